@@ -1,0 +1,39 @@
+#pragma once
+// A read-only, forward result of one SELECT (the short-lived query objects
+// that helpers create and free in one call). Column names are looked up
+// without regard to case, because PostgreSQL folds unquoted names.
+
+#include "platform/Database.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace vm {
+
+class Query {
+ public:
+  explicit Query(Database& db);
+
+  // Runs the statement; throws DbError on failure. Parameters bind to '?'.
+  void open(const QString& sql, const QVariantList& params = {});
+  bool next();
+
+  QStringList columnNames() const;
+  int columnIndex(const QString& name) const;  // -1 when absent
+  QVariant value(int column) const;
+  // Throws DbError when the column does not exist.
+  QVariant value(const QString& column) const;
+  QString text(const QString& column) const { return value(column).toString(); }
+  int integer(const QString& column) const { return value(column).toInt(); }
+
+ private:
+  Database& m_db;
+  QSqlQuery m_query;
+  QStringList m_columns;
+};
+
+// The first column of the first row of a SELECT, or an invalid QVariant when
+// there is no row. Throws DbError.
+QVariant QueryScalar(Database& db, const QString& sql, const QVariantList& params = {});
+
+}  // namespace vm
