@@ -4,6 +4,7 @@
 // TranslateSql on their way to the engine, so nothing above this layer knows
 // which engine runs.
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,10 @@ QString SqlQuote(const QString& value);
 // an empty text for a statement the engine need not run (SQLite cannot
 // change a column's type and does not need to).
 QString TranslateSql(const QString& sql, DbEngine engine);
+
+// Parameters as the engine stores them (SQLite keeps dates as text and
+// flags as integers).
+QVariantList ToEngineParams(const QVariantList& params, DbEngine engine);
 
 // Text form of dates and times for statements and the SQLite store.
 QString SqlDateTimeText(const QDateTime& value);

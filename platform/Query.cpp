@@ -1,1 +1,55 @@
 #include "platform/Query.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace vm {
+
+Query::Query(Database& db) : m_db(db), m_query(db.handle()) {}
+
+void Query::open(const QString& sql, const QVariantList& params) {
+  const QString text = m_db.translate(sql);
+  m_query = QSqlQuery(m_db.handle());
+  m_query.setForwardOnly(true);
+  bool ok;
+  if (params.isEmpty()) {
+    ok = m_query.exec(text);
+  } else {
+    ok = m_query.prepare(text);
+    if (ok) {
+      for (const QVariant& v : ToEngineParams(params, m_db.engine())) m_query.addBindValue(v);
+      ok = m_query.exec();
+    }
+  }
+  if (!ok) throw DbError(m_query.lastError().text(), text);
+  m_columns.clear();
+  const QSqlRecord rec = m_query.record();
+  for (int i = 0; i < rec.count(); ++i) m_columns << rec.fieldName(i);
+}
+
+bool Query::next() { return m_query.next(); }
+
+QStringList Query::columnNames() const { return m_columns; }
+
+int Query::columnIndex(const QString& name) const {
+  for (int i = 0; i < m_columns.size(); ++i)
+    if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant Query::value(int column) const { return m_query.value(column); }
+
+QVariant Query::value(const QString& column) const {
+  const int i = columnIndex(column);
+  if (i < 0) throw DbError(QStringLiteral("no column %1 in the result").arg(column), m_query.lastQuery());
+  return m_query.value(i);
+}
+
+QVariant QueryScalar(Database& db, const QString& sql, const QVariantList& params) {
+  Query q(db);
+  q.open(sql, params);
+  if (!q.next()) return {};
+  return q.value(0);
+}
+
+}  // namespace vm

@@ -1,0 +1,103 @@
+#include "tests/support/TestDatabase.h"
+
+#include "platform/Query.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+
+namespace vmtest {
+
+namespace {
+bool inCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+}  // namespace
+
+std::vector<vm::DbEngine> TestEngines() {
+  std::vector<vm::DbEngine> engines{vm::DbEngine::SQLite};
+  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG") || inCi()) engines.push_back(vm::DbEngine::PostgreSQL);
+  return engines;
+}
+
+std::string EngineName(const ::testing::TestParamInfo<vm::DbEngine>& info) {
+  switch (info.param) {
+    case vm::DbEngine::SQLite: return "SQLite";
+    case vm::DbEngine::PostgreSQL: return "PostgreSQL";
+    case vm::DbEngine::SqlServer: return "SqlServer";
+  }
+  return "Unknown";
+}
+
+bool PostgresSettings(const QString& name, vm::ConnectionSettings* out) {
+  const QString spec = qEnvironmentVariable("VOMARK_TEST_PG");
+  if (spec.isEmpty()) return false;
+  vm::ConnectionSettings s;
+  s.engine = vm::DbEngine::PostgreSQL;
+  s.server = QStringLiteral("127.0.0.1");
+  s.user = QStringLiteral("postgres");
+  for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
+    const QString key = part.section('=', 0, 0).trimmed();
+    const QString value = part.section('=', 1).trimmed();
+    if (key == QLatin1String("host")) s.server = value;
+    else if (key == QLatin1String("port")) s.port = value.toInt();
+    else if (key == QLatin1String("user")) s.user = value;
+    else if (key == QLatin1String("password")) s.password = value;
+  }
+  s.database = name;
+  *out = s;
+  return true;
+}
+
+TempDatabase::TempDatabase(vm::DbEngine engine) {
+  if (engine == vm::DbEngine::SQLite) {
+    m_settings.engine = vm::DbEngine::SQLite;
+    m_settings.database = m_dir.filePath(QStringLiteral("test.db"));
+    m_db = vm::Database::open(m_settings, &m_error);
+    return;
+  }
+  static QAtomicInteger<int> counter;
+  m_pgName = QStringLiteral("vmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+  vm::ConnectionSettings admin;
+  if (!PostgresSettings(QStringLiteral("postgres"), &admin)) {
+    m_error = QStringLiteral("VOMARK_TEST_PG is not set: PostgreSQL is required in CI");
+    m_pgName.clear();
+    return;
+  }
+  {
+    auto a = vm::Database::open(admin, &m_error);
+    if (!a) {
+      m_pgName.clear();
+      return;
+    }
+    try {
+      a->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_pgName));
+    } catch (const vm::DbError& e) {
+      m_error = e.message();
+      m_pgName.clear();
+      return;
+    }
+  }
+  m_settings = admin;
+  m_settings.database = m_pgName;
+  m_db = vm::Database::open(m_settings, &m_error);
+}
+
+TempDatabase::~TempDatabase() {
+  m_db.reset();
+  if (m_pgName.isEmpty()) return;
+  vm::ConnectionSettings admin;
+  if (!PostgresSettings(QStringLiteral("postgres"), &admin)) return;
+  if (auto a = vm::Database::open(admin)) {
+    try {
+      a->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgName));
+    } catch (const vm::DbError&) {
+    }
+  }
+}
+
+void EngineTest::SetUp() {
+  m_temp = std::make_unique<TempDatabase>(GetParam());
+  ASSERT_TRUE(m_temp->ok()) << m_temp->error().toStdString();
+}
+
+void EngineTest::TearDown() { m_temp.reset(); }
+
+}  // namespace vmtest
