@@ -1,0 +1,27 @@
+#include "platform/Gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace vm {
+
+namespace {
+// ICU on Debian knows "GBK"; GB18030 is its superset and decodes every GBK
+// byte sequence the same way, so it is the fallback where GBK is missing.
+const char* codecName() {
+  static const char* name = QStringEncoder("GBK").isValid() ? "GBK" : "GB18030";
+  return name;
+}
+}  // namespace
+
+QByteArray ToGbk(const QString& text) {
+  QStringEncoder encoder(codecName());
+  return encoder.encode(text);
+}
+
+QString FromGbk(const QByteArray& bytes) {
+  QStringDecoder decoder(codecName());
+  return decoder.decode(bytes);
+}
+
+}  // namespace vm
