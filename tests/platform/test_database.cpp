@@ -28,7 +28,7 @@ class DatabaseTest : public vmtest::EngineTest {
 
 TEST_P(DatabaseTest, QuotedValuesAreStoredAndFoundAsWritten) {
   createPeople();
-  for (const QString name : {QStringLiteral("O'Neil"), QStringLiteral("张'三"), QStringLiteral("a''b")}) {
+  for (const QString& name : {QStringLiteral("O'Neil"), QStringLiteral("张'三"), QStringLiteral("a''b")}) {
     db().execute(QStringLiteral("INSERT INTO PEOPLE(Name) VALUES('%1')").arg(SqlQuote(name)));
     EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) AS xcount FROM PEOPLE WHERE (Name = '%1')")
                                     .arg(SqlQuote(name)))

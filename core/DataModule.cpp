@@ -1,0 +1,91 @@
+#include "core/DataModule.h"
+
+#include "core/AppState.h"
+#include "core/DbSettings.h"
+#include "core/PasswordScramble.h"
+#include "platform/AppPaths.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace vm {
+
+std::function<void()> OpenConnectionWizard;
+
+namespace {
+
+void openWizard() {
+  if (OpenConnectionWizard) {
+    OpenConnectionWizard();
+    return;
+  }
+  ShowMessageBox(QStringLiteral("请在程序目录的 dbset.ini 中填写数据库连接设置后重新启动程序。"), QStringLiteral("提示"),
+                 QMessageBox::Information);
+}
+
+}  // namespace
+
+void StartDatabaseInstaller() {
+  if (FindProgram(QStringLiteral("Initdb.exe")).isEmpty() || !StartProgram(QStringLiteral("Initdb.exe"))) {
+    ShowMessageBox(QStringLiteral("程序文件不存在！"), QStringLiteral("提示"), QMessageBox::Warning);
+  }
+}
+
+TDM::TDM(QObject* parent) : QObject(parent) {}
+TDM::~TDM() = default;
+
+void TDM::attach(std::unique_ptr<Database> connection) {
+  ADOCM = std::move(connection);
+  DbConnected = ADOCM != nullptr;
+}
+
+void TDM::DataModuleCreate() {
+  DbConnected = true;
+  AppFolder = ProgramFolder();
+  QDir::setCurrent(AppFolder);
+  // Copies of attachments opened for viewing live here.
+  TempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/");
+
+  const QString settingsPath = DbSettingsPath(AppFolder);
+  if (!QFileInfo::exists(settingsPath)) {
+    DbConnected = false;
+    const MsgButton answer = ShowMessageBox(
+        QStringLiteral("没有找到数据库配置文件,如果是首次运行,请选择\r\n\r\n“是”则安装数据库。 “否”则配置数据库。"),
+        QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) StartDatabaseInstaller();
+    else if (answer == QMessageBox::No) openWizard();
+    return;
+  }
+
+  ConnectionSettings settings;
+  try {
+    settings = ToConnectionSettings(ReadDbSettings(settingsPath), AppFolder);
+  } catch (const PasswordFormatError&) {
+    DbConnected = false;
+    ShowMessageBox(QStringLiteral("数据库配置文件中的密码格式不正确，请重新配置数据库连接。"), QStringLiteral("错误"),
+                   QMessageBox::Critical);
+    return;
+  }
+
+  ADOCM.reset();
+  QString error;
+  if (settings.engine == DbEngine::SQLite && !QFileInfo::exists(settings.database)) {
+    error = QStringLiteral("database file missing");  // never create an empty database by accident
+  } else {
+    ADOCM = Database::open(settings, &error);
+  }
+  if (!ADOCM) {
+    DbConnected = false;
+    const MsgButton answer = ShowMessageBox(
+        QStringLiteral("数据库连接错误，程序将自动退出。请检查您的数据库服务是否开启或检查数据库配置是否正确。\r\n\r\n"
+                       "选择\"是\"则打开内部数据库配置。选择\"否\"则打开数据库文件安装向导,选择\"取消\"则退出。"),
+        QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) openWizard();
+    else if (answer == QMessageBox::No) StartDatabaseInstaller();
+  }
+}
+
+}  // namespace vm

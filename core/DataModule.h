@@ -1,0 +1,38 @@
+#pragma once
+// The data module: the one connection to the shared database (ADOCM) that
+// every window uses, made when the program starts and kept for the run.
+
+#include "platform/Database.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace vm {
+
+class TDM : public QObject {
+  Q_OBJECT
+ public:
+  explicit TDM(QObject* parent = nullptr);
+  ~TDM() override;
+
+  // Fixes the process-wide folders, reads dbset.ini and connects. Results go
+  // to DbConnected and ADOCM; on failure the user was asked what to do.
+  void DataModuleCreate();
+
+  // A data module around a connection made elsewhere (tools and tests).
+  void attach(std::unique_ptr<Database> connection);
+
+  std::unique_ptr<Database> ADOCM;
+};
+
+// Opens the connection wizard modally. Set by the wizard's unit; until then
+// the user is told to edit dbset.ini.
+extern std::function<void()> OpenConnectionWizard;
+
+// Starts the database installer from the program folder through the shell,
+// or says "程序文件不存在！".
+void StartDatabaseInstaller();
+
+}  // namespace vm

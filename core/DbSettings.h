@@ -1,0 +1,38 @@
+#pragma once
+// dbset.ini, the connection settings file of the program folder, section
+// [Login]: ServerName, DBName, UserID, Password (scrambled), logintype,
+// NotView, and Engine ("SQLite", "PostgreSQL" or "SQLServer"; a file without
+// it was written for SQL Server).
+
+#include "platform/Database.h"
+
+#include <QString>
+
+namespace vm {
+
+struct DbSettingsFile {
+  QString engine;      // as written; empty = SQL Server
+  QString serverName = QStringLiteral("(Local)");
+  QString dbName = QStringLiteral("Vomark");
+  QString userId = QStringLiteral("sa");
+  QString password;    // scrambled
+  QString loginType = QStringLiteral("True");
+  QString notView = QStringLiteral("False");
+};
+
+QString DbSettingsPath(const QString& programFolder);
+DbSettingsFile ReadDbSettings(const QString& path);
+bool WriteDbSettings(const QString& path, const DbSettingsFile& s, QString* error = nullptr);
+
+DbEngine EngineFromName(const QString& name);
+QString EngineName(DbEngine engine);
+
+// The connection the file describes. Windows-style authentication
+// (logintype "True") logs in as the operating-system user and ignores the
+// stored user and password; SQL authentication without a password uses the
+// driver's own connect time-out. Throws PasswordFormatError when the stored
+// password is not valid hex. SQLite's DBName is a file, relative to the
+// program folder unless absolute.
+ConnectionSettings ToConnectionSettings(const DbSettingsFile& file, const QString& programFolder);
+
+}  // namespace vm

@@ -1,0 +1,114 @@
+#include "initdb/Installer.h"
+
+#include "core/PasswordScramble.h"
+#include "initdb/InstallerSchema.h"
+#include "platform/AppPaths.h"
+#include "platform/Database.h"
+#include "platform/Query.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace vm {
+
+bool ParseInstallOptions(const QStringList& args, InstallOptions* o, QString* error) {
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    const auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+    if (a == QLatin1String("--engine")) {
+      const QString e = value().toLower();
+      if (e == QLatin1String("sqlite")) o->engine = DbEngine::SQLite;
+      else if (e == QLatin1String("postgresql")) o->engine = DbEngine::PostgreSQL;
+      else if (e == QLatin1String("sqlserver")) o->engine = DbEngine::SqlServer;
+      else {
+        *error = QStringLiteral("未知的数据库类型：%1").arg(e);
+        return false;
+      }
+    } else if (a == QLatin1String("--server")) o->server = value();
+    else if (a == QLatin1String("--port")) o->port = value().toInt();
+    else if (a == QLatin1String("--database")) o->database = value();
+    else if (a == QLatin1String("--user")) o->user = value();
+    else if (a == QLatin1String("--password")) o->password = value();
+    else if (a == QLatin1String("--os-login")) o->osLogin = true;
+    else if (a == QLatin1String("--folder")) o->programFolder = value();
+    else {
+      *error = QStringLiteral("未知的参数：%1").arg(a);
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+ConnectionSettings connectionFor(const InstallOptions& o, const QString& database) {
+  ConnectionSettings c;
+  c.engine = o.engine;
+  c.server = o.server.isEmpty() ? QStringLiteral("localhost") : o.server;
+  c.port = o.port;
+  c.database = database;
+  c.user = o.user;
+  c.password = o.password;
+  c.osLogin = o.osLogin;
+  return c;
+}
+
+// PostgreSQL: make the database through the maintenance database when it
+// does not exist yet.
+bool ensurePostgresDatabase(const InstallOptions& o, const QString& name, QString* error) {
+  static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!plainName.match(name).hasMatch()) {
+    *error = QStringLiteral("数据库名只能包含字母、数字和下划线：%1").arg(name);
+    return false;
+  }
+  auto admin = Database::open(connectionFor(o, QStringLiteral("postgres")), error);
+  if (!admin) return false;
+  try {
+    const int n = QueryScalar(*admin, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"),
+                              {name.toLower()})
+                      .toInt();
+    if (n == 0) admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+  } catch (const DbError& e) {
+    *error = e.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RunInstaller(const InstallOptions& o, QString* error) {
+  const QString folder = o.programFolder.isEmpty() ? ProgramFolder() : o.programFolder;
+  DbSettingsFile file;
+  file.engine = EngineName(o.engine);
+  file.notView = QStringLiteral("True");
+  ConnectionSettings target;
+  if (o.engine == DbEngine::SQLite) {
+    file.dbName = o.database.isEmpty() ? QStringLiteral("Vomark.db") : o.database;
+    file.serverName = QString();
+    file.userId = QString();
+    target.engine = DbEngine::SQLite;
+    target.database = QDir::isAbsolutePath(file.dbName) ? file.dbName : JoinPath(folder, file.dbName);
+  } else {
+    file.dbName = o.database.isEmpty() ? QStringLiteral("Vomark") : o.database;
+    file.serverName = o.server.isEmpty() ? QStringLiteral("(Local)") : o.server;
+    if (o.port > 0) file.serverName += QStringLiteral(",%1").arg(o.port);
+    file.userId = o.user;
+    file.password = EncodePassword(o.password);
+    file.loginType = o.osLogin ? QStringLiteral("True") : QStringLiteral("False");
+    if (o.engine == DbEngine::PostgreSQL && !ensurePostgresDatabase(o, file.dbName, error)) return false;
+    target = connectionFor(o, file.dbName);
+  }
+
+  auto db = Database::open(target, error);
+  if (!db) return false;
+  try {
+    InstallTables(*db);
+  } catch (const DbError& e) {
+    *error = e.message();
+    return false;
+  }
+  return WriteDbSettings(DbSettingsPath(folder), file, error);
+}
+
+}  // namespace vm
