@@ -1,0 +1,780 @@
+#include "platform/Dataset.h"
+
+#include "platform/Query.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace vm {
+
+namespace {
+
+// Rows read at a time when navigation or a grid needs more, and per turn of
+// the event loop while the rest of a pending result is read.
+constexpr int kChunkRows = 256;
+constexpr int kIdleChunkRows = 4096;
+
+[[noreturn]] void fail(const QString& message, const QString& sql = {}) { throw DbError(message, sql); }
+
+bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+  if (isText(a) || isText(b)) return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+  const bool aDate = a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate;
+  const bool bDate = b.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDate;
+  if (aDate || bDate) return a.toDateTime() == b.toDateTime();
+  return a == b;
+}
+
+// SQLite keeps dates as text; "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss[.zzz]"
+// (or with a T) are what this program and the engine's functions write.
+QDateTime parseDateTime(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.size() == 10) {
+    const QDate d = QDate::fromString(t, Qt::ISODate);
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+  }
+  return QDateTime::fromString(t, Qt::ISODate);
+}
+
+// The single table of a plain "SELECT … FROM table [alias] [WHERE …] [ORDER BY …]".
+QString singleTableOf(const QString& sql) {
+  static const QRegularExpression plain(
+      QStringLiteral("^\\s*SELECT\\s.*?\\sFROM\\s+(\\w+)(?:\\s+(?:AS\\s+)?(?!WHERE\\b|ORDER\\b|GROUP\\b)\\w+)?"
+                     "\\s*(?:\\bWHERE\\b.*|\\bORDER\\s+BY\\b.*|;)?\\s*$"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression notPlain(QStringLiteral("\\b(JOIN|UNION|GROUP\\s+BY|DISTINCT)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  if (notPlain.match(sql).hasMatch()) return {};
+  const auto m = plain.match(sql);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
+  const QVariant h = q.result() ? q.result()->handle() : QVariant();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+  return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+}  // namespace
+
+Dataset::Dataset(QObject* parent) : QObject(parent) {
+  m_idleFetch.setSingleShot(true);
+  m_idleFetch.setInterval(0);
+  connect(&m_idleFetch, &QTimer::timeout, this, &Dataset::idleFetch);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setDatabase(Database* db) {
+  if (db == m_db) return;
+  close();
+  m_db = db;
+  m_tableColumns.clear();
+  m_baseResolved = false;
+}
+
+void Dataset::setSql(const QString& sql) {
+  if (isOpen()) close();
+  m_sql = sql;
+}
+
+void Dataset::setUniqueTable(const QString& table, const QStringList& keyFields) {
+  m_uniqueTable = table;
+  m_requestedKeys = keyFields;
+  m_baseResolved = false;
+}
+
+QStringList Dataset::keyFields() const {
+  if (isOpen()) {
+    try {
+      resolveBaseTable();
+      return m_keyFields;
+    } catch (const DbError&) {
+    }
+  }
+  return m_requestedKeys;
+}
+
+int Dataset::fieldIndex(const QString& name) const {
+  for (int i = 0; i < m_fields.size(); ++i)
+    if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------- opening
+
+void Dataset::requireDatabase() const {
+  if (!m_db) fail(QStringLiteral("Dataset has no database"));
+}
+
+void Dataset::requireOpen() const {
+  if (!isOpen()) fail(QStringLiteral("Dataset is not open"), m_sql);
+}
+
+void Dataset::requireCurrent() const {
+  requireOpen();
+  if (m_current < 0) fail(QStringLiteral("Dataset has no current record"), m_sql);
+}
+
+int Dataset::requireField(const QString& field) const {
+  const int i = fieldIndex(field);
+  if (i < 0) fail(QStringLiteral("Field '%1' not found").arg(field), m_sql);
+  return i;
+}
+
+void Dataset::open() {
+  requireDatabase();
+  const State before = m_state;
+  emit aboutToReset();
+  clearResult();
+  try {
+    openSource();
+  } catch (const DbError&) {
+    clearResult();
+    emit resetDone();
+    if (before != State::Inactive) {
+      emit stateChanged(m_state);
+      emit currentRowChanged(-1);
+      emit afterClose();
+    }
+    throw;
+  }
+  m_state = State::Browse;
+  emit resetDone();
+  if (before != m_state) emit stateChanged(m_state);
+  m_current = -2;  // every row is new: always report the current one
+  setCurrent(m_rows.empty() ? -1 : 0, true, m_rows.empty());
+  emit afterOpen();
+}
+
+void Dataset::openSource() {
+  const QString text = m_db->translate(m_sql);
+  m_source = QSqlQuery(m_db->handle());
+  // PostgreSQL hands the whole result to the client on a scrollable query,
+  // so nothing stays pending on the connection; a forward-only one would
+  // keep the connection busy until read to its end.
+  const DbEngine engine = m_db->engine();
+  m_source.setForwardOnly(engine != DbEngine::PostgreSQL);
+  if (!m_source.exec(text)) {
+    const QString error = m_source.lastError().text();
+    m_source = QSqlQuery();
+    fail(error, text);
+  }
+  const QSqlRecord record = m_source.record();
+  m_fields.clear();
+  for (int i = 0; i < record.count(); ++i) m_fields << record.fieldName(i);
+  readFieldKinds();
+  m_baseResolved = false;
+  m_sourceActive = true;
+  m_sourcePending = engine != DbEngine::PostgreSQL;
+  m_sourceRemaining = -1;
+  if (m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0)
+    m_sourceRemaining = m_source.size();
+  if (engine == DbEngine::SqlServer) {
+    // Without multiple active result sets a pending statement blocks every
+    // other one on the connection.
+    while (readChunk(kIdleChunkRows, false) > 0) {
+    }
+    return;
+  }
+  readChunk(kChunkRows, false);
+  if (m_sourceActive && m_sourcePending) m_idleFetch.start();
+}
+
+void Dataset::readFieldKinds() {
+  const QSqlRecord record = m_source.record();
+  const int n = record.count();
+  m_kinds.assign(n, FieldKind::Plain);
+  m_types.assign(n, QMetaType::UnknownType);
+  sqlite3_stmt* stmt = m_db->engine() == DbEngine::SQLite ? sqliteStatement(m_source) : nullptr;
+  for (int i = 0; i < n; ++i) {
+    FieldKind kind = FieldKind::Plain;
+    int type = record.field(i).metaType().id();
+    if (stmt) {
+      // SQLite keeps dates as text: the declared type of the column tells
+      // them. Its integers come as 64-bit; give them as int, as the other
+      // engines give integer and flag columns.
+      const QString decl = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).toUpper();
+      if (decl.contains(QLatin1String("DATETIME")) || decl.contains(QLatin1String("TIMESTAMP"))) kind = FieldKind::DateTimeText;
+      else if (decl == QLatin1String("DATE")) kind = FieldKind::DateText;
+      else if (decl == QLatin1String("INTEGER") || decl == QLatin1String("INT")) kind = FieldKind::Integer;
+    }
+    if (type == QMetaType::Bool) kind = FieldKind::Integer;  // SQL Server's bit flags
+    switch (kind) {
+      case FieldKind::DateTimeText: type = QMetaType::QDateTime; break;
+      case FieldKind::DateText: type = QMetaType::QDate; break;
+      case FieldKind::Integer: type = QMetaType::Int; break;
+      case FieldKind::Plain: break;
+    }
+    m_kinds[i] = kind;
+    m_types[i] = type;
+  }
+}
+
+QVariant Dataset::convert(int column, const QVariant& raw) const {
+  switch (m_kinds[column]) {
+    case FieldKind::Plain: return raw;
+    case FieldKind::DateTimeText:
+    case FieldKind::DateText: {
+      const bool dateOnly = m_kinds[column] == FieldKind::DateText;
+      const QMetaType type(dateOnly ? QMetaType::QDate : QMetaType::QDateTime);
+      if (raw.isNull()) return QVariant(type);
+      if (!isText(raw)) return raw;
+      const QString t = raw.toString();
+      if (t.trimmed().isEmpty()) return QVariant(type);
+      const QDateTime dt = parseDateTime(t);
+      if (!dt.isValid()) return raw;  // keep what the database holds
+      return dateOnly ? QVariant(dt.date()) : QVariant(dt);
+    }
+    case FieldKind::Integer: return raw.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(raw.toInt());
+  }
+  return raw;
+}
+
+QVariant Dataset::coerce(int column, const QVariant& value) const {
+  const int type = m_types[column];
+  if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
+    const QMetaType meta(type);
+    if (value.isNull()) return QVariant(meta);
+    QDateTime dt;
+    if (isText(value)) {
+      if (value.toString().trimmed().isEmpty()) return QVariant(meta);
+      dt = parseDateTime(value.toString());
+      if (!dt.isValid()) return value;  // the engine decides
+    } else if (value.typeId() == QMetaType::QDate) {
+      dt = QDateTime(value.toDate(), QTime(0, 0));
+    } else if (value.typeId() == QMetaType::QDateTime) {
+      dt = value.toDateTime();
+    } else {
+      return value;
+    }
+    return type == QMetaType::QDate ? QVariant(dt.date()) : QVariant(dt);
+  }
+  if (value.typeId() == QMetaType::Bool) return QVariant(value.toBool() ? 1 : 0);
+  return value;
+}
+
+int Dataset::readChunk(int rows, bool notify) {
+  if (!m_sourceActive) return 0;
+  std::vector<Row> chunk;
+  chunk.reserve(rows);
+  const int columns = fieldCount();
+  bool plain = true;
+  for (FieldKind k : m_kinds) plain = plain && k == FieldKind::Plain;
+  while (static_cast<int>(chunk.size()) < rows) {
+    if (!m_source.next()) {
+      endSource();
+      break;
+    }
+    Row row;
+    row.reserve(columns);
+    if (plain) {
+      for (int c = 0; c < columns; ++c) row.append(m_source.value(c));
+    } else {
+      for (int c = 0; c < columns; ++c) row.append(convert(c, m_source.value(c)));
+    }
+    chunk.push_back(std::move(row));
+  }
+  if (m_sourceRemaining >= 0) m_sourceRemaining -= static_cast<int>(chunk.size());
+  if (chunk.empty()) return 0;
+  const int first = static_cast<int>(m_rows.size());
+  const int last = first + static_cast<int>(chunk.size()) - 1;
+  if (notify) emit rowsAboutToBeInserted(first, last);
+  m_rows.insert(m_rows.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
+  if (notify) emit rowsInserted(first, last);
+  return static_cast<int>(chunk.size());
+}
+
+void Dataset::endSource() {
+  m_idleFetch.stop();
+  m_source.finish();
+  m_source = QSqlQuery();
+  m_sourceActive = false;
+  m_sourcePending = false;
+  m_sourceRemaining = 0;
+}
+
+void Dataset::idleFetch() {
+  if (!m_sourceActive) return;
+  readChunk(kIdleChunkRows, true);
+  if (m_sourceActive) m_idleFetch.start();
+}
+
+// Before this dataset writes, a statement still reading the same tables is
+// read to its end: the engine does not promise what a pending read sees of
+// rows changed under it.
+void Dataset::settleSource() {
+  if (m_sourcePending) fetchAll();
+}
+
+void Dataset::fetchMore(int rows) {
+  if (rows > 0) readChunk(rows, true);
+}
+
+void Dataset::fetchAll() {
+  while (m_sourceActive) readChunk(kIdleChunkRows, true);
+}
+
+bool Dataset::ensureRow(int row) {
+  if (row < 0) return false;
+  while (row >= static_cast<int>(m_rows.size()) && m_sourceActive)
+    readChunk(std::max(kChunkRows, row + 1 - static_cast<int>(m_rows.size())), true);
+  return row < static_cast<int>(m_rows.size());
+}
+
+int Dataset::recordCount() {
+  if (!isOpen()) return 0;
+  if (m_sourceActive && m_sourceRemaining >= 0) return static_cast<int>(m_rows.size()) + m_sourceRemaining;
+  fetchAll();
+  return static_cast<int>(m_rows.size());
+}
+
+bool Dataset::isEmpty() { return !isOpen() || !ensureRow(0); }
+
+void Dataset::clearResult() {
+  if (m_sourceActive) endSource();
+  m_rows.clear();
+  m_fields.clear();
+  m_kinds.clear();
+  m_types.clear();
+  m_current = -1;
+  m_bof = m_eof = true;
+  m_original.clear();
+  m_changed.clear();
+  m_modified = false;
+  m_baseResolved = false;
+  m_state = State::Inactive;
+}
+
+void Dataset::close() {
+  if (!isOpen()) return;
+  emit aboutToReset();
+  clearResult();
+  emit resetDone();
+  emit stateChanged(m_state);
+  emit currentRowChanged(-1);
+  emit afterClose();
+}
+
+void Dataset::refresh() {
+  requireOpen();
+  checkBrowseMode();
+  const int oldRow = m_current;
+  QStringList keys;
+  QVariantList keyValuesOfRow;
+  if (m_current >= 0 && canModify()) {
+    keys = m_keyFields;
+    keyValuesOfRow = keyValues(m_rows[m_current]);
+  }
+  open();
+  if (oldRow < 0 || m_rows.empty()) return;
+  if (!keys.isEmpty() && locate(keys, keyValuesOfRow)) return;
+  moveTo(ensureRow(oldRow) ? oldRow : static_cast<int>(m_rows.size()) - 1);
+}
+
+// ------------------------------------------------------------- base table
+
+void Dataset::resolveBaseTable() const {
+  if (m_baseResolved) return;
+  const bool explicitTable = !m_uniqueTable.isEmpty();
+  const QString table = explicitTable ? m_uniqueTable : singleTableOf(m_sql);
+  m_baseTable.clear();
+  m_keyFields.clear();
+  m_baseField.assign(m_fields.size(), false);
+  m_keyColumns.clear();
+  m_baseResolved = true;
+  if (table.isEmpty() || !m_db) return;
+
+  auto columns = m_tableColumns.find(table.toLower());
+  if (columns == m_tableColumns.end()) {
+    QStringList names;
+    try {
+      Query q(*m_db);
+      q.open(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+      names = q.columnNames();
+    } catch (const DbError&) {
+      if (explicitTable) {
+        m_baseResolved = false;
+        throw;
+      }
+      return;  // not a table we can write to: the dataset stays read-only
+    }
+    columns = m_tableColumns.insert(table.toLower(), names);
+  }
+  // Each base column is the first field of that name (a joined table's
+  // column of the same name comes later in "T.*, Other.Col" views).
+  for (const QString& column : *columns) {
+    const int i = fieldIndex(column);
+    if (i >= 0) m_baseField[i] = true;
+  }
+
+  QStringList keys = m_requestedKeys;
+  if (keys.isEmpty()) {
+    QSqlIndex primary = m_db->handle().primaryIndex(table);
+    if (primary.isEmpty()) primary = m_db->handle().primaryIndex(table.toLower());  // PostgreSQL folds names
+    for (int i = 0; i < primary.count(); ++i) keys << primary.fieldName(i);
+  }
+  std::vector<int> keyColumns;
+  for (const QString& key : keys) {
+    const int i = fieldIndex(key);
+    if (i < 0 || !m_baseField[i]) {
+      keyColumns.clear();
+      break;
+    }
+    keyColumns.push_back(i);
+  }
+  m_baseTable = table;
+  m_keyFields = keys;
+  m_keyColumns = keyColumns;
+}
+
+bool Dataset::canModify() const {
+  if (!isOpen()) return false;
+  try {
+    resolveBaseTable();
+  } catch (const DbError&) {
+    return false;
+  }
+  return !m_baseTable.isEmpty() && !m_keyColumns.empty();
+}
+
+void Dataset::requireModifiable() const {
+  requireOpen();
+  resolveBaseTable();  // throws the engine's error for a unique table that does not exist
+  if (m_baseTable.isEmpty()) fail(QStringLiteral("Dataset cannot be modified: it has no unique table"), m_sql);
+  if (m_keyColumns.empty())
+    fail(QStringLiteral("Dataset cannot be modified: the key of %1 is not in the result").arg(m_baseTable), m_sql);
+}
+
+bool Dataset::isBaseField(int column) const {
+  if (!isOpen() || column < 0 || column >= fieldCount()) return false;
+  try {
+    resolveBaseTable();
+  } catch (const DbError&) {
+    return false;
+  }
+  return column < static_cast<int>(m_baseField.size()) && m_baseField[column];
+}
+
+QVariantList Dataset::keyValues(const Row& row) const {
+  QVariantList out;
+  for (int c : m_keyColumns) out << row[c];
+  return out;
+}
+
+QString Dataset::keyCondition() const {
+  QStringList terms;
+  for (int c : m_keyColumns) terms << QStringLiteral("%1 = ?").arg(m_fields[c]);
+  return terms.join(QStringLiteral(" AND "));
+}
+
+// ------------------------------------------------------------- navigation
+
+void Dataset::setState(State state) {
+  if (state == m_state) return;
+  m_state = state;
+  emit stateChanged(state);
+}
+
+void Dataset::setCurrent(int row, bool bof, bool eof) {
+  const bool moved = row != m_current;
+  m_current = row;
+  m_bof = bof;
+  m_eof = eof;
+  if (moved) emit currentRowChanged(row);
+  emit afterScroll();
+}
+
+void Dataset::checkBrowseMode() {
+  if (m_state != State::Edit && m_state != State::Insert) return;
+  if (!m_modified) {
+    cancel();
+    return;
+  }
+  if (!post()) fail(QStringLiteral("The pending record was not saved"), m_sql);
+}
+
+void Dataset::first() {
+  requireOpen();
+  checkBrowseMode();
+  if (ensureRow(0)) setCurrent(0, true, false);
+  else setCurrent(-1, true, true);
+}
+
+void Dataset::last() {
+  requireOpen();
+  checkBrowseMode();
+  fetchAll();
+  if (m_rows.empty()) setCurrent(-1, true, true);
+  else setCurrent(static_cast<int>(m_rows.size()) - 1, false, true);
+}
+
+void Dataset::next() {
+  requireOpen();
+  checkBrowseMode();
+  if (m_current >= 0 && ensureRow(m_current + 1)) setCurrent(m_current + 1, false, false);
+  else m_eof = true;
+}
+
+void Dataset::prior() {
+  requireOpen();
+  checkBrowseMode();
+  if (m_current > 0) setCurrent(m_current - 1, false, false);
+  else m_bof = true;
+}
+
+bool Dataset::moveTo(int row) {
+  requireOpen();
+  if (row == m_current && row >= 0) return true;
+  if (row < 0 || !ensureRow(row)) return false;
+  checkBrowseMode();
+  if (!ensureRow(row)) return false;  // a cancelled insertion may have removed it
+  setCurrent(row, false, false);
+  return true;
+}
+
+bool Dataset::matches(const Row& row, const std::vector<int>& columns, const QVariantList& values) const {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (!sameValue(row[columns[i]], values.value(static_cast<int>(i)))) return false;
+  return true;
+}
+
+bool Dataset::locate(const QString& field, const QVariant& value) {
+  return locate(QStringList{field}, QVariantList{value});
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
+  requireOpen();
+  std::vector<int> columns;
+  for (const QString& f : fields) columns.push_back(requireField(f));
+  checkBrowseMode();
+  for (int r = 0; ensureRow(r); ++r) {
+    if (matches(m_rows[r], columns, values)) {
+      setCurrent(r, false, false);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ----------------------------------------------------------------- values
+
+QVariant Dataset::value(int column) const {
+  requireCurrent();
+  if (column < 0 || column >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(column), m_sql);
+  return m_rows[m_current][column];
+}
+
+QVariant Dataset::value(const QString& field) const { return value(requireField(field)); }
+
+QString Dataset::text(const QString& field) const { return value(field).toString(); }
+
+QVariant Dataset::valueAt(int row, int column) const {
+  if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= fieldCount()) return {};
+  return m_rows[row][column];
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value) { setValue(requireField(field), value); }
+
+void Dataset::setValue(int column, const QVariant& value) {
+  if (m_state != State::Edit && m_state != State::Insert)
+    fail(QStringLiteral("Dataset not in edit or insert mode"), m_sql);
+  if (column < 0 || column >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(column), m_sql);
+  m_rows[m_current][column] = coerce(column, value);
+  m_changed[column] = true;
+  m_modified = true;
+  emit dataChanged(m_current);
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::edit() {
+  requireOpen();
+  if (m_state == State::Edit || m_state == State::Insert) return;
+  requireCurrent();
+  requireModifiable();
+  m_original = m_rows[m_current];
+  m_changed.assign(fieldCount(), false);
+  m_modified = false;
+  setState(State::Edit);
+}
+
+void Dataset::insert() {
+  requireOpen();
+  checkBrowseMode();
+  requireModifiable();
+  beginRecord(m_current < 0 ? 0 : m_current);
+}
+
+void Dataset::append() {
+  requireOpen();
+  checkBrowseMode();
+  requireModifiable();
+  fetchAll();
+  beginRecord(static_cast<int>(m_rows.size()));
+}
+
+void Dataset::beginRecord(int position) {
+  Row row;
+  row.reserve(fieldCount());
+  for (int c = 0; c < fieldCount(); ++c) row.append(QVariant(QMetaType(m_types[c])));
+  emit rowsAboutToBeInserted(position, position);
+  m_rows.insert(m_rows.begin() + position, std::move(row));
+  emit rowsInserted(position, position);
+  m_original.clear();
+  m_changed.assign(fieldCount(), false);
+  m_modified = false;
+  if (m_current >= position) m_current = -2;  // the row under the old index moved down
+  setState(State::Insert);
+  setCurrent(position, false, false);
+}
+
+void Dataset::removeRow(int row) {
+  emit rowsAboutToBeRemoved(row, row);
+  m_rows.erase(m_rows.begin() + row);
+  emit rowsRemoved(row, row);
+}
+
+bool Dataset::post() {
+  if (m_state != State::Edit && m_state != State::Insert) return true;
+  if (m_beforePost && !m_beforePost()) return false;
+  emit beforePost();
+  requireModifiable();
+  settleSource();
+  if (m_state == State::Insert) postInsert();
+  else postUpdate();
+  m_original.clear();
+  m_changed.clear();
+  m_modified = false;
+  setState(State::Browse);
+  emit dataChanged(m_current);
+  emit afterPost();
+  return true;
+}
+
+void Dataset::postUpdate() {
+  QStringList sets;
+  QVariantList params;
+  const Row& row = m_rows[m_current];
+  for (int c = 0; c < fieldCount(); ++c) {
+    if (!m_changed[c] || !m_baseField[c]) continue;
+    sets << QStringLiteral("%1 = ?").arg(m_fields[c]);
+    params << row[c];
+  }
+  if (sets.isEmpty()) return;
+  const QString sql =
+      QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_baseTable, sets.join(QStringLiteral(", ")), keyCondition());
+  params << keyValues(m_original);
+  m_db->execute(sql, params);
+  if (m_db->rowsAffected() == 0)
+    fail(QStringLiteral("The record to update was not found: it was changed or deleted by another user"), sql);
+}
+
+void Dataset::postInsert() {
+  Row& row = m_rows[m_current];
+  QStringList columns;
+  QVariantList params;
+  for (int c = 0; c < fieldCount(); ++c) {
+    if (!m_changed[c] || !m_baseField[c]) continue;
+    columns << m_fields[c];
+    params << row[c];
+  }
+  // A single key the caller left empty is given by the server (identity);
+  // text keys are set by the caller before the post.
+  const int key = m_keyColumns.size() == 1 ? m_keyColumns.front() : -1;
+  const bool serverKey = key >= 0 && !m_changed[key] && row[key].isNull();
+  QString sql = columns.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_baseTable)
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(m_baseTable, columns.join(QStringLiteral(", ")),
+                               QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+  if (!serverKey) {
+    m_db->execute(sql, params);
+    return;
+  }
+  QVariant newKey;
+  switch (m_db->engine()) {
+    case DbEngine::SQLite:
+      m_db->execute(sql, params);
+      newKey = QueryScalar(*m_db, QStringLiteral("SELECT last_insert_rowid()"));
+      break;
+    case DbEngine::PostgreSQL:
+      newKey = QueryScalar(*m_db, sql + QStringLiteral(" RETURNING ") + m_fields[key], params);
+      break;
+    case DbEngine::SqlServer:
+      newKey = QueryScalar(*m_db, QStringLiteral("SET NOCOUNT ON; ") + sql + QStringLiteral("; SELECT SCOPE_IDENTITY()"),
+                           params);
+      break;
+  }
+  if (newKey.isValid() && !newKey.isNull()) row[key] = QVariant(newKey.toLongLong());
+}
+
+void Dataset::cancel() {
+  if (m_state == State::Insert) {
+    const int row = m_current;
+    m_original.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_current = -2;  // the row goes away under the index
+    removeRow(row);
+    setState(State::Browse);
+    const int back = ensureRow(row) ? row : static_cast<int>(m_rows.size()) - 1;
+    setCurrent(back, back < 0, back < 0);
+    return;
+  }
+  if (m_state == State::Edit) {
+    m_rows[m_current] = m_original;
+    m_original.clear();
+    m_changed.clear();
+    m_modified = false;
+    setState(State::Browse);
+    emit dataChanged(m_current);
+  }
+}
+
+void Dataset::deleteRecord() {
+  requireOpen();
+  if (m_state == State::Insert) {
+    cancel();
+    return;
+  }
+  requireCurrent();
+  requireModifiable();
+  if (m_state == State::Edit) cancel();
+  settleSource();
+  const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_baseTable, keyCondition());
+  m_db->execute(sql, keyValues(m_rows[m_current]));
+  // A row another user already deleted is gone as wished: no error.
+  const int row = m_current;
+  m_current = -2;
+  removeRow(row);
+  const int next = ensureRow(row) ? row : static_cast<int>(m_rows.size()) - 1;
+  setCurrent(next, next < 0, next < 0);
+}
+
+// ---------------------------------------------------------------- display
+
+QString FieldDisplayText(const QVariant& value) {
+  if (value.isNull()) return {};
+  switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+      const QDateTime dt = value.toDateTime();
+      if (dt.time() == QTime(0, 0)) return dt.toString(QStringLiteral("yyyy-MM-dd"));
+      return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QByteArray: return {};
+    default: return value.toString();
+  }
+}
+
+}  // namespace vm

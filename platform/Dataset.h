@@ -1,0 +1,222 @@
+#pragma once
+// An editable, scrollable result of one SELECT: the query component the
+// windows bind their grids and editors to. Rows live in memory (a client-side
+// cursor); they are converted from the engine's result as navigation or a
+// grid needs them, so opening a large view costs little more than running
+// the statement. Edits are written to one base table (the "unique table")
+// by its key, with every value bound as a parameter, so a view that joins
+// other tables for display stays editable.
+
+#include "platform/Database.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vm {
+
+class Dataset : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class State { Inactive, Browse, Edit, Insert };
+  Q_ENUM(State)
+
+  explicit Dataset(QObject* parent = nullptr);
+  ~Dataset() override;
+
+  void setDatabase(Database* db);
+  Database* database() const { return m_db; }
+  // Changing the statement of an open dataset closes it.
+  void setSql(const QString& sql);
+  QString sql() const { return m_sql; }
+
+  // The base table written by post() and deleteRecord(), and its key
+  // fields. Without key fields the table's primary key is used. Without a
+  // unique table, a statement over one table (no join) writes to that table.
+  void setUniqueTable(const QString& table, const QStringList& keyFields = {});
+  QString uniqueTable() const { return m_uniqueTable; }
+  // The key fields in use (the primary key when none were given).
+  QStringList keyFields() const;
+
+  // Runs the statement. Throws DbError; the dataset is then closed.
+  void open();
+  // Discards pending changes and frees the rows.
+  void close();
+  bool isOpen() const { return m_state != State::Inactive; }
+  State state() const { return m_state; }
+  // Runs the statement again and returns to the record that was current
+  // (found by its key when there is one, else by its position). Pending
+  // changes are posted first.
+  void refresh();
+  void requery() { refresh(); }
+
+  // Fields of the result, as the engine names them (PostgreSQL folds
+  // unquoted names to lower case; look them up with fieldIndex).
+  QStringList fieldNames() const { return m_fields; }
+  int fieldCount() const { return static_cast<int>(m_fields.size()); }
+  int fieldIndex(const QString& name) const;  // case-insensitive; -1 when absent
+  bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+  // Every row of the result (reads the rest of it when needed).
+  int recordCount();
+  bool isEmpty();
+
+  // Navigation. With pending changes, moving to another record posts them
+  // first (and throws, staying put, when that fails).
+  void first();
+  void last();
+  void next();
+  void prior();
+  // Returns false, staying put, when there is no such row.
+  bool moveTo(int row);
+  int currentRow() const { return m_current; }  // -1 when there is no row
+  bool bof() const { return m_bof; }
+  bool eof() const { return m_eof; }
+  // Moves to the first record whose fields hold the values. Texts compare
+  // without regard to case, as the database compares them. Returns false,
+  // staying put, when there is none.
+  bool locate(const QString& field, const QVariant& value);
+  bool locate(const QStringList& fields, const QVariantList& values);
+
+  // Values of the current record (including pending changes). Throws
+  // DbError for an unknown field or when there is no current record.
+  QVariant value(const QString& field) const;
+  QVariant value(int column) const;
+  QString text(const QString& field) const;
+  // Value of any loaded row, without moving (for grids).
+  QVariant valueAt(int row, int column) const;
+  // Changes a field of the current record; only in Edit or Insert state.
+  void setValue(const QString& field, const QVariant& value);
+  void setValue(int column, const QVariant& value);
+
+  // Whether post() could write: open, with a unique table whose key is in
+  // the result.
+  bool canModify() const;
+  bool isModified() const { return m_modified; }
+  // Whether a field of the result is a column of the unique table.
+  bool isBaseField(int column) const;
+
+  // A new, empty record before the current one (insert) or after the last
+  // (append); it shows at once and is written by post().
+  void insert();
+  void append();
+  void edit();
+  // Writes the pending record. Returns false, keeping the changes, when the
+  // before-post hook refused. Throws DbError when the database refused; the
+  // dataset then stays in Edit or Insert state with the changes intact.
+  bool post();
+  // Discards pending changes; a record being inserted disappears.
+  void cancel();
+  // Deletes the current record from the unique table and the result.
+  void deleteRecord();
+
+  // Called by post() before it writes; returning false aborts the post.
+  void setBeforePost(std::function<bool()> hook) { m_beforePost = std::move(hook); }
+
+  // Loading of the result. Rows are read from the engine in chunks: as
+  // navigation reaches them, when a grid asks, and when the event loop is
+  // idle, so an open statement does not stay pending on the connection.
+  int loadedRowCount() const { return static_cast<int>(m_rows.size()); }
+  bool canFetchMore() const { return m_sourceActive; }
+  void fetchMore(int rows);
+  void fetchAll();
+
+ signals:
+  void stateChanged(vm::Dataset::State state);
+  void currentRowChanged(int row);
+  void afterOpen();
+  void afterClose();
+  void beforePost();
+  void afterPost();
+  // After any move to a record, even when the position stays the same (the
+  // record under it may have changed, as after a delete).
+  void afterScroll();
+  void dataChanged(int row);
+  void rowsAboutToBeInserted(int first, int last);
+  void rowsInserted(int first, int last);
+  void rowsAboutToBeRemoved(int first, int last);
+  void rowsRemoved(int first, int last);
+  // Around open, close and refresh: the fields and all rows change.
+  void aboutToReset();
+  void resetDone();
+
+ private:
+  enum class FieldKind { Plain, DateText, DateTimeText, Integer };
+  using Row = QVariantList;
+
+  void requireDatabase() const;
+  void requireOpen() const;
+  void requireCurrent() const;
+  void requireModifiable() const;
+  int requireField(const QString& field) const;
+  void openSource();
+  void readFieldKinds();
+  void resolveBaseTable() const;
+  QVariant convert(int column, const QVariant& raw) const;
+  QVariant coerce(int column, const QVariant& value) const;
+  int readChunk(int rows, bool notify);
+  void endSource();
+  void settleSource();
+  void idleFetch();
+  bool ensureRow(int row);
+  void setCurrent(int row, bool bof, bool eof);
+  void setState(State state);
+  void checkBrowseMode();
+  void beginRecord(int position);
+  void removeRow(int row);
+  void postInsert();
+  void postUpdate();
+  QVariantList keyValues(const Row& row) const;
+  QString keyCondition() const;
+  void clearResult();
+  bool matches(const Row& row, const std::vector<int>& columns, const QVariantList& values) const;
+
+  Database* m_db = nullptr;
+  QString m_sql;
+  QString m_uniqueTable;
+  QStringList m_requestedKeys;
+
+  State m_state = State::Inactive;
+  QStringList m_fields;
+  std::vector<FieldKind> m_kinds;
+  std::vector<int> m_types;  // QMetaType id of each field's values
+  std::vector<Row> m_rows;
+  int m_current = -1;
+  bool m_bof = true;
+  bool m_eof = true;
+
+  // The base table, found on first need (a read-only view never asks).
+  mutable bool m_baseResolved = false;
+  mutable QString m_baseTable;
+  mutable QStringList m_keyFields;
+  mutable std::vector<bool> m_baseField;  // per field: a column of the base table
+  mutable std::vector<int> m_keyColumns;  // field indexes of the key
+  mutable QHash<QString, QStringList> m_tableColumns;  // base table -> its columns
+
+  // The engine's result still being read.
+  QSqlQuery m_source;
+  bool m_sourceActive = false;
+  bool m_sourcePending = false;  // the engine keeps a statement open for it
+  int m_sourceRemaining = -1;    // rows not yet read, when the engine says
+  QTimer m_idleFetch;
+
+  // Pending record.
+  Row m_original;
+  std::vector<bool> m_changed;
+  bool m_modified = false;
+
+  std::function<bool()> m_beforePost;
+};
+
+// The text a grid or a line editor shows for a value: dates as yyyy-MM-dd
+// (with the time when it is not midnight), everything else as its text.
+QString FieldDisplayText(const QVariant& value);
+
+}  // namespace vm
