@@ -1,0 +1,110 @@
+// The installer on each engine: tables, field settings and dbset.ini.
+#include "core/DbSettings.h"
+#include "core/PasswordScramble.h"
+#include "core/Schema.h"
+#include "initdb/Installer.h"
+#include "initdb/InstallerSchema.h"
+#include "platform/IniFile.h"
+#include "platform/Query.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace vm;
+
+namespace {
+
+class InstallTablesTest : public vmtest::EngineTest {};
+
+TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
+  InstallTables(db());
+  for (const char* t : {"CLIENTINFO", "CLIENTMAIN", "CONTACT", "CLASS", "CLASSRECORD", "VIEWCFG", "XLOG"})
+    EXPECT_TRUE(db().hasTable(QString::fromLatin1(t))) << t;
+  const int fields = ClientFields().size();
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO'")).toInt(),
+            fields);
+  InstallTables(db());  // a second run adds nothing
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG")).toInt(), fields);
+
+  // Every field row names a real column, and the grid has columns to show.
+  Query cols(db());
+  cols.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE 1 = 0"));
+  Query cfg(db());
+  cfg.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE TableName = 'CLIENTINFO'"));
+  while (cfg.next()) EXPECT_GE(cols.columnIndex(cfg.text(QStringLiteral("OldFieldName"))), 0);
+  EXPECT_GE(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsDisplay = 1")).toInt(), 5);
+  EXPECT_GE(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsSeach = 1")).toInt(), 3);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT InputClass FROM VIEWCFG WHERE OldFieldName = 'Birthday'")).toInt(), 3);
+
+  // The program's own start then completes it.
+  UpgradeDatabase(db(), CreateMissingTables(db()));
+  db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, 'x')"));
+  EXPECT_GT(QueryScalar(db(), QStringLiteral("SELECT AUTOID FROM CLASSRECORD")).toInt(), 0);
+}
+
+VM_INSTANTIATE_ENGINE_TEST(InstallTablesTest);
+
+TEST(InstallerTest, DefaultMakesTheEmbeddedDatabaseAndItsSettings) {
+  QTemporaryDir dir;
+  InstallOptions o;
+  o.programFolder = dir.path();
+  QString error;
+  ASSERT_TRUE(RunInstaller(o, &error)) << error.toStdString();
+  const IniFile ini(dir.filePath(QStringLiteral("dbset.ini")));
+  EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("Engine")), QStringLiteral("SQLite"));
+  EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("DBName")), QStringLiteral("Vomark.db"));
+  EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("NotView")), QStringLiteral("True"));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Vomark.db"))));
+}
+
+TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPassword) {
+  ConnectionSettings pg;
+  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
+    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
+    GTEST_SKIP() << "VOMARK_TEST_PG not set";
+  }
+  SetPasswordKeyOverride(DefaultPasswordKey());
+  QTemporaryDir dir;
+  InstallOptions o;
+  o.programFolder = dir.path();
+  o.engine = DbEngine::PostgreSQL;
+  o.server = pg.server;
+  o.port = pg.port;
+  o.user = pg.user;
+  o.password = QStringLiteral("p'w");
+  o.database = QStringLiteral("vmt_install_%1").arg(QCoreApplication::applicationPid());
+  QString error;
+  ASSERT_TRUE(RunInstaller(o, &error)) << error.toStdString();
+  const DbSettingsFile f = ReadDbSettings(DbSettingsPath(dir.path()));
+  EXPECT_EQ(f.engine, QStringLiteral("PostgreSQL"));
+  EXPECT_EQ(f.loginType, QStringLiteral("False"));
+  EXPECT_EQ(DecodePassword(f.password), QStringLiteral("p'w"));
+  EXPECT_NE(f.password, QStringLiteral("p'w"));
+  {
+    auto db = Database::open(ToConnectionSettings(f, dir.path()), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    EXPECT_TRUE(db->hasTable(QStringLiteral("VIEWCFG")));
+  }
+  o.database = QStringLiteral("bad; DROP DATABASE postgres");
+  EXPECT_FALSE(RunInstaller(o, &error));
+  auto admin = Database::open(pg);
+  admin->execute(QStringLiteral("DROP DATABASE IF EXISTS vmt_install_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
+  SetPasswordKeyOverride({});
+}
+
+TEST(InstallerTest, CommandLineOptions) {
+  InstallOptions o;
+  QString error;
+  EXPECT_TRUE(ParseInstallOptions({QStringLiteral("--engine"), QStringLiteral("postgresql"), QStringLiteral("--port"),
+                                   QStringLiteral("5433"), QStringLiteral("--os-login")},
+                                  &o, &error));
+  EXPECT_EQ(o.engine, DbEngine::PostgreSQL);
+  EXPECT_EQ(o.port, 5433);
+  EXPECT_TRUE(o.osLogin);
+  EXPECT_FALSE(ParseInstallOptions({QStringLiteral("--engine"), QStringLiteral("oracle")}, &o, &error));
+  EXPECT_FALSE(ParseInstallOptions({QStringLiteral("--bogus")}, &o, &error));
+}
+
+}  // namespace
