@@ -1,0 +1,59 @@
+#include "sms/UDataTransmit.h"
+
+#include "sms/UHttpSocket.h"
+
+TDataTransmit::TDataTransmit(const QString& host, const QString& body, int mode, QString* result,
+                             const QStringList& cookies, const QString& path, int port,
+                             QObject* owner)
+    : FHost(host),
+      FPort(port),
+      FPath(path),
+      FCookies(cookies),
+      FMode(mode),
+      FBody(body),
+      FResult(result) {
+  connect(this, &QThread::finished, this, &QObject::deleteLater);
+  if (owner)
+    connect(owner, &QObject::destroyed, this, &TDataTransmit::Abandon, Qt::DirectConnection);
+  start();
+}
+
+TDataTransmit::~TDataTransmit() = default;
+
+void TDataTransmit::Abandon() {
+  FAbandoned.store(true);
+  requestInterruption();
+}
+
+void TDataTransmit::run() {
+  QString reply;
+  try {
+    THTTPSocket socket(FHost, FPath, FPort);
+    socket.SetCookies(FCookies);
+    if (FMode == PostMode) {
+      socket.SetPost(true);
+      socket.SetPostData(FBody);
+    } else {
+      socket.SetPost(false);
+    }
+    socket.DoRequest();
+    reply = socket.GetResponseText();
+  } catch (...) {
+    reply.clear();
+  }
+  FReplyText = reply;
+
+  // The hand-over runs on the creating thread; it is queued before
+  // finished() queues the deletion, so it comes first or not at all.
+  if (!FAbandoned.load())
+    QMetaObject::invokeMethod(this, &TDataTransmit::StoreResult, Qt::QueuedConnection);
+}
+
+void TDataTransmit::StoreResult() {
+  // Checked here, on the owner's thread, where Abandon() is called: an
+  // abandonment that raced with the worker still wins.
+  if (FDelivered || FAbandoned.load()) return;
+  FDelivered = true;
+  if (FResult) *FResult = FReplyText;
+  emit Ended();
+}

@@ -1,0 +1,113 @@
+#include "sms/UHttpHeader.h"
+
+namespace {
+
+// Lines end with CR LF, LF or CR alone.
+QStringList SplitLines(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text.split(QLatin1Char('\n'));
+}
+
+// A length that is not a non-negative whole number is treated as unknown,
+// so the body is read until the server closes the connection.
+qint64 ParseContentLength(const QString& value) {
+  bool ok = false;
+  const qint64 length = value.trimmed().toLongLong(&ok);
+  return ok && length >= 0 ? length : -1;
+}
+
+// The parameters of the Content-Type line are cut off by the line split in
+// ParseHeader, so the charset is read from the unsplit header.
+QString FindCharset(const QString& header) {
+  for (const QString& line : SplitLines(header)) {
+    if (!line.toUpper().startsWith(QLatin1String("CONTENT-TYPE: "))) continue;
+    const QStringList parts = line.mid(14).split(QLatin1Char(';'));
+    for (int i = 1; i < parts.size(); ++i) {
+      const QString parameter = parts[i].trimmed();
+      if (!parameter.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) continue;
+      QString value = parameter.mid(8).trimmed();
+      if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+      return value;
+    }
+    return QString();
+  }
+  return QString();
+}
+
+}  // namespace
+
+void TMyHttpHeaderObj::ParseHeader(const QString& header) {
+  FStatusCode.clear();
+  FStatusText.clear();
+  FServer.clear();
+  FLocation.clear();
+  FContentType.clear();
+  FCookieText.clear();
+  FCharset = FindCharset(header);
+
+  // Cookie attributes and content-type parameters land on lines of their own
+  // and are ignored.
+  QString text = header;
+  text.replace(QLatin1Char(';'), QStringLiteral(";\r\n"));
+  for (const QString& line : SplitLines(text)) {
+    const QString upper = line.toUpper();
+    if (upper.startsWith(QLatin1String("HTTP/1."))) {
+      const QString rest = line.mid(9).trimmed();
+      FStatusCode = rest.left(3);
+      FStatusText = rest.mid(3);
+    } else if (upper.startsWith(QLatin1String("SERVER:"))) {
+      FServer = line.mid(7);
+    } else if (upper.startsWith(QLatin1String("LOCATION"))) {
+      FLocation = line.mid(9);
+    } else if (upper.startsWith(QLatin1String("SET-COOKIE: "))) {
+      FCookieText += line.mid(12) + QStringLiteral("\r\n");
+      SetCookieText(FCookieText);
+    } else if (upper.startsWith(QLatin1String("CONTENT-TYPE: "))) {
+      FContentType = line.mid(14);
+    } else if (upper.startsWith(QLatin1String("CONTENT-LENGTH: "))) {
+      FContentLength = ParseContentLength(line.mid(16));
+    }
+  }
+}
+
+void TMyHttpHeaderObj::SetCookieText(const QString& text) {
+  QString rest = text;
+  for (int semicolon = rest.indexOf(QLatin1Char(';')); semicolon >= 0;
+       semicolon = rest.indexOf(QLatin1Char(';'))) {
+    QString piece = rest.left(semicolon + 1);
+    rest.remove(0, semicolon + 1);
+    // A cookie value without ';' of its own must not run into the next one.
+    const qsizetype lineBreak =
+        qMax(piece.lastIndexOf(QLatin1Char('\r')), piece.lastIndexOf(QLatin1Char('\n')));
+    if (lineBreak >= 0) piece = piece.mid(lineBreak + 1);
+    SetCookie(piece);
+  }
+}
+
+void TMyHttpHeaderObj::SetCookie(const QString& cookie) {
+  const QString piece = cookie.trimmed();
+  const qsizetype equals = piece.indexOf(QLatin1Char('='));
+  if (equals < 0) return;
+  // Entries become request header lines: a line break would inject headers.
+  if (piece.contains(QLatin1Char('\r')) || piece.contains(QLatin1Char('\n'))) return;
+
+  const QString name = piece.left(equals + 1).toUpper();
+  QString value = piece.mid(equals + 1);
+  value.chop(1);  // the closing ';'
+  const QString entry = name + value + QLatin1Char(';');
+
+  bool replaced = false;
+  for (QString& existing : FCookies) {
+    if (existing.toUpper().startsWith(name)) {
+      existing = entry;
+      replaced = true;
+    }
+  }
+  if (!replaced) FCookies.append(entry);
+}
+
+QString TMyHttpHeaderObj::BaseContentType() const {
+  return FContentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+}
