@@ -18,7 +18,7 @@ namespace {
 
 // Rows read at a time when navigation or a grid needs more, and per turn of
 // the event loop while the rest of a pending result is read.
-constexpr int kChunkRows = 256;
+constexpr int kChunkRows = 64;
 constexpr int kIdleChunkRows = 4096;
 
 [[noreturn]] void fail(const QString& message, const QString& sql = {}) { throw DbError(message, sql); }
@@ -177,6 +177,7 @@ void Dataset::openSource() {
   m_sourceActive = true;
   m_sourcePending = engine != DbEngine::PostgreSQL;
   m_sourceRemaining = -1;
+  m_sourceRead = 0;
   if (m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0)
     m_sourceRemaining = m_source.size();
   if (engine == DbEngine::SqlServer) {
@@ -268,23 +269,19 @@ int Dataset::readChunk(int rows, bool notify) {
   std::vector<Row> chunk;
   chunk.reserve(rows);
   const int columns = fieldCount();
-  bool plain = true;
-  for (FieldKind k : m_kinds) plain = plain && k == FieldKind::Plain;
   while (static_cast<int>(chunk.size()) < rows) {
     if (!m_source.next()) {
       endSource();
       break;
     }
+    // Values are kept as the engine gives them and converted when read.
     Row row;
     row.reserve(columns);
-    if (plain) {
-      for (int c = 0; c < columns; ++c) row.append(m_source.value(c));
-    } else {
-      for (int c = 0; c < columns; ++c) row.append(convert(c, m_source.value(c)));
-    }
+    for (int c = 0; c < columns; ++c) row.append(m_source.value(c));
     chunk.push_back(std::move(row));
   }
-  if (m_sourceRemaining >= 0) m_sourceRemaining -= static_cast<int>(chunk.size());
+  m_sourceRead += static_cast<int>(chunk.size());
+  if (m_sourceRemaining > 0) m_sourceRemaining = std::max(0, m_sourceRemaining - static_cast<int>(chunk.size()));
   if (chunk.empty()) return 0;
   const int first = static_cast<int>(m_rows.size());
   const int last = first + static_cast<int>(chunk.size()) - 1;
@@ -333,6 +330,16 @@ bool Dataset::ensureRow(int row) {
 
 int Dataset::recordCount() {
   if (!isOpen()) return 0;
+  if (m_sourceActive && m_sourceRemaining < 0 && m_db->engine() == DbEngine::SQLite) {
+    // Counting is far cheaper than reading every row. While this dataset's
+    // statement is pending the connection keeps its snapshot, so the count
+    // is that of the rows still to come.
+    QSqlQuery count(m_db->handle());
+    QString inner = m_db->translate(m_sql).trimmed();
+    while (inner.endsWith(';')) inner.chop(1);
+    if (count.exec(QStringLiteral("SELECT count(*) FROM (%1) vm_count").arg(inner)) && count.next())
+      m_sourceRemaining = std::max(0, count.value(0).toInt() - m_sourceRead);
+  }
   if (m_sourceActive && m_sourceRemaining >= 0) return static_cast<int>(m_rows.size()) + m_sourceRemaining;
   fetchAll();
   return static_cast<int>(m_rows.size());
@@ -544,7 +551,7 @@ bool Dataset::moveTo(int row) {
 
 bool Dataset::matches(const Row& row, const std::vector<int>& columns, const QVariantList& values) const {
   for (size_t i = 0; i < columns.size(); ++i)
-    if (!sameValue(row[columns[i]], values.value(static_cast<int>(i)))) return false;
+    if (!sameValue(convert(columns[i], row[columns[i]]), values.value(static_cast<int>(i)))) return false;
   return true;
 }
 
@@ -571,7 +578,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
 QVariant Dataset::value(int column) const {
   requireCurrent();
   if (column < 0 || column >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(column), m_sql);
-  return m_rows[m_current][column];
+  return cell(m_current, column);
 }
 
 QVariant Dataset::value(const QString& field) const { return value(requireField(field)); }
@@ -580,7 +587,33 @@ QString Dataset::text(const QString& field) const { return value(field).toString
 
 QVariant Dataset::valueAt(int row, int column) const {
   if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= fieldCount()) return {};
-  return m_rows[row][column];
+  return cell(row, column);
+}
+
+// A cell converted on its first read and kept so: building a local date and
+// time costs more than reading the row.
+QVariant Dataset::cell(int row, int column) const {
+  const QVariant& raw = m_rows[row][column];
+  if (m_kinds[column] == FieldKind::Plain) return raw;
+  QVariant v = convert(column, raw);
+  if (v.typeId() != raw.typeId()) m_rows[row][column] = v;
+  return v;
+}
+
+QString Dataset::displayTextAt(int row, int column) const {
+  if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= fieldCount()) return {};
+  const QVariant& raw = m_rows[row][column];
+  if (m_kinds[column] == FieldKind::DateTimeText && isText(raw)) {
+    // "yyyy-MM-dd[ hh:mm:ss[.zzz]]" shows without building the date.
+    const QString t = raw.toString();
+    const bool date = t.size() >= 10 && t[4] == '-' && t[7] == '-';
+    if (date && t.size() == 10) return t;
+    if (date && t.size() >= 19 && (t[10] == ' ' || t[10] == 'T') && t[13] == ':' && t[16] == ':') {
+      if (QStringView(t).mid(11, 8) == u"00:00:00") return t.left(10);
+      return t.left(10) + QLatin1Char(' ') + t.mid(11, 8);
+    }
+  }
+  return FieldDisplayText(cell(row, column));
 }
 
 void Dataset::setValue(const QString& field, const QVariant& value) { setValue(requireField(field), value); }

@@ -92,6 +92,8 @@ class Dataset : public QObject {
   QString text(const QString& field) const;
   // Value of any loaded row, without moving (for grids).
   QVariant valueAt(int row, int column) const;
+  // FieldDisplayText of a loaded row's value.
+  QString displayTextAt(int row, int column) const;
   // Changes a field of the current record; only in Edit or Insert state.
   void setValue(const QString& field, const QVariant& value);
   void setValue(int column, const QVariant& value);
@@ -160,6 +162,7 @@ class Dataset : public QObject {
   void readFieldKinds();
   void resolveBaseTable() const;
   QVariant convert(int column, const QVariant& raw) const;
+  QVariant cell(int row, int column) const;
   QVariant coerce(int column, const QVariant& value) const;
   int readChunk(int rows, bool notify);
   void endSource();
@@ -187,7 +190,7 @@ class Dataset : public QObject {
   QStringList m_fields;
   std::vector<FieldKind> m_kinds;
   std::vector<int> m_types;  // QMetaType id of each field's values
-  std::vector<Row> m_rows;
+  mutable std::vector<Row> m_rows;  // cells are converted in place on first read
   int m_current = -1;
   bool m_bof = true;
   bool m_eof = true;
@@ -204,7 +207,8 @@ class Dataset : public QObject {
   QSqlQuery m_source;
   bool m_sourceActive = false;
   bool m_sourcePending = false;  // the engine keeps a statement open for it
-  int m_sourceRemaining = -1;    // rows not yet read, when the engine says
+  int m_sourceRemaining = -1;    // rows not yet read, when known
+  int m_sourceRead = 0;
   QTimer m_idleFetch;
 
   // Pending record.

@@ -444,6 +444,7 @@ TEST_P(DatasetTest, LargeResultsLoadAsNeededAndCompleteWhenIdle) {
   ds.setDatabase(&db());
   ds.setSql(QStringLiteral("SELECT * FROM BIG ORDER BY ID"));
   ds.open();
+  EXPECT_EQ(ds.recordCount(), 3000);  // counted without reading every row
   EXPECT_LT(ds.loadedRowCount(), 3000);
   EXPECT_TRUE(ds.canFetchMore());
   ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 2500));
