@@ -34,12 +34,43 @@ void StartDatabaseInstaller() {
   }
 }
 
-TDM::TDM(QObject* parent) : QObject(parent) {}
-TDM::~TDM() = default;
+TDM::TDM(QObject* parent) : QObject(parent) {
+  const auto make = [this](const QString& sql, const QString& uniqueTable = {}, const QStringList& keys = {}) {
+    auto* d = new Dataset(this);
+    d->setSql(sql);
+    if (!uniqueTable.isEmpty()) d->setUniqueTable(uniqueTable, keys);
+    return d;
+  };
+  QryViewClient = make({}, QStringLiteral("CLIENTINFO"), {QStringLiteral("ClientID")});
+  QryContact = make({}, QStringLiteral("CONTACT"), {QStringLiteral("ContactID")});
+  QrySet = make(QStringLiteral("SELECT * FROM CFIELDNAME"));
+  QryPrint = make(QStringLiteral("SELECT * FROM CLIENTINFO"));
+  QryBirthdayRemind = make({});
+  QryContactRemind = make({});
+  QryComDayRemind = make({});
+  QryDayContact = make({});
+  qrycnBirthday = make({}, QStringLiteral("CLIENTINFO"), {QStringLiteral("ClientID")});
+  qrylog = make({});
+  qryAttach = make({});
+  qryEmployee = make({}, QStringLiteral("Employee"), {QStringLiteral("ID")});
+  qryRightUser = make({}, QStringLiteral("RightUser"), {QStringLiteral("UserID")});
+  qryRightQuery = make({});
+  qrySelect = make({});
+}
+
+TDM::~TDM() {
+  // The queries go before the connection they run on.
+  for (Dataset* d : findChildren<Dataset*>(Qt::FindDirectChildrenOnly)) delete d;
+}
+
+void TDM::bindQueries() {
+  for (Dataset* d : findChildren<Dataset*>(Qt::FindDirectChildrenOnly)) d->setDatabase(ADOCM.get());
+}
 
 void TDM::attach(std::unique_ptr<Database> connection) {
   ADOCM = std::move(connection);
   DbConnected = ADOCM != nullptr;
+  bindQueries();
 }
 
 void TDM::DataModuleCreate() {
@@ -77,6 +108,7 @@ void TDM::DataModuleCreate() {
   } else {
     ADOCM = Database::open(settings, &error);
   }
+  bindQueries();
   if (!ADOCM) {
     DbConnected = false;
     const MsgButton answer = ShowMessageBox(

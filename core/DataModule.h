@@ -3,6 +3,7 @@
 // every window uses, made when the program starts and kept for the run.
 
 #include "platform/Database.h"
+#include "platform/Dataset.h"
 
 #include <QObject>
 
@@ -25,6 +26,27 @@ class TDM : public QObject {
   void attach(std::unique_ptr<Database> connection);
 
   std::unique_ptr<Database> ADOCM;
+
+  // The shared queries windows bind to. Edits through a joined query are
+  // written to its one base table (its "Unique Table").
+  Dataset* QryViewClient;      // customer grid and record editor -> CLIENTINFO
+  Dataset* QryContact;         // contact records of the focused customer -> CONTACT
+  Dataset* QrySet;             // field settings
+  Dataset* QryPrint;           // the print query
+  Dataset* QryBirthdayRemind;  // reminder window lists
+  Dataset* QryContactRemind;
+  Dataset* QryComDayRemind;
+  Dataset* QryDayContact;
+  Dataset* qrycnBirthday;      // -> CLIENTINFO
+  Dataset* qrylog;             // operation-log viewer
+  Dataset* qryAttach;          // attachments of the focused customer
+  Dataset* qryEmployee;        // -> Employee
+  Dataset* qryRightUser;       // -> RightUser
+  Dataset* qryRightQuery;
+  Dataset* qrySelect;          // the SMS window's list of all records
+
+ private:
+  void bindQueries();
 };
 
 // Opens the connection wizard modally. Set by the wizard's unit; until then
