@@ -3,6 +3,7 @@
 #include "platform/Query.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -183,8 +184,8 @@ void Dataset::openSource() {
   if (engine == DbEngine::SqlServer) {
     // Without multiple active result sets a pending statement blocks every
     // other one on the connection.
-    while (readChunk(kIdleChunkRows, false) > 0) {
-    }
+    while (m_sourceActive)
+      if (readChunk(kIdleChunkRows, false) == 0) break;
     return;
   }
   readChunk(kChunkRows, false);
@@ -265,7 +266,10 @@ QVariant Dataset::coerce(int column, const QVariant& value) const {
 }
 
 int Dataset::readChunk(int rows, bool notify) {
-  if (!m_sourceActive) return 0;
+  // A listener of the notifications below may ask for more rows: those
+  // come after this chunk, not inside it.
+  if (!m_sourceActive || m_reading) return 0;
+  const QScopedValueRollback reading(m_reading, true);
   std::vector<Row> chunk;
   chunk.reserve(rows);
   const int columns = fieldCount();
@@ -318,13 +322,14 @@ void Dataset::fetchMore(int rows) {
 }
 
 void Dataset::fetchAll() {
-  while (m_sourceActive) readChunk(kIdleChunkRows, true);
+  while (m_sourceActive)
+    if (readChunk(kIdleChunkRows, true) == 0) break;
 }
 
 bool Dataset::ensureRow(int row) {
   if (row < 0) return false;
   while (row >= static_cast<int>(m_rows.size()) && m_sourceActive)
-    readChunk(std::max(kChunkRows, row + 1 - static_cast<int>(m_rows.size())), true);
+    if (readChunk(std::max(kChunkRows, row + 1 - static_cast<int>(m_rows.size())), true) == 0) break;
   return row < static_cast<int>(m_rows.size());
 }
 

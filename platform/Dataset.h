@@ -209,6 +209,7 @@ class Dataset : public QObject {
   bool m_sourcePending = false;  // the engine keeps a statement open for it
   int m_sourceRemaining = -1;    // rows not yet read, when known
   int m_sourceRead = 0;
+  bool m_reading = false;
   QTimer m_idleFetch;
 
   // Pending record.
