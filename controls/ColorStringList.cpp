@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vm {
+
 QString TColorStringList::Name(int index) const {
   const QString& text = m_items.at(index).text;
   const int eq = text.indexOf(u'=');
@@ -47,3 +49,5 @@ void TColorStringList::SetTexts(const QStringList& texts) {
   m_items.clear();
   for (const QString& text : texts) Add(text, QColor(Qt::black));
 }
+
+}  // namespace vm

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vm {
+
 class TColorStringList {
  public:
   struct Item {
@@ -40,3 +42,5 @@ class TColorStringList {
  private:
   QList<Item> m_items;
 };
+
+}  // namespace vm

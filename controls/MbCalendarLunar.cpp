@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace vm {
+
 namespace {
 
 int PositiveMod(int value, int divisor) {
@@ -154,3 +156,5 @@ int TmbCalendarLunar::WeekNumberOf(const QDate& date, bool useIso8601) {
   if (sunday) ++week;
   return week;
 }
+
+}  // namespace vm

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace vm {
+
 // A lunar date; the all-zero record means "outside the table".
 struct TLunarDate {
   int Year = 0;
@@ -57,3 +59,5 @@ class TmbCalendarLunar {
   // start on Sunday.
   static int WeekNumberOf(const QDate& date, bool useIso8601);
 };
+
+}  // namespace vm

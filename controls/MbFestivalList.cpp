@@ -1,5 +1,7 @@
 #include "controls/MbFestivalList.h"
 
+namespace vm {
+
 namespace {
 
 // Default festival texts: MMDD, one separator, the name. Three solar keys
@@ -141,3 +143,5 @@ void TFestivalList::Assign(const TFestivalList& source) {
   m_lunarMarks = source.m_lunarMarks;
   m_weekMarks = source.m_weekMarks;
 }
+
+}  // namespace vm

@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QString>
 
+namespace vm {
+
 class TFestivalList {
  public:
   enum Kind { Solar = 0, Lunar = 1, Week = 2 };
@@ -71,3 +73,5 @@ class TFestivalList {
   TColorStringList m_lunarMarks;
   TColorStringList m_weekMarks;
 };
+
+}  // namespace vm

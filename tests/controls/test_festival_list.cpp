@@ -1,7 +1,11 @@
 // Festival and mark lists of the month calendar.
 #include "controls/MbFestivalList.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
+
+using namespace vm;
 
 namespace {
 const QColor kRed(255, 0, 0);

@@ -4,6 +4,8 @@
 #include "platform/lunar/LunarDate.h"
 #include "platform/lunar/LunarYearTable.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace vm::lunar;

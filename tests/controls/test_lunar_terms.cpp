@@ -7,6 +7,8 @@
 
 #include <QTimeZone>
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace vm::lunar;

@@ -5,13 +5,18 @@
 
 #include <QTimeZone>
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
+using namespace vm;
 using L = TmbCalendarLunar;
 
+namespace vm {
 void PrintTo(const TLunarDate& d, std::ostream* os) {
   *os << d.Year << "/" << (d.Leap ? "leap " : "") << d.Month << "/" << d.Day;
 }
+}  // namespace vm
 
 TEST(MbCalendarLunar, SolarToLunarEdgesAndLeapMonth) {
   struct Case {
