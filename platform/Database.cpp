@@ -133,18 +133,22 @@ void Database::execute(const QString& sql, const QVariantList& params) {
   const QString text = translate(sql);
   if (text.trimmed().isEmpty()) return;
   QSqlQuery q(handle());
+  RunTranslated(q, text, params, m_settings.engine);
+  m_rowsAffected = q.numRowsAffected();
+}
+
+void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& params, DbEngine engine) {
   bool ok;
   if (params.isEmpty()) {
-    ok = q.exec(text);
+    ok = query.exec(text);
   } else {
-    ok = q.prepare(text);
+    ok = query.prepare(text);
     if (ok) {
-      for (const QVariant& v : ToEngineParams(params, m_settings.engine)) q.addBindValue(v);
-      ok = q.exec();
+      for (const QVariant& v : ToEngineParams(params, engine)) query.addBindValue(v);
+      ok = query.exec();
     }
   }
-  if (!ok) throw DbError(q.lastError().text(), text);
-  m_rowsAffected = q.numRowsAffected();
+  if (!ok) throw DbError(query.lastError().text(), text);
 }
 
 QStringList Database::tableNames() const { return handle().tables(QSql::Tables); }

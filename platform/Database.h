@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -96,6 +97,10 @@ QString TranslateSql(const QString& sql, DbEngine engine);
 // Parameters as the engine stores them (SQLite keeps dates as text and
 // flags as integers).
 QVariantList ToEngineParams(const QVariantList& params, DbEngine engine);
+
+// Runs an already translated statement on `query`, binding `params` to its
+// '?' marks. Throws DbError.
+void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& params, DbEngine engine);
 
 // Text form of dates and times for statements and the SQLite store.
 QString SqlDateTimeText(const QDateTime& value);

@@ -11,17 +11,7 @@ void Query::open(const QString& sql, const QVariantList& params) {
   const QString text = m_db.translate(sql);
   m_query = QSqlQuery(m_db.handle());
   m_query.setForwardOnly(true);
-  bool ok;
-  if (params.isEmpty()) {
-    ok = m_query.exec(text);
-  } else {
-    ok = m_query.prepare(text);
-    if (ok) {
-      for (const QVariant& v : ToEngineParams(params, m_db.engine())) m_query.addBindValue(v);
-      ok = m_query.exec();
-    }
-  }
-  if (!ok) throw DbError(m_query.lastError().text(), text);
+  RunTranslated(m_query, text, params, m_db.engine());
   m_columns.clear();
   const QSqlRecord rec = m_query.record();
   for (int i = 0; i < rec.count(); ++i) m_columns << rec.fieldName(i);
