@@ -1,0 +1,89 @@
+#pragma once
+// Ties editors to fields of a Dataset, as data-aware controls: each editor
+// shows its field of the current record whenever the record, its values or
+// the dataset's state change; an edit by the user puts the dataset into Edit
+// state and writes the value into the record (the post is the caller's).
+// Editors are read-only while the dataset cannot take an edit (closed, no
+// record, no writable table, a field of a joined table) or the caller says so.
+//
+// Dates: a QDateEdit cannot be empty, so its minimum date stands for "no
+// date" and shows as a blank; choosing it clears the field.
+
+#include "platform/Dataset.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QTextEdit;
+class QWidget;
+
+namespace vm {
+
+class FieldBinder : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit FieldBinder(Dataset* dataset, QObject* parent = nullptr);
+
+  Dataset* dataset() const { return m_dataset; }
+
+  void bind(QLineEdit* editor, const QString& field);
+  void bind(QPlainTextEdit* editor, const QString& field);
+  void bind(QTextEdit* editor, const QString& field);  // as plain text
+  void bind(QComboBox* editor, const QString& field);  // the text of the box
+  void bind(QCheckBox* editor, const QString& field);  // a 0/1 flag
+  void bind(QDateEdit* editor, const QString& field);
+  void bind(QSpinBox* editor, const QString& field);
+  void unbind(QWidget* editor);
+  QString fieldOf(const QWidget* editor) const;
+
+  // Read-only by the caller's choice (the record editor's browse mode).
+  void setReadOnly(bool readOnly);
+  bool isReadOnly() const { return m_readOnly; }
+
+  // Shows the current record again (the dataset's signals do it anyway).
+  void refresh();
+
+  // The date that stands for "no date" in bound date editors.
+  static QDate emptyDate();
+
+ signals:
+  // A user's edit went into the record.
+  void fieldEdited(const QString& field);
+  // The dataset refused an edit (for example it could not enter Edit state).
+  void errorOccurred(const QString& message);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class Kind { Line, PlainText, RichText, Combo, Check, Date, Spin };
+  struct Binding {
+    QPointer<QWidget> widget;
+    QString field;
+    Kind kind;
+  };
+
+  void add(QWidget* widget, const QString& field, Kind kind);
+  void show(const Binding& b);
+  void applyReadOnly(const Binding& b);
+  void write(QWidget* widget, const QVariant& value);
+  const Binding* find(const QWidget* widget) const;
+  bool editable(const QString& field) const;
+
+  QPointer<Dataset> m_dataset;
+  std::vector<Binding> m_bindings;
+  bool m_readOnly = false;
+  bool m_showing = false;  // the binder itself is setting editor values
+  QWidget* m_writingWidget = nullptr;  // its user's edit is going into the record
+};
+
+}  // namespace vm

@@ -1,0 +1,202 @@
+// Editors bound to a dataset's fields, driven as a user drives them: they
+// show the current record, typing starts an edit, the post stores what was
+// typed, and they refuse input when the record cannot be edited.
+#include "platform/FieldBinder.h"
+#include "platform/Query.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using vm::Dataset;
+using vm::FieldBinder;
+using vm::QueryScalar;
+
+namespace {
+
+// Types any text, Chinese included, as key presses (keyClicks knows Latin-1 only).
+void typeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c == '\n') QTest::keyClick(widget, Qt::Key_Return);
+    else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+// Clicks the box itself (its middle may be empty space beside it).
+void clickBox(QCheckBox* box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+  QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+class FieldBinderTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    db().execute(QStringLiteral(
+        "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
+        "[ClientSex] [nvarchar] (4) NULL, [UserID] [nvarchar] (40) NULL, [IsPublic] [bit] NULL,"
+        "[Birthday] [smalldatetime] NULL, [RangeEdit] [int] NULL, [Remark] [ntext] NULL, [CORemark] [ntext] NULL)"));
+    db().execute(QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50) NULL)"));
+    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO VALUES('K1','张三','男','E1',1,?,3,'第一行','')"),
+                 {QDate(1990, 7, 1)});
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID) VALUES('K2','李四','E1')"));
+
+    ds.setDatabase(&db());
+    ds.setSql(QStringLiteral("SELECT CI.*, Employee.Name FROM CLIENTINFO CI, Employee WHERE CI.UserID = Employee.ID "
+                             "ORDER BY CI.ClientID"));
+    ds.setUniqueTable(QStringLiteral("CLIENTINFO"));
+
+    auto* layout = new QVBoxLayout(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{&name, &owner, &remark, &coRemark, &sex, &isPublic, &birthday, &range})
+      layout->addWidget(w);
+    sex.setEditable(true);
+    sex.addItems({QStringLiteral("男"), QStringLiteral("女")});
+    binder.bind(&name, QStringLiteral("ClientName"));
+    binder.bind(&owner, QStringLiteral("Name"));
+    binder.bind(&remark, QStringLiteral("Remark"));
+    binder.bind(&coRemark, QStringLiteral("CORemark"));
+    binder.bind(&sex, QStringLiteral("ClientSex"));
+    binder.bind(&isPublic, QStringLiteral("IsPublic"));
+    binder.bind(&birthday, QStringLiteral("Birthday"));
+    binder.bind(&range, QStringLiteral("RangeEdit"));
+    form.show();
+  }
+
+  QVariant stored(const QString& column, const QString& id) {
+    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(column), {id});
+  }
+
+  Dataset ds;
+  FieldBinder binder{&ds};
+  QWidget form;
+  QLineEdit name, owner;
+  QPlainTextEdit remark;
+  QTextEdit coRemark;
+  QComboBox sex;
+  QCheckBox isPublic;
+  QDateEdit birthday;
+  QSpinBox range;
+};
+
+TEST_P(FieldBinderTest, EditorsShowTheCurrentRecord) {
+  EXPECT_TRUE(name.isReadOnly());  // closed: nothing to edit
+  ds.open();
+  EXPECT_EQ(name.text(), QStringLiteral("张三"));
+  EXPECT_EQ(owner.text(), QStringLiteral("王五"));
+  EXPECT_EQ(remark.toPlainText(), QStringLiteral("第一行"));
+  EXPECT_EQ(sex.currentText(), QStringLiteral("男"));
+  EXPECT_TRUE(isPublic.isChecked());
+  EXPECT_EQ(birthday.date(), QDate(1990, 7, 1));
+  EXPECT_EQ(range.value(), 3);
+  ds.next();
+  EXPECT_EQ(name.text(), QStringLiteral("李四"));
+  EXPECT_TRUE(remark.toPlainText().isEmpty());
+  EXPECT_TRUE(sex.currentText().isEmpty());
+  EXPECT_FALSE(isPublic.isChecked());
+  EXPECT_TRUE(birthday.text().trimmed().isEmpty());  // no date: blank
+  EXPECT_EQ(range.value(), 0);
+  EXPECT_EQ(ds.state(), Dataset::State::Browse);  // showing is not editing
+  ds.close();
+  EXPECT_TRUE(name.text().isEmpty());
+}
+
+TEST_P(FieldBinderTest, TypingStartsAnEditThatThePostStores) {
+  ds.open();
+  name.setFocus();
+  name.selectAll();
+  typeText(&name, QStringLiteral("O'Neil 王"));
+  EXPECT_EQ(ds.state(), Dataset::State::Edit);
+  EXPECT_EQ(name.text(), QStringLiteral("O'Neil 王"));
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), QStringLiteral("O'Neil 王"));
+  EXPECT_EQ(stored(QStringLiteral("ClientName"), QStringLiteral("K1")).toString(), QStringLiteral("张三"));
+
+  remark.moveCursor(QTextCursor::End);
+  typeText(&remark, QStringLiteral("\n第二行"));
+  typeText(&coRemark, QStringLiteral("memo"));
+  typeText(sex.lineEdit(), QStringLiteral("!"));
+  clickBox(&isPublic);
+  birthday.setDate(QDate(1991, 8, 2));
+  range.setValue(7);
+  ASSERT_TRUE(ds.post());
+
+  EXPECT_EQ(stored(QStringLiteral("ClientName"), QStringLiteral("K1")).toString(), QStringLiteral("O'Neil 王"));
+  EXPECT_EQ(stored(QStringLiteral("Remark"), QStringLiteral("K1")).toString(), QStringLiteral("第一行\n第二行"));
+  EXPECT_EQ(stored(QStringLiteral("CORemark"), QStringLiteral("K1")).toString(), QStringLiteral("memo"));
+  EXPECT_EQ(stored(QStringLiteral("ClientSex"), QStringLiteral("K1")).toString(), QStringLiteral("男!"));
+  EXPECT_EQ(stored(QStringLiteral("IsPublic"), QStringLiteral("K1")).toInt(), 0);
+  EXPECT_EQ(stored(QStringLiteral("Birthday"), QStringLiteral("K1")).toDate(), QDate(1991, 8, 2));
+  EXPECT_EQ(stored(QStringLiteral("RangeEdit"), QStringLiteral("K1")).toInt(), 7);
+
+  // Choosing the blank date clears the field.
+  birthday.setDate(FieldBinder::emptyDate());
+  ASSERT_TRUE(ds.post());
+  EXPECT_TRUE(stored(QStringLiteral("Birthday"), QStringLiteral("K1")).isNull());
+}
+
+TEST_P(FieldBinderTest, CancelShowsTheStoredValuesAgain) {
+  ds.open();
+  typeText(&name, QStringLiteral("xyz"));
+  clickBox(&isPublic);
+  EXPECT_FALSE(isPublic.isChecked());
+  ds.cancel();
+  EXPECT_EQ(name.text(), QStringLiteral("张三"));
+  EXPECT_TRUE(isPublic.isChecked());
+}
+
+TEST_P(FieldBinderTest, ANewRecordIsTypedInAndPosted) {
+  ds.open();
+  ds.append();
+  EXPECT_TRUE(name.text().isEmpty());
+  EXPECT_TRUE(birthday.text().trimmed().isEmpty());
+  ds.setValue(QStringLiteral("ClientID"), QStringLiteral("K3"));
+  ds.setValue(QStringLiteral("UserID"), QStringLiteral("E1"));
+  typeText(&name, QStringLiteral("赵六"));
+  EXPECT_EQ(ds.state(), Dataset::State::Insert);
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(stored(QStringLiteral("ClientName"), QStringLiteral("K3")).toString(), QStringLiteral("赵六"));
+}
+
+TEST_P(FieldBinderTest, EditorsRefuseInputWhenTheRecordCannotBeEdited) {
+  ds.open();
+  // A field of the joined table is shown but never written.
+  EXPECT_TRUE(owner.isReadOnly());
+  typeText(&owner, QStringLiteral("x"));
+  EXPECT_EQ(owner.text(), QStringLiteral("王五"));
+  EXPECT_EQ(ds.state(), Dataset::State::Browse);
+
+  // Browse mode of the record editor.
+  binder.setReadOnly(true);
+  typeText(&name, QStringLiteral("x"));
+  clickBox(&isPublic);
+  EXPECT_EQ(name.text(), QStringLiteral("张三"));
+  EXPECT_TRUE(isPublic.isChecked());
+  EXPECT_TRUE(birthday.isReadOnly());
+  EXPECT_EQ(ds.state(), Dataset::State::Browse);
+  binder.setReadOnly(false);
+  EXPECT_FALSE(name.isReadOnly());
+
+  // A result without a writable table.
+  ds.setSql(QStringLiteral("SELECT ClientName, count(*) AS n FROM CLIENTINFO GROUP BY ClientName"));
+  ds.open();
+  EXPECT_TRUE(name.isReadOnly());
+  typeText(&name, QStringLiteral("x"));
+  EXPECT_EQ(ds.state(), Dataset::State::Browse);
+}
+
+VM_INSTANTIATE_ENGINE_TEST(FieldBinderTest);
+
+}  // namespace
