@@ -1,0 +1,131 @@
+#include "core/GroupTree.h"
+
+#include <algorithm>
+
+namespace vm {
+
+int GroupNode::row() const {
+  if (!m_parent) return 0;
+  const auto& siblings = m_parent->m_children;
+  for (size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i].get() == this) return static_cast<int>(i);
+  return 0;
+}
+
+GroupTree::GroupTree() : m_root(std::make_unique<GroupNode>()) {}
+GroupTree::~GroupTree() = default;
+
+GroupNode* GroupTree::addChild(GroupNode* parent, const rCatalogData& data) {
+  return insertChild(parent, parent ? parent->childCount() : 0, data);
+}
+
+GroupNode* GroupTree::insertChild(GroupNode* parent, int row, const rCatalogData& data) {
+  if (!parent) parent = m_root.get();
+  row = std::clamp(row, 0, parent->childCount());
+  auto node = std::make_unique<GroupNode>();
+  node->data = data;
+  node->m_parent = parent;
+  GroupNode* made = node.get();
+  if (m_listener) m_listener->beginInsertNode(parent, row);
+  parent->m_children.insert(parent->m_children.begin() + row, std::move(node));
+  if (m_listener) m_listener->endInsertNode();
+  return made;
+}
+
+GroupNode* GroupTree::insertAfter(GroupNode* sibling, const rCatalogData& data) {
+  if (!sibling || isRoot(sibling)) return addChild(m_root.get(), data);
+  return insertChild(sibling->parent(), sibling->row() + 1, data);
+}
+
+void GroupTree::remove(GroupNode* node) {
+  if (!node || isRoot(node)) return;
+  if (isSameOrAncestor(node, m_focused)) m_focused = nullptr;
+  GroupNode* parent = node->parent();
+  const int row = node->row();
+  if (m_listener) m_listener->beginRemoveNode(parent, row);
+  parent->m_children.erase(parent->m_children.begin() + row);
+  if (m_listener) m_listener->endRemoveNode();
+}
+
+void GroupTree::clear() {
+  if (m_listener) m_listener->beginResetTree();
+  m_root->m_children.clear();
+  m_focused = nullptr;
+  if (m_listener) m_listener->endResetTree();
+}
+
+GroupNode* GroupTree::previousSibling(const GroupNode* node) const {
+  if (!node || !node->parent()) return nullptr;
+  const int row = node->row();
+  return row > 0 ? node->parent()->child(row - 1) : nullptr;
+}
+
+GroupNode* GroupTree::nextSibling(const GroupNode* node) const {
+  if (!node || !node->parent()) return nullptr;
+  const int row = node->row();
+  return row + 1 < node->parent()->childCount() ? node->parent()->child(row + 1) : nullptr;
+}
+
+bool GroupTree::isSameOrAncestor(const GroupNode* ancestor, const GroupNode* node) {
+  for (const GroupNode* n = node; n; n = n->parent())
+    if (n == ancestor) return true;
+  return false;
+}
+
+bool GroupTree::move(GroupNode* node, GroupNode* destParent, int destRow) {
+  if (!node || isRoot(node) || !destParent) return false;
+  if (isSameOrAncestor(node, destParent)) return false;
+  GroupNode* sourceParent = node->parent();
+  const int sourceRow = node->row();
+  if (destRow < 0 || destRow > destParent->childCount()) return false;
+  if (sourceParent == destParent && (destRow == sourceRow || destRow == sourceRow + 1)) return false;
+
+  if (m_listener) m_listener->beginMoveNode(sourceParent, sourceRow, destParent, destRow);
+  std::unique_ptr<GroupNode> taken = std::move(sourceParent->m_children[static_cast<size_t>(sourceRow)]);
+  sourceParent->m_children.erase(sourceParent->m_children.begin() + sourceRow);
+  int insertRow = destRow;
+  if (sourceParent == destParent && destRow > sourceRow) --insertRow;
+  taken->m_parent = destParent;
+  destParent->m_children.insert(destParent->m_children.begin() + insertRow, std::move(taken));
+  if (m_listener) m_listener->endMoveNode();
+  return true;
+}
+
+bool GroupTree::moveBefore(GroupNode* node, GroupNode* target) {
+  if (!target || isRoot(target)) return false;
+  return move(node, target->parent(), target->row());
+}
+
+bool GroupTree::moveAfter(GroupNode* node, GroupNode* target) {
+  if (!target || isRoot(target)) return false;
+  return move(node, target->parent(), target->row() + 1);
+}
+
+bool GroupTree::moveToLastChild(GroupNode* node, GroupNode* newParent) {
+  if (!newParent) return false;
+  return move(node, newParent, newParent->childCount());
+}
+
+void GroupTree::setCaption(GroupNode* node, const QString& caption) {
+  if (!node) return;
+  node->data.Caption = caption;
+  if (m_listener) m_listener->nodeChanged(node);
+}
+
+void GroupTree::setData(GroupNode* node, const rCatalogData& data) {
+  if (!node) return;
+  node->data = data;
+  if (m_listener) m_listener->nodeChanged(node);
+}
+
+GroupNode* GroupTree::findGroup(int id, GroupNode* under) const {
+  const GroupNode* start = under ? under : m_root.get();
+  for (int i = 0; i < start->childCount(); ++i) {
+    GroupNode* c = start->child(i);
+    if (c->data.IsSystem == 0 && c->data.ID == id) return c;
+    if (GroupNode* found = findGroup(id, c)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace vm
