@@ -1,0 +1,46 @@
+#pragma once
+// Cell editors of the grids built from the field settings: read-only cells,
+// multi-line text (Remark, CORemark) and 0/1 flags shown as check boxes.
+
+#include <QStyledItemDelegate>
+
+namespace vm {
+
+// Cells of this column are never edited, whatever the model allows.
+class ReadOnlyColumnDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// Memo fields: shown on one line (line breaks as blanks), edited in a
+// multi-line editor unless read-only.
+class MemoColumnDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void setReadOnly(bool on) { m_readOnly = on; }
+  bool isReadOnly() const { return m_readOnly; }
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
+
+ private:
+  bool m_readOnly = false;
+};
+
+// A flag column: a check box ticked for any non-zero value; a click or the
+// space key writes 1 or 0 through the model.
+class CheckBoxColumnDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static bool isTicked(const QModelIndex& index);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+};
+
+}  // namespace vm
