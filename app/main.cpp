@@ -3,6 +3,8 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/Startup.h"
+#include "core/Udbset.h"
+#include "core/Ulogin.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication::setApplicationDisplayName(vm::ProductTitle);
+  vm::RegisterConnectionWizard();
+  vm::RegisterLoginWindow();
 
   try {
     const vm::StartupOutcome outcome = vm::RunStartup();
@@ -34,6 +38,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The main window is created here once it exists; until then start-up ends.
+  vm::ShowMessageBox(QStringLiteral("登录成功。本版本尚未提供主窗口，程序将退出。"), QStringLiteral("提示"),
+                     QMessageBox::Information);
   delete vm::DM;
   vm::DM = nullptr;
   return 0;

@@ -6,13 +6,20 @@
 #include "core/LoginPassword.h"
 #include "core/PasswordScramble.h"
 #include "core/Schema.h"
+#include "core/Startup.h"
 #include "core/Ulogin.h"
+#include "initdb/Installer.h"
 #include "initdb/InstallerSchema.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -326,6 +333,65 @@ TEST_P(LoginWindowTest, CancelCloseBoxAndDatabaseButton) {
   second.close();
   EXPECT_EQ(second.result(), QDialog::Rejected);
   EXPECT_EQ(second.errorCount(), 0);
+}
+
+// Start-up through the registered login window, answered while it is modal.
+class StartupLoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    SetProgramFolderOverride(m_dir.path());
+    SetPasswordKeyOverride(DefaultPasswordKey());
+    IniFile(m_dir.filePath(QStringLiteral("Config.ini")))
+        .writeString(QStringLiteral("Others"), QStringLiteral("IsViewSplash"), QStringLiteral("0"));
+    InstallOptions options;
+    options.programFolder = m_dir.path();
+    QString error;
+    ASSERT_TRUE(RunInstaller(options, &error)) << error.toStdString();
+    RegisterLoginWindow();
+  }
+  void TearDown() override {
+    ShowLoginWindow = nullptr;
+    delete DM;
+    DM = nullptr;
+    SetProgramFolderOverride({});
+    SetPasswordKeyOverride({});
+  }
+  // Runs start-up; `act` gets the login window once it is on screen.
+  StartupOutcome runWith(std::function<void(TFlogin*)> act) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* w = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+      seen = w != nullptr;
+      if (w) act(w);
+    });
+    const StartupOutcome outcome = RunStartup();
+    EXPECT_TRUE(seen);
+    return outcome;
+  }
+  QTemporaryDir m_dir;
+  MessageBoxHook boxes;
+};
+
+TEST_F(StartupLoginTest, AdministratorLogsInOnAFreshInstallation) {
+  CurrentUserID.clear();
+  const StartupOutcome outcome = runWith([](TFlogin* w) {
+    w->CboxDept->setCurrentIndex(w->CboxDept->findText(QStringLiteral("系统管理部")));
+    w->cboxName->setCurrentIndex(w->cboxName->findText(QStringLiteral("管理员")));
+    QTest::mouseClick(w->cxBtnYes, Qt::LeftButton);
+  });
+  EXPECT_EQ(outcome, StartupOutcome::Ready);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_TRUE(CurrentUserIsSystem);
+  EXPECT_EQ(CurrentUserName, QStringLiteral("管理员"));
+  EXPECT_FALSE(CurrentUserID.isEmpty());
+  ASSERT_NE(DM, nullptr) << "the data module stays for the main window";
+}
+
+TEST_F(StartupLoginTest, CancelledLoginEndsStartUp) {
+  const StartupOutcome outcome = runWith([](TFlogin* w) { QTest::mouseClick(w->cxBtnNo, Qt::LeftButton); });
+  EXPECT_EQ(outcome, StartupOutcome::LoginCancelled);
+  EXPECT_EQ(DM, nullptr);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(LoginTest);
