@@ -1,0 +1,83 @@
+#include "core/LunarBirthday.h"
+
+#include "core/ClientFieldLists.h"
+#include "core/DbHelpers.h"
+#include "platform/Database.h"
+#include "platform/Query.h"
+#include "platform/lunar/LunarDate.h"
+
+#include <QVector>
+
+namespace vm {
+
+namespace {
+
+const QString kMonthSuffix = QStringLiteral("月");
+const QString kLeapMark = QStringLiteral("闰");
+constexpr int kMaxReminderDays = 50;
+
+}  // namespace
+
+QString LunarDateText(const QDate& date) {
+  lunar::LunarDate l;
+  if (!date.isValid() || !lunar::GregorianToLunar(date, &l)) return {};
+  if (l.month < 1 || l.month > 12 || l.day < 1 || l.day > 30) return {};
+  return LunarMonthNames().at(l.month - 1) + kMonthSuffix + LunarDayNames().at(l.day - 1);
+}
+
+QString LunarBirthdayKey(const QString& cnBirthday) {
+  const QString tail = cnBirthday.size() > 4 ? cnBirthday.right(4) : cnBirthday;
+  // The record editor writes a leap month as "闰" + month name without "月".
+  if (tail.size() == 4 && tail.startsWith(kLeapMark)) return tail.mid(1, 1) + kMonthSuffix + tail.right(2);
+  return tail;
+}
+
+int UpdateLunarBirthdayReminders(Database& conn, int days, const QDate& today) {
+  if (days < 0 || days > kMaxReminderDays) return 0;
+  QVector<QString> window;
+  for (int k = 0; k <= days; ++k) window.append(LunarDateText(today.addDays(k)));
+
+  struct Birthday {
+    QString clientId;
+    QString key;
+  };
+  QVector<Birthday> birthdays;
+  {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT %1,%2 FROM %3 where (IsRmCnBday <> 0)")
+               .arg(QStringLiteral("CnBirthday"), QStringLiteral("ClientID"), QStringLiteral("CLIENTINFO")));
+    while (q.next())
+      birthdays.append({q.text(QStringLiteral("ClientID")), LunarBirthdayKey(q.text(QStringLiteral("CnBirthday")))});
+  }
+
+  int marked = 0;
+  for (const Birthday& b : birthdays) {
+    if (b.key.isEmpty()) continue;
+    const int k = static_cast<int>(window.indexOf(b.key));
+    if (k < 0) continue;
+    MarkLunarBirthday(conn, b.clientId, k);
+    ++marked;
+  }
+  return marked;
+}
+
+void MarkLunarBirthday(Database& conn, const QString& clientId, int daysLeft) {
+  bool hasRow = false;
+  {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT * FROM %1 WHERE (%2 = '%3')")
+               .arg(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), SqlQuote(clientId)));
+    hasRow = q.next();
+  }
+  const QString days = QString::number(daysLeft);
+  if (hasRow)
+    ExecSql(conn, QStringLiteral("UPDATE %1 SET %2 = 1,%3 = %4 WHERE %5 = '%6'")
+                      .arg(QStringLiteral("CLIENTMAIN"), QStringLiteral("IsCnday"), QStringLiteral("FaceIndex"), days,
+                           QStringLiteral("CMID"), SqlQuote(clientId)));
+  else
+    ExecSql(conn, QStringLiteral("INSERT INTO %1(%2,%3,%4) VALUES ('%5',1,%6)")
+                      .arg(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), QStringLiteral("IsCnday"),
+                           QStringLiteral("FaceIndex"), SqlQuote(clientId), days));
+}
+
+}  // namespace vm
