@@ -118,14 +118,4 @@ void GroupTree::setData(GroupNode* node, const rCatalogData& data) {
   if (m_listener) m_listener->nodeChanged(node);
 }
 
-GroupNode* GroupTree::findGroup(int id, GroupNode* under) const {
-  const GroupNode* start = under ? under : m_root.get();
-  for (int i = 0; i < start->childCount(); ++i) {
-    GroupNode* c = start->child(i);
-    if (c->data.IsSystem == 0 && c->data.ID == id) return c;
-    if (GroupNode* found = findGroup(id, c)) return found;
-  }
-  return nullptr;
-}
-
 }  // namespace vm

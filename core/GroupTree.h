@@ -106,9 +106,6 @@ class GroupTree {
   void setCaption(GroupNode* node, const QString& caption);
   void setData(GroupNode* node, const rCatalogData& data);
 
-  // Depth-first search for the group node with CLASS.ID id (first match).
-  GroupNode* findGroup(int id, GroupNode* under = nullptr) const;
-
  private:
   std::unique_ptr<GroupNode> m_root;
   GroupNode* m_focused = nullptr;
