@@ -1,0 +1,48 @@
+#pragma once
+// Asked when the user closes the main window: hide to the tray, exit, or
+// cancel, with "不再问我". The options it changes belong to the caller's
+// options record and are passed in by reference.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace vm {
+
+class TFMinIcon : public QDialog {
+  Q_OBJECT
+ public:
+  // Results of exec().
+  enum Result { mrOk = 1, mrCancel = 2, mrYes = 6 };
+  // The values MinIconType takes.
+  static constexpr int MinIconTray = 6;
+  static constexpr int MinIconExit = 1;
+
+  TFMinIcon(bool& isShowMinIcon, int& minIconType, QWidget* parent = nullptr);
+
+  void btnIconClick();
+  void btnExitClick();
+  void btnCancelClick();
+  void chkNotAskClick();
+
+  QLabel* lblPrompt;
+  QLabel* imgIcon;
+  QPushButton* btnIcon;
+  QPushButton* btnExit;
+  QPushButton* btnCancel;
+  QCheckBox* chkNotAsk;
+
+ public slots:
+  void reject() override;  // the close box and Esc cancel
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool& m_isShowMinIcon;
+  int& m_minIconType;
+};
+
+}  // namespace vm
