@@ -234,7 +234,12 @@ QWidget* TFdbset::buildConnectionPage() {
   lbl10 = new TClickLabel(U("获得局域网内可用的计算机"), page);
   lbl10->setObjectName(QStringLiteral("lbl10"));
   lbl10->setCursor(Qt::PointingHandCursor);
-  lbl10->setStyleSheet(QStringLiteral("color: #0000ff; text-decoration: underline;"));
+  QFont linkFont = lbl10->font();
+  linkFont.setUnderline(true);
+  lbl10->setFont(linkFont);
+  QPalette linkColours = lbl10->palette();  // blue while enabled, greyed like any label when not
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) linkColours.setColor(group, QPalette::WindowText, Qt::blue);
+  lbl10->setPalette(linkColours);
   edtdbname = new QLineEdit(QStringLiteral("vomark"), page);
   edtdbname->setObjectName(QStringLiteral("edtdbname"));
   lbl13 = new QLabel(U("(默认为vomark)"), page);
