@@ -91,6 +91,9 @@ bool RunInstaller(const InstallOptions& o, QString* error) {
     target.database = QDir::isAbsolutePath(file.dbName) ? file.dbName : JoinPath(folder, file.dbName);
   } else {
     file.dbName = o.database.isEmpty() ? QStringLiteral("Vomark") : o.database;
+    // PostgreSQL folds unquoted names but looks database names up exactly:
+    // store the name as the server keeps it.
+    if (o.engine == DbEngine::PostgreSQL) file.dbName = file.dbName.toLower();
     file.serverName = o.server.isEmpty() ? QStringLiteral("(Local)") : o.server;
     if (o.port > 0) file.serverName += QStringLiteral(",%1").arg(o.port);
     file.userId = o.user;

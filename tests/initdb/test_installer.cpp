@@ -74,11 +74,12 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
   o.port = pg.port;
   o.user = pg.user;
   o.password = QStringLiteral("p'w");
-  o.database = QStringLiteral("vmt_install_%1").arg(QCoreApplication::applicationPid());
+  o.database = QStringLiteral("VmtInstall_%1").arg(QCoreApplication::applicationPid());  // mixed case
   QString error;
   ASSERT_TRUE(RunInstaller(o, &error)) << error.toStdString();
   const DbSettingsFile f = ReadDbSettings(DbSettingsPath(dir.path()));
   EXPECT_EQ(f.engine, QStringLiteral("PostgreSQL"));
+  EXPECT_EQ(f.dbName, QStringLiteral("vmtinstall_%1").arg(QCoreApplication::applicationPid()));
   EXPECT_EQ(f.loginType, QStringLiteral("False"));
   EXPECT_EQ(DecodePassword(f.password), QStringLiteral("p'w"));
   EXPECT_NE(f.password, QStringLiteral("p'w"));
@@ -90,7 +91,7 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
   o.database = QStringLiteral("bad; DROP DATABASE postgres");
   EXPECT_FALSE(RunInstaller(o, &error));
   auto admin = Database::open(pg);
-  admin->execute(QStringLiteral("DROP DATABASE IF EXISTS vmt_install_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
+  admin->execute(QStringLiteral("DROP DATABASE IF EXISTS vmtinstall_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
   SetPasswordKeyOverride({});
 }
 
