@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 #include "sms/AnsiText.h"
-#include "sms/ByteSwap.h"
+#include "core/ByteSwap.h"
 
 namespace {
 

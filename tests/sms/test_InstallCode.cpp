@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "sms/ByteSwap.h"
+#include "core/ByteSwap.h"
 #include "sms/UInstallCode.h"
 
 // Readable failure messages for Qt strings.

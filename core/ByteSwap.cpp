@@ -1,4 +1,4 @@
-#include "sms/ByteSwap.h"
+#include "core/ByteSwap.h"
 
 #include <utility>
 

@@ -1,0 +1,263 @@
+#include "core/ConfigFile.h"
+
+#include "core/SystemHelpers.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+
+namespace vm {
+
+const QString MakerWebSite = QStringLiteral("https://vomarkcrm.example.org/");
+const QString UsagePageUrl = MakerWebSite + QStringLiteral("products/vomarkcrm/count.html");
+
+namespace {
+
+const QString kOthers = QStringLiteral("Others");
+const QString kView = QStringLiteral("View");
+const QString kDBAct = QStringLiteral("DBAct");
+const QString kPath = QStringLiteral("Path");
+const QString kMaximized = QStringLiteral("wsMaximized");
+constexpr int kMaxBakFiles = 10;
+
+struct TabKey {
+  const char* key;
+  bool MainWindowSettings::*field;
+};
+constexpr TabKey kTabKeys[] = {
+    {"TabNormal", &MainWindowSettings::TabNormal},   {"TabPerson", &MainWindowSettings::TabPerson},
+    {"TabCo", &MainWindowSettings::TabCo},           {"TabInput", &MainWindowSettings::TabInput},
+    {"TabCard", &MainWindowSettings::TabCard},       {"TabDetail", &MainWindowSettings::TabDetail},
+    {"TabContact", &MainWindowSettings::TabContact}, {"TabAttachment", &MainWindowSettings::TabAttachment},
+};
+
+// A bool, int or string option of [Others], in the order the main window
+// reads and writes them.
+struct OthersKey {
+  const char* key;
+  bool ProgramOptionsRecord::*flag = nullptr;
+  int ProgramOptionsRecord::*number = nullptr;
+  QString ProgramOptionsRecord::*text = nullptr;
+};
+using R = ProgramOptionsRecord;
+const OthersKey kOthersKeys[] = {
+    {"IsStartLoad", &R::IsStartLoad},
+    {"IsViewSplash", &R::IsViewSplash},
+    {"IsShowMinIcon", &R::IsShowMinIcon},
+    {"IsMinIcon", &R::IsMinIcon},
+    {"MinIconType", nullptr, &R::MinIconType},
+    {"IsShowMsgMob", &R::IsShowMsgMob},
+    {"IsShowMsgSort", &R::IsShowMsgSort},
+    {"cnBirthdayRemind", &R::cnBirthdayRemind},
+    {"IsSortSeach", &R::IsSortSeach},
+    {"IsViewSysNode", &R::IsViewSysNode},
+    {"MainCaption", nullptr, nullptr, &R::MainCaption},
+    {"DlgAutoCloseTime", nullptr, &R::PromptSeconds},
+    {"RemindPageIndex", nullptr, &R::RemindPageIndex},
+    {"RemindViewCnday", &R::RemindViewCnday},
+    {"IsWav", &R::IsWav},
+    {"IsRemind", &R::IsRemind},
+    {"IsVMessage", &R::IsVMessage},
+    {"IsCheckUpdate", &R::IsCheckUpdate},
+    {"CheckSameNumber", &R::CheckSameNumber},
+    {"CheckMobileValid", &R::CheckMobileValid},
+    {"PMinute", nullptr, &R::PMinute},
+    {"IsShowLogin", &R::IsShowLogin},
+    {"WavPath", nullptr, nullptr, &R::WavPath},
+    {"AutoIDFormat", nullptr, nullptr, &R::AutoIDFormat},
+    {"AutoIDCount", nullptr, &R::AutoIDCount},
+    {"isConColor", &R::isConColor},
+    {"UDiskSave", &R::UDiskSave},
+};
+
+QString bakFileKey(int n) { return QStringLiteral("bakfile") + QString::number(n); }
+
+int inRangeOr(int value, int low, int high, int fallback) { return value < low || value > high ? fallback : value; }
+
+}  // namespace
+
+QString ConfigFilePath(const QString& programFolder) { return JoinPath(programFolder, QStringLiteral("Config.ini")); }
+
+int NormalizePageStyle(int code) {
+  switch (code) {
+    case PageStyleOffice11:
+    case PageStyleSlanted:
+    case PageStyleOneNote:
+      return code;
+    default:
+      return PageStyleUltraFlat;
+  }
+}
+
+QString PageStyleName(int code) {
+  switch (NormalizePageStyle(code)) {
+    case PageStyleOffice11:
+      return QStringLiteral("Office11");
+    case PageStyleSlanted:
+      return QStringLiteral("Slanted");
+    case PageStyleOneNote:
+      return QStringLiteral("OneNote");
+    default:
+      return QStringLiteral("UltraFlat");
+  }
+}
+
+int NormalizeSkin(int code) { return code >= 0 && code <= 6 ? code : SkinNone; }
+
+QString SkinName(int code) {
+  static const char* const names[] = {"OfficeXP", "Office11Adaptive", "Nexos3", "Dream",
+                                      "SentimoX", "Aluminum",         "Tristan"};
+  const int skin = NormalizeSkin(code);
+  return skin == SkinNone ? QStringLiteral("Default") : QString::fromLatin1(names[skin]);
+}
+
+int EffectiveTreeWidth(int storedWidth, int windowWidth) { return windowWidth < storedWidth ? 160 : storedWidth; }
+
+void ReadConfig(const IniFile& ini, const QString& programFolder, MainWindowSettings* layout,
+                ProgramOptionsRecord* options) {
+  MainWindowSettings l;
+  ProgramOptionsRecord o;
+  o.BakPath = JoinPath(programFolder, QStringLiteral("DatBak"));
+
+  l.Maximized = ini.readString(kPath, QStringLiteral("WindowState"), QStringLiteral("wsNormal")) == kMaximized;
+  l.Top = ini.readInteger(kPath, QStringLiteral("Top"), l.Top);
+  l.Left = ini.readInteger(kPath, QStringLiteral("Left"), l.Left);
+  l.Height = ini.readInteger(kPath, QStringLiteral("Height"), l.Height);
+  l.Width = ini.readInteger(kPath, QStringLiteral("Width"), l.Width);
+
+  l.ToolEnable = ini.readBool(QStringLiteral("ToolBar"), QStringLiteral("ToolEnable"), true);
+  l.StateEnable = ini.readBool(QStringLiteral("StateBar"), QStringLiteral("StateEnable"), true);
+  l.FindEnable = ini.readBool(QStringLiteral("FindBar"), QStringLiteral("FindEnable"), true);
+  l.FindPosition = ini.readBool(QStringLiteral("FindBar"), QStringLiteral("FindPosition"), false);
+  l.TreeEnable = ini.readBool(QStringLiteral("TreeBar"), QStringLiteral("TreeEnable"), true);
+  l.GridEnable = ini.readBool(QStringLiteral("GridBar"), QStringLiteral("GridEnable"), true);
+  l.DisplayEnable = ini.readBool(QStringLiteral("DisplayBar"), QStringLiteral("DisplayEnable"), true);
+  l.FilterEnable = ini.readBool(QStringLiteral("FilterBar"), QStringLiteral("FilterEnable"), true);
+  l.ToolCaption = ini.readBool(QStringLiteral("ToolCaption"), QStringLiteral("Enable"), true);
+  l.CalendarBar = ini.readBool(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), false);
+  l.FloatForm = ini.readBool(QStringLiteral("FloatForm"), QStringLiteral("Enable"), true);
+  l.GridPosition = ini.readBool(QStringLiteral("GridBar"), QStringLiteral("GridPosition"), true);
+
+  l.PageStyle = NormalizePageStyle(ini.readInteger(kView, QStringLiteral("PageStyle"), PageStyleUltraFlat));
+  l.Skin = NormalizeSkin(ini.readInteger(kView, QStringLiteral("Skin"), 1));
+  for (const TabKey& tab : kTabKeys) l.*tab.field = ini.readBool(kView, QString::fromLatin1(tab.key), true);
+
+  l.Edit1 = ini.readString(QStringLiteral("Custom"), QStringLiteral("Edit1"), l.Edit1);
+  l.Edit2 = ini.readString(QStringLiteral("Custom"), QStringLiteral("Edit2"), l.Edit2);
+  l.Edit3 = ini.readString(QStringLiteral("Custom"), QStringLiteral("Edit3"), l.Edit3);
+  l.Edit4 = ini.readString(QStringLiteral("Custom"), QStringLiteral("Edit4"), l.Edit4);
+  l.CardModel = ini.readString(QStringLiteral("Card"), QStringLiteral("Model"), l.CardModel);
+  l.SortTerms = ini.readString(QStringLiteral("Line"), QStringLiteral("Rank"), l.SortTerms);
+
+  l.ImagePosition = ini.readInteger(kView, QStringLiteral("ImagePosition"), l.ImagePosition);
+  l.TreeWidth = ini.readInteger(kView, QStringLiteral("TreeWidth"), l.TreeWidth);
+  l.FindView = ini.readInteger(QStringLiteral("FindView"), QStringLiteral("Code"), l.FindView);
+  l.DefaultViewPage = ini.readInteger(kView, QStringLiteral("DefaultViewPage"), l.DefaultViewPage);
+  l.CardStyle = ini.readString(QStringLiteral("CardStyle"), QStringLiteral("Style"), l.CardStyle);
+  l.FindAtOnce = ini.readBool(QStringLiteral("Find"), QStringLiteral("AtOnce"), l.FindAtOnce);
+  l.ImageDisplay = ini.readBool(kView, QStringLiteral("ImageDisplay"), l.ImageDisplay);
+  l.EditState = ini.readBool(QStringLiteral("EditState"), QStringLiteral("Enable"), l.EditState);
+  l.First = ini.readBool(kView, QStringLiteral("First"), l.First);
+  l.iCalHeigh = ini.readInteger(kOthers, QStringLiteral("iCalHeigh"), l.iCalHeigh);
+
+  o.Compact = ini.readBool(kDBAct, QStringLiteral("Compact"), o.Compact);
+  o.BackupOption = inRangeOr(ini.readInteger(kDBAct, QStringLiteral("Option"), o.BackupOption), 0, 2, 0);
+  o.BakPath = ini.readString(kDBAct, QStringLiteral("BakPath"), o.BakPath);
+  o.BakNumber = ini.readInteger(kDBAct, QStringLiteral("BakNumber"), o.BakNumber);
+  if (o.BakNumber > kMaxBakFiles) o.BakNumber = 1;
+  for (int n = 1; n <= o.BakNumber; ++n) l.BakFiles.append(ini.readString(QStringLiteral("DBfiles"), bakFileKey(n)));
+
+  o.BirthdayRemindDays = ini.readInteger(QStringLiteral("Remind"), QStringLiteral("Birthday"), o.BirthdayRemindDays);
+  for (const OthersKey& k : kOthersKeys) {
+    const QString key = QString::fromLatin1(k.key);
+    if (k.flag) o.*k.flag = ini.readBool(kOthers, key, o.*k.flag);
+    else if (k.number) o.*k.number = ini.readInteger(kOthers, key, o.*k.number);
+    else o.*k.text = ini.readString(kOthers, key, o.*k.text);
+  }
+  o.RemindPageIndex = inRangeOr(o.RemindPageIndex, 0, 4, 0);
+
+  if (layout) *layout = l;
+  if (options) *options = o;
+}
+
+void WriteConfig(IniFile& ini, const MainWindowSettings& l, const ProgramOptionsRecord& o) {
+  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit1"), l.Edit1);
+  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit2"), l.Edit2);
+  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit3"), l.Edit3);
+  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit4"), l.Edit4);
+
+  ini.writeBool(kDBAct, QStringLiteral("Compact"), o.Compact);
+  ini.writeInteger(kDBAct, QStringLiteral("Option"), o.BackupOption);
+  ini.writeString(kDBAct, QStringLiteral("BakPath"), o.BakPath);
+  ini.writeInteger(kDBAct, QStringLiteral("BakNumber"), o.BakNumber);
+  for (int n = 1; n <= qMin(o.BakNumber, kMaxBakFiles); ++n)
+    ini.writeString(QStringLiteral("DBfiles"), bakFileKey(n), l.BakFiles.value(n - 1));
+
+  ini.writeInteger(QStringLiteral("Remind"), QStringLiteral("Birthday"), o.BirthdayRemindDays);
+
+  ini.writeString(kPath, QStringLiteral("WindowState"), l.Maximized ? kMaximized : QStringLiteral("wsNormal"));
+  ini.writeInteger(kPath, QStringLiteral("Top"), l.Top);
+  ini.writeInteger(kPath, QStringLiteral("Left"), l.Left);
+  ini.writeInteger(kPath, QStringLiteral("Height"), l.Height);
+  ini.writeInteger(kPath, QStringLiteral("Width"), l.Width);
+
+  ini.writeBool(QStringLiteral("ToolBar"), QStringLiteral("ToolEnable"), l.ToolEnable);
+  ini.writeBool(QStringLiteral("StateBar"), QStringLiteral("StateEnable"), l.StateEnable);
+  ini.writeBool(QStringLiteral("FindBar"), QStringLiteral("FindEnable"), l.FindEnable);
+  ini.writeBool(QStringLiteral("TreeBar"), QStringLiteral("TreeEnable"), l.TreeEnable);
+  ini.writeBool(QStringLiteral("GridBar"), QStringLiteral("GridEnable"), l.GridEnable);
+  ini.writeBool(QStringLiteral("DisplayBar"), QStringLiteral("DisplayEnable"), l.DisplayEnable);
+  ini.writeBool(QStringLiteral("FilterBar"), QStringLiteral("FilterEnable"), l.FilterEnable);
+  ini.writeBool(QStringLiteral("ToolCaption"), QStringLiteral("Enable"), l.ToolCaption);
+  ini.writeBool(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), l.CalendarBar);
+  ini.writeBool(QStringLiteral("FloatForm"), QStringLiteral("Enable"), l.FloatForm);
+  ini.writeBool(QStringLiteral("FindBar"), QStringLiteral("FindPosition"), l.FindPosition);
+  ini.writeBool(QStringLiteral("GridBar"), QStringLiteral("GridPosition"), l.GridPosition);
+
+  if (l.Skin) ini.writeInteger(kView, QStringLiteral("Skin"), NormalizeSkin(*l.Skin));
+  if (l.PageStyle) ini.writeInteger(kView, QStringLiteral("PageStyle"), NormalizePageStyle(*l.PageStyle));
+  for (const TabKey& tab : kTabKeys) ini.writeBool(kView, QString::fromLatin1(tab.key), l.*tab.field);
+
+  ini.writeString(QStringLiteral("Card"), QStringLiteral("Model"), l.CardModel);
+  ini.writeString(QStringLiteral("Line"), QStringLiteral("Rank"), l.SortTerms);
+  ini.writeInteger(QStringLiteral("FindView"), QStringLiteral("Code"), l.FindView);
+  ini.writeInteger(kView, QStringLiteral("DefaultViewPage"), l.DefaultViewPage);
+  ini.writeBool(QStringLiteral("Find"), QStringLiteral("AtOnce"), l.FindAtOnce);
+  ini.writeString(QStringLiteral("CardStyle"), QStringLiteral("Style"), l.CardStyle);
+  ini.writeBool(kView, QStringLiteral("ImageDisplay"), l.ImageDisplay);
+  ini.writeInteger(kView, QStringLiteral("ImagePosition"), l.ImagePosition);
+  ini.writeInteger(kView, QStringLiteral("TreeWidth"), l.TreeWidth);
+  ini.writeBool(QStringLiteral("EditState"), QStringLiteral("Enable"), l.EditState);
+
+  for (const OthersKey& k : kOthersKeys) {
+    const QString key = QString::fromLatin1(k.key);
+    if (k.flag) ini.writeBool(kOthers, key, o.*k.flag);
+    else if (k.number) ini.writeInteger(kOthers, key, o.*k.number);
+    else ini.writeString(kOthers, key, o.*k.text);
+  }
+  ini.writeInteger(kOthers, QStringLiteral("iCalHeigh"), l.iCalHeigh);
+}
+
+void LoadConfigFile(const QString& fileName, const QString& programFolder, MainWindowSettings* layout,
+                    ProgramOptionsRecord* options) {
+  const IniFile ini(fileName);
+  ReadConfig(ini, programFolder, layout, options);
+}
+
+bool SaveConfigFile(const QString& fileName, const MainWindowSettings& layout, const ProgramOptionsRecord& options,
+                    QString* error) {
+  IniFile ini(fileName);
+  ini.setWriteThrough(false);  // one rewrite of the file, not one per key
+  WriteConfig(ini, layout, options);
+  const bool ok = ini.updateFile();
+  if (!ok && error) *error = ini.errorString();
+  return ok;
+}
+
+bool RunFirstRunStep(IniFile& ini) {
+  if (!ini.readBool(kView, QStringLiteral("First"), true) || !IsInternetConnected()) return false;
+  const bool opened = ShellOpen(UsagePageUrl);
+  ini.writeBool(kView, QStringLiteral("First"), false);
+  return opened;
+}
+
+}  // namespace vm
