@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DbSettings.h"
 #include "core/PasswordScramble.h"
+#include "core/TempFiles.h"
 #include "platform/AppPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -78,7 +79,7 @@ void TDM::DataModuleCreate() {
   AppFolder = ProgramFolder();
   QDir::setCurrent(AppFolder);
   // Copies of attachments opened for viewing live here.
-  TempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/");
+  TempFolder = GetTempFolder();
 
   const QString settingsPath = DbSettingsPath(AppFolder);
   if (!QFileInfo::exists(settingsPath)) {
