@@ -1,16 +1,13 @@
 #include "controls/MbCalColors.h"
 
 #include "controls/SystemColors.h"
+#include "controls/UiFonts.h"
 
 namespace vm {
 namespace {
 
 TCalFont MakeFont(const QString& family, const QColor& color, int pointSize, bool bold = false, bool italic = false) {
-  QFont font(family);
-  font.setPointSize(pointSize);
-  font.setBold(bold);
-  font.setItalic(italic);
-  return {font, color};
+  return {UiFont(family, pointSize, bold, italic), color};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "controls/MbCalendar.h"
 
 #include "controls/SystemColors.h"
+#include "controls/UiFonts.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,8 +20,7 @@ const QLocale& Chinese() {
 }  // namespace
 
 TmbCalendar::TmbCalendar(QWidget* parent) : QWidget(parent), m_date(QDate::currentDate()) {
-  QFont font(QStringLiteral("SimSun"));
-  setFont(font);
+  setFont(UiFont(QStringLiteral("SimSun")));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   m_hint = new TCalendarHint(this);
@@ -143,7 +143,7 @@ void TmbCalendar::ApplySkin() {
       m_ftvStyle = m_lunarStyle = csNone;
       m_oneWeekName = m_showBorder = true;
       m_showBackMonth = false;
-      day.font.setFamily(QStringLiteral("Arial"));
+      day.font.setFamilies(UiFont(QStringLiteral("Arial")).families());
       day.font.setBold(false);
       break;
     case lsClassic:
@@ -152,7 +152,7 @@ void TmbCalendar::ApplySkin() {
       m_ftvStyle = m_lunarStyle = csNone;
       m_oneWeekName = m_showBorder = true;
       m_showBackMonth = false;
-      day.font.setFamily(QStringLiteral("MS Sans Serif"));
+      day.font.setFamilies(UiFont(QStringLiteral("MS Sans Serif")).families());
       day.font.setBold(false);
       c.m_highlightBack = syscolor::ScrollBar();
       c.m_highlightText = Qt::black;
@@ -168,7 +168,7 @@ void TmbCalendar::ApplySkin() {
       m_lunarStyle = csRight;
       m_oneWeekName = m_showBorder = false;
       m_showBackMonth = true;
-      day.font.setFamily(QStringLiteral("Arial Black"));
+      day.font.setFamilies(UiFont(QStringLiteral("Arial Black")).families());
       day.font.setBold(true);
       c.m_highlightBack = syscolor::ActiveCaption();
       c.m_highlightText = Qt::white;

@@ -1,0 +1,374 @@
+#include "controls/ChnCalendarPicker.h"
+
+#include "controls/ChnCalendar.h"
+#include "controls/UiFonts.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace vm {
+namespace {
+
+bool ToInt(const QString& text, int* value) {
+  bool ok = false;
+  const int n = text.trimmed().toInt(&ok);
+  if (ok) *value = n;
+  return ok;
+}
+
+int NumberOr(const QString& text, int fallback) {
+  int n = fallback;
+  ToInt(text, &n);
+  return n;
+}
+
+void ConversionError(const QString& text) {
+  ShowMessageBox(QStringLiteral("'%1' 不是有效的整数值。").arg(text), QString(), QMessageBox::Critical);
+}
+
+}  // namespace
+
+TMonthDayEdit::TMonthDayEdit(QWidget* parent) : QLineEdit(parent) {
+  setFrame(false);
+  setTextMargins(0, 0, 0, 0);
+  setContentsMargins(0, 0, 0, 0);
+  setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight);
+}
+
+TDownButton::TDownButton(QWidget* parent) : QWidget(parent) {}
+
+void TDownButton::SetCtl3D(bool on) {
+  m_ctl3D = on;
+  update();
+}
+
+void TDownButton::SetState(State state) {
+  if (state == m_state) return;
+  m_state = state;
+  update();
+}
+
+void TDownButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) SetState(Pressed);
+}
+
+void TDownButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const bool inside = rect().contains(event->position().toPoint());
+  SetState(Normal);
+  if (inside) emit Clicked();
+}
+
+void TDownButton::enterEvent(QEnterEvent*) { SetState(Hot); }
+void TDownButton::leaveEvent(QEvent*) { SetState(Normal); }
+
+void TDownButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPalette& pal = palette();
+  const bool pressed = m_state == Pressed;
+  QColor arrow;
+  if (m_ctl3D) {
+    p.fillRect(rect(), pal.color(QPalette::Button));
+    if (pressed) {
+      p.setPen(pal.color(QPalette::Dark));
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    } else {
+      p.setPen(Qt::black);
+      p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+      p.drawLine(0, height() - 1, width() - 1, height() - 1);
+      p.setPen(pal.color(QPalette::Dark));
+      p.drawRect(QRect(1, 1, width() - 3, height() - 3));
+      p.setPen(pal.color(QPalette::Light));
+      p.drawLine(1, 1, width() - 3, 1);
+      p.drawLine(1, 1, 1, height() - 3);
+    }
+    arrow = pal.color(QPalette::ButtonText);
+  } else {
+    p.setPen(Qt::black);
+    p.setBrush(QColor(0xC8, 0x7A, 0xE4));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+    arrow = pressed ? QColor(228, 228, 228) : QColor(Qt::white);
+  }
+  const int shift = pressed ? 1 : 0;
+  const int left = (width() - 6) / 2 + shift;
+  const int top = (height() - 3) / 2 + shift;
+  p.setPen(Qt::NoPen);
+  p.setBrush(arrow);
+  p.drawPolygon(QPolygon({QPoint(left, top), QPoint(left + 7, top), QPoint(left + 3, top + 4)}));
+}
+
+QRect PlaceDropDown(const QRect& anchor, const QSize& popup, const QRect& workArea) {
+  QRect r(QPoint(anchor.left(), anchor.bottom() + 1 + 1), popup);
+  if (r.width() > workArea.width()) r.setWidth(workArea.width());
+  if (r.right() > workArea.right()) r.moveRight(workArea.right());
+  if (r.left() < workArea.left()) r.moveLeft(workArea.left());
+  if (r.bottom() > workArea.bottom()) {
+    const int roomAbove = anchor.top() - workArea.top();
+    const int roomBelow = workArea.bottom() - anchor.bottom();
+    if (roomAbove > roomBelow) r.moveBottom(anchor.top() - 1);
+  }
+  if (r.top() < workArea.top()) {
+    r.setHeight(r.height() - (workArea.top() - r.top()));
+    r.moveTop(workArea.top());
+  }
+  if (r.bottom() > workArea.bottom()) r.setBottom(workArea.bottom());
+  return r;
+}
+
+TChnCalendarPicker::TChnCalendarPicker(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_Hover);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+  setPalette(palette);
+  setFont(UiFont(QStringLiteral("SimSun"), 9));
+  resize(180, 21);
+
+  const QDate today = QDate::currentDate();
+  m_year = new TMonthDayEdit(this);
+  m_month = new TMonthDayEdit(this);
+  m_day = new TMonthDayEdit(this);
+  m_year->setText(today.toString(QStringLiteral("yyyy")));
+  m_month->setText(today.toString(QStringLiteral("MM")));
+  m_day->setText(today.toString(QStringLiteral("dd")));
+  for (TMonthDayEdit* box : {m_year, m_month, m_day}) box->installEventFilter(this);
+
+  m_button = new TDownButton(this);
+  connect(m_button, &TDownButton::Clicked, this, &TChnCalendarPicker::DropDown);
+
+  m_popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
+  m_popup->resize(313, 253);
+  auto* layout = new QVBoxLayout(m_popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_calendar = new TChnCalendar(m_popup);
+  m_calendar->SetShowClearCaption(true);
+  layout->addWidget(m_calendar);
+  connect(m_calendar, &TChnCalendar::OnChange, this, &TChnCalendarPicker::OnChange);
+  connect(m_calendar, &TChnCalendar::OnDateSelect, this, [this] {
+    SetDateTime(m_calendar->DateTime());
+    m_popup->hide();
+  });
+  LayoutParts();
+}
+
+TChnCalendarPicker::~TChnCalendarPicker() = default;
+
+QWidget* TChnCalendarPicker::PopUp() const { return m_popup; }
+
+void TChnCalendarPicker::SetDateTime(const QDate& value) {
+  if (value == m_dateTime) return;
+  m_dateTime = value;
+  if (value.isNull()) {
+    for (TMonthDayEdit* box : {m_year, m_month, m_day}) box->clear();
+    m_viewCnDate.clear();
+    emit OnChange();
+    update();
+    return;
+  }
+  m_year->setText(QStringLiteral("%1").arg(value.year(), 4, 10, QLatin1Char('0')));
+  m_month->setText(value.toString(QStringLiteral("MM")));
+  m_day->setText(value.toString(QStringLiteral("dd")));
+  SetDate(m_cal, value);
+  m_viewCnDate = m_cal.GanZhiYear + m_cal.Animal + m_cal.CnMonth + m_cal.CnDay;
+  update();
+}
+
+void TChnCalendarPicker::SetFrameColor(const QColor& c) {
+  m_frameColor = c;
+  update();
+}
+
+void TChnCalendarPicker::SetCnDateColor(const QColor& c) {
+  if (c == m_cnDateColor) return;
+  m_cnDateColor = c;
+  update();
+}
+
+void TChnCalendarPicker::SetButtonColor(const QColor& c) {
+  if (c == m_buttonColor) return;
+  m_buttonColor = c;
+  update();
+}
+
+void TChnCalendarPicker::SetCtl3D(bool on) {
+  m_ctl3D = on;
+  m_button->SetCtl3D(on);
+  LayoutParts();
+  update();
+}
+
+int TChnCalendarPicker::DayCap() const {
+  int month = 0;
+  if (!ToInt(m_month->text(), &month)) return 0;
+  switch (month) {
+    case 2: {
+      // 29 February stays possible in a leap year.
+      int year = 0;
+      return ToInt(m_year->text(), &year) && QDate::isLeapYear(year) ? 29 : 28;
+    }
+    case 4: case 6: case 9: case 11:
+      return 30;
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+      return 31;
+    default:
+      return 0;
+  }
+}
+
+bool TChnCalendarPicker::MonthNumber(int* month) const {
+  if (ToInt(m_month->text(), month)) return true;
+  ConversionError(m_month->text());
+  return false;
+}
+
+bool TChnCalendarPicker::EditKeyDown(TMonthDayEdit* box, int key) {
+  const auto focus = [](TMonthDayEdit* target) { target->setFocus(Qt::OtherFocusReason); };
+  if (key == Qt::Key_Left || key == Qt::Key_Right) {
+    const bool right = key == Qt::Key_Right;
+    if (box == m_year) focus(right ? m_month : m_day);
+    else if (box == m_month) focus(right ? m_day : m_year);
+    else focus(right ? m_year : m_month);
+    return false;  // the box still sees the key
+  }
+  if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+  const int step = key == Qt::Key_Up ? 1 : -1;
+  const int n = NumberOr(box->text(), 0) + step;
+  if (box == m_year) {
+    box->setText(QString::number(n <= 0 ? 1901 : n));
+  } else if (box == m_month) {
+    box->setText(QString::number(std::clamp(n, 1, 12)));
+  } else {
+    int month = 0;
+    if (!MonthNumber(&month)) return true;
+    int day = std::max(n, 1);
+    if (const int cap = DayCap(); cap > 0) day = std::min(day, cap);
+    box->setText(QString::number(day));
+  }
+  box->setCursorPosition(int(box->text().size()));
+  return true;
+}
+
+void TChnCalendarPicker::EditExit(TMonthDayEdit* box) {
+  if (box->text().isEmpty()) return;
+  const int n = NumberOr(box->text(), 0);
+  if (box == m_year) {
+    if (n <= 1900) box->setText(QStringLiteral("1901"));
+  } else if (box == m_month) {
+    if (n <= 0) box->setText(QStringLiteral("1"));
+    else if (n > 12) box->setText(QStringLiteral("12"));
+    int day = 0;
+    if (!ToInt(m_day->text(), &day)) {
+      ConversionError(m_day->text());
+      return;
+    }
+    day = std::max(day, 1);
+    if (const int cap = DayCap(); cap > 0) day = std::min(day, cap);
+    m_day->setText(QString::number(day));
+  } else {
+    int month = 0;
+    if (!MonthNumber(&month)) return;
+    int day = std::max(n, 1);
+    if (const int cap = DayCap(); cap > 0) day = std::min(day, cap);
+    box->setText(QString::number(day));
+  }
+  const QDate date(NumberOr(m_year->text(), 1901), NumberOr(m_month->text(), 1), NumberOr(m_day->text(), 1));
+  if (!date.isValid() || date.year() > 9999) {
+    ShowMessageBox(QStringLiteral("无效的日期。"), QString(), QMessageBox::Critical);
+    return;
+  }
+  SetDateTime(date);
+}
+
+bool TChnCalendarPicker::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<TMonthDayEdit*>(watched);
+  if (box && (box == m_year || box == m_month || box == m_day)) {
+    if (event->type() == QEvent::KeyPress) {
+      if (EditKeyDown(box, static_cast<QKeyEvent*>(event)->key())) return true;
+    } else if (event->type() == QEvent::FocusOut) {
+      // Leaving a box for another control of the window; a pop-up or another
+      // window taking the activation is no exit.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) EditExit(box);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TChnCalendarPicker::DropDown() {
+  const QDate today = QDate::currentDate();
+  QDate date(NumberOr(m_year->text(), today.year()), NumberOr(m_month->text(), today.month()),
+             NumberOr(m_day->text(), today.day()));
+  if (!date.isValid()) date = today;
+  m_calendar->SetDateTime(date);
+  const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect workArea = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(4096, 4096));
+  m_popup->setGeometry(PlaceDropDown(anchor, QSize(313, 253), workArea));
+  m_popup->show();
+}
+
+void TChnCalendarPicker::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutParts();
+}
+
+void TChnCalendarPicker::LayoutParts() {
+  const int boxHeight = 13;
+  const int top = (height() - boxHeight) / 2;
+  m_year->setGeometry(2, top, 31, boxHeight);
+  m_month->setGeometry(37, top, 15, boxHeight);
+  m_day->setGeometry(57, top, 15, boxHeight);
+  const QRect inner = rect().adjusted(m_ctl3D ? 2 : 1, m_ctl3D ? 2 : 1, m_ctl3D ? -2 : -1, m_ctl3D ? -2 : -1);
+  const int buttonWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  if (layoutDirection() == Qt::RightToLeft)
+    m_button->setGeometry(inner.left(), inner.top(), buttonWidth, inner.height());
+  else
+    m_button->setGeometry(inner.right() + 1 - buttonWidth, inner.top(), buttonWidth, inner.height());
+}
+
+void TChnCalendarPicker::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QColor color = palette().color(QPalette::Window);
+  if (!m_ctl3D) {
+    p.setPen(m_frameColor);
+    p.setBrush(color);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  } else {
+    for (TMonthDayEdit* box : {m_year, m_month, m_day}) {
+      QPalette boxPalette = box->palette();
+      boxPalette.setColor(QPalette::Base, color);
+      box->setPalette(boxPalette);
+    }
+    p.fillRect(rect(), color);
+    const QPalette& pal = palette();
+    const QRect outer = rect().adjusted(0, 0, -1, -1);
+    p.setPen(pal.color(QPalette::Light));
+    p.drawRect(outer);
+    p.setPen(pal.color(QPalette::Dark));
+    p.drawLine(outer.topLeft(), outer.topRight());
+    p.drawLine(outer.topLeft(), outer.bottomLeft());
+    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    p.setPen(pal.color(QPalette::Button));
+    p.drawRect(inner);
+    p.setPen(pal.color(QPalette::Shadow));
+    p.drawLine(inner.topLeft(), inner.topRight());
+    p.drawLine(inner.topLeft(), inner.bottomLeft());
+  }
+  const QRect row(0, 0, width(), height());
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(QRect(33, 0, 4, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
+  p.drawText(QRect(51, 0, 6, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
+  p.setPen(m_cnDateColor);
+  const int textRight = m_button->geometry().left() - 2;
+  p.drawText(QRect(75, 0, std::max(0, textRight - 75), row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+             m_viewCnDate);
+}
+
+}  // namespace vm

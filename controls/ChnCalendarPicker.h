@@ -1,0 +1,119 @@
+#pragma once
+// The lunar date picker: three small boxes for year, month and day, the
+// date's lunar description beside them, and a drop-down button that opens a
+// lunar month view in a pop-up. It can also hold no date.
+
+#include "controls/ChnCalendarUse.h"
+
+#include <QColor>
+#include <QDate>
+#include <QLineEdit>
+#include <QWidget>
+
+class QFrame;
+
+namespace vm {
+
+class TChnCalendar;
+
+// A right-aligned box without a frame; any characters can be typed.
+class TMonthDayEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TMonthDayEdit(QWidget* parent = nullptr);
+};
+
+// The drop-down button: hot while the mouse is over it, pressed while the
+// left button is down, normal otherwise.
+class TDownButton : public QWidget {
+  Q_OBJECT
+ public:
+  enum State { Hot = 0, Pressed = 1, Normal = 2 };
+  explicit TDownButton(QWidget* parent = nullptr);
+  State ButtonState() const { return m_state; }
+  bool Ctl3D() const { return m_ctl3D; }
+  void SetCtl3D(bool on);
+
+ signals:
+  void Clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void SetState(State state);
+  State m_state = Normal;
+  bool m_ctl3D = true;
+};
+
+// Where a pop-up of `popup` size goes below (or above) `anchor`, kept inside
+// `workArea`; all in screen coordinates.
+QRect PlaceDropDown(const QRect& anchor, const QSize& popup, const QRect& workArea);
+
+class TChnCalendarPicker : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TChnCalendarPicker(QWidget* parent = nullptr);
+  ~TChnCalendarPicker() override;
+
+  // A null date means none. Setting a real date fills the boxes and the lunar
+  // text without OnChange; setting none empties them and fires OnChange.
+  QDate DateTime() const { return m_dateTime; }
+  void SetDateTime(const QDate& value);
+
+  QColor FrameColor() const { return m_frameColor; }
+  void SetFrameColor(const QColor& c);
+  QColor CnDateColor() const { return m_cnDateColor; }
+  void SetCnDateColor(const QColor& c);
+  QColor ButtonColor() const { return m_buttonColor; }  // kept; nothing draws with it
+  void SetButtonColor(const QColor& c);
+  bool Ctl3D() const { return m_ctl3D; }
+  void SetCtl3D(bool on);
+  QString viewCnDate() const { return m_viewCnDate; }
+
+  TChnCalendar* ChnCalendar() const { return m_calendar; }
+  QWidget* PopUp() const;
+  TMonthDayEdit* YearBox() const { return m_year; }
+  TMonthDayEdit* MonthBox() const { return m_month; }
+  TMonthDayEdit* DayBox() const { return m_day; }
+  TDownButton* DropDownButton() const { return m_button; }
+
+  void DropDown();
+  // The highest day the day box may hold for the month and year boxes; 0
+  // when the month box holds no month (nothing is capped).
+  int DayCap() const;
+
+ signals:
+  void OnChange();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool EditKeyDown(TMonthDayEdit* box, int key);
+  void EditExit(TMonthDayEdit* box);
+  bool MonthNumber(int* month) const;  // reports a conversion error when not a number
+  void LayoutParts();
+
+  QDate m_dateTime;
+  QColor m_frameColor{Qt::black};
+  QColor m_cnDateColor{0, 128, 0};
+  QColor m_buttonColor{128, 0, 128};
+  bool m_ctl3D = true;
+  QString m_viewCnDate;
+  TChnCal m_cal;
+  TMonthDayEdit* m_year = nullptr;
+  TMonthDayEdit* m_month = nullptr;
+  TMonthDayEdit* m_day = nullptr;
+  TDownButton* m_button = nullptr;
+  QFrame* m_popup = nullptr;
+  TChnCalendar* m_calendar = nullptr;
+};
+
+}  // namespace vm

@@ -1,0 +1,228 @@
+// The lunar date picker: its three boxes, its pop-up month view and the
+// placement of the pop-up.
+#include "controls/ChnCalendar.h"
+#include "controls/ChnCalendarGrid.h"
+#include "controls/ChnCalendarPicker.h"
+#include "platform/MessageBox.h"
+
+#include "QtPrinters.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+class PickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.resize(300, 60);
+    picker = new TChnCalendarPicker(&host);
+    picker->move(10, 10);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  }
+  void Key(QLineEdit* box, Qt::Key key) { QTest::keyClick(box, key); }
+  // Leaving a box for another control of the window.
+  void Leave(QLineEdit* box) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+  }
+  void Boxes(const QString& year, const QString& month, const QString& day) {
+    picker->YearBox()->setText(year);
+    picker->MonthBox()->setText(month);
+    picker->DayBox()->setText(day);
+  }
+  QStringList BoxTexts() const {
+    return {picker->YearBox()->text(), picker->MonthBox()->text(), picker->DayBox()->text()};
+  }
+
+  QWidget host;
+  TChnCalendarPicker* picker = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PickerTest, StartsWithoutADateShowingToday) {
+  EXPECT_EQ(picker->size(), QSize(180, 21));
+  EXPECT_TRUE(picker->DateTime().isNull());
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(BoxTexts(), (QStringList{today.toString("yyyy"), today.toString("MM"), today.toString("dd")}));
+  EXPECT_EQ(picker->viewCnDate(), "");
+  EXPECT_EQ(picker->YearBox()->geometry(), QRect(2, 4, 31, 13));
+  EXPECT_EQ(picker->MonthBox()->geometry().left(), 37);
+  EXPECT_EQ(picker->DayBox()->geometry().left(), 57);
+  EXPECT_TRUE(picker->ChnCalendar()->ShowClearCaption());
+  EXPECT_EQ(picker->DropDownButton()->geometry().right(), picker->width() - 3);
+}
+
+TEST_F(PickerTest, SettingDatesAndNoDate) {
+  QSignalSpy changes(picker, &TChnCalendarPicker::OnChange);
+  picker->SetDateTime(QDate(2024, 2, 10));
+  EXPECT_EQ(BoxTexts(), (QStringList{"2024", "02", "10"}));
+  EXPECT_EQ(picker->viewCnDate(), "甲辰龙正月初一");
+  EXPECT_EQ(changes.count(), 0) << "a real date fires nothing";
+  picker->SetDateTime(QDate(2023, 3, 22));
+  EXPECT_EQ(picker->viewCnDate(), "癸卯兔闰二初一");
+  picker->SetDateTime(QDate());
+  EXPECT_EQ(BoxTexts(), (QStringList{"", "", ""}));
+  EXPECT_EQ(picker->viewCnDate(), "");
+  EXPECT_EQ(changes.count(), 1);
+  picker->SetDateTime(QDate());
+  EXPECT_EQ(changes.count(), 1) << "the same value does nothing";
+  picker->SetDateTime(QDate(2150, 5, 5));
+  EXPECT_EQ(picker->viewCnDate(), "") << "no lunar text outside 1900-2100";
+}
+
+TEST_F(PickerTest, StepKeysInTheBoxes) {
+  struct Case {
+    QStringList boxes;  // year, month, day
+    int box;            // 0 year, 1 month, 2 day
+    Qt::Key key;
+    QString result;
+  };
+  const Case cases[] = {
+      {{"1", "5", "5"}, 0, Qt::Key_Down, "1901"},   {{"2100", "5", "5"}, 0, Qt::Key_Up, "2101"},
+      {{"ab", "5", "5"}, 0, Qt::Key_Up, "1"},       {{"2024", "12", "5"}, 1, Qt::Key_Up, "12"},
+      {{"2024", "1", "5"}, 1, Qt::Key_Down, "1"},   {{"2024", "x", "5"}, 1, Qt::Key_Down, "1"},
+      {{"2023", "2", "28"}, 2, Qt::Key_Up, "28"},   {{"2024", "2", "28"}, 2, Qt::Key_Up, "29"},
+      {{"2024", "2", "29"}, 2, Qt::Key_Up, "29"},   {{"2024", "4", "30"}, 2, Qt::Key_Up, "30"},
+      {{"2024", "1", "31"}, 2, Qt::Key_Up, "31"},   {{"2024", "0", "31"}, 2, Qt::Key_Up, "32"},
+      {{"2024", "13", "31"}, 2, Qt::Key_Up, "32"},  {{"2024", "3", "1"}, 2, Qt::Key_Down, "1"},
+      {{"2024", "3", "0"}, 2, Qt::Key_Up, "1"},
+  };
+  for (const Case& c : cases) {
+    Boxes(c.boxes[0], c.boxes[1], c.boxes[2]);
+    QLineEdit* box = c.box == 0 ? picker->YearBox() : c.box == 1 ? picker->MonthBox() : picker->DayBox();
+    Key(box, c.key);
+    EXPECT_EQ(box->text(), c.result) << c.boxes.join('-').toStdString() << " box " << c.box;
+    EXPECT_EQ(box->cursorPosition(), box->text().size());
+  }
+  EXPECT_TRUE(picker->DateTime().isNull()) << "stepping changes only the box";
+}
+
+TEST_F(PickerTest, LeftAndRightMoveBetweenTheBoxes) {
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  picker->YearBox()->setFocus();
+  Key(picker->YearBox(), Qt::Key_Right);
+  EXPECT_TRUE(picker->MonthBox()->hasFocus());
+  Key(picker->MonthBox(), Qt::Key_Right);
+  EXPECT_TRUE(picker->DayBox()->hasFocus());
+  Key(picker->DayBox(), Qt::Key_Right);
+  EXPECT_TRUE(picker->YearBox()->hasFocus());
+  Key(picker->YearBox(), Qt::Key_Left);
+  EXPECT_TRUE(picker->DayBox()->hasFocus());
+}
+
+TEST_F(PickerTest, LeavingABoxSetsTheDateWithoutOnChange) {
+  QSignalSpy changes(picker, &TChnCalendarPicker::OnChange);
+  Boxes("1850", "06", "15");
+  Leave(picker->YearBox());
+  EXPECT_EQ(picker->YearBox()->text(), "1901");
+  EXPECT_EQ(picker->DateTime(), QDate(1901, 6, 15));
+  Boxes("2024", "02", "31");
+  Leave(picker->DayBox());
+  EXPECT_EQ(picker->DayBox()->text(), "29");
+  EXPECT_EQ(picker->DateTime(), QDate(2024, 2, 29)) << "29 February of a leap year is kept";
+  Boxes("2023", "14", "31");
+  Leave(picker->MonthBox());
+  EXPECT_EQ(BoxTexts(), (QStringList{"2023", "12", "31"}));
+  EXPECT_EQ(picker->DateTime(), QDate(2023, 12, 31));
+  EXPECT_EQ(changes.count(), 0);
+  picker->DayBox()->clear();
+  Leave(picker->DayBox());
+  EXPECT_EQ(picker->DateTime(), QDate(2023, 12, 31)) << "an empty box is left alone";
+}
+
+TEST_F(PickerTest, BadBoxesReportAnErrorAndKeepTheDate) {
+  picker->SetDateTime(QDate(2024, 5, 5));
+  MessageBoxHook hook;
+  Boxes("2024", "", "12");
+  Leave(picker->DayBox());
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(picker->DateTime(), QDate(2024, 5, 5));
+  Boxes("10000", "01", "01");
+  Leave(picker->MonthBox());
+  EXPECT_EQ(hook.records().size(), 2) << "a year above 9999 is no date";
+  EXPECT_EQ(picker->DateTime(), QDate(2024, 5, 5));
+  Boxes("2023", "02", "29");
+  Leave(picker->YearBox());
+  EXPECT_EQ(hook.records().size(), 3);
+  EXPECT_EQ(picker->DateTime(), QDate(2024, 5, 5));
+}
+
+TEST_F(PickerTest, DropDownShowsTheBoxesDateOrToday) {
+  Boxes("2023", "02", "30");
+  picker->DropDown();
+  EXPECT_TRUE(picker->PopUp()->isVisible());
+  EXPECT_EQ(picker->ChnCalendar()->DateTime(), QDate::currentDate());
+  picker->PopUp()->hide();
+  Boxes("2022", "10", "15");
+  picker->DropDown();
+  EXPECT_EQ(picker->ChnCalendar()->DateTime(), QDate(2022, 10, 15));
+  EXPECT_EQ(picker->PopUp()->size(), QSize(313, 253));
+  EXPECT_EQ(picker->PopUp()->geometry().top(), picker->mapToGlobal(QPoint(0, 0)).y() + picker->height() + 1);
+}
+
+TEST_F(PickerTest, PickingADayInThePopUpTakesItAndCloses) {
+  Boxes("2022", "10", "15");
+  QSignalSpy changes(picker, &TChnCalendarPicker::OnChange);
+  picker->DropDown();
+  TChnCalendar* view = picker->ChnCalendar();
+  const int changesBefore = changes.count();
+  // 2022-10-01 is a Saturday: the 20th sits in cell 26.
+  const QPoint at = TChnCalendar::CellPosition(26);
+  QTest::mouseClick(view->Grid(), Qt::LeftButton, {}, view->Grid()->CellRect(at.x(), at.y()).center());
+  EXPECT_EQ(picker->DateTime(), QDate(2022, 10, 20));
+  EXPECT_FALSE(picker->PopUp()->isVisible());
+  EXPECT_EQ(changes.count(), changesBefore + 1) << "the month view's change is passed on";
+}
+
+TEST_F(PickerTest, ClearInThePopUpClearsBothAndCloses) {
+  picker->SetDateTime(QDate(2024, 2, 10));
+  QSignalSpy changes(picker, &TChnCalendarPicker::OnChange);
+  picker->DropDown();
+  const int changesBefore = changes.count();
+  QLabel* clear = picker->ChnCalendar()->ClearLabel();
+  ASSERT_TRUE(clear->isVisible());
+  QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
+  EXPECT_TRUE(picker->ChnCalendar()->DateTime().isNull());
+  EXPECT_TRUE(picker->DateTime().isNull());
+  EXPECT_EQ(changes.count(), changesBefore + 2);
+  EXPECT_FALSE(picker->PopUp()->isVisible());
+}
+
+TEST(PlaceDropDown, KeepsThePopUpOnTheWorkArea) {
+  const QRect work(0, 0, 1024, 740);  // the desktop less the task bar
+  const QSize popup(313, 253);
+  struct Case {
+    QRect picker;
+    QRect placed;
+  };
+  const Case cases[] = {
+      {QRect(100, 100, 180, 21), QRect(100, 122, 313, 253)},   // below, one pixel apart
+      {QRect(100, 600, 180, 21), QRect(100, 347, 313, 253)},   // near the bottom: above
+      {QRect(900, 100, 180, 21), QRect(711, 122, 313, 253)},   // near the right edge: moved left
+      {QRect(-50, 100, 180, 21), QRect(0, 122, 313, 253)},     // not before the left edge
+      {QRect(100, 150, 180, 21), QRect(100, 172, 313, 253)},
+      {QRect(100, 560, 180, 21), QRect(100, 307, 313, 253)},
+  };
+  for (const Case& c : cases) {
+    const QRect placed = PlaceDropDown(c.picker, popup, work);
+    EXPECT_EQ(placed, c.placed) << c.picker.x() << "," << c.picker.y() << " -> " << placed.x() << "," << placed.y()
+                                << " " << placed.width() << "x" << placed.height();
+  }
+  // Too tall for the room above and below: cut to the work area.
+  const QRect small(0, 0, 400, 200);
+  const QRect cut = PlaceDropDown(QRect(10, 120, 180, 21), popup, small);
+  EXPECT_EQ(cut.top(), 0);
+  EXPECT_LE(cut.bottom(), small.bottom());
+  EXPECT_EQ(PlaceDropDown(QRect(10, 10, 180, 21), QSize(500, 100), small).width(), 400) << "narrowed to the work area";
+}
