@@ -1,0 +1,29 @@
+#pragma once
+// Groups made from the records' own group texts (ClassView): the first name
+// of each text becomes a top group and the record joins it; records without
+// a text go to "未分组记录".
+
+#include <QString>
+
+#include <functional>
+
+namespace vm {
+
+class Database;
+
+// The ID of the first group with that caption, or 0.
+int FindGroupByCaption(Database& conn, const QString& caption);
+// A new top group after all others; returns its ID.
+int CreateTopGroup(Database& conn, const QString& caption);
+// Exactly one CLASSRECORD row for the pair afterwards.
+void LinkRecordToGroup(Database& conn, int groupId, const QString& clientId);
+
+// The group name a ClassView text stands for: the text before the first "/".
+QString LeadingGroupName(const QString& classView);
+
+// Runs over all records, or only those marked IsSelect = 1. progress(done,
+// total) follows the rows. Returns the number of groups created. Throws
+// DbError; nothing is kept then.
+int AutoAddGroups(Database& conn, bool onlySelected, const std::function<void(int, int)>& progress = {});
+
+}  // namespace vm

@@ -1,0 +1,538 @@
+#include "mainwindow/GroupTreePanel.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/GroupStore.h"
+#include "core/ProgramOptions.h"
+#include "core/PromptTimeout.h"
+#include "mainwindow/AutoGroups.h"
+#include "mainwindow/FillTreeThread.h"
+#include "mainwindow/GroupRecords.h"
+#include "mainwindow/MainWindowIds.h"
+#include "platform/Database.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vm {
+
+namespace {
+
+const QString kPromptTitle = QStringLiteral("提示");
+const QString kNoNode = QStringLiteral("当前没有选中任何分组!");
+const QString kAdminOnly = QStringLiteral("只有管理员可以进行此操作。");
+const QString kSystemCannotAdd = QStringLiteral("系统分组不能添加子分组");
+const QString kSystemCannotEdit = QStringLiteral("系统分组不能进行编辑操作");
+const QString kSystemCannotMove = QStringLiteral("系统分组不能进行移动操作");
+const QString kDone = QStringLiteral(" 操作完成!");
+
+void showDbError(const DbError& e) { ShowMessageBox(e.message(), QString(), QMessageBox::Critical); }
+
+// Every node below node (node included), depth first.
+template <typename Fn>
+void forEachNode(GroupNode* node, Fn fn) {
+  fn(node);
+  for (int i = 0; i < node->childCount(); ++i) forEachNode(node->child(i), fn);
+}
+
+// The other nodes showing the same group (the copy under the other root).
+QList<GroupNode*> twinsOf(GroupTree& tree, const GroupNode* node) {
+  QList<GroupNode*> twins;
+  if (!node->data.IsGroup) return twins;
+  forEachNode(tree.root(), [&](GroupNode* n) {
+    if (n != node && n->data.IsGroup && n->data.ID == node->data.ID) twins << n;
+  });
+  return twins;
+}
+
+// The top node (root) a node lies under.
+const GroupNode* topNodeOf(const GroupTree& tree, const GroupNode* node) {
+  while (node && node->parent() && !tree.isTopLevel(node)) node = node->parent();
+  return node;
+}
+
+}  // namespace
+
+GroupTreePanel::GroupTreePanel(QWidget* parent) : QWidget(parent) {
+  m_model = new GroupTreeModel(m_tree, this);
+  m_model->canDrop = [this](const QMimeData* data) { return VSTreeSortDragOver(data); };
+  m_model->drop = [this](const QMimeData* data, GroupNode* target, DropPosition position) {
+    return VSTreeSortDragDrop(data, target, position);
+  };
+
+  VSTreeSort = new QTreeView(this);
+  VSTreeSort->setObjectName(QStringLiteral("VSTreeSort"));
+  VSTreeSort->setHeaderHidden(true);
+  VSTreeSort->setModel(m_model);
+  VSTreeSort->setSelectionMode(QAbstractItemView::SingleSelection);
+  VSTreeSort->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  VSTreeSort->setDragEnabled(true);
+  VSTreeSort->setAcceptDrops(true);
+  VSTreeSort->setDropIndicatorShown(true);
+  VSTreeSort->setDragDropMode(QAbstractItemView::DragDrop);
+  VSTreeSort->setDefaultDropAction(Qt::MoveAction);
+  VSTreeSort->setContextMenuPolicy(Qt::CustomContextMenu);
+  VSTreeSort->installEventFilter(this);
+  connect(VSTreeSort->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { onCurrentChanged(current); });
+
+  InputQuery = [this](const QString& title, const QString& prompt, QString& text) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
+    if (ok) text = typed;
+    return ok;
+  };
+  AskRangeLevel = [this](int current, int& level) {
+    bool ok = false;
+    level = QInputDialog::getInt(this, QStringLiteral("查看权限修改"),
+                                 QStringLiteral("当前查看权限为：%1\n修改为：").arg(current), std::clamp(current, 0, 99),
+                                 0, 99, 5, &ok);
+    return ok;
+  };
+
+  buildActions();
+  connect(VSTreeSort, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { pmSort->popup(VSTreeSort->viewport()->mapToGlobal(pos)); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(bxbarSort);
+  layout->addWidget(VSTreeSort);
+}
+
+GroupTreePanel::~GroupTreePanel() {
+  // A fill must not outlive the panel it reports to; its reading stops at
+  // the next statement.
+  for (const auto& fill : m_fills)
+    if (fill) fill->requestInterruption();
+  for (const auto& fill : m_fills) {
+    if (!fill) continue;
+    fill->wait();
+    delete fill.data();
+  }
+  VSTreeSort->setModel(nullptr);
+}
+
+Database& GroupTreePanel::database() const {
+  if (m_conn) return *m_conn;
+  if (DM && DM->ADOCM) return *DM->ADOCM;
+  throw std::logic_error("group tree panel without a database");
+}
+
+void GroupTreePanel::buildActions() {
+  QStyle* s = style();
+  const auto make = [this](const char* name, const QString& caption, const QIcon& icon, void (GroupTreePanel::*slot)()) {
+    auto* a = new QAction(icon, caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    return a;
+  };
+  actStAdd = make("actStAdd", QStringLiteral("添加分组"), s->standardIcon(QStyle::SP_FileDialogNewFolder),
+                  &GroupTreePanel::actStAddExecute);
+  actStAddSub = make("actStAddSub", QStringLiteral("添加子分组"), s->standardIcon(QStyle::SP_FileDialogToParent),
+                     &GroupTreePanel::actStAddSubExecute);
+  actStEdit = make("actStEdit", QStringLiteral("编辑分组"), s->standardIcon(QStyle::SP_FileDialogDetailedView),
+                   &GroupTreePanel::actStEditExecute);
+  actStDel = make("actStDel", QStringLiteral("删除分组"), s->standardIcon(QStyle::SP_TrashIcon),
+                  &GroupTreePanel::actStDelExecute);
+  actStUp = make("actStUp", QStringLiteral("向上移动"), s->standardIcon(QStyle::SP_ArrowUp),
+                 &GroupTreePanel::actStUpExecute);
+  actStDown = make("actStDown", QStringLiteral("向下移动"), s->standardIcon(QStyle::SP_ArrowDown),
+                   &GroupTreePanel::actStDownExecute);
+  actStRefresh = make("actStRefresh", QStringLiteral("刷新分组"), s->standardIcon(QStyle::SP_BrowserReload),
+                      &GroupTreePanel::actStRefreshExecute);
+  actStExprend = make("actStExprend", QStringLiteral("全部展开"), QIcon(), &GroupTreePanel::actStExprendExecute);
+  actStCollapse = make("actStCollapse", QStringLiteral("全部收起"), QIcon(), &GroupTreePanel::actStCollapseExecute);
+  actStRange = make("actStRange", QStringLiteral("设置权限"), QIcon(), &GroupTreePanel::actStRangeExecute);
+  BXItemDeleteAllSort = make("BXItemDeleteAllSort", QStringLiteral("删除全部分组"), QIcon(),
+                             &GroupTreePanel::NDelAllsortClick);
+  BXItemAutoAddSort = new QAction(QStringLiteral("自动添加分组"), this);
+  BXItemAutoAddSort->setObjectName(QStringLiteral("BXItemAutoAddSort"));
+  connect(BXItemAutoAddSort, &QAction::triggered, this, [this] { NAutoAddsortClick(false); });
+
+  bxbarSort = new QToolBar(this);
+  bxbarSort->setObjectName(QStringLiteral("bxbarSort"));
+  bxbarSort->setIconSize(QSize(16, 16));
+  bxbarSort->addActions({actStAdd, actStAddSub, actStEdit, actStDel, actStUp, actStDown, actStRefresh});
+
+  pmSort = new QMenu(this);
+  pmSort->setObjectName(QStringLiteral("pmSort"));
+  pmSort->addActions({actStAdd, actStAddSub, actStEdit, actStDel});
+  pmSort->addSeparator();
+  pmSort->addActions({actStUp, actStDown});
+  pmSort->addSeparator();
+  pmSort->addActions({actStRefresh, actStExprend, actStCollapse});
+  pmSort->addSeparator();
+  pmSort->addAction(actStRange);
+}
+
+// ---- focus ---------------------------------------------------------------
+
+void GroupTreePanel::focusNode(GroupNode* node) {
+  const QModelIndex index = m_model->indexOf(node);
+  if (index.isValid()) {
+    VSTreeSort->setCurrentIndex(index);
+  } else {
+    VSTreeSort->selectionModel()->clearCurrentIndex();
+    m_model->setFocusedNode(nullptr);
+  }
+}
+
+void GroupTreePanel::onCurrentChanged(const QModelIndex& current) {
+  GroupNode* node = current.isValid() ? m_model->nodeAt(current) : nullptr;
+  m_model->setFocusedNode(node);
+  if (!node) return;
+  UpdateCommandsForNode(node);
+  emit nodeFocused(node, node->data);
+}
+
+void GroupTreePanel::UpdateCommandsForNode(const GroupNode* node) {
+  if (!node) return;
+  const bool system = node->data.IsSystem != 0;
+  for (QAction* a : {actStDel, actStEdit, actStUp, actStDown, actStAdd}) a->setEnabled(!system);
+  actStAddSub->setEnabled(!system || node->data.Kind == KindAllRecords);
+}
+
+void GroupTreePanel::SetNodeCount(GroupNode* node, int count) {
+  if (!node || m_tree.isRoot(node)) return;
+  node->data.RCount = count;
+  m_model->refreshNode(node);
+}
+
+// ---- commands ------------------------------------------------------------
+
+void GroupTreePanel::refuse(const QString& text) {
+  SetPromptTimeout(ProgramOptions.PromptSeconds);
+  ShowMessageBox(text, kPromptTitle, QMessageBox::Warning, QMessageBox::Ok, window());
+}
+
+void GroupTreePanel::showProgress(int done, int total) { emit progressChanged(done, total); }
+
+void GroupTreePanel::actStAddExecute() {
+  if (!CheckRight(CurrentRightModule, 132, true)) return;
+  GroupNode* node = focusedNode();
+  if (!node) return refuse(kNoNode);
+  if (node->data.IsSystem) return refuse(kSystemCannotAdd);
+  QString caption = QStringLiteral("新分组");
+  if (!InputQuery(QStringLiteral("添加新分组输入窗口"), QStringLiteral("请输入新的分组名称"), caption) ||
+      caption.isEmpty())
+    return;
+  InsertClassNode(database(), m_tree, caption, node);
+}
+
+void GroupTreePanel::actStAddSubExecute() {
+  if (!CheckRight(CurrentRightModule, 132, true)) return;
+  GroupNode* node = focusedNode();
+  if (!node) return refuse(kNoNode);
+  if (node->data.IsSystem && node->data.Kind != KindAllRecords) return refuse(kSystemCannotAdd);
+  QString caption = QStringLiteral("新分组");
+  if (!InputQuery(QStringLiteral("添加新分组输入窗口"), QStringLiteral("请输入新的子分组名称"), caption) ||
+      caption.isEmpty())
+    return;
+  InsertChildClassNode(database(), m_tree, caption, node);
+  VSTreeSort->expand(m_model->indexOf(node));
+}
+
+void GroupTreePanel::actStEditExecute() {
+  if (!CheckRight(CurrentRightModule, 133, true)) return;
+  GroupNode* node = focusedNode();
+  if (!node) return refuse(kNoNode);
+  if (node->data.IsSystem) return refuse(kSystemCannotEdit);
+  const QString oldCaption = node->data.Caption;
+  QString caption = oldCaption;
+  if (!InputQuery(QStringLiteral("编辑分组"), QStringLiteral("请输入新的分组名称"), caption) || caption.isEmpty() ||
+      caption == oldCaption)
+    return;
+  const int id = node->data.ID;
+  if (!RenameClassNode(database(), m_tree, id, node, caption)) return;
+  for (GroupNode* twin : twinsOf(m_tree, node)) m_tree.setCaption(twin, caption);
+
+  emit statusText(QStringLiteral("正在更新记录中的分组显示信息,请稍候......"));
+  try {
+    RenameGroupInMemberTexts(database(), id, oldCaption, caption, [this](int done, int total) { showProgress(done, total); });
+  } catch (const DbError& e) {
+    showProgress(0, 0);
+    emit statusText(QString());
+    showDbError(e);
+    return;
+  }
+  emit statusText(kDone);
+  showProgress(0, 0);
+}
+
+void GroupTreePanel::actStDelExecute() {
+  if (!CheckRight(CurrentRightModule, 134, true)) return;
+  GroupNode* node = focusedNode();
+  if (!node) return refuse(kNoNode);
+  if (node->hasChildren()) {
+    ShowMessageBox(QStringLiteral("当前分组下有子分组,请先删除子分组再进行删除操作."), QString(), QMessageBox::Warning,
+                   QMessageBox::Ok, window());
+    return;
+  }
+  if (node->data.IsSystem || node->data.Kind == KindPublic)
+    return refuse(QStringLiteral("系统分组不能进行删除操作!"));
+  if (ShowMessageBox(QStringLiteral("你确认要删除 ") + node->data.Caption, kPromptTitle, QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
+    return;
+  const QList<GroupNode*> twins = twinsOf(m_tree, node);
+  if (!DeleteClassNode(database(), m_tree, node)) return;
+  // The copy under the other root shows a group that is gone too.
+  for (GroupNode* twin : twins) m_tree.remove(twin);
+}
+
+void GroupTreePanel::actStUpExecute() { moveFocused(MoveUp); }
+void GroupTreePanel::actStDownExecute() { moveFocused(MoveDown); }
+
+void GroupTreePanel::moveFocused(int direction) {
+  // Moving a group changes the stored order: the same right as renaming.
+  if (!CheckRight(CurrentRightModule, 133, true)) return;
+  GroupNode* node = focusedNode();
+  if (!node) return refuse(kNoNode);
+  if (node->data.IsSystem) return refuse(kSystemCannotMove);
+  try {
+    MoveClassNode(database(), m_tree, node, false, direction);
+  } catch (const DbError& e) {
+    showDbError(e);
+    return;
+  }
+  VSTreeSort->setCurrentIndex(m_model->indexOf(node));
+}
+
+void GroupTreePanel::actStRefreshExecute() {
+  m_model->beginUpdate();
+  m_tree.clear();
+  m_model->endUpdate();
+  StartTreeFill();
+}
+
+void GroupTreePanel::actStExprendExecute() { VSTreeSort->expandAll(); }
+void GroupTreePanel::actStCollapseExecute() { VSTreeSort->collapseAll(); }
+
+void GroupTreePanel::actStRangeExecute() {
+  if (!CurrentUserIsSystem) {
+    SetPromptTimeout(ProgramOptions.PromptSeconds);
+    ShowMessageBox(kAdminOnly, QString(), QMessageBox::Information, QMessageBox::Ok, window());
+    return;
+  }
+  GroupNode* node = focusedNode();
+  if (!node) return refuse(kNoNode);
+  if (node->data.IsSystem) return refuse(kSystemCannotEdit);
+  const int id = node->data.ID;
+  int current = 0;
+  try {
+    current = std::max(0, GroupRangeRefer(database(), id));
+  } catch (const DbError& e) {
+    showDbError(e);
+    return;
+  }
+  int level = current;
+  if (!AskRangeLevel(current, level)) return;
+  SetGroupRangeRefer(database(), id, level);
+  if (ShowMessageBox(QStringLiteral("是否同时修改本分组内所有记录的查阅权限?(不包含子分组)"), kPromptTitle,
+                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
+    return;
+  try {
+    SetGroupRecordsRange(database(), id, level);
+  } catch (const DbError& e) {
+    showDbError(e);
+  }
+}
+
+void GroupTreePanel::NDelAllsortClick() {
+  if (!CurrentUserIsSystem) {
+    SetPromptTimeout(ProgramOptions.PromptSeconds);
+    ShowMessageBox(kAdminOnly, QString(), QMessageBox::Information, QMessageBox::Ok, window());
+    return;
+  }
+  if (ShowMessageBox(QStringLiteral("当前操作将会删除所有记录的分组信息,对记录不影响。\n你真的要删除全部分组名吗? "
+                                    "此操作不可还原。"),
+                     QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                     window()) != QMessageBox::Yes)
+    return;
+  DeleteAllGroups(database());
+  actStRefreshExecute();
+}
+
+void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
+  if (!CurrentUserIsSystem) {
+    ShowMessageBox(kAdminOnly, QString(), QMessageBox::Information, QMessageBox::Ok, window());
+    return;
+  }
+  emit statusText(QStringLiteral(" 正在自动添加分组，请稍候..."));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  int created = 0;
+  try {
+    created = AutoAddGroups(database(), onlySelected, [this](int done, int total) { showProgress(done, total); });
+  } catch (const DbError& e) {
+    QApplication::restoreOverrideCursor();
+    showProgress(0, 0);
+    emit statusText(QString());
+    showDbError(e);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  emit statusText(QStringLiteral("共添加了 %1 个分组名。").arg(created));
+  showProgress(0, 0);
+  actStRefreshExecute();
+}
+
+void GroupTreePanel::AddRecordsToGroup(const QStringList& ids, int groupId, const QString& caption) {
+  emit statusText(QStringLiteral(" 正在添加记录到分组中......"));
+  vm::AddRecordsToGroup(database(), ids, groupId, caption, [this](int done, int total) { showProgress(done, total); });
+  emit statusText(kDone);
+  showProgress(0, 0);
+  emit recordsAddedToGroup(ids, groupId);
+}
+
+// ---- drag and drop -------------------------------------------------------
+
+bool GroupTreePanel::VSTreeSortDragOver(const QMimeData* data) const {
+  if (!data) return false;
+  if (!data->hasFormat(QLatin1String(GroupNodeMimeType)) && !data->hasFormat(QLatin1String(ClientIdsMimeType)))
+    return false;
+  return CheckRight(CurrentRightModule, 103, false);
+}
+
+bool GroupTreePanel::VSTreeSortDragDrop(const QMimeData* data, GroupNode* target, DropPosition position) {
+  if (!data || !target || m_tree.isRoot(target)) return false;
+  if (!CheckRight(CurrentRightModule, 133, false)) return false;
+  if (data->hasFormat(QLatin1String(GroupNodeMimeType))) {
+    GroupNode* dragged = m_model->draggedNode(data);
+    if (!dragged || dragged == target) return false;
+    return moveGroup(dragged, target, position);
+  }
+  if (data->hasFormat(QLatin1String(ClientIdsMimeType))) {
+    QStringList ids;
+    for (const QString& line : QString::fromUtf8(data->data(QLatin1String(ClientIdsMimeType))).split(QLatin1Char('\n'))) {
+      const QString id = line.trimmed();
+      if (!id.isEmpty()) ids << id;
+    }
+    return dropRecords(ids, target);
+  }
+  return false;
+}
+
+bool GroupTreePanel::moveGroup(GroupNode* dragged, GroupNode* target, DropPosition position) {
+  if (dragged->data.IsSystem) {
+    ShowMessageBox(kSystemCannotMove, kPromptTitle, QMessageBox::Question, QMessageBox::Ok, window());
+    return false;
+  }
+  // A root or owner takes a group only onto itself, never beside it.
+  if (target->data.IsSystem) position = DropPosition::OnNode;
+  if (target->data.IsSystem && target->data.Kind != KindAllRecords) {
+    ShowMessageBox(QStringLiteral("不能移动到系统分组中"), kPromptTitle, QMessageBox::Question, QMessageBox::Ok, window());
+    return false;
+  }
+  if (ShowMessageBox(QStringLiteral("您确认要移动目录吗？"), kPromptTitle, QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
+    return false;
+
+  // The stored parent follows the drop: onto a node makes its child,
+  // above or below a node makes its sibling.
+  GroupNode* newParent = position == DropPosition::OnNode ? target : target->parent();
+  if (!SetClassParent(database(), newParent->data.ID, dragged->data.ID)) return false;
+  switch (position) {
+    case DropPosition::OnNode: m_tree.moveToLastChild(dragged, newParent); break;
+    case DropPosition::AboveNode: m_tree.moveBefore(dragged, target); break;
+    case DropPosition::BelowNode: m_tree.moveAfter(dragged, target); break;
+  }
+  if (dragged->parent() == newParent) {
+    const int kind = topNodeOf(m_tree, newParent)->data.Kind == KindPublic ? KindPublic : KindGroup;
+    forEachNode(dragged, [&](GroupNode* n) {
+      if (n->data.Kind == kind) return;
+      rCatalogData d = n->data;
+      d.Kind = kind;
+      m_tree.setData(n, d);
+    });
+    // The stored order of the new siblings follows the tree.
+    QList<int> order;
+    for (int i = 0; i < newParent->childCount(); ++i)
+      if (newParent->child(i)->data.IsGroup) order << newParent->child(i)->data.ID;
+    try {
+      WriteSiblingOrder(database(), order);
+    } catch (const DbError& e) {
+      showDbError(e);
+    }
+  }
+  return true;
+}
+
+bool GroupTreePanel::dropRecords(const QStringList& ids, GroupNode* target) {
+  if (target->data.IsSystem) {
+    ShowMessageBox(kSystemCannotMove, kPromptTitle, QMessageBox::Question, QMessageBox::Ok, window());
+    return false;
+  }
+  if (ShowMessageBox(QStringLiteral("您确认要把当前选中的记录移动到此目录下吗？"), kPromptTitle, QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
+    return false;
+  AddRecordsToGroup(ids, target->data.ID, target->data.Caption);
+  return true;
+}
+
+// ---- keys ----------------------------------------------------------------
+
+bool GroupTreePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == VSTreeSort && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+      moveFocused(key->key() == Qt::Key_Up ? MoveUp : MoveDown);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- fill ----------------------------------------------------------------
+
+void GroupTreePanel::StartTreeFill() {
+  FillTreeParams params;
+  params.connection = database().settings();
+  params.counts = CurrentUserIsSystem;
+  params.level = CurrentRange;
+  params.userName = CurrentUserName;
+  params.rightModule = CurrentRightModule;
+  params.userId = CurrentUserID;
+
+  // A fill still running is given up; its result will be ignored.
+  if (m_activeFill) m_activeFill->requestInterruption();
+  const int generation = ++m_fillGeneration;
+  auto* fill = new TFillTreeThrd(std::move(params), generation);
+  connect(fill, &TFillTreeThrd::treeRead, this,
+          [this](int gen, const PreparedTree& prepared) { onTreeRead(gen, prepared); });
+  connect(fill, &QThread::finished, fill, &QObject::deleteLater);
+  m_fills.erase(std::remove_if(m_fills.begin(), m_fills.end(), [](const auto& f) { return f.isNull(); }), m_fills.end());
+  m_fills.emplace_back(fill);
+  m_activeFill = fill;
+  actStRefresh->setEnabled(false);
+  fill->start();
+}
+
+void GroupTreePanel::onTreeRead(int generation, const PreparedTree& prepared) {
+  if (generation != m_fillGeneration) return;
+  m_activeFill = nullptr;
+  VSTreeSort->selectionModel()->clearCurrentIndex();
+  m_model->beginUpdate();
+  m_tree.clear();
+  AddPreparedTree(m_tree, prepared);
+  m_model->endUpdate();
+  if (m_tree.root()->hasChildren()) VSTreeSort->expand(m_model->index(0, 0));
+  actStRefresh->setEnabled(true);
+  emit treeFilled(prepared.complete, prepared.error);
+}
+
+}  // namespace vm
