@@ -42,7 +42,9 @@ qint64 TermLocalMs(int year, int term) {
   return ms;
 }
 
-const std::array<qint64, 24>& YearTerms(int year) {
+// Computed once per year; a copy leaves the caller independent of later
+// insertions by other threads.
+std::array<qint64, 24> YearTerms(int year) {
   static QMutex mutex;
   static QHash<int, std::array<qint64, 24>> cache;
   QMutexLocker lock(&mutex);
@@ -52,7 +54,7 @@ const std::array<qint64, 24>& YearTerms(int year) {
     for (int term = 0; term < 24; ++term) terms[term] = TermLocalMs(year, term);
     it = cache.insert(year, terms);
   }
-  return it.value();  // entries are never removed, so the reference stays valid
+  return it.value();
 }
 
 bool InRange(int year, int term) {
