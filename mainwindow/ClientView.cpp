@@ -1,0 +1,786 @@
+#include "mainwindow/ClientView.h"
+
+#include "core/AppState.h"
+#include "core/ClientQuery.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/FieldSettings.h"
+#include "core/PersonName.h"
+#include "core/ProgramOptions.h"
+#include "core/PromptTimeout.h"
+#include "core/SystemHelpers.h"
+#include "mainwindow/ClientGrid.h"
+#include "mainwindow/ViewQuery.h"
+#include "platform/Dataset.h"
+#include "platform/MessageBox.h"
+#include "platform/Query.h"
+#include "platform/SpreadsheetWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QSet>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+const char kEditPending[] = "当前处于插入或编辑状态下，尚未保存，您要保存吗？\n\n选择\"是\"则保存当前操作!";
+const int kMaxFilterValues = 500;
+
+// Restores the cursor and repainting however an opening ends.
+class OpeningGuard {
+ public:
+  OpeningGuard(QWidget* grid, bool& busy) : m_grid(grid), m_busy(busy) {
+    m_busy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_grid->setUpdatesEnabled(false);
+  }
+  ~OpeningGuard() {
+    m_grid->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    m_busy = false;
+  }
+
+ private:
+  QWidget* m_grid;
+  bool& m_busy;
+};
+
+QString fieldValueText(Dataset* ds, const QString& field) {
+  const int f = ds->fieldIndex(field);
+  if (f < 0 || ds->currentRow() < 0) return {};
+  return ds->valueAt(ds->currentRow(), f).toString();
+}
+
+}  // namespace
+
+ClientView::ClientView(TDM* dm, QWidget* parent)
+    : QWidget(parent), m_dm(dm), m_query(dm->QryViewClient), m_model(new ClientGridModel(dm->QryViewClient, this)) {
+  setObjectName(QStringLiteral("ClientView"));
+  buildSearchBox();
+
+  cxGDB = new QTableView(this);
+  cxGDB->setObjectName(QStringLiteral("cxGDB"));
+  cxGDB->setVerticalHeader(new IndicatorHeader(cxGDB));
+  cxGDB->setModel(m_model);
+  cxGDB->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxGDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  cxGDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxGDB->setDragEnabled(true);
+  cxGDB->setDragDropMode(QAbstractItemView::DragOnly);
+  cxGDB->setDefaultDropAction(Qt::CopyAction);
+  cxGDB->setWordWrap(false);
+  cxGDB->horizontalHeader()->setSectionsMovable(true);
+  cxGDB->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  cxGDB->verticalHeader()->setDefaultSectionSize(cxGDB->fontMetrics().height() + 6);
+  {
+    QPalette p = cxGDB->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, kInactiveSelectionColor);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+    cxGDB->setPalette(p);
+  }
+  m_model->bindSelection(cxGDB->selectionModel());
+  SetIndicatorWidth(0);
+
+  connect(cxGDB->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
+  connect(m_query, &Dataset::afterScroll, this, [this] { onCurrentRowChanged(); });
+  connect(m_query, &Dataset::afterClose, this, [this] { onCurrentRowChanged(); });
+  connect(cxGDB, &QAbstractItemView::doubleClicked, this, [this] {
+    if (m_query->state() == Dataset::State::Browse) emit recordDoubleClicked(fieldValueText(m_query, QStringLiteral("ClientID")));
+  });
+  QHeaderView* header = cxGDB->horizontalHeader();
+  header->viewport()->installEventFilter(this);
+  cxGDB->installEventFilter(this);
+  connect(header, &QHeaderView::sectionMoved, this, [this] {
+    if (m_headerPressed) m_headerMoved = true;
+  });
+  connect(header, &QHeaderView::sectionResized, this, [this] {
+    if (m_headerPressed) m_headerResized = true;
+  });
+  connect(header, &QWidget::customContextMenuRequested, this, &ClientView::showHeaderMenu);
+
+  buildGroupByBox();
+
+  PCPYfilter = new QTabBar(this);
+  PCPYfilter->setObjectName(QStringLiteral("PCPYfilter"));
+  PCPYfilter->setShape(QTabBar::RoundedSouth);
+  PCPYfilter->setDrawBase(false);
+  PCPYfilter->setExpanding(false);
+  PCPYfilter->setUsesScrollButtons(true);
+  PCPYfilter->setAttribute(Qt::WA_Hover);
+  for (const QString& letter : InitialLetters())
+    PCPYfilter->addTab(letter == QLatin1String("All") ? QStringLiteral("全") : letter);
+  connect(PCPYfilter, &QTabBar::currentChanged, this, &ClientView::onPinyinTabChanged);
+  m_closePinyin = new QToolButton(this);
+  m_closePinyin->setAutoRaise(true);
+  m_closePinyin->setText(QStringLiteral("×"));
+  m_closePinyin->setToolTip(QStringLiteral("关闭拼音索引"));
+  connect(m_closePinyin, &QToolButton::clicked, this, [this] {
+    setPinyinBarShown(false);
+    emit pinyinBarClosed();
+  });
+  m_pinyinRow = new QWidget(this);
+  auto* pinyinLayout = new QHBoxLayout(m_pinyinRow);
+  pinyinLayout->setContentsMargins(0, 0, 0, 0);
+  pinyinLayout->setSpacing(0);
+  pinyinLayout->addWidget(PCPYfilter, 1);
+  pinyinLayout->addWidget(m_closePinyin);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setContentsMargins(0, 0, 0, 0);
+  auto* searchLabel = new QLabel(QStringLiteral("查找:"), this);
+  searchRow->addWidget(searchLabel);
+  searchRow->addWidget(Edtkey, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addLayout(searchRow);
+  layout->addWidget(groupByBox);
+  layout->addWidget(cxGDB, 1);
+  layout->addWidget(m_pinyinRow);
+  setTabOrder(Edtkey, cxGDB);
+
+  buildActions();
+  SetAlternateRows(ProgramOptions.isConColor);
+}
+
+ClientView::~ClientView() = default;
+
+Database& ClientView::conn() const { return *m_dm->ADOCM; }
+
+// ------------------------------------------------------------------ parts
+
+void ClientView::buildSearchBox() {
+  Edtkey = new QLineEdit(this);
+  Edtkey->setObjectName(QStringLiteral("Edtkey"));
+  Edtkey->setPlaceholderText(QStringLiteral("请输入你要查找的关键字"));
+  Edtkey->setToolTip(QStringLiteral("请输入您要查找的关键字"));
+  QAction* find = Edtkey->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+  find->setToolTip(QStringLiteral("查找"));
+  connect(find, &QAction::triggered, this, [this] { BuildViewSql(m_query, Edtkey->text()); });
+  QAction* options = Edtkey->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QLineEdit::TrailingPosition);
+  options->setToolTip(QStringLiteral("设置查询"));
+  connect(options, &QAction::triggered, this, &ClientView::showSearchOptions);
+  connect(Edtkey, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (m_findAtOnce) BuildViewSql(m_query, text);
+  });
+  connect(Edtkey, &QLineEdit::returnPressed, this, [this] { BuildViewSql(m_query, Edtkey->text()); });
+  Edtkey->installEventFilter(this);
+}
+
+void ClientView::showSearchOptions() {
+  auto* form = new QFrame(this, Qt::Popup);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  form->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  form->setAutoFillBackground(true);
+  QPalette p = form->palette();
+  p.setColor(QPalette::Window, QColor(240, 240, 240));
+  form->setPalette(p);
+  form->resize(190, 45);
+  auto* box = new QCheckBox(QStringLiteral("按分组进行查询"), form);
+  box->setObjectName(QStringLiteral("chkSortSeach"));
+  box->setGeometry(10, 10, 172, box->sizeHint().height());
+  box->setChecked(ProgramOptions.IsSortSeach);
+  connect(box, &QCheckBox::toggled, form, [](bool on) { ProgramOptions.IsSortSeach = on; });
+  PlaceFormUnderEdit(form, Edtkey);
+  form->show();
+}
+
+void ClientView::buildGroupByBox() {
+  groupByBox = new QFrame(this);
+  groupByBox->setObjectName(QStringLiteral("groupByBox"));
+  static_cast<QFrame*>(groupByBox)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  auto* row = new QHBoxLayout(groupByBox);
+  row->setContentsMargins(4, 2, 4, 2);
+  m_groupHint = new QLabel(QStringLiteral("按列分组:"), groupByBox);
+  m_groupColumn = new QComboBox(groupByBox);
+  m_groupColumn->setObjectName(QStringLiteral("groupColumn"));
+  m_groupColumn->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_groupValue = new QComboBox(groupByBox);
+  m_groupValue->setObjectName(QStringLiteral("groupValue"));
+  m_groupValue->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_groupValue->setMinimumWidth(160);
+  row->addWidget(m_groupHint);
+  row->addWidget(m_groupColumn);
+  row->addWidget(new QLabel(QStringLiteral("组:"), groupByBox));
+  row->addWidget(m_groupValue);
+  row->addStretch(1);
+  connect(m_groupColumn, &QComboBox::activated, this, [this] { fillGroupValues(); });
+  connect(m_groupValue, &QComboBox::activated, this, [this](int index) {
+    const int column = m_groupColumn->currentData().toInt();
+    if (column < 0) return;
+    SetColumnFilter(column, index <= 0 ? QVariant() : m_groupValue->itemData(index));
+  });
+  groupByBox->hide();
+}
+
+void ClientView::buildActions() {
+  auto sortAction = [this](const SortCommand& c) {
+    auto* a = new QAction(QString::fromUtf8(c.caption), this);
+    a->setObjectName(QString::fromLatin1(c.action));
+    const QString column = QString::fromLatin1(c.column);
+    connect(a, &QAction::triggered, this, [this, column] { SetSortTerms(column); });
+    return a;
+  };
+  const QList<SortCommand>& sorts = SortCommands();
+  actSortbySName = sortAction(sorts[0]);
+  actSortbyName = sortAction(sorts[1]);
+  actSortbySex = sortAction(sorts[2]);
+  actSortbyImportant = sortAction(sorts[3]);
+  actSortbyRegdate = sortAction(sorts[4]);
+  actSortbyCustom = new QAction(QStringLiteral("自定义排序"), this);
+  actSortbyCustom->setObjectName(QStringLiteral("actSortbyCustom"));
+  connect(actSortbyCustom, &QAction::triggered, this, [this] {
+    emit customSortRequested();
+    SetSortTerms(m_sortTerms);  // whatever the dialog answered
+  });
+
+  actGRefresh = new QAction(QStringLiteral("刷新"), this);
+  connect(actGRefresh, &QAction::triggered, this, [this] { cxGDB->reset(); });
+  actGSelectAll = new QAction(QStringLiteral("选择全部"), this);
+  connect(actGSelectAll, &QAction::triggered, this, &ClientView::SelectAll);
+  actGClearSelect = new QAction(QStringLiteral("取消选择"), this);
+  connect(actGClearSelect, &QAction::triggered, this, &ClientView::ClearSelection);
+  BXItemConColor = new QAction(QStringLiteral("表格间隔色"), this);
+  BXItemConColor->setCheckable(true);
+  connect(BXItemConColor, &QAction::triggered, this, [this](bool on) {
+    ProgramOptions.isConColor = on;
+    SetAlternateRows(on);
+  });
+  BXItemViewGridByBox = new QAction(QStringLiteral("表格分组显示"), this);
+  BXItemViewGridByBox->setCheckable(true);
+  connect(BXItemViewGridByBox, &QAction::triggered, this, &ClientView::ShowGroupByBox);
+  TBXItem8 = new QAction(QStringLiteral("直接导出成Excel"), this);
+  connect(TBXItem8, &QAction::triggered, this, [this] {
+    if (CheckRight(CurrentRightModule, 11, true)) ExportGrid(1);
+  });
+
+  // The grid's own pop-up until the window gives it its full one.
+  auto* sortMenu = new QMenu(QStringLiteral("排列"), this);
+  sortMenu->addActions({actSortbySName, actSortbyName, actSortbySex, actSortbyImportant, actSortbyRegdate});
+  sortMenu->addSeparator();
+  sortMenu->addAction(actSortbyCustom);
+  cxGDB->setContextMenuPolicy(Qt::ActionsContextMenu);
+  cxGDB->addAction(sortMenu->menuAction());
+  cxGDB->addActions({actGRefresh, actGSelectAll, actGClearSelect, BXItemConColor, BXItemViewGridByBox, TBXItem8});
+}
+
+// -------------------------------------------------------------- statements
+
+int ClientView::OpenViewSql(const QString& sql) {
+  int count = 0;
+  {
+    OpeningGuard guard(cxGDB, m_busy);
+    m_filters.clear();
+    try {
+      m_query->close();
+      m_query->setSql(sql);
+      m_query->open();
+      count = m_query->recordCount();
+    } catch (const DbError&) {
+      count = 0;
+    }
+    emit recordsAvailable(count != 0);
+    emit statusPane1Changed(RecordCountText(count));
+  }
+  fillGroupValues();
+  onSelectionChanged();
+  return count;
+}
+
+void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
+  if (!query || keyword.trimmed().isEmpty()) return;
+  KeywordSearch search;
+  search.keyword = keyword;
+  search.range = CurrentRange;
+  search.userFilter = CurrentUserFilter;
+  search.insideNode = ProgramOptions.IsSortSeach;
+  search.nodeSql = CurrentViewSql;
+  search.orderBy = CurrentOrderBy;
+  if (search.insideNode && search.nodeSql.isEmpty()) return;
+  if (!gridShown()) return;
+  int rows = 0;
+  QString failure;
+  {
+    OpeningGuard guard(cxGDB, m_busy);
+    const QString previous = query->sql();
+    const bool wasOpen = query->isOpen();
+    try {
+      search.fields = ReadSearchFields(*query->database());
+      const QString sql = KeywordStatement(search);
+      query->close();
+      query->setSql(sql);
+      query->open();
+      rows = query->recordCount();
+    } catch (const DbError& e) {
+      // The grid goes back to what it showed before the search.
+      try {
+        query->setSql(previous);
+        if (wasOpen) query->open();
+      } catch (const DbError&) {
+      }
+      failure = e.message();
+    }
+    if (failure.isEmpty() && query == m_query) {
+      m_filters.clear();
+      emit recordsAvailable(rows > 0);
+      SetIndicatorWidth(rows);
+      emit statusPane1Changed(SearchCountText(rows));
+      emit statusPane2Changed(SearchFoundText(rows));
+    }
+  }
+  if (!failure.isEmpty()) {
+    ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    return;
+  }
+  if (query == m_query) {
+    fillGroupValues();
+    onSelectionChanged();
+  }
+  emit searchDone(rows);
+}
+
+void ClientView::FilterByInitial(const QString& letter) {
+  emit statusPane2Changed(InitialFilterText(letter));
+  if (CurrentViewSql.isEmpty()) return;
+  OpenViewSql(InitialFilterStatement(CurrentViewSql, letter, CurrentOrderBy));
+}
+
+void ClientView::onPinyinTabChanged(int index) {
+  const QStringList& letters = InitialLetters();
+  if (index < 0 || index >= letters.size()) return;
+  FilterByInitial(letters[index]);
+}
+
+void ClientView::confirmPendingEdit() {
+  const Dataset::State state = m_query->state();
+  if (state != Dataset::State::Edit && state != Dataset::State::Insert) return;
+  const MsgButton answer = ShowMessageBox(QString::fromUtf8(kEditPending), QStringLiteral("提示"),
+                                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, this);
+  if (answer == QMessageBox::Yes) {
+    bool saved = false;
+    try {
+      saved = m_postClient ? m_postClient() : m_query->post();
+    } catch (const DbError&) {
+      saved = false;
+    }
+    if (saved) return;
+  }
+  m_query->cancel();
+}
+
+int ClientView::OpenNode(const rCatalogData& node) {
+  m_focusedNode = node;
+  confirmPendingEdit();
+  if (node.IsSystem != 0 && node.Kind == KindAllRecords && !CurrentUserIsSystem) {
+    const QString text = QString::fromUtf8(kAllRecordsOnlyForAdmins);
+    SetPromptTimeout(ProgramOptions.PromptSeconds);
+    ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, this);
+    emit statusPane2Changed(text);
+    return -1;
+  }
+  try {
+    CurrentViewSql = BuildClientQuery(conn(), node, CurrentRange, CurrentUserFilter);
+  } catch (const DbError&) {
+    CurrentViewSql.clear();
+  }
+  if (CurrentViewSql.isEmpty()) return -1;
+  int count = 0;
+  if (gridShown()) {
+    count = OpenViewSql(CurrentViewSql + CurrentOrderBy);
+    SetIndicatorWidth(count);
+  }
+  if (pinyinBarShown() && PCPYfilter->currentIndex() != 0) PCPYfilter->setCurrentIndex(0);
+  m_focusedNode.RCount = count;
+  if (CurrentUserIsSystem) ExecSql(conn(), ClassCountSql(count, node.ID));
+  emit nodeOpened(m_focusedNode, count);
+  return count;
+}
+
+int ClientView::OpenNode(GroupTree& tree, GroupNode* node) {
+  if (!node) return -1;
+  const int count = OpenNode(node->data);
+  if (count >= 0) {
+    rCatalogData data = node->data;
+    data.RCount = count;
+    tree.setData(node, data);
+  }
+  return count;
+}
+
+void ClientView::Refresh() {
+  if (!gridShown() || !m_query->isOpen()) return;
+  QString failure;
+  {
+    OpeningGuard guard(cxGDB, m_busy);
+    try {
+      m_query->refresh();
+    } catch (const DbError& e) {
+      failure = e.message();
+    }
+    m_filters.clear();
+  }
+  if (!failure.isEmpty()) ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  fillGroupValues();
+  onSelectionChanged();
+}
+
+void ClientView::SetSortTerms(const QString& terms) {
+  m_sortTerms = terms;
+  CurrentOrderBy = BuildOrderBy(terms);
+}
+
+// -------------------------------------------------------------------- grid
+
+void ClientView::OpenClientView() {
+  if (m_query->isOpen()) m_query->close();
+  try {
+    BuildClientGridColumns(conn(), cxGDB, ClientIdColumn, ClassViewColumn, TextColorColumn);
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical);
+  }
+  fillGroupValues();
+}
+
+void ClientView::SetIndicatorWidth(int count) { cxGDB->verticalHeader()->setFixedWidth(IndicatorWidth(count)); }
+
+void ClientView::SetAlternateRows(bool on) {
+  ApplyAlternateRows(cxGDB, on);
+  if (BXItemConColor) BXItemConColor->setChecked(on);
+}
+
+void ClientView::ShowGroupByBox(bool on) {
+  if (!gridShown()) return;
+  groupByBox->setVisible(on);
+  if (BXItemViewGridByBox) BXItemViewGridByBox->setChecked(on);
+  if (on) fillGroupValues();
+  else ClearColumnFilters();
+}
+
+void ClientView::SetColumnFilter(int column, const QVariant& value) {
+  const int field = m_model->fieldOfColumn(column);
+  if (field < 0) return;
+  const QString name = m_query->fieldNames().value(field).toLower();
+  if (value.isValid()) m_filters.insert(name, value.toString());
+  else m_filters.remove(name);
+  applyRowFilters();
+}
+
+void ClientView::ClearColumnFilters() {
+  m_filters.clear();
+  applyRowFilters();
+}
+
+void ClientView::applyRowFilters() {
+  if (!m_filters.isEmpty() && m_query->isOpen()) {
+    m_query->fetchAll();
+    while (m_model->canFetchMore({})) m_model->fetchMore({});
+  }
+  QList<QPair<int, QString>> tests;  // dataset field, shown text
+  for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+    const int f = m_query->fieldIndex(it.key());
+    if (f >= 0) tests.append({f, it.value().toString()});
+  }
+  const int rows = m_model->rowCount();
+  cxGDB->setUpdatesEnabled(false);
+  for (int r = 0; r < rows; ++r) {
+    bool shown = true;
+    for (const auto& t : tests)
+      if (m_query->displayTextAt(r, t.first) != t.second) {
+        shown = false;
+        break;
+      }
+    if (cxGDB->isRowHidden(r) == shown) cxGDB->setRowHidden(r, !shown);
+  }
+  cxGDB->setUpdatesEnabled(true);
+  onSelectionChanged();
+}
+
+// Distinct shown texts of a column with their counts, most rows read first.
+void ClientView::fillGroupValues() {
+  if (!m_groupColumn || groupByBox->isHidden()) return;
+  const int keep = m_groupColumn->currentData().isValid() ? m_groupColumn->currentData().toInt() : -1;
+  m_groupColumn->clear();
+  m_groupColumn->addItem(QStringLiteral("(不分组)"), -1);
+  const QList<GridColumnSpec> columns = GridColumnsInViewOrder(cxGDB);
+  for (const GridColumnSpec& c : columns) {
+    if (c.hidden) continue;
+    const int column = m_model->columnOfField(c.field);
+    if (column >= 0) m_groupColumn->addItem(c.caption, column);
+  }
+  m_groupColumn->setCurrentIndex(std::max(0, m_groupColumn->findData(keep)));
+  m_groupValue->clear();
+  const int column = m_groupColumn->currentData().toInt();
+  const int field = m_model->fieldOfColumn(column);
+  if (column < 0 || field < 0 || !m_query->isOpen()) {
+    m_groupValue->setEnabled(false);
+    if (column < 0) ClearColumnFilters();
+    return;
+  }
+  m_query->fetchAll();
+  while (m_model->canFetchMore({})) m_model->fetchMore({});
+  QMap<QString, int> counts;
+  const int rows = m_query->loadedRowCount();
+  for (int r = 0; r < rows; ++r) ++counts[m_query->displayTextAt(r, field)];
+  m_groupValue->setEnabled(true);
+  m_groupValue->addItem(QStringLiteral("全部 (%1)").arg(rows));
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    m_groupValue->addItem(QStringLiteral("%1 (%2)").arg(it.key().isEmpty() ? QStringLiteral("(空)") : it.key()).arg(it.value()),
+                          it.key());
+  const QString name = m_query->fieldNames().value(field).toLower();
+  const int current = m_filters.contains(name) ? m_groupValue->findData(m_filters.value(name)) : 0;
+  m_groupValue->setCurrentIndex(std::max(0, current));
+}
+
+void ClientView::showHeaderMenu(const QPoint& pos) {
+  const int column = cxGDB->horizontalHeader()->logicalIndexAt(pos);
+  const int field = m_model->fieldOfColumn(column);
+  if (field < 0 || !m_query->isOpen()) return;
+  m_query->fetchAll();
+  while (m_model->canFetchMore({})) m_model->fetchMore({});
+  QSet<QString> seen;
+  QStringList values;
+  const int rows = m_query->loadedRowCount();
+  for (int r = 0; r < rows && values.size() < kMaxFilterValues; ++r) {
+    const QString text = m_query->displayTextAt(r, field);
+    if (!seen.contains(text)) {
+      seen.insert(text);
+      values << text;
+    }
+  }
+  values.sort();
+  QMenu menu(this);
+  QMenu* filter = menu.addMenu(QStringLiteral("筛选"));
+  filter->addAction(QStringLiteral("(全部)"), this, [this, column] { SetColumnFilter(column, QVariant()); });
+  filter->addSeparator();
+  for (const QString& v : values)
+    filter->addAction(v.isEmpty() ? QStringLiteral("(空)") : v, this, [this, column, v] { SetColumnFilter(column, v); });
+  menu.addAction(QStringLiteral("清除全部筛选"), this, &ClientView::ClearColumnFilters);
+  menu.exec(cxGDB->horizontalHeader()->viewport()->mapToGlobal(pos));
+}
+
+bool ClientView::ExportGrid(int kind) {
+  if (kind != 1) return false;
+  QString path = m_saveFileName ? m_saveFileName()
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("导出到Excel"), QString(),
+                                                               QStringLiteral("*.xlsx"));
+  if (path.isEmpty()) return false;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+  QString error;
+  if (ExportGridToFile(path, &error)) return true;
+  ShowMessageBox(error, QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+  return false;
+}
+
+bool ClientView::ExportGridToFile(const QString& path, QString* error) {
+  struct Out {
+    int field;
+    GridColumnSpec spec;
+  };
+  QList<Out> out;
+  for (const GridColumnSpec& c : GridColumnsInViewOrder(cxGDB)) {
+    if (c.hidden) continue;
+    const int column = m_model->columnOfField(c.field);
+    if (column < 0 || cxGDB->isColumnHidden(column)) continue;
+    out.append({m_model->fieldOfColumn(column), c});
+  }
+  SpreadsheetWriter writer;
+  bool ok = writer.open(path, QStringLiteral("Sheet1"));
+  QVariantList header;
+  for (int i = 0; ok && i < out.size(); ++i) {
+    ok = writer.setColumnWidth(i, out[i].spec.width > 0 ? out[i].spec.width : 80);
+    header << out[i].spec.caption;
+  }
+  if (ok) ok = writer.writeRow(header, true);
+  if (ok && m_query->isOpen()) {
+    m_query->fetchAll();
+    const int rows = m_query->loadedRowCount();
+    const int viewRows = m_model->rowCount();
+    for (int r = 0; ok && r < rows; ++r) {
+      if (r < viewRows && cxGDB->isRowHidden(r)) continue;
+      QVariantList cells;
+      for (const Out& o : out) cells << m_query->valueAt(r, o.field);
+      ok = writer.writeRow(cells);
+    }
+  }
+  if (ok) ok = writer.close();
+  if (!ok && error) *error = writer.errorString();
+  return ok;
+}
+
+void ClientView::SelectAll() {
+  if (m_query->isOpen()) {
+    m_query->fetchAll();
+    while (m_model->canFetchMore({})) m_model->fetchMore({});
+  }
+  cxGDB->selectAll();
+}
+
+void ClientView::ClearSelection() { cxGDB->clearSelection(); }
+
+void ClientView::updateColumnPositions() {
+  const QList<GridColumnSpec> columns = GridColumnsInViewOrder(cxGDB);
+  for (int i = 0; i < columns.size(); ++i) {
+    const QString& f = columns[i].field;
+    if (f.compare(QLatin1String("ClientID"), Qt::CaseInsensitive) == 0) ClientIdColumn = i;
+    else if (f.compare(QLatin1String("TextColor"), Qt::CaseInsensitive) == 0) TextColorColumn = i;
+    else if (f.compare(QLatin1String("ClassView"), Qt::CaseInsensitive) == 0) ClassViewColumn = i;
+  }
+}
+
+void ClientView::cxGDBColumnPosChanged() {
+  if (!CurrentUserIsSystem) return;
+  SaveColumnOrder(conn(), QStringLiteral("CLIENTINFO"), cxGDB);
+  updateColumnPositions();
+}
+
+void ClientView::cxGDBColumnSizeChanged() {
+  if (!CurrentUserIsSystem) return;
+  SaveColumnWidths(conn(), QStringLiteral("CLIENTINFO"), cxGDB);
+}
+
+// --------------------------------------------------------------- selection
+
+void ClientView::onSelectionChanged() {
+  if (m_busy || !m_query->isOpen() || m_query->state() != Dataset::State::Browse) return;
+  if (m_recordOpState && m_recordOpState() == 3) return;
+  m_selectedIds.clear();
+  QSet<int> seen;
+  const QItemSelection selection = cxGDB->selectionModel()->selection();
+  for (const QItemSelectionRange& range : selection) {
+    for (int r = range.top(); r <= range.bottom(); ++r) {
+      if (seen.contains(r) || cxGDB->isRowHidden(r)) continue;
+      seen.insert(r);
+      const QString id = m_model->clientIdAt(r);
+      if (!id.isEmpty()) m_selectedIds << id;
+    }
+  }
+  if (m_selectedIds.size() < 2) {
+    m_multiSelected = false;
+    if (!fieldValueText(m_query, QStringLiteral("ClientID")).isEmpty())
+      emit statusPane2Changed(SelectionText(1, fieldValueText(m_query, QStringLiteral("ClientName"))));
+  } else {
+    m_multiSelected = true;
+    emit statusPane2Changed(SelectionText(static_cast<int>(m_selectedIds.size()), QString()));
+  }
+  emit selectionChanged(m_selectedIds);
+}
+
+void ClientView::onCurrentRowChanged() {
+  emit currentClientChanged(m_query->isOpen() ? fieldValueText(m_query, QStringLiteral("ClientID")) : QString());
+}
+
+// ------------------------------------------------------------------ shown
+
+void ClientView::setGridShown(bool on) {
+  cxGDB->setVisible(on);
+  if (!on) groupByBox->hide();
+  else if (BXItemViewGridByBox && BXItemViewGridByBox->isChecked()) groupByBox->show();
+}
+
+bool ClientView::gridShown() const { return !cxGDB->isHidden(); }
+
+void ClientView::setPinyinBarShown(bool on) { m_pinyinRow->setVisible(on); }
+
+bool ClientView::pinyinBarShown() const { return !m_pinyinRow->isHidden(); }
+
+bool ClientView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edtkey && event->type() == QEvent::MouseButtonDblClick) {
+    Edtkey->clear();
+    return true;
+  }
+  if (watched == cxGDB && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Delete) {
+      emit deleteRequested();
+      return true;
+    }
+    if (key == Qt::Key_Escape) {
+      emit stopRequested();
+      return true;
+    }
+  }
+  if (watched == cxGDB->horizontalHeader()->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      m_headerPressed = true;
+      m_headerMoved = m_headerResized = false;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      // The header moves the section while it handles the release itself.
+      QTimer::singleShot(0, this, [this] {
+        m_headerPressed = false;
+        if (m_headerMoved) cxGDBColumnPosChanged();
+        if (m_headerResized) cxGDBColumnSizeChanged();
+        m_headerMoved = m_headerResized = false;
+      });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// --------------------------------------------------------- field captions
+
+QHash<QString, QString> LoadFieldCaptions(Database& conn) {
+  QHash<QString, QString> captions;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT * FROM %1 ORDER BY FieldID").arg(QStringLiteral("VIEWCFG")));
+  while (q.next()) {
+    const QString field = q.text(QStringLiteral("OldFieldName")).trimmed().toLower();
+    if (!captions.contains(field)) captions.insert(field, PadPersonName(q.text(QStringLiteral("DisplayName"))));
+  }
+  return captions;
+}
+
+QString FieldCaption(const QHash<QString, QString>& captions, const QString& field) {
+  return captions.value(field.toLower());
+}
+
+QList<QPair<QString, QString>> FieldCaptionLabels() {
+  QList<QPair<QString, QString>> labels;
+  const char* const plain[] = {
+      "ClientName", "ClientSex",   "ClientGrade",  "ClientSource", "COName",     "CODepartment", "COProvince",
+      "COAddress",  "Email",       "Item1",        "Item2",        "Item3",      "Item4",        "Item5",
+      "Item6",      "Item7",       "Item8",        "Item9",        "Item10",     "InputDate",    "ClassView",
+      "HomeProvince", "HomeAddress", "NetName",    "QQ",           "Email2",     "MSN",          "Gov",
+      "Duty",       "Knowledge",   "Specialty",    "School",       "IDClass",    "IDNumber",     "HomeWeb",
+      "ComEvent",   "Birthday",    "HomeTel",      "HomeFax",      "COKind",     "COIndustry",   "COOPeration",
+      "COBankName", "COBankNumber", "COTaxNumber"};
+  for (const char* f : plain) labels.append({QStringLiteral("lbl") + QLatin1String(f), QString::fromLatin1(f)});
+  const char* const named[][2] = {
+      {"lblCoHeadship", "COHeadship"},   {"lblHLike", "Love"},           {"lblHMoveTel", "MoveTel"},
+      {"lblHComDay", "ComDay"},          {"lblskype", "Skype"},          {"lblHMobileTel", "MobileTel"},
+      {"lblHMobileTel2", "MobileTel2"},  {"lblCCOTel", "COTel"},         {"lblCCOFax", "COFax"},
+      {"lblCCOProvince", "COProvince"},
+      // Labels repeating another label's caption.
+      {"lblHClientName", "ClientName"},  {"lblHClientSex", "ClientSex"}, {"lblHEmail", "Email"},
+      {"lblCCOName", "COName"},          {"lblCCODepartment", "CODepartment"}, {"lblCCOHeadship", "COHeadship"},
+      {"lblCCOAddress", "COAddress"},    {"lblCItem1", "Item1"},
+      // Hints of the address boxes.
+      {"cxCOCArea", "COCountry"},        {"cxCOProvince", "COProvince"}, {"cxCOCity", "COCity"},
+      {"cxCOPost", "COPost"},            {"cxCCOArea", "COCountry"},     {"cxCCOProvince", "COProvince"},
+      {"cxCCOCity", "COCity"},           {"cxCCOPost", "COPost"},        {"cxHomeArea", "HomeCountry"},
+      {"cxHomeProvince", "HomeProvince"}, {"cxHomeCity", "HomeCity"},    {"cxHomePost", "HomePost"}};
+  for (const auto& n : named) labels.append({QString::fromLatin1(n[0]), QString::fromLatin1(n[1])});
+  return labels;
+}
+
+}  // namespace vm

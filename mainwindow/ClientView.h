@@ -1,0 +1,198 @@
+#pragma once
+// The customer view of the main window: the key-word box, the grid over the
+// shared client query, the group-by box and the pinyin-initial tab bar. It
+// opens the statement of a group-tree node, searches, filters by initial,
+// keeps the selected record IDs and tells the window what its status panes
+// show. The window embeds it and wires its signals.
+
+#include "core/GroupTree.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QTableView;
+class QToolButton;
+
+namespace vm {
+
+class ClientGridModel;
+class Database;
+class Dataset;
+class TDM;
+
+class ClientView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Works on dm->QryViewClient over dm->ADOCM.
+  explicit ClientView(TDM* dm, QWidget* parent = nullptr);
+  ~ClientView() override;
+
+  // --- statements
+  // Composes the key-word statement and opens it on `query` (the client
+  // query, or a dialog's own); nothing for a blank key word.
+  void BuildViewSql(Dataset* query, const QString& keyword);
+  // Opens sql on the client query; its row count, 0 on any error.
+  int OpenViewSql(const QString& sql);
+  // "All" or "A" .. "Z".
+  void FilterByInitial(const QString& letter);
+  // The records of a focused tree node; the count, or -1 when refused.
+  int OpenNode(const rCatalogData& node);
+  // The same, storing the count as the node's RCount in the tree.
+  int OpenNode(GroupTree& tree, GroupNode* node);
+  // Reopens the client query on the record that was current (F5).
+  void Refresh();
+
+  // --- sorting
+  QString sortTerms() const { return m_sortTerms; }
+  // Sets the terms and CurrentOrderBy; the grid keeps its rows until the
+  // next statement is opened.
+  void SetSortTerms(const QString& terms);
+
+  // --- grid
+  // Closes the client query and rebuilds the columns from VIEWCFG.
+  void OpenClientView();
+  void SetIndicatorWidth(int count);
+  void SetAlternateRows(bool on);
+  void ShowGroupByBox(bool on);
+  // Shows only rows whose column holds `value`; an invalid value drops the
+  // column's filter. Reads every row first.
+  void SetColumnFilter(int column, const QVariant& value);
+  void ClearColumnFilters();
+  // Kind 1 (the only one): asks for a file name and writes every row shown
+  // to an .xlsx workbook. False when cancelled or failed (failure said).
+  bool ExportGrid(int kind);
+  bool ExportGridToFile(const QString& path, QString* error = nullptr);
+  void SelectAll();
+  void ClearSelection();
+  // Column layout changes made by the user; stored for administrators only.
+  void cxGDBColumnPosChanged();
+  void cxGDBColumnSizeChanged();
+
+  // The selected rows' ClientIDs in selection order (FSelectedIDs).
+  const QStringList& selectedIds() const { return m_selectedIds; }
+  bool multiSelected() const { return m_multiSelected; }
+  bool busy() const { return m_busy; }
+
+  // The focused tree node, for the record editor.
+  const rCatalogData& focusedNode() const { return m_focusedNode; }
+  int focusedGroupId() const { return m_focusedNode.ID; }
+  QString focusedGroupCaption() const { return m_focusedNode.Caption; }
+  bool focusedIsSystem() const { return m_focusedNode.IsSystem != 0; }
+
+  // --- hooks set by the window
+  // Saves the record being edited (PostClient); false when it was not saved.
+  void setPostClient(std::function<bool()> post) { m_postClient = std::move(post); }
+  // The editor's record-operation state; 3 stops selection tracking.
+  void setRecordOpState(std::function<int()> state) { m_recordOpState = std::move(state); }
+  // Asks for the export file; the default is a save dialog.
+  void setSaveFileNameProvider(std::function<QString()> provider) { m_saveFileName = std::move(provider); }
+  // Whether the window shows the grid ("显示/隐藏表格"); a hidden grid runs
+  // no statement.
+  void setGridShown(bool on);
+  bool gridShown() const;
+  void setPinyinBarShown(bool on);
+  bool pinyinBarShown() const;
+  void setFindAtOnce(bool on) { m_findAtOnce = on; }
+
+  // --- parts
+  QLineEdit* Edtkey = nullptr;
+  QTableView* cxGDB = nullptr;
+  QTabBar* PCPYfilter = nullptr;
+  QWidget* groupByBox = nullptr;
+  ClientGridModel* model() const { return m_model; }
+
+  // Commands (their captions are the menu texts).
+  QAction* actSortbySName = nullptr;
+  QAction* actSortbyName = nullptr;
+  QAction* actSortbySex = nullptr;
+  QAction* actSortbyImportant = nullptr;
+  QAction* actSortbyRegdate = nullptr;
+  QAction* actSortbyCustom = nullptr;
+  QAction* actGRefresh = nullptr;
+  QAction* actGSelectAll = nullptr;
+  QAction* actGClearSelect = nullptr;
+  QAction* BXItemConColor = nullptr;      // 表格间隔色
+  QAction* BXItemViewGridByBox = nullptr;  // 表格分组显示
+  QAction* TBXItem8 = nullptr;            // 直接导出成Excel
+
+ signals:
+  void statusPane1Changed(const QString& text);  // RzSP1
+  void statusPane2Changed(const QString& text);  // RzSP2
+  // The view holds rows (enable the editor pages) or none (disable them and
+  // clear the owner box).
+  void recordsAvailable(bool any);
+  // After a node opened: its count; the editor resets its operation state.
+  void nodeOpened(const vm::rCatalogData& node, int count);
+  // After a key-word search: bring the editor page FFindView forward.
+  void searchDone(int count);
+  void currentClientChanged(const QString& clientId);
+  void selectionChanged(const QStringList& selectedIds);
+  void recordDoubleClicked(const QString& clientId);
+  void customSortRequested();  // open the custom sort dialog, then SetSortTerms
+  void deleteRequested();      // Delete key in the grid
+  void stopRequested();        // Escape in the grid
+  void pinyinBarClosed();      // untick "显示/隐藏拼音索引"
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Database& conn() const;
+  void buildActions();
+  void buildSearchBox();
+  void buildGroupByBox();
+  void onSelectionChanged();
+  void onPinyinTabChanged(int index);
+  void onCurrentRowChanged();
+  void showSearchOptions();
+  void confirmPendingEdit();
+  void applyRowFilters();
+  void fillGroupValues();
+  void showHeaderMenu(const QPoint& pos);
+  void updateColumnPositions();
+
+  TDM* m_dm;
+  Dataset* m_query;
+  ClientGridModel* m_model;
+  QToolButton* m_closePinyin = nullptr;
+  QWidget* m_pinyinRow = nullptr;
+  QComboBox* m_groupColumn = nullptr;
+  QComboBox* m_groupValue = nullptr;
+  QLabel* m_groupHint = nullptr;
+
+  QString m_sortTerms = QStringLiteral("ClientSName");
+  QStringList m_selectedIds;
+  bool m_multiSelected = false;
+  bool m_busy = false;
+  bool m_findAtOnce = false;
+  bool m_headerPressed = false;
+  bool m_headerMoved = false;
+  bool m_headerResized = false;
+  rCatalogData m_focusedNode;
+  QHash<QString, QVariant> m_filters;  // lower-case field -> value shown
+
+  std::function<bool()> m_postClient;
+  std::function<int()> m_recordOpState;
+  std::function<QString()> m_saveFileName;
+};
+
+// The captions of the customer fields from VIEWCFG (every table's rows, the
+// first row of a field name wins), passed through PadPersonName; keyed by
+// lower-case field name. Throws DbError.
+QHash<QString, QString> LoadFieldCaptions(Database& conn);
+// A field's caption from that map; empty for a field without a row.
+QString FieldCaption(const QHash<QString, QString>& captions, const QString& field);
+// The record editor's labels and the field each one shows the caption of,
+// including the labels that repeat another label's caption.
+QList<QPair<QString, QString>> FieldCaptionLabels();
+
+}  // namespace vm

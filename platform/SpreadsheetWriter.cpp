@@ -1,0 +1,173 @@
+#include "platform/SpreadsheetWriter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTime>
+
+#include <xlsxwriter.h>
+
+namespace vm {
+
+struct SpreadsheetWriter::Impl {
+  lxw_workbook* workbook = nullptr;
+  lxw_worksheet* sheet = nullptr;
+  lxw_format* header = nullptr;
+  lxw_format* date = nullptr;
+  lxw_format* dateTime = nullptr;
+  QByteArray tmpDir;  // must outlive the workbook
+};
+
+namespace {
+
+lxw_datetime toLxw(const QDate& d, const QTime& t) {
+  lxw_datetime v{};
+  v.year = d.year();
+  v.month = d.month();
+  v.day = d.day();
+  v.hour = t.hour();
+  v.min = t.minute();
+  v.sec = t.second() + t.msec() / 1000.0;
+  return v;
+}
+
+// Excel keeps dates from 1900 on; earlier ones go out as text.
+bool excelDate(const QDate& d) { return d.isValid() && d.year() >= 1900 && d.year() <= 9999; }
+
+}  // namespace
+
+SpreadsheetWriter::SpreadsheetWriter() = default;
+
+SpreadsheetWriter::~SpreadsheetWriter() { discard(); }
+
+bool SpreadsheetWriter::isOpen() const { return m_impl && m_impl->workbook; }
+
+bool SpreadsheetWriter::fail(const QString& what, int code) {
+  m_error = what;
+  if (code != LXW_NO_ERROR)
+    m_error += QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(code)));
+  return false;
+}
+
+bool SpreadsheetWriter::open(const QString& path, const QString& sheetName) {
+  discard();
+  m_error.clear();
+  m_row = 0;
+  m_impl = new Impl;
+  m_impl->tmpDir = QFile::encodeName(QDir::tempPath());
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = m_impl->tmpDir.data();
+  options.use_zip64 = LXW_FALSE;
+  m_impl->workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+  if (!m_impl->workbook) {
+    discard();
+    return fail(QStringLiteral("无法创建工作簿 %1").arg(path), LXW_NO_ERROR);
+  }
+  QString name = sheetName.left(31);
+  if (name.isEmpty()) name = QStringLiteral("Sheet1");
+  m_impl->sheet = workbook_add_worksheet(m_impl->workbook, name.toUtf8().constData());
+  if (!m_impl->sheet) {
+    discard();
+    return fail(QStringLiteral("无法添加工作表 %1").arg(name), LXW_NO_ERROR);
+  }
+  m_impl->header = workbook_add_format(m_impl->workbook);
+  format_set_bold(m_impl->header);
+  m_impl->date = workbook_add_format(m_impl->workbook);
+  format_set_num_format(m_impl->date, "yyyy-mm-dd");
+  m_impl->dateTime = workbook_add_format(m_impl->workbook);
+  format_set_num_format(m_impl->dateTime, "yyyy-mm-dd hh:mm:ss");
+  return true;
+}
+
+bool SpreadsheetWriter::setColumnWidth(int column, int pixels) {
+  if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
+  if (column < 0 || column >= kMaxColumns) return fail(QStringLiteral("列号超出范围"), LXW_NO_ERROR);
+  const lxw_error e = worksheet_set_column_pixels(m_impl->sheet, static_cast<lxw_col_t>(column),
+                                                  static_cast<lxw_col_t>(column), static_cast<uint32_t>(pixels), nullptr);
+  return e == LXW_NO_ERROR || fail(QStringLiteral("无法设置列宽"), e);
+}
+
+bool SpreadsheetWriter::writeRow(const QVariantList& cells, bool header) {
+  if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
+  if (m_row >= kMaxRows) return fail(QStringLiteral("超出工作表的最大行数"), LXW_NO_ERROR);
+  if (cells.size() > kMaxColumns) return fail(QStringLiteral("超出工作表的最大列数"), LXW_NO_ERROR);
+  lxw_worksheet* sheet = m_impl->sheet;
+  const auto row = static_cast<lxw_row_t>(m_row);
+  lxw_format* textFormat = header ? m_impl->header : nullptr;
+  for (int c = 0; c < cells.size(); ++c) {
+    const QVariant& v = cells[c];
+    const auto col = static_cast<lxw_col_t>(c);
+    if (v.isNull() || !v.isValid()) continue;
+    lxw_error e = LXW_NO_ERROR;
+    switch (v.typeId()) {
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+      case QMetaType::Double:
+      case QMetaType::Float:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::Bool:
+        e = worksheet_write_number(sheet, row, col, v.toDouble(), textFormat);
+        break;
+      case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (excelDate(d)) {
+          lxw_datetime dt = toLxw(d, QTime(0, 0));
+          e = worksheet_write_datetime(sheet, row, col, &dt, m_impl->date);
+        } else {
+          e = worksheet_write_string(sheet, row, col, d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(),
+                                     textFormat);
+        }
+        break;
+      }
+      case QMetaType::QDateTime: {
+        const QDateTime t = v.toDateTime();
+        if (excelDate(t.date())) {
+          lxw_datetime dt = toLxw(t.date(), t.time());
+          const bool midnight = t.time() == QTime(0, 0);
+          e = worksheet_write_datetime(sheet, row, col, &dt, midnight ? m_impl->date : m_impl->dateTime);
+        } else {
+          e = worksheet_write_string(sheet, row, col,
+                                     t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8().constData(), textFormat);
+        }
+        break;
+      }
+      default: {
+        const QString text = v.toString().left(kMaxTextLength);
+        if (text.isEmpty()) break;
+        e = worksheet_write_string(sheet, row, col, text.toUtf8().constData(), textFormat);
+        break;
+      }
+    }
+    if (e != LXW_NO_ERROR) return fail(QStringLiteral("无法写入第 %1 行第 %2 列").arg(m_row + 1).arg(c + 1), e);
+  }
+  ++m_row;
+  return true;
+}
+
+bool SpreadsheetWriter::close() {
+  if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
+  const lxw_error e = workbook_close(m_impl->workbook);
+  m_impl->workbook = nullptr;
+  delete m_impl;
+  m_impl = nullptr;
+  return e == LXW_NO_ERROR || fail(QStringLiteral("无法保存工作簿"), e);
+}
+
+void SpreadsheetWriter::discard() {
+  if (!m_impl) return;
+  if (m_impl->workbook) {
+    // libxlsxwriter has no way to drop a workbook: it is written and removed.
+    const QString path = QFile::decodeName(m_impl->workbook->filename);
+    workbook_close(m_impl->workbook);
+    QFile::remove(path);
+  }
+  delete m_impl;
+  m_impl = nullptr;
+}
+
+}  // namespace vm

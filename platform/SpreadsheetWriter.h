@@ -1,0 +1,50 @@
+#pragma once
+// Writes one worksheet of an .xlsx workbook, row by row, as Excel and
+// LibreOffice open it. Rows are streamed to a temporary file, so a large
+// export keeps little in memory; the workbook appears at close().
+//
+// Cells: numbers and flags become numbers, dates become dates shown as
+// yyyy-mm-dd (with the time when it is not midnight), everything else is
+// text (so numbers held as text, like telephone numbers, stay text).
+
+#include <QString>
+#include <QVariant>
+
+namespace vm {
+
+class SpreadsheetWriter {
+ public:
+  SpreadsheetWriter();
+  ~SpreadsheetWriter();
+  SpreadsheetWriter(const SpreadsheetWriter&) = delete;
+  SpreadsheetWriter& operator=(const SpreadsheetWriter&) = delete;
+
+  // Starts a workbook with one sheet. False (see errorString) on failure.
+  bool open(const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));
+  bool isOpen() const;
+  // Width of a column in pixels; call before the rows.
+  bool setColumnWidth(int column, int pixels);
+  // Appends a row; `header` draws it bold.
+  bool writeRow(const QVariantList& cells, bool header = false);
+  int rowCount() const { return m_row; }
+  // Writes the file. False when the workbook could not be written.
+  bool close();
+  // Drops the workbook without writing it.
+  void discard();
+
+  QString errorString() const { return m_error; }
+
+  // Excel's limits.
+  static constexpr int kMaxRows = 1048576;
+  static constexpr int kMaxColumns = 16384;
+  static constexpr int kMaxTextLength = 32767;
+
+ private:
+  bool fail(const QString& what, int code);
+  struct Impl;
+  Impl* m_impl = nullptr;
+  int m_row = 0;
+  QString m_error;
+};
+
+}  // namespace vm
