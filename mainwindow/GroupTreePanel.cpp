@@ -10,6 +10,7 @@
 #include "mainwindow/FillTreeThread.h"
 #include "mainwindow/GroupRecords.h"
 #include "mainwindow/MainWindowIds.h"
+#include "mainwindow/TreeImages.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
 
@@ -142,9 +143,9 @@ void GroupTreePanel::buildActions() {
     connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
     return a;
   };
-  actStAdd = make("actStAdd", QStringLiteral("添加分组"), s->standardIcon(QStyle::SP_FileDialogNewFolder),
+  actStAdd = make("actStAdd", QStringLiteral("添加分组"), GroupTreeImage(1),
                   &GroupTreePanel::actStAddExecute);
-  actStAddSub = make("actStAddSub", QStringLiteral("添加子分组"), s->standardIcon(QStyle::SP_FileDialogToParent),
+  actStAddSub = make("actStAddSub", QStringLiteral("添加子分组"), s->standardIcon(QStyle::SP_FileDialogNewFolder),
                      &GroupTreePanel::actStAddSubExecute);
   actStEdit = make("actStEdit", QStringLiteral("编辑分组"), s->standardIcon(QStyle::SP_FileDialogDetailedView),
                    &GroupTreePanel::actStEditExecute);

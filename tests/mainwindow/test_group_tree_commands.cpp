@@ -1,0 +1,446 @@
+// Group commands of the group tree: rights, refusals and their messages,
+// adding, renaming (with the records' group texts), deleting, moving, view
+// levels, deleting all groups and automatic groups, on each engine.
+#include "GroupTreeFixture.h"
+
+#include "mainwindow/AutoGroups.h"
+#include "mainwindow/GroupRecords.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace vm;
+using vmtest::GroupTreeFixture;
+
+namespace {
+
+const QString kAll = QStringLiteral("所有记录");
+const QString kPublic = QStringLiteral("公共信息");
+const QString kOwners = QStringLiteral("所属人员");
+
+class GroupCommandsTest : public GroupTreeFixture {
+ protected:
+  void SetUp() override {
+    GroupTreeFixture::SetUp();
+    addStandardGroups();
+  }
+  QString classSnapshot() {
+    QStringList rows;
+    Query q(db());
+    q.open(QStringLiteral("SELECT ID,PID,Caption,ClassSort,RangeRefer FROM CLASS ORDER BY ID"));
+    while (q.next())
+      rows << QStringLiteral("%1:%2:%3:%4:%5")
+                  .arg(q.integer(QStringLiteral("ID")))
+                  .arg(q.integer(QStringLiteral("PID")))
+                  .arg(q.text(QStringLiteral("Caption")))
+                  .arg(q.integer(QStringLiteral("ClassSort")))
+                  .arg(q.integer(QStringLiteral("RangeRefer")));
+    return rows.join(QLatin1Char(' '));
+  }
+  // Input boxes answer with `text` (or cancel when null) and are recorded.
+  void answerInput(const QString* text) {
+    panel->InputQuery = [this, text](const QString& title, const QString& prompt, QString& value) {
+      inputs << (title + QLatin1Char('|') + prompt + QLatin1Char('|') + value);
+      if (!text) return false;
+      value = *text;
+      return true;
+    };
+  }
+  QStringList inputs;
+};
+
+// ---- refusals ------------------------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(GroupTreePanel&)> command;
+  int missingRight;      // a rights group without this category (0: the administrator's)
+  bool administrator;    // CurrentUserIsSystem
+  const char* focus;     // path of the focused node, "" for none
+  const char* text;
+  const char* title;
+  QMessageBox::Icon icon;
+  bool timesOut;         // SetPromptTimeout armed with PromptSeconds
+};
+
+const char* const kNoRight = "您无权进行此操作。";
+const char* const kNoNode = "当前没有选中任何分组!";
+const char* const kAdminOnly = "只有管理员可以进行此操作。";
+
+const RefusalCase kRefusals[] = {
+    {"AddWithoutRight", &GroupTreePanel::actStAddExecute, 132, true, "所有记录/A/A1", kNoRight, "",
+     QMessageBox::Information, false},
+    {"AddNoNode", &GroupTreePanel::actStAddExecute, 0, true, "", kNoNode, "提示", QMessageBox::Warning, true},
+    {"AddOnAllRecords", &GroupTreePanel::actStAddExecute, 0, true, "所有记录", "系统分组不能添加子分组", "提示",
+     QMessageBox::Warning, true},
+    {"AddSubOnPublic", &GroupTreePanel::actStAddSubExecute, 0, true, "公共信息", "系统分组不能添加子分组", "提示",
+     QMessageBox::Warning, true},
+    {"AddSubOnOwner", &GroupTreePanel::actStAddSubExecute, 0, true, "所属人员/管理员", "系统分组不能添加子分组",
+     "提示", QMessageBox::Warning, true},
+    {"AddSubWithoutRight", &GroupTreePanel::actStAddSubExecute, 132, true, "所有记录", kNoRight, "",
+     QMessageBox::Information, false},
+    {"EditWithoutRight", &GroupTreePanel::actStEditExecute, 133, true, "所有记录/A", kNoRight, "",
+     QMessageBox::Information, false},
+    {"EditRoot", &GroupTreePanel::actStEditExecute, 0, true, "所属人员", "系统分组不能进行编辑操作", "提示",
+     QMessageBox::Warning, true},
+    {"DeleteWithoutRight", &GroupTreePanel::actStDelExecute, 134, true, "所有记录/A/A1", kNoRight, "",
+     QMessageBox::Information, false},
+    {"DeleteWithSubGroups", &GroupTreePanel::actStDelExecute, 0, true, "所有记录/A",
+     "当前分组下有子分组,请先删除子分组再进行删除操作.", "", QMessageBox::Warning, false},
+    {"DeleteUnderPublic", &GroupTreePanel::actStDelExecute, 0, true, "公共信息/A/A1", "系统分组不能进行删除操作!",
+     "提示", QMessageBox::Warning, true},
+    {"DeleteOwner", &GroupTreePanel::actStDelExecute, 0, true, "所属人员/管理员", "系统分组不能进行删除操作!", "提示",
+     QMessageBox::Warning, true},
+    {"UpWithoutRight", &GroupTreePanel::actStUpExecute, 133, true, "所有记录/A/A2", kNoRight, "",
+     QMessageBox::Information, false},
+    {"UpOnRoot", &GroupTreePanel::actStUpExecute, 0, true, "公共信息", "系统分组不能进行移动操作", "提示",
+     QMessageBox::Warning, true},
+    {"DownNoNode", &GroupTreePanel::actStDownExecute, 0, true, "", kNoNode, "提示", QMessageBox::Warning, true},
+    {"RangeNotAdministrator", &GroupTreePanel::actStRangeExecute, 0, false, "所有记录/A", kAdminOnly, "",
+     QMessageBox::Information, true},
+    {"RangeOnRoot", &GroupTreePanel::actStRangeExecute, 0, true, "所有记录", "系统分组不能进行编辑操作", "提示",
+     QMessageBox::Warning, true},
+    {"RangeNoNode", &GroupTreePanel::actStRangeExecute, 0, true, "", kNoNode, "提示", QMessageBox::Warning, true},
+    {"DeleteAllNotAdministrator", &GroupTreePanel::NDelAllsortClick, 0, false, "", kAdminOnly, "",
+     QMessageBox::Information, true},
+    {"AutoGroupsNotAdministrator", [](GroupTreePanel& p) { p.NAutoAddsortClick(false); }, 0, false, "", kAdminOnly,
+     "", QMessageBox::Information, false},
+};
+
+TEST_P(GroupCommandsTest, RefusalsShowTheirMessageAndChangeNothing) {
+  makePanel();
+  const QString before = classSnapshot();
+  const QString treeBefore = childCaptions(node(kAll)).join(QLatin1Char(','));
+  for (const RefusalCase& c : kRefusals) {
+    SCOPED_TRACE(c.name);
+    QList<int> granted;
+    for (const RightCategoryDef& def : RightCategories)
+      if (def.id != c.missingRight) granted << def.id;
+    CurrentRightModule = c.missingRight ? makeModule(granted) : adminModule;
+    CurrentUserIsSystem = c.administrator;
+    if (*c.focus) {
+      focus(QString::fromUtf8(c.focus));
+    } else {
+      panel->focusNode(nullptr);
+    }
+    const QString fine = QStringLiteral("不应询问");
+    answerInput(&fine);
+
+    MessageBoxHook hook;
+    c.command(*panel);
+    ASSERT_EQ(hook.records().size(), 1);
+    const MessageBoxRecord& box = hook.records().first();
+    EXPECT_EQ(box.text, QString::fromUtf8(c.text));
+    EXPECT_EQ(box.title, QString::fromUtf8(c.title));
+    EXPECT_EQ(box.icon, c.icon);
+    EXPECT_EQ(box.timeoutSeconds, c.timesOut ? 10 : 0);
+    EXPECT_TRUE(inputs.isEmpty());
+    EXPECT_EQ(classSnapshot(), before);
+    EXPECT_EQ(childCaptions(node(kAll)).join(QLatin1Char(',')), treeBefore);
+  }
+}
+
+// ---- add -----------------------------------------------------------------
+
+TEST_P(GroupCommandsTest, AddBesideAGroupAndBelowAllRecords) {
+  makePanel();
+  const QString caption = QStringLiteral("新客户");
+
+  focus(kAll + QStringLiteral("/A/A1"));
+  answerInput(&caption);
+  panel->actStAddExecute();
+  ASSERT_EQ(inputs, QStringList{QStringLiteral("添加新分组输入窗口|请输入新的分组名称|新分组")});
+  EXPECT_EQ(childCaptions(node(kAll + QStringLiteral("/A"))), (QStringList{"A1", caption, "A2"}));
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE PID = 1 AND Caption = '新客户'")), 1);
+
+  // "添加子分组" on "所有记录" makes a top group.
+  inputs.clear();
+  const QString top = QStringLiteral("顶层");
+  answerInput(&top);
+  focus(kAll);
+  panel->actStAddSubExecute();
+  EXPECT_EQ(inputs, QStringList{QStringLiteral("添加新分组输入窗口|请输入新的子分组名称|新分组")});
+  EXPECT_EQ(childCaptions(node(kAll)).last(), top);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE PID = 0 AND Caption = '顶层'")), 1);
+
+  // A sub-group of a group shown under "公共信息" belongs to that root too.
+  const QString sub = QStringLiteral("子");
+  answerInput(&sub);
+  focus(kPublic + QStringLiteral("/B"));
+  panel->actStAddSubExecute();
+  ASSERT_NE(node(kPublic + QStringLiteral("/B/子")), nullptr);
+  EXPECT_EQ(node(kPublic + QStringLiteral("/B/子"))->data.Kind, KindPublic);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE PID = 4 AND Caption = '子'")), 1);
+
+  // Cancel and an empty text add nothing.
+  const QString before = classSnapshot();
+  answerInput(nullptr);
+  panel->actStAddExecute();
+  const QString empty;
+  answerInput(&empty);
+  panel->actStAddSubExecute();
+  EXPECT_EQ(classSnapshot(), before);
+}
+
+// ---- rename --------------------------------------------------------------
+
+TEST(RenameInClassView, ReplacesWholeNamesOnly) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"A", "C"},     {"A/B", "C/B"}, {"B/A", "B/C"}, {"A/A", "C/C"},   {"AB", "AB"},
+      {"B/AB", "B/AB"}, {"", "C"},    {"a", "a"},     {"X/A/Y", "X/C/Y"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RenameInClassView(QString::fromUtf8(c.text), QStringLiteral("A"), QStringLiteral("C")),
+              QString::fromUtf8(c.expected))
+        << c.text;
+}
+
+TEST_P(GroupCommandsTest, RenameChangesTheGroupBothNodesAndTheMembersTexts) {
+  const QString plain = addClient(QStringLiteral("甲"), QStringLiteral("A1"));
+  const QString several = addClient(QStringLiteral("乙"), QStringLiteral("X/A1"));
+  const QString substring = addClient(QStringLiteral("丙"), QStringLiteral("A1B"));
+  const QString empty = addClient(QStringLiteral("丁"), QString());
+  const QString outsider = addClient(QStringLiteral("戊"), QStringLiteral("A1"));
+  for (const QString& id : {plain, several, substring, empty}) link(2, id);
+  makePanel();
+  QStringList status;
+  QObject::connect(panel.get(), &GroupTreePanel::statusText, [&](const QString& t) { status << t; });
+  QList<QPair<int, int>> progress;
+  QObject::connect(panel.get(), &GroupTreePanel::progressChanged, [&](int d, int t) { progress << qMakePair(d, t); });
+
+  focus(kAll + QStringLiteral("/A/A1"));
+  const QString renamed = QStringLiteral("C");
+  answerInput(&renamed);
+  MessageBoxHook hook;
+  panel->actStEditExecute();
+  EXPECT_TRUE(hook.records().isEmpty());
+  EXPECT_EQ(inputs, QStringList{QStringLiteral("编辑分组|请输入新的分组名称|A1")});
+  EXPECT_EQ(scalar("SELECT Caption FROM CLASS WHERE ID = 2").toString(), renamed);
+  ASSERT_NE(node(kAll + QStringLiteral("/A/C")), nullptr);
+  EXPECT_NE(node(kPublic + QStringLiteral("/A/C")), nullptr);
+  EXPECT_EQ(classView(plain), QStringLiteral("C"));
+  EXPECT_EQ(classView(several), QStringLiteral("X/C"));
+  EXPECT_EQ(classView(substring), QStringLiteral("A1B"));
+  EXPECT_EQ(classView(empty), QStringLiteral("C"));
+  EXPECT_EQ(classView(outsider), QStringLiteral("A1"));
+  EXPECT_EQ(status, (QStringList{QStringLiteral("正在更新记录中的分组显示信息,请稍候......"), QStringLiteral(" 操作完成!")}));
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_TRUE(progress.contains(qMakePair(4, 4)));
+  EXPECT_EQ(progress.last(), qMakePair(0, 0));
+
+  // Unchanged text and cancel end the command.
+  status.clear();
+  answerInput(&renamed);
+  panel->actStEditExecute();
+  answerInput(nullptr);
+  panel->actStEditExecute();
+  EXPECT_TRUE(status.isEmpty());
+  EXPECT_EQ(scalar("SELECT Caption FROM CLASS WHERE ID = 2").toString(), renamed);
+}
+
+// ---- delete --------------------------------------------------------------
+
+TEST_P(GroupCommandsTest, DeleteAsksAndRemovesTheGroupAndItsCopy) {
+  makePanel();
+  focus(kAll + QStringLiteral("/A/A2"));
+  {
+    MessageBoxHook hook;
+    hook.queueAnswer(QMessageBox::No);
+    panel->actStDelExecute();
+    ASSERT_EQ(hook.records().size(), 1);
+    EXPECT_EQ(hook.records()[0].text, QStringLiteral("你确认要删除 A2"));
+    EXPECT_EQ(hook.records()[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(hook.records()[0].icon, QMessageBox::Question);
+    EXPECT_EQ(hook.records()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE ID = 3")), 1);
+  }
+  MessageBoxHook hook;
+  hook.queueAnswer(QMessageBox::Yes);
+  panel->actStDelExecute();
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE ID = 3")), 0);
+  EXPECT_EQ(childCaptions(node(kAll + QStringLiteral("/A"))), QStringList{"A1"});
+  EXPECT_EQ(childCaptions(node(kPublic + QStringLiteral("/A"))), QStringList{"A1"});
+}
+
+// ---- move ----------------------------------------------------------------
+
+TEST_P(GroupCommandsTest, MoveUpAndDownSwapSiblingsByCommandAndCtrlArrow) {
+  makePanel();
+  auto sortOf = [this](int id) { return scalar(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = %1").arg(id)).toInt(); };
+  focus(kAll + QStringLiteral("/A/A2"));
+  MessageBoxHook hook;
+  panel->actStUpExecute();
+  EXPECT_EQ(childCaptions(node(kAll + QStringLiteral("/A"))), (QStringList{"A2", "A1"}));
+  EXPECT_LT(sortOf(3), sortOf(2));
+  // Already first: nothing changes, nothing is said.
+  panel->actStUpExecute();
+  EXPECT_EQ(childCaptions(node(kAll + QStringLiteral("/A"))), (QStringList{"A2", "A1"}));
+
+  panel->VSTreeSort->setFocus();
+  QTest::keyClick(panel->VSTreeSort, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(childCaptions(node(kAll + QStringLiteral("/A"))), (QStringList{"A1", "A2"}));
+  EXPECT_GT(sortOf(3), sortOf(2));
+  EXPECT_EQ(panel->focusedNode(), node(kAll + QStringLiteral("/A/A2")));
+
+  // Plain arrows move the focus only, also on a root, without a message.
+  focus(kAll);
+  QTest::keyClick(panel->VSTreeSort, Qt::Key_Down);
+  QTest::keyClick(panel->VSTreeSort, Qt::Key_Up);
+  EXPECT_EQ(panel->focusedNode(), node(kAll));
+  EXPECT_TRUE(hook.records().isEmpty());
+  EXPECT_EQ(childCaptions(node(kAll)), (QStringList{"A", "B"}));
+
+  // Ctrl+Up on a root gives the system-node warning.
+  QTest::keyClick(panel->VSTreeSort, Qt::Key_Up, Qt::ControlModifier);
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, QStringLiteral("系统分组不能进行移动操作"));
+}
+
+// ---- view level ----------------------------------------------------------
+
+TEST_P(GroupCommandsTest, ViewLevelOfAGroupAndOptionallyOfItsRecords) {
+  const QString member = addClient(QStringLiteral("甲"), QStringLiteral("A1"));
+  const QString other = addClient(QStringLiteral("乙"), QStringLiteral("B"));
+  link(2, member);
+  link(4, other);
+  db().execute(QStringLiteral("UPDATE CLASS SET RangeRefer = 20 WHERE ID = 2"));
+  makePanel();
+  int asked = -1;
+  panel->AskRangeLevel = [&](int current, int& level) {
+    asked = current;
+    level = 30;
+    return true;
+  };
+  auto rangeOf = [this](const QString& id) {
+    return scalar(QStringLiteral("SELECT RangeEdit FROM CLIENTINFO WHERE ClientID = '%1'").arg(id)).toInt();
+  };
+
+  focus(kAll + QStringLiteral("/A/A1"));
+  {
+    MessageBoxHook hook;
+    hook.queueAnswer(QMessageBox::No);
+    panel->actStRangeExecute();
+    ASSERT_EQ(hook.records().size(), 1);
+    EXPECT_EQ(hook.records()[0].text, QStringLiteral("是否同时修改本分组内所有记录的查阅权限?(不包含子分组)"));
+  }
+  EXPECT_EQ(asked, 20);
+  EXPECT_EQ(scalar("SELECT RangeRefer FROM CLASS WHERE ID = 2").toInt(), 30);
+  EXPECT_EQ(rangeOf(member), 0);
+
+  MessageBoxHook hook;
+  hook.queueAnswer(QMessageBox::Yes);
+  panel->actStRangeExecute();
+  EXPECT_EQ(rangeOf(member), 30);
+  EXPECT_EQ(rangeOf(other), 0);
+
+  // A cancelled dialog changes nothing.
+  panel->AskRangeLevel = [](int, int& level) {
+    level = 90;
+    return false;
+  };
+  panel->actStRangeExecute();
+  EXPECT_EQ(scalar("SELECT RangeRefer FROM CLASS WHERE ID = 2").toInt(), 30);
+}
+
+// ---- delete all ----------------------------------------------------------
+
+TEST_P(GroupCommandsTest, DeleteAllGroupsKeepsTheRecordsTexts) {
+  const QString member = addClient(QStringLiteral("甲"), QStringLiteral("A1"));
+  link(2, member);
+  makePanel();
+  {
+    MessageBoxHook hook;
+    hook.queueAnswer(QMessageBox::No);
+    panel->NDelAllsortClick();
+    ASSERT_EQ(hook.records().size(), 1);
+    EXPECT_EQ(hook.records()[0].text, QStringLiteral("当前操作将会删除所有记录的分组信息,对记录不影响。\n"
+                                                     "你真的要删除全部分组名吗? 此操作不可还原。"));
+    EXPECT_EQ(hook.records()[0].title, QStringLiteral("系统提示"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 4);
+  }
+  MessageBoxHook hook;
+  hook.queueAnswer(QMessageBox::Yes);
+  QSignalSpy filled(panel.get(), &GroupTreePanel::treeFilled);
+  panel->NDelAllsortClick();
+  ASSERT_TRUE(filled.wait(20000));
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD")), 0);
+  EXPECT_EQ(classView(member), QStringLiteral("A1"));
+  EXPECT_EQ(childCaptions(panel->tree().root()), (QStringList{kAll, kPublic, kOwners}));
+  EXPECT_FALSE(node(kAll)->hasChildren());
+}
+
+// ---- automatic groups ----------------------------------------------------
+
+TEST_P(GroupCommandsTest, AutomaticGroupsFromTheRecordsTexts) {
+  db().execute(QStringLiteral("DELETE FROM CLASS"));
+  const QString first = addClient(QStringLiteral("甲"), QStringLiteral("甲组/乙组"));
+  const QString second = addClient(QStringLiteral("乙"), QStringLiteral("甲组"));
+  const QString third = addClient(QStringLiteral("丙"), QString());
+  makePanel();
+  QStringList status;
+  QObject::connect(panel.get(), &GroupTreePanel::statusText, [&](const QString& t) { status << t; });
+
+  QSignalSpy filled(panel.get(), &GroupTreePanel::treeFilled);
+  MessageBoxHook hook;
+  panel->NAutoAddsortClick(false);
+  ASSERT_TRUE(filled.wait(20000));
+  EXPECT_TRUE(hook.records().isEmpty());
+  EXPECT_EQ(status, (QStringList{QStringLiteral(" 正在自动添加分组，请稍候..."), QStringLiteral("共添加了 2 个分组名。")}));
+  const int groupA = FindGroupByCaption(db(), QStringLiteral("甲组"));
+  const int ungrouped = FindGroupByCaption(db(), QStringLiteral("未分组记录"));
+  ASSERT_GT(groupA, 0);
+  ASSERT_GT(ungrouped, 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 2);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE PID = 0")), 2);
+  EXPECT_EQ(groupsOf(first), QList<int>{groupA});
+  EXPECT_EQ(groupsOf(second), QList<int>{groupA});
+  EXPECT_EQ(groupsOf(third), QList<int>{ungrouped});
+  EXPECT_EQ(childCaptions(node(kAll)), (QStringList{"甲组", "未分组记录"}));
+
+  // Again: nothing new; a record already in some group is left there, and
+  // a record without text leaves its other groups for "未分组记录".
+  const QString placed = addClient(QStringLiteral("丁"), QStringLiteral("甲组"));
+  link(ungrouped, placed);
+  link(groupA, third);
+  status.clear();
+  panel->NAutoAddsortClick(false);
+  ASSERT_TRUE(filled.wait(20000));
+  EXPECT_EQ(status.last(), QStringLiteral("共添加了 0 个分组名。"));
+  EXPECT_EQ(groupsOf(placed), QList<int>{ungrouped});
+  EXPECT_EQ(groupsOf(third), QList<int>{ungrouped});
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 2);
+}
+
+TEST_P(GroupCommandsTest, AutomaticGroupsOnlyOnTheMarkedRecords) {
+  const QString marked = addClient(QStringLiteral("甲"), QStringLiteral("新组/X"), 1);
+  const QString unmarked = addClient(QStringLiteral("乙"), QStringLiteral("别组"), 0);
+  EXPECT_EQ(AutoAddGroups(db(), true), 1);
+  const int created = FindGroupByCaption(db(), QStringLiteral("新组"));
+  ASSERT_GT(created, 4);
+  EXPECT_EQ(count(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = %1").arg(created)), 5);
+  EXPECT_EQ(groupsOf(marked), QList<int>{created});
+  EXPECT_TRUE(groupsOf(unmarked).isEmpty());
+  EXPECT_EQ(FindGroupByCaption(db(), QStringLiteral("别组")), 0);
+}
+
+TEST_P(GroupCommandsTest, CreateTopGroupAndLinkRecordToGroup) {
+  EXPECT_EQ(CreateTopGroup(db(), QStringLiteral("O'Neil")), 5);
+  EXPECT_EQ(FindGroupByCaption(db(), QStringLiteral("O'Neil")), 5);
+  EXPECT_EQ(FindGroupByCaption(db(), QStringLiteral("无")), 0);
+  const QString id = addClient(QStringLiteral("甲"), QString());
+  link(5, id);
+  link(5, id);
+  LinkRecordToGroup(db(), 5, id);
+  EXPECT_EQ(groupsOf(id), QList<int>{5});
+  LinkRecordToGroup(db(), 4, id);
+  EXPECT_EQ(groupsOf(id), (QList<int>{4, 5}));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(GroupCommandsTest);
+
+}  // namespace
