@@ -5,6 +5,7 @@
 #include "core/Startup.h"
 #include "core/Udbset.h"
 #include "core/Ulogin.h"
+#include "mainwindow/Umain.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -37,10 +38,16 @@ int main(int argc, char** argv) {
     vm::ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical);
     return 1;
   }
-  // The main window is created here once it exists; until then start-up ends.
-  vm::ShowMessageBox(QStringLiteral("登录成功。本版本尚未提供主窗口，程序将退出。"), QStringLiteral("提示"),
-                     QMessageBox::Information);
+  // Closing the main window ends the program; a hidden main window with a
+  // login window over it ("注销") must not end it when that window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  vm::Fmain = new vm::TFmain();
+  vm::Fmain->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(vm::Fmain, &QObject::destroyed, &app, &QApplication::quit);
+  vm::Fmain->show();
+  const int result = app.exec();
+  delete vm::Fmain;  // still there when the loop ended otherwise
   delete vm::DM;
   vm::DM = nullptr;
-  return 0;
+  return result;
 }

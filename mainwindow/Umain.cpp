@@ -1,0 +1,317 @@
+// Life of the main window: creation, every showing after a login, the
+// one-time set-up, the close question and the close itself, and logging off
+// and on again.
+#include "mainwindow/Umain.h"
+
+#include "core/AppState.h"
+#include "core/ClientQuery.h"
+#include "core/ClientRecords.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/Dictionary.h"
+#include "core/GridStrings.h"
+#include "core/Startup.h"
+#include "core/UMinIcon.h"
+#include "core/UpdateFiles.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/HotKey.h"
+#include "mainwindow/MainWindowIcon.h"
+#include "platform/AppPaths.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace vm {
+
+TFmain* Fmain = nullptr;
+QString CurrentClientID;
+bool AttachmentsOpened = false;
+
+const QString MainWindowCaption = QStringLiteral(" 蓝栎客户管理 V5.3 ");
+
+QString MainWindowCaptionWith(const QString& mainCaption) {
+  if (mainCaption.isEmpty()) return MainWindowCaption;
+  return QStringLiteral(" 蓝栎客户管理 V5.3  -> ") + mainCaption;
+}
+
+std::function<int(bool&, int&)> TFmain::AskCloseChoice = [](bool& isShowMinIcon, int& minIconType) {
+  TFMinIcon question(isShowMinIcon, minIconType, Fmain);
+  return question.exec();
+};
+
+namespace {
+
+const char* const kToolWindowProperty = "vmToolWindow";
+// The windows a new login closes, by class.
+const char* const kToolWindowClasses[] = {"vm::TFxinput", "vm::TFxoutput", "vm::TFEmployee", "vm::TFprint",
+                                          "vm::TFRepair", "vm::TFRight",   "vm::TFset",      "vm::TFbatch"};
+
+Dataset* viewQuery() { return DM ? DM->QryViewClient : nullptr; }
+
+bool isEditing(const Dataset* q) {
+  return q && (q->state() == Dataset::State::Edit || q->state() == Dataset::State::Insert);
+}
+
+}  // namespace
+
+TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Fmain"));
+  setWindowIcon(MainWindowIcon());
+  m_hotKey = new GlobalHotKey(this);
+  connect(m_hotKey, &GlobalHotKey::activated, this, &TFmain::HotKeyPressed);
+  buildFrame();
+  FormCreate();
+}
+
+TFmain::~TFmain() {
+  if (Fmain == this) Fmain = nullptr;
+}
+
+QString TFmain::settingsFolder() const { return AppFolder.isEmpty() ? ProgramFolder() : AppFolder; }
+
+void TFmain::FormCreate() {
+  setWindowTitle(MainWindowCaption);
+  FCloseAtFirstShow = false;
+  FHiddenToTray = false;
+  FFirstShowDone = false;
+  resize(FSettings.Width, FSettings.Height);
+  move(FSettings.Left, FSettings.Top);
+  updateDbState();
+  // Update files waiting from the updater: it or the database tool takes
+  // over, and this window only closes again.
+  if (ApplyPendingUpdates(settingsFolder())) FCloseAtFirstShow = true;
+}
+
+void TFmain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Spontaneous show events come from the window system (a window coming
+  // back from the task bar); only our own show() is a showing.
+  if (!event->spontaneous()) FormShow();
+}
+
+void TFmain::FormShow() {
+  MainWindowShown = true;
+  if (FHiddenToTray) {
+    FHiddenToTray = false;
+    return;
+  }
+  updateDbState();
+  if (!DM || !DM->ADOCM || !DbConnected) {
+    ShowMessageBox(QStringLiteral("数据库没有连接程序将自动退出,错误代码为 100,"), ProductTitle);
+    FCloseAtFirstShow = true;
+    QTimer::singleShot(0, this, &TFmain::closeMainWindow);
+    return;
+  }
+  if (FCloseAtFirstShow) {
+    QTimer::singleShot(0, this, &TFmain::closeMainWindow);
+    return;
+  }
+
+  RzSPLogin->setText(QStringLiteral("用户:%1 权限组:%2 权限:%3")
+                         .arg(CurrentUserName, GetRightModuleName(*DM->ADOCM, CurrentRightModule))
+                         .arg(CurrentRange));
+  WriteOperationLog(QStringLiteral("登陆系统"));
+  ApplyRights();
+
+  if (FFirstShowDone) return;
+  FFirstShowDone = true;
+  m_hotKey->registerHotKey(Qt::ControlModifier, Qt::Key_F8);
+  FOpenedAttachments.clear();
+  InitMainWindow();
+  FOnlySelected = false;
+  setWindowTitle(MainWindowCaptionWith(ProgramOptions.MainCaption));
+  const bool mayMoveGroups = CheckRight(CurrentRightModule, 133, false);
+  FGroupTree->actStUp->setEnabled(mayMoveGroups);
+  FGroupTree->actStDown->setEnabled(mayMoveGroups);
+  TrayIcon->setIcon(windowIcon());
+  if (trayAvailable()) TrayIcon->show();
+}
+
+void TFmain::ApplyRights() {
+  FClientView->OpenClientView();
+  const bool mayDelete = CheckRight(CurrentRightModule, 104, false);
+  actGDelete->setEnabled(mayDelete);
+  actGDeleteNullRecord->setEnabled(mayDelete);
+  actGClearTextColor->setEnabled(mayDelete);
+  FGridRowDeleteAllowed = CheckRight(CurrentRightModule, 103, false);
+  FContactRowDeleteAllowed = CheckRight(CurrentRightModule, 113, false);
+}
+
+void TFmain::InitMainWindow() {
+  FHiddenToTray = false;
+  FSelectedIDs.clear();
+  LocalizeGridStrings();
+  LoadSettings();
+  CurrentOrderBy = BuildOrderBy(FSortTerms);
+  // The drop-down lists start from the shipped dictionary once.
+  try {
+    if (CountRows(*DM->ADOCM, QStringLiteral("DICT")) == 0) ImportDictionary(*DM->ADOCM);
+  } catch (const DbError&) {
+    // The lists stay empty; the editor still works.
+  }
+  refreshGroupTree();
+  FClientView->OpenClientView();
+  // No record is shown yet.
+  PageControlM->setEnabled(false);
+}
+
+void TFmain::refreshGroupTree() { FGroupTree->actStRefreshExecute(); }
+
+bool TFmain::PostClient() {
+  Dataset* q = viewQuery();
+  if (!isEditing(q)) return true;
+  try {
+    return q->post();
+  } catch (const DbError& e) {
+    ShowMessageBox(QStringLiteral("保存失败：") + e.message(), QStringLiteral("错误"), QMessageBox::Critical);
+    return false;
+  }
+}
+
+void TFmain::discardPendingEdit() {
+  Dataset* q = viewQuery();
+  if (!isEditing(q)) return;
+  // A new record's group link and main row were written when it was made.
+  if (q->state() == Dataset::State::Insert && !CurrentClientID.isEmpty()) {
+    try {
+      DeleteClientLinks(*DM->ADOCM, CurrentClientID);
+    } catch (const DbError&) {
+      // Left for the repair tool; the record itself is not written.
+    }
+  }
+  q->cancel();
+}
+
+bool TFmain::resolvePendingEdit() {
+  Dataset* q = viewQuery();
+  try {
+    if (!isEditing(q)) return true;
+    QString name;
+    if (q->hasField(QStringLiteral("ClientName"))) name = q->text(QStringLiteral("ClientName"));
+    const MsgButton answer = ShowMessageBox(
+        name + QStringLiteral("  已经被编辑过! 您要确认修改吗？") + QStringLiteral("\n\n") +
+            QStringLiteral("选\"是\"则保存并直接退出，选\"否\"则直接退出不保存!"),
+        QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        this);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes && CheckRight(CurrentRightModule, 103, true)) {
+      // A failed save keeps the window: the edit is not lost silently.
+      return PostClient();
+    }
+    discardPendingEdit();
+  } catch (const std::exception&) {
+    // Nothing here may keep the user from leaving.
+  }
+  return true;
+}
+
+bool TFmain::FormCloseQuery() {
+  if (!FCloseAtFirstShow && !resolvePendingEdit()) return false;
+  FSelectedIDs.clear();
+  if (AttachmentsOpened) {
+    for (const QString& file : FOpenedAttachments)
+      if (QFile::exists(file)) QFile::remove(file);
+  }
+  FOpenedAttachments.clear();
+  return true;
+}
+
+void TFmain::FormClose() {
+  m_hotKey->unregisterHotKey();
+  if (!FCloseAtFirstShow) SaveSettings();
+  TrayIcon->hide();
+  m_hiddenAway = false;  // closed, no longer waiting in the tray
+}
+
+void TFmain::closeEvent(QCloseEvent* event) {
+  // The window's own close button asks tray-or-exit first.
+  if (event->spontaneous() && !m_closing) {
+    event->ignore();
+    SysCommandClose();
+    return;
+  }
+  m_closing = true;
+  if (!FormCloseQuery()) {
+    m_closing = false;
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TFmain::closeMainWindow() {
+  m_closing = true;
+  if (!close()) m_closing = false;
+}
+
+void TFmain::TBtnExitClick() { closeMainWindow(); }
+
+bool TFmain::askLogin() {
+  if (!ShowLoginWindow) return false;
+  m_loginOpen = true;
+  const bool ok = ShowLoginWindow();
+  m_loginOpen = false;
+  return ok;
+}
+
+void TFmain::TBtnLoginClick() {
+  // The pending edit is settled as at the close: a cancel or a failed save
+  // keeps the user logged in.
+  if (!resolvePendingEdit()) return;
+  if (Dataset* q = viewQuery(); q && q->isOpen()) q->close();
+  HideWindow();
+  if (!askLogin()) {
+    closeMainWindow();
+    return;
+  }
+  FHiddenToTray = false;
+  ShowMainWindow();
+  afterRelogin();
+}
+
+void TFmain::afterRelogin() {
+  CloseToolWindows();
+  // The next user starts on the customer page, never on a page the
+  // previous one opened.
+  pgcmenu->setCurrentIndex(0);
+  if (PageControlM->count() > 0) PageControlM->setCurrentIndex(qBound(0, int(FDefaultViewPage), PageControlM->count() - 1));
+  refreshGroupTree();
+  CloseCustomerQueries();
+  FSelectedIDs.clear();
+  RzSP1->clear();
+  RzSP2->clear();
+}
+
+void TFmain::MarkToolWindow(QWidget* window) { window->setProperty(kToolWindowProperty, true); }
+
+bool TFmain::IsToolWindow(const QWidget* window) {
+  if (window->property(kToolWindowProperty).toBool()) return true;
+  for (const char* name : kToolWindowClasses)
+    if (window->inherits(name)) return true;
+  return false;
+}
+
+void TFmain::CloseToolWindows() {
+  // Every one of them: a window the previous user opened (an administrator's
+  // rights or options window) must not stay for the next one.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != this && window->isVisible() && IsToolWindow(window)) window->close();
+  }
+}
+
+void TFmain::CloseCustomerQueries() {
+  if (!DM) return;
+  for (Dataset* q : {DM->QryViewClient, DM->QryContact, DM->qryAttach})
+    if (q && q->isOpen()) q->close();
+}
+
+}  // namespace vm

@@ -1,0 +1,222 @@
+#pragma once
+// The main window: one instance, made after the login and living until the
+// program ends. It logs every showing after a login, applies the user's
+// rights, initialises itself at its first showing, keeps its layout in
+// Config.ini, logs off and on ("注销"), and hides to and restores from the
+// tray by command, window buttons and the global hot key Ctrl+F8.
+
+#include "core/ConfigFile.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+
+namespace vm {
+
+class ClientView;
+class GlobalHotKey;
+class GroupNode;
+class GroupTreePanel;
+class TSplitter;
+struct rCatalogData;
+
+class TFmain : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TFmain(QWidget* parent = nullptr);
+  ~TFmain() override;
+
+  // --- Life cycle (window events call these; tests may too) -------------
+  // Runs at every showing that follows a login: status pane, "登陆系统",
+  // rights; the first one also initialises the window.
+  void FormShow();
+  // The close question; false keeps the window open.
+  bool FormCloseQuery();
+  void FormClose();
+
+  void InitMainWindow();
+  void ApplyRights();
+  void LoadSettings();
+  void SaveSettings();
+
+  // "注销": ask about a pending edit, hide, log in again.
+  void TBtnLoginClick();
+  // "退出".
+  void TBtnExitClick();
+
+  // Tray handling.
+  void HideWindow();
+  void ShowMainWindow();
+  void RestoreWindow();
+  // The hot key: hides a shown window, restores a hidden one.
+  void HotKeyPressed();
+  // The window's own buttons (the system menu's minimise and close).
+  void SysCommandMinimize();
+  void SysCommandClose();
+
+  // Closes the tool windows left open by the previous user.
+  void CloseToolWindows();
+  // Deactivates the customer, contact and attachment queries.
+  void CloseCustomerQueries();
+
+  // The record save of the editor; false when it failed (after saying why).
+  bool PostClient();
+
+  // --- State other windows read ------------------------------------------
+  bool closeAtFirstShow() const { return FCloseAtFirstShow; }
+  bool hiddenToTray() const { return FHiddenToTray; }
+  bool firstShowDone() const { return FFirstShowDone; }
+  // Whether the window is hidden (or, without a tray, minimised) by HideWindow.
+  bool isHiddenAway() const;
+  const MainWindowSettings& settings() const { return FSettings; }
+  QList<QMenu*> mainMenus() const { return FMainMenus; }
+
+  // Where hiding goes: the tray when the desktop has one, else the task bar
+  // (the window is minimised so it can always be brought back).
+  bool trayAvailable() const;
+  void setTrayAvailableOverride(std::optional<bool> available) { m_trayOverride = available; }
+
+  // The close question (TFMinIcon): returns its result. Tests replace it.
+  static std::function<int(bool& isShowMinIcon, int& minIconType)> AskCloseChoice;
+
+  // Marks a window as a tool window that "注销" closes; the import and
+  // export wizards, employee, print, repair, rights, options and batch
+  // windows are known by their class.
+  static void MarkToolWindow(QWidget* window);
+  static bool IsToolWindow(const QWidget* window);
+
+  // --- Fields shared with dialogs ----------------------------------------
+  QStringList FSelectedIDs;
+  bool FOnlySelected = false;
+  QString FSortTerms = QStringLiteral("ClientSName");
+  QString FCardStyle = QStringLiteral("default.ini");
+  qint16 FFindView = 0;
+  qint16 FDefaultViewPage = 0;
+  bool FFindAtOnce = false;
+  QStringList FOpenedAttachments;
+
+  // --- Components ---------------------------------------------------------
+  QMenu* mnuFile;
+  QMenu* mnuEdit;
+  QMenu* mnuView;
+  QMenu* mnuSet;
+  QMenu* mnuTool;
+  QMenu* mnuHelp;
+  QToolBar* bxbarTool;
+  QStackedWidget* pgcmenu;
+  QWidget* PMain;
+  TSplitter* SplitterLeftAndRight;
+  QWidget* PLeft;
+  QWidget* PRight;
+  QSplitter* SplitterRight;  // the editor panel and the grid panel
+  QWidget* PRtop;
+  QTabWidget* PageControlM;
+  QWidget* PRbot;
+  GroupTreePanel* FGroupTree;   // the left panel: group tree and its commands
+  ClientView* FClientView;      // key-word box, customer grid, pinyin tabs
+  QStatusBar* RzSBar;
+  QLabel* RzSPLogin;
+  QLabel* RzSP1;
+  QLabel* RzSP2;
+  QProgressBar* RzPS;
+  QLabel* RzClock;
+  QLabel* RzDBState;
+  QSystemTrayIcon* TrayIcon;
+  QMenu* pmMin;
+
+  QAction* TBtnLogin;
+  QAction* TBtnExit;
+  QAction* bxtmSetser;
+  QAction* BXItemViewToolbar;
+  QAction* NStatusBar;
+  QAction* BXItemViewTree;
+  QAction* BXItemViewGrid;
+  QAction* BXItemViewInfo;
+  QAction* BXItemGridUP;
+  QAction* bxtmHideForm;
+  QAction* BXItemShowLogin;
+  QAction* BXItemViewPY;
+  QAction* Ncodefind;
+  QAction* NAccessWeb;
+  QAction* bxtmReview;
+  QAction* bxtmHideFormTray;
+  QAction* bxtmExitTray;
+  // Record commands whose use depends on rights; their commands come with
+  // the record editor and the data tools.
+  QAction* actGDelete;
+  QAction* actGDeleteNullRecord;
+  QAction* actGClearTextColor;
+  bool FGridRowDeleteAllowed = false;     // right 103
+  bool FContactRowDeleteAllowed = false;  // right 113
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void buildFrame();
+  void buildMenus();
+  void buildStatusBar();
+  void buildTray();
+  void embedComponents();
+  void onNodeFocused(GroupNode* node, const rCatalogData& data);
+  void applyLayout();
+  void collectLayout();
+  void setMenusEnabled(bool enabled);
+  void placeEditorPanel(bool editorOnTop);
+  void applyAlternatingRows();
+  void updateDbState();
+  // Asks about a pending edit of the customer query. False: stay (cancelled
+  // or the save failed).
+  bool resolvePendingEdit();
+  void discardPendingEdit();
+  // After a new login: the window as the new user should first see it.
+  void afterRelogin();
+  // A login window through ShowLoginWindow; false when cancelled.
+  bool askLogin();
+  void refreshGroupTree();
+  void closeMainWindow();
+  void windowStateSettled();
+  QString settingsFolder() const;
+
+  bool FCloseAtFirstShow = false;
+  bool FHiddenToTray = false;
+  bool FFirstShowDone = false;
+  bool m_hiddenAway = false;  // hidden by HideWindow (to the tray, or minimised without one)
+  bool m_loginOpen = false;
+  bool m_closing = false;  // a close by command, not the window's close button
+  std::optional<bool> m_trayOverride;
+  MainWindowSettings FSettings;
+  QList<QMenu*> FMainMenus;
+  GlobalHotKey* m_hotKey;
+  QTimer* m_clockTimer;
+};
+
+// The one main window; null before it is made and after it is gone.
+extern TFmain* Fmain;
+// ClientID of the record the editor shows.
+extern QString CurrentClientID;
+// Set once an attachment was opened into a temporary file; the close then
+// removes those files.
+extern bool AttachmentsOpened;
+
+// The caption of the main window and the one with the user's addition.
+extern const QString MainWindowCaption;
+QString MainWindowCaptionWith(const QString& mainCaption);
+
+}  // namespace vm

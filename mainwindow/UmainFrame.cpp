@@ -1,0 +1,321 @@
+// The frame of the main window: menus, tool bar, work area, status bar and
+// tray icon. Commands appear here only once they do something.
+#include "mainwindow/Umain.h"
+
+#include "controls/Splitter.h"
+#include "core/DbHelpers.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+QAction* checkable(QAction* action, bool checked = true) {
+  action->setCheckable(true);
+  action->setChecked(checked);
+  return action;
+}
+
+QLabel* pane(const QString& text, int minimumWidth) {
+  auto* label = new QLabel(text);
+  label->setMinimumWidth(minimumWidth);
+  label->setContentsMargins(4, 0, 4, 0);
+  return label;
+}
+
+}  // namespace
+
+void TFmain::buildFrame() {
+  // Work area: group tree on the left, record editor above the grid on the
+  // right; the whole area is the first page of pgcmenu (later pages hold
+  // windows shown inside the main window).
+  pgcmenu = new QStackedWidget(this);
+  pgcmenu->setObjectName(QStringLiteral("pgcmenu"));
+  PMain = new QWidget(pgcmenu);
+  PMain->setObjectName(QStringLiteral("PMain"));
+  auto* mainLayout = new QVBoxLayout(PMain);
+  mainLayout->setContentsMargins(2, 2, 2, 2);
+
+  SplitterLeftAndRight = new TSplitter(Qt::Horizontal, PMain);
+  SplitterLeftAndRight->setObjectName(QStringLiteral("SplitterLeftAndRight"));
+  SplitterLeftAndRight->setChildrenCollapsible(false);
+  mainLayout->addWidget(SplitterLeftAndRight);
+
+  PLeft = new QWidget(SplitterLeftAndRight);
+  PLeft->setObjectName(QStringLiteral("PLeft"));
+  PLeft->setMinimumWidth(100);
+  auto* leftLayout = new QVBoxLayout(PLeft);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->setSpacing(2);
+
+  PRight = new QWidget(SplitterLeftAndRight);
+  PRight->setObjectName(QStringLiteral("PRight"));
+  auto* rightLayout = new QVBoxLayout(PRight);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  SplitterRight = new QSplitter(Qt::Vertical, PRight);
+  SplitterRight->setObjectName(QStringLiteral("SplitterRight"));
+  SplitterRight->setChildrenCollapsible(false);
+  rightLayout->addWidget(SplitterRight);
+
+  PRtop = new QWidget(SplitterRight);
+  PRtop->setObjectName(QStringLiteral("PRtop"));
+  auto* topLayout = new QVBoxLayout(PRtop);
+  topLayout->setContentsMargins(0, 0, 0, 0);
+  PageControlM = new QTabWidget(PRtop);
+  PageControlM->setObjectName(QStringLiteral("PageControlM"));
+  PageControlM->setDocumentMode(true);
+  topLayout->addWidget(PageControlM);
+
+  PRbot = new QWidget(SplitterRight);
+  PRbot->setObjectName(QStringLiteral("PRbot"));
+  auto* botLayout = new QVBoxLayout(PRbot);
+  botLayout->setContentsMargins(0, 0, 0, 0);
+  botLayout->setSpacing(0);
+
+  SplitterRight->setStretchFactor(0, 0);
+  SplitterRight->setStretchFactor(1, 1);
+  SplitterLeftAndRight->setStretchFactor(0, 0);
+  SplitterLeftAndRight->setStretchFactor(1, 1);
+
+  pgcmenu->addWidget(PMain);
+  setCentralWidget(pgcmenu);
+
+  buildStatusBar();
+  embedComponents();
+  buildMenus();
+  buildTray();
+}
+
+void TFmain::buildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("bxbarMain"));
+  mnuFile = bar->addMenu(QStringLiteral("文件(&F)"));
+  mnuEdit = bar->addMenu(QStringLiteral("编辑(&E)"));
+  mnuView = bar->addMenu(QStringLiteral("视图(&V)"));
+  mnuSet = bar->addMenu(QStringLiteral("设置(&S)"));
+  mnuTool = bar->addMenu(QStringLiteral("工具(&T)"));
+  mnuHelp = bar->addMenu(QStringLiteral("帮助(&H)"));
+  FMainMenus = {mnuFile, mnuEdit, mnuView, mnuSet, mnuTool, mnuHelp};
+
+  QStyle* s = style();
+  // File.
+  mnuFile->addAction(FClientView->TBXItem8);
+  mnuFile->addSeparator();
+  bxtmSetser = mnuFile->addAction(s->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("配置数据库"));
+  connect(bxtmSetser, &QAction::triggered, this, [] {
+    if (OpenConnectionWizard) OpenConnectionWizard();
+  });
+  mnuFile->addSeparator();
+  TBtnLogin = mnuFile->addAction(s->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("注销"));
+  connect(TBtnLogin, &QAction::triggered, this, &TFmain::TBtnLoginClick);
+  TBtnExit = mnuFile->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出"));
+  connect(TBtnExit, &QAction::triggered, this, &TFmain::TBtnExitClick);
+
+  // Edit: the record commands, enabled by rights; they act once the record
+  // editor and the data tools are in place.
+  actGDelete = new QAction(QStringLiteral("删除记录"), this);
+  actGDeleteNullRecord = new QAction(QStringLiteral("删除姓名为空的记录"), this);
+  actGClearTextColor = new QAction(QStringLiteral("还原所有文字颜色"), this);
+  mnuEdit->addAction(FClientView->actGRefresh);
+  mnuEdit->addSeparator();
+  QMenu* sortMenu = mnuEdit->addMenu(QStringLiteral("排列"));
+  for (QAction* a : {FClientView->actSortbySName, FClientView->actSortbyName, FClientView->actSortbySex,
+                     FClientView->actSortbyImportant, FClientView->actSortbyRegdate, FClientView->actSortbyCustom})
+    if (a) sortMenu->addAction(a);
+  mnuEdit->addAction(FClientView->actGSelectAll);
+  mnuEdit->addAction(FClientView->actGClearSelect);
+  mnuEdit->addSeparator();
+  QMenu* groupMenu = mnuEdit->addMenu(QStringLiteral("分组"));
+  for (QAction* a : {FGroupTree->actStAdd, FGroupTree->actStAddSub, FGroupTree->actStEdit, FGroupTree->actStDel,
+                     FGroupTree->actStUp, FGroupTree->actStDown, FGroupTree->actStRange, FGroupTree->actStRefresh})
+    if (a) groupMenu->addAction(a);
+  mnuEdit->addAction(FGroupTree->BXItemDeleteAllSort);
+  mnuEdit->addAction(FGroupTree->BXItemAutoAddSort);
+
+  // View.
+  BXItemViewToolbar = checkable(mnuView->addAction(QStringLiteral("工具栏")));
+  NStatusBar = checkable(mnuView->addAction(QStringLiteral("状态栏")));
+  mnuView->addSeparator();
+  BXItemViewTree = checkable(mnuView->addAction(QStringLiteral("显示/隐藏树结构")));
+  BXItemViewGrid = checkable(mnuView->addAction(QStringLiteral("显示/隐藏表格")));
+  BXItemViewInfo = checkable(mnuView->addAction(QStringLiteral("显示/隐藏输入")));
+  BXItemViewInfo->setShortcut(QKeySequence(Qt::Key_F9));
+  BXItemViewPY = checkable(mnuView->addAction(QStringLiteral("显示/隐藏拼音索引")));
+  BXItemGridUP = checkable(mnuView->addAction(QStringLiteral("表格在上/下")));
+  if (FClientView->BXItemViewGridByBox) mnuView->addAction(FClientView->BXItemViewGridByBox);
+  mnuView->addSeparator();
+  bxtmHideForm = mnuView->addAction(QStringLiteral("最小化到任务栏"));
+  bxtmHideForm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F8));
+  BXItemShowLogin = checkable(mnuView->addAction(QStringLiteral("最小化安全登陆")), false);
+  connect(BXItemViewToolbar, &QAction::toggled, this, [this](bool on) { bxbarTool->setVisible(on); });
+  connect(NStatusBar, &QAction::toggled, this, [this](bool on) { RzSBar->setVisible(on); });
+  connect(BXItemViewTree, &QAction::toggled, this, [this](bool on) { PLeft->setVisible(on); });
+  connect(BXItemViewGrid, &QAction::toggled, this, [this](bool on) {
+    PRbot->setVisible(on);
+    FClientView->setGridShown(on);
+  });
+  connect(BXItemViewPY, &QAction::toggled, FClientView, &ClientView::setPinyinBarShown);
+  connect(FClientView, &ClientView::pinyinBarClosed, this, [this] { BXItemViewPY->setChecked(false); });
+  connect(BXItemViewInfo, &QAction::toggled, this, [this](bool on) { PRtop->setVisible(on); });
+  connect(BXItemGridUP, &QAction::toggled, this, &TFmain::placeEditorPanel);
+  connect(bxtmHideForm, &QAction::triggered, this, &TFmain::HideWindow);
+  connect(BXItemShowLogin, &QAction::toggled, this, [](bool on) { ProgramOptions.IsShowLogin = on; });
+
+  // Settings.
+  mnuSet->addAction(FClientView->BXItemConColor);
+
+  // Tools.
+  Ncodefind = mnuTool->addAction(s->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("远川查询工具"));
+  Ncodefind->setShortcut(QKeySequence(Qt::Key_F11));
+  connect(Ncodefind, &QAction::triggered, this, [] {
+    if (!StartProgram(QStringLiteral("vofind.exe"))) {
+      SetNextMessageBoxTimeout(ProgramOptions.PromptSeconds);
+      ShowMessageBox(QStringLiteral("文件不存在！"), QStringLiteral("提示"), QMessageBox::Warning);
+    }
+  });
+
+  // Help.
+  NAccessWeb = mnuHelp->addAction(QStringLiteral("访问主页"));
+  connect(NAccessWeb, &QAction::triggered, this, [] { ShellOpen(MakerWebSite); });
+
+  // Tool bar.
+  bxbarTool = addToolBar(QStringLiteral("工具栏"));
+  bxbarTool->setObjectName(QStringLiteral("bxbarTool"));
+  bxbarTool->setMovable(false);
+  bxbarTool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  bxbarTool->addAction(FClientView->actGRefresh);
+  bxbarTool->addSeparator();
+  bxbarTool->addAction(TBtnLogin);
+  bxbarTool->addAction(TBtnExit);
+}
+
+void TFmain::buildStatusBar() {
+  RzSBar = statusBar();
+  RzSBar->setObjectName(QStringLiteral("RzSBar"));
+  RzSBar->setSizeGripEnabled(true);
+  RzSPLogin = pane(QString(), 220);
+  RzSPLogin->setObjectName(QStringLiteral("RzSPLogin"));
+  RzSP1 = pane(QString(), 110);
+  RzSP1->setObjectName(QStringLiteral("RzSP1"));
+  RzSP2 = pane(QString(), 120);
+  RzSP2->setObjectName(QStringLiteral("RzSP2"));
+  RzPS = new QProgressBar;
+  RzPS->setObjectName(QStringLiteral("RzPS"));
+  RzPS->setMaximumWidth(120);
+  RzPS->setMaximumHeight(14);
+  RzPS->setTextVisible(false);
+  RzPS->setValue(0);
+  RzClock = pane(QString(), 150);
+  RzClock->setObjectName(QStringLiteral("RzClock"));
+  RzDBState = pane(QString(), 70);
+  RzDBState->setObjectName(QStringLiteral("RzDBState"));
+  RzDBState->setToolTip(QStringLiteral("数据库状态"));
+
+  RzSBar->addWidget(RzSPLogin);
+  RzSBar->addWidget(RzSP1);
+  RzSBar->addWidget(RzSP2, 1);
+  RzSBar->addPermanentWidget(RzPS);
+  RzSBar->addPermanentWidget(RzClock);
+  RzSBar->addPermanentWidget(RzDBState);
+
+  m_clockTimer = new QTimer(this);
+  m_clockTimer->setInterval(1000);
+  const auto tick = [this] {
+    RzClock->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd  hh:mm:ss")));
+  };
+  connect(m_clockTimer, &QTimer::timeout, this, tick);
+  tick();
+  m_clockTimer->start();
+}
+
+void TFmain::buildTray() {
+  pmMin = new QMenu(this);
+  pmMin->setObjectName(QStringLiteral("pmMin"));
+  bxtmReview = pmMin->addAction(QStringLiteral("显示窗口"));
+  connect(bxtmReview, &QAction::triggered, this, &TFmain::RestoreWindow);
+  bxtmHideFormTray = pmMin->addAction(QStringLiteral("隐藏窗口"));
+  connect(bxtmHideFormTray, &QAction::triggered, this, &TFmain::HideWindow);
+  pmMin->addSeparator();
+  bxtmExitTray = pmMin->addAction(QStringLiteral("退出(&X)"));
+  connect(bxtmExitTray, &QAction::triggered, this, &TFmain::TBtnExitClick);
+
+  TrayIcon = new QSystemTrayIcon(this);
+  TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+  TrayIcon->setContextMenu(pmMin);
+  TrayIcon->setToolTip(MainWindowCaption.trimmed());
+  connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) RestoreWindow();
+  });
+}
+
+void TFmain::embedComponents() {
+  FGroupTree = new GroupTreePanel(PLeft);
+  FGroupTree->setObjectName(QStringLiteral("FGroupTree"));
+  PLeft->layout()->addWidget(FGroupTree);
+  FClientView = new ClientView(DM, PRbot);
+  FClientView->setObjectName(QStringLiteral("FClientView"));
+  PRbot->layout()->addWidget(FClientView);
+
+  FClientView->setPostClient([this] { return PostClient(); });
+  connect(FGroupTree, &GroupTreePanel::nodeFocused, this, &TFmain::onNodeFocused);
+  connect(FGroupTree, &GroupTreePanel::statusText, RzSP2, &QLabel::setText);
+  connect(FGroupTree, &GroupTreePanel::progressChanged, this, [this](int done, int total) {
+    RzPS->setMaximum(qMax(total, 1));
+    RzPS->setValue(total > 0 ? done : 0);
+  });
+  connect(FClientView, &ClientView::statusPane1Changed, RzSP1, &QLabel::setText);
+  connect(FClientView, &ClientView::statusPane2Changed, RzSP2, &QLabel::setText);
+  connect(FClientView, &ClientView::recordsAvailable, PageControlM, &QWidget::setEnabled);
+  connect(FClientView, &ClientView::selectionChanged, this, [this](const QStringList& ids) { FSelectedIDs = ids; });
+  connect(FClientView, &ClientView::currentClientChanged, this, [](const QString& id) { CurrentClientID = id; });
+}
+
+void TFmain::onNodeFocused(GroupNode* node, const rCatalogData& data) {
+  Q_UNUSED(data);
+  if (!node) return;
+  const int count = FClientView->OpenNode(FGroupTree->tree(), node);
+  if (count >= 0) FGroupTree->SetNodeCount(node, count);
+}
+
+void TFmain::setMenusEnabled(bool enabled) {
+  for (QMenu* menu : FMainMenus) menu->menuAction()->setEnabled(enabled);
+}
+
+void TFmain::placeEditorPanel(bool editorOnTop) {
+  // Ticked: editor panel above, grid below.
+  const int wanted = editorOnTop ? 0 : 1;
+  if (SplitterRight->indexOf(PRtop) == wanted) return;
+  const QList<int> sizes = SplitterRight->sizes();
+  SplitterRight->insertWidget(wanted, PRtop);
+  if (sizes.size() == 2) SplitterRight->setSizes({sizes[1], sizes[0]});
+  SplitterRight->setStretchFactor(SplitterRight->indexOf(PRtop), 0);
+  SplitterRight->setStretchFactor(SplitterRight->indexOf(PRbot), 1);
+}
+
+void TFmain::updateDbState() {
+  const bool connected = DM && DM->ADOCM;
+  RzDBState->setText(connected ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+}
+
+}  // namespace vm

@@ -1,0 +1,115 @@
+// Config.ini and the main window: the layout and view keys applied at the
+// first showing and collected again at the close. Keys of parts that are not
+// on the window yet keep the values read, so a save never loses them.
+#include "mainwindow/Umain.h"
+
+#include "controls/Splitter.h"
+#include "core/AppState.h"
+#include "core/ProgramOptions.h"
+#include "mainwindow/ClientView.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace vm {
+
+namespace {
+
+void setShown(QAction* item, QWidget* control, bool shown) {
+  item->setChecked(shown);
+  control->setVisible(shown);
+}
+
+}  // namespace
+
+void TFmain::LoadSettings() {
+  const QString folder = settingsFolder();
+  const QString fileName = ConfigFilePath(folder);
+  LoadConfigFile(fileName, folder, &FSettings, &ProgramOptions);
+  applyLayout();
+  IniFile ini(fileName);
+  RunFirstRunStep(ini);
+}
+
+void TFmain::applyLayout() {
+  const MainWindowSettings& s = FSettings;
+  move(s.Left, s.Top);
+  if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  else resize(s.Width, s.Height);
+
+  setShown(BXItemViewToolbar, bxbarTool, s.ToolEnable);
+  setShown(NStatusBar, RzSBar, s.StateEnable);
+  setShown(BXItemViewTree, PLeft, s.TreeEnable);
+  setShown(BXItemViewGrid, PRbot, s.GridEnable);
+  FClientView->setGridShown(s.GridEnable);
+  BXItemViewPY->setChecked(s.FilterEnable);
+  FClientView->setPinyinBarShown(s.FilterEnable);
+  setShown(BXItemViewInfo, PRtop, s.DisplayEnable);
+  BXItemGridUP->setChecked(s.GridPosition);
+  placeEditorPanel(s.GridPosition);
+
+  FSortTerms = s.SortTerms;
+  FClientView->SetSortTerms(FSortTerms);
+  FCardStyle = s.CardStyle;
+  FFindView = static_cast<qint16>(s.FindView);
+  FDefaultViewPage = static_cast<qint16>(s.DefaultViewPage);
+  FFindAtOnce = s.FindAtOnce;
+  FClientView->setFindAtOnce(FFindAtOnce);
+  if (FDefaultViewPage >= 0 && FDefaultViewPage < PageControlM->count()) PageControlM->setCurrentIndex(FDefaultViewPage);
+
+  const int windowWidth = s.Maximized ? width() : s.Width;
+  const int treeWidth = EffectiveTreeWidth(s.TreeWidth, windowWidth);
+  SplitterLeftAndRight->setSizes({treeWidth, qMax(1, windowWidth - treeWidth)});
+
+  BXItemShowLogin->setChecked(ProgramOptions.IsShowLogin);
+  applyAlternatingRows();
+}
+
+void TFmain::collectLayout() {
+  MainWindowSettings& s = FSettings;
+  s.Maximized = isMaximized();
+  s.Top = pos().y();
+  s.Left = pos().x();
+  s.Height = height();
+  s.Width = width();
+
+  s.ToolEnable = BXItemViewToolbar->isChecked();
+  s.StateEnable = NStatusBar->isChecked();
+  s.TreeEnable = BXItemViewTree->isChecked();
+  s.GridEnable = BXItemViewGrid->isChecked();
+  s.DisplayEnable = BXItemViewInfo->isChecked();
+  s.GridPosition = BXItemGridUP->isChecked();
+  s.FilterEnable = BXItemViewPY->isChecked();
+
+  FSortTerms = FClientView->sortTerms();
+  s.SortTerms = FSortTerms;
+  s.CardStyle = FCardStyle;
+  s.FindView = FFindView;
+  s.DefaultViewPage = FDefaultViewPage;
+  s.FindAtOnce = FFindAtOnce;
+  if (PLeft->isVisible()) {
+    const QList<int> sizes = SplitterLeftAndRight->sizes();
+    if (!sizes.isEmpty() && sizes.first() > 0) s.TreeWidth = sizes.first();
+  }
+}
+
+void TFmain::SaveSettings() {
+  collectLayout();
+  QString error;
+  if (!SaveConfigFile(ConfigFilePath(settingsFolder()), FSettings, ProgramOptions, &error)) {
+    ShowMessageBox(QStringLiteral("无法保存配置文件 Config.ini：") + error, QStringLiteral("错误"),
+                   QMessageBox::Warning);
+  }
+}
+
+void TFmain::applyAlternatingRows() {
+  if (FClientView->BXItemConColor) FClientView->BXItemConColor->setChecked(ProgramOptions.isConColor);
+  FClientView->SetAlternateRows(ProgramOptions.isConColor);
+}
+
+}  // namespace vm

@@ -1,0 +1,626 @@
+// The main window's life: first showing, rights, the close question, logging
+// off and on, Config.ini at the close, hiding to the tray (with and without
+// one) and the hot key, driven through the window on every engine.
+#include "core/AppState.h"
+#include "core/ClientQuery.h"
+#include "core/ConfigFile.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/LoginAuth.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "core/Startup.h"
+#include "core/SystemHelpers.h"
+#include "core/UMinIcon.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/HotKey.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Query.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+class MainWindowTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InstallTables(db());
+    UpgradeDatabase(db(), CreateMissingTables(db()));
+    ASSERT_TRUE(m_folder.isValid());
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    SetInternetConnectedOverride(false);
+    ProgramOptions = ProgramOptionsRecord{};
+    m_savedLogin = ShowLoginWindow;
+    m_savedAsk = TFmain::AskCloseChoice;
+
+    m_dm = std::make_unique<TDM>();
+    m_dm->attach(db().clone());
+    DM = m_dm.get();
+
+    adminId = scalar(QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    adminModule = scalar(QStringLiteral("SELECT RightModuleID FROM RightUser WHERE UserID = '%1'").arg(adminId)).toString();
+    deptId = scalar(QStringLiteral("SELECT DeptID FROM Dept")).toString();
+    loginAs(adminId, QStringLiteral("管理员"));
+  }
+
+  void TearDown() override {
+    if (window) {
+      waitForFill();
+      window.reset();
+    }
+    Fmain = nullptr;
+    DM = nullptr;
+    m_dm.reset();
+    ShowLoginWindow = m_savedLogin;
+    TFmain::AskCloseChoice = m_savedAsk;
+    SetInternetConnectedOverride(std::nullopt);
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+    CurrentUserName.clear();
+    CurrentUserID.clear();
+    CurrentRightModule.clear();
+    CurrentUserIsSystem = false;
+    MainWindowShown = false;
+    EngineTest::TearDown();
+  }
+
+  QVariant scalar(const QString& sql) { return QueryScalar(db(), sql); }
+  int logLines(const QString& who) {
+    return scalar(QStringLiteral("SELECT count(*) FROM XLOG WHERE Remark = '登陆系统' AND Operator = '%1'").arg(who))
+        .toInt();
+  }
+
+  // A rights group with only these categories, and a user in it.
+  QString addUser(const QString& name, const QList<int>& categories) {
+    const QString module = NewGuidText();
+    db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID,ModuleName,IsSystem) VALUES(?,?,0)"),
+                 {module, QStringLiteral("业务组")});
+    for (int c : categories)
+      db().execute(QStringLiteral("INSERT INTO RightGroup(GroupID,ModuleID,CategoryID) VALUES(?,?,?)"),
+                   {NewGuidText(), module, QString::number(c)});
+    const QString id = NewGuidText();
+    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name,DeptID,IsSystem) VALUES(?,?,?,0)"), {id, name, deptId});
+    db().execute(QStringLiteral("INSERT INTO RightUser(UserID,RightModuleID,UserPassWord,IsForbid,RangeRefer) "
+                                "VALUES(?,?,'',0,30)"),
+                 {id, module});
+    return id;
+  }
+  void loginAs(const QString& userId, const QString& shownName) {
+    LoginAccount account;
+    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, userId, QString(), &account));
+    ApplyLogin(*DM->ADOCM, account, shownName);
+  }
+  QString addClient(const QString& name) {
+    const QString id = NewGuidText();
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
+                                "VALUES(?,?,?,?,1,0)"),
+                 {id, name, name, adminId});
+    return id;
+  }
+
+  QString configPath() const { return ConfigFilePath(ProgramFolder()); }
+
+  // A main window shown as start-up shows it; the tree fill has ended.
+  TFmain* showWindow(bool trayAvailable = false) {
+    window = std::make_unique<TFmain>();
+    Fmain = window.get();
+    window->setTrayAvailableOverride(trayAvailable);
+    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
+    window->show();
+    if (window->firstShowDone()) {
+      EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
+    }
+    return window.get();
+  }
+  void waitForFill() {
+    if (!window || !window->FGroupTree->isFilling()) return;
+    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
+    filled.wait(20000);
+  }
+  GroupNode* topNode(const QString& caption) {
+    GroupNode* root = window->FGroupTree->tree().root();
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->data.Caption == caption) return root->child(i);
+    return nullptr;
+  }
+  // Opens every record through the tree and starts editing the first one.
+  void editFirstRecord(const QString& newName) {
+    // Only administrators see every record; the public ones all may see.
+    GroupNode* all = topNode(CurrentUserIsSystem ? QStringLiteral("所有记录") : QStringLiteral("公共信息"));
+    ASSERT_NE(all, nullptr);
+    window->FGroupTree->focusNode(all);
+    Dataset* q = DM->QryViewClient;
+    ASSERT_TRUE(q->isOpen());
+    q->first();
+    q->edit();
+    q->setValue(QStringLiteral("ClientName"), newName);
+  }
+  // True once the window's close went through (it is hidden and stays so).
+  bool closed() const { return !window->isVisible() && !window->isHiddenAway(); }
+
+  QString adminId, adminModule, deptId;
+  std::unique_ptr<TFmain> window;
+  MessageBoxHook boxes;
+
+ private:
+  QTemporaryDir m_folder;
+  std::unique_ptr<TDM> m_dm;
+  std::function<bool()> m_savedLogin;
+  std::function<int(bool&, int&)> m_savedAsk;
+};
+
+TEST_P(MainWindowTest, FirstShowingWritesStatusLogAndBuildsTheView) {
+  for (int i = 0; i < 3; ++i) addClient(QStringLiteral("客户%1").arg(i));
+  TFmain* w = showWindow();
+  ASSERT_TRUE(w->firstShowDone());
+  const QString groupName = GetRightModuleName(db(), adminModule);
+  ASSERT_FALSE(groupName.isEmpty());
+  EXPECT_EQ(w->RzSPLogin->text(), QStringLiteral("用户:管理员 权限组:%1 权限:%2").arg(groupName).arg(CurrentRange));
+  EXPECT_EQ(logLines(QStringLiteral("管理员")), 1);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral(" 蓝栎客户管理 V5.3 "));
+  EXPECT_TRUE(MainWindowShown);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  // No record is shown until a node is chosen.
+  EXPECT_FALSE(w->PageControlM->isEnabled());
+
+  // The tree is filled; the grid has its columns from VIEWCFG.
+  ASSERT_NE(topNode(QStringLiteral("所有记录")), nullptr);
+  QAbstractItemModel* model = w->FClientView->cxGDB->model();
+  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+  // Focusing a node fills the grid and the count pane.
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  const int shownFields =
+      scalar(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND IsDisplay = 1")).toInt();
+  ASSERT_GT(shownFields, 0);
+  EXPECT_GE(model->columnCount(), shownFields);
+  const QString firstCaption = scalar(QStringLiteral(
+      "SELECT DisplayName FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND IsDisplay = 1 ORDER BY DisplaySort")).toString();
+  QStringList headers;
+  for (int c = 0; c < model->columnCount(); ++c) headers << model->headerData(c, Qt::Horizontal).toString();
+  EXPECT_TRUE(headers.join(QLatin1Char('|')).contains(firstCaption.trimmed())) << headers.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(model->rowCount(), 3);
+  EXPECT_TRUE(w->RzSP1->text().contains(QLatin1Char('3'))) << w->RzSP1->text().toStdString();
+  EXPECT_TRUE(w->PageControlM->isEnabled());
+
+  // A second showing (after hiding without a tray question) logs again but
+  // initialises nothing twice.
+  w->hide();
+  w->show();
+  EXPECT_EQ(logLines(QStringLiteral("管理员")), 2);
+}
+
+TEST_P(MainWindowTest, CaptionTakesTheUsersAddition) {
+  IniFile ini(configPath());
+  ini.writeString(QStringLiteral("Others"), QStringLiteral("MainCaption"), QStringLiteral("销售部"));
+  TFmain* w = showWindow();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral(" 蓝栎客户管理 V5.3  -> 销售部"));
+  EXPECT_EQ(MainWindowCaptionWith(QString()), QStringLiteral(" 蓝栎客户管理 V5.3 "));
+}
+
+TEST_P(MainWindowTest, CommandsFollowTheUsersRights) {
+  const struct {
+    const char* what;
+    QList<int> categories;
+    bool deleteRecords;  // 104
+    bool gridRowDelete;  // 103
+    bool contactDelete;  // 113
+    bool moveGroups;     // 133
+  } cases[] = {
+      {"nothing", {}, false, false, false, false},
+      {"delete only", {104}, true, false, false, false},
+      {"edit records and contacts", {103, 113}, false, true, true, false},
+      {"move groups", {133}, false, false, false, true},
+      {"all four", {103, 104, 113, 133}, true, true, true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QStringLiteral("用户%1").arg(++n);
+    loginAs(addUser(name, c.categories), name);
+    TFmain* w = showWindow();
+    EXPECT_EQ(w->actGDelete->isEnabled(), c.deleteRecords);
+    EXPECT_EQ(w->actGDeleteNullRecord->isEnabled(), c.deleteRecords);
+    EXPECT_EQ(w->actGClearTextColor->isEnabled(), c.deleteRecords);
+    EXPECT_EQ(w->FGridRowDeleteAllowed, c.gridRowDelete);
+    EXPECT_EQ(w->FContactRowDeleteAllowed, c.contactDelete);
+    EXPECT_EQ(w->FGroupTree->actStUp->isEnabled(), c.moveGroups);
+    EXPECT_EQ(w->FGroupTree->actStDown->isEnabled(), c.moveGroups);
+    EXPECT_EQ(logLines(name), 1);
+    waitForFill();
+    window.reset();
+  }
+}
+
+TEST_P(MainWindowTest, CloseQuestionOutcomes) {
+  const QString id = addClient(QStringLiteral("原名"));
+  const struct {
+    const char* what;
+    MsgButton answer;
+    bool editRight;
+    bool saveFails;
+    bool staysOpen;
+    QString storedName;
+  } cases[] = {
+      {"cancel keeps the window", QMessageBox::Cancel, true, false, true, QStringLiteral("原名")},
+      {"yes saves and closes", QMessageBox::Yes, true, false, false, QStringLiteral("新名")},
+      {"yes with a failing save keeps the window", QMessageBox::Yes, true, true, true, QStringLiteral("原名")},
+      {"yes without the edit right discards", QMessageBox::Yes, false, false, false, QStringLiteral("原名")},
+      {"no discards and closes", QMessageBox::No, true, false, false, QStringLiteral("原名")},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = '原名' WHERE ClientID = '%1'").arg(id));
+    if (c.editRight) loginAs(adminId, QStringLiteral("管理员"));
+    else {
+      const QString name = QStringLiteral("职员%1").arg(++n);
+      loginAs(addUser(name, {}), name);
+    }
+    TFmain* w = showWindow();
+    editFirstRecord(QStringLiteral("新名"));
+    if (c.saveFails) DM->QryViewClient->setBeforePost([] { return false; });
+    boxes.clear();
+    boxes.queueAnswer(c.answer);
+    w->close();
+
+    ASSERT_GE(boxes.records().size(), 1);
+    const MessageBoxRecord& question = boxes.records().first();
+    EXPECT_EQ(question.title, QStringLiteral("系统提示"));
+    EXPECT_TRUE(question.text.startsWith(QStringLiteral("新名  已经被编辑过! 您要确认修改吗？")));
+    EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (!c.editRight) {
+      ASSERT_EQ(boxes.records().size(), 2);
+      EXPECT_EQ(boxes.records()[1].text, QStringLiteral("您无权进行此操作。"));
+    }
+    EXPECT_EQ(w->isVisible(), c.staysOpen);
+    EXPECT_EQ(QFileInfo::exists(configPath()), !c.staysOpen);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = '%1'").arg(id)).toString(),
+              c.storedName);
+
+    DM->QryViewClient->setBeforePost({});
+    if (DM->QryViewClient->isOpen()) DM->QryViewClient->cancel();
+    waitForFill();
+    window.reset();
+    QFile::remove(configPath());
+  }
+}
+
+TEST_P(MainWindowTest, WindowCloseButtonAsksTrayOrExit) {
+  const struct {
+    const char* what;
+    bool ask;
+    int minIconType;
+    int answer;  // of the question, when asked
+    bool hidden;
+    bool closedAfter;
+  } cases[] = {
+      {"asked, exit", true, 6, TFMinIcon::mrOk, false, true},
+      {"asked, tray", true, 6, TFMinIcon::mrYes, true, false},
+      {"asked, cancel", true, 6, TFMinIcon::mrCancel, false, false},
+      {"remembered tray", false, 6, -1, true, false},
+      {"remembered exit", false, 1, -1, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int asked = 0;
+    TFmain::AskCloseChoice = [&](bool&, int&) {
+      ++asked;
+      return c.answer;
+    };
+    TFmain* w = showWindow(/*trayAvailable=*/true);
+    ProgramOptions.IsShowMinIcon = c.ask;
+    ProgramOptions.MinIconType = c.minIconType;
+    w->SysCommandClose();
+    EXPECT_EQ(asked, c.ask ? 1 : 0);
+    EXPECT_EQ(w->isHiddenAway(), c.hidden);
+    EXPECT_EQ(w->hiddenToTray(), c.hidden);
+    EXPECT_EQ(closed(), c.closedAfter);
+    EXPECT_EQ(w->isVisible(), !c.hidden && !c.closedAfter);
+    waitForFill();
+    window.reset();
+  }
+}
+
+TEST_P(MainWindowTest, LogOffAndOnAsAnotherUser) {
+  addClient(QStringLiteral("甲"));
+  const QString zhang = addUser(QStringLiteral("张三"), {103});
+  TFmain* w = showWindow();
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  ASSERT_TRUE(DM->QryViewClient->isOpen());
+  ASSERT_TRUE(w->actGDelete->isEnabled());
+
+  // What the administrator left open: two tool windows and another page.
+  QDialog rights, options;
+  TFmain::MarkToolWindow(&rights);
+  TFmain::MarkToolWindow(&options);
+  rights.show();
+  options.show();
+  QWidget plain;  // not a tool window: stays
+  plain.show();
+  auto* smsPage = new QWidget;
+  w->pgcmenu->addWidget(smsPage);
+  w->pgcmenu->setCurrentWidget(smsPage);
+
+  int logins = 0;
+  bool hiddenDuringLogin = false;
+  ShowLoginWindow = [&] {
+    ++logins;
+    hiddenDuringLogin = !w->isVisible() || w->isMinimized();
+    loginAs(zhang, QStringLiteral("张三"));
+    return true;
+  };
+  w->TBtnLoginClick();
+  waitForFill();
+
+  EXPECT_EQ(logins, 1);
+  EXPECT_TRUE(hiddenDuringLogin);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->isMinimized());
+  EXPECT_TRUE(w->RzSPLogin->text().startsWith(QStringLiteral("用户:张三 权限组:业务组")));
+  EXPECT_EQ(logLines(QStringLiteral("张三")), 1);
+  EXPECT_FALSE(w->actGDelete->isEnabled());
+  EXPECT_TRUE(w->FGridRowDeleteAllowed);
+  EXPECT_FALSE(rights.isVisible());
+  EXPECT_FALSE(options.isVisible());
+  EXPECT_TRUE(plain.isVisible());
+  EXPECT_EQ(w->pgcmenu->currentIndex(), 0);
+  EXPECT_FALSE(DM->QryViewClient->isOpen());
+  for (QMenu* menu : w->mainMenus()) EXPECT_TRUE(menu->menuAction()->isEnabled());
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
+TEST_P(MainWindowTest, LogOffSettlesAPendingEditFirst) {
+  addClient(QStringLiteral("甲"));
+  TFmain* w = showWindow();
+  editFirstRecord(QStringLiteral("乙"));
+  int logins = 0;
+  ShowLoginWindow = [&] {
+    ++logins;
+    return true;
+  };
+  boxes.queueAnswer(QMessageBox::Cancel);
+  w->TBtnLoginClick();
+  EXPECT_EQ(logins, 0);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(DM->QryViewClient->state(), Dataset::State::Edit);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].title, QStringLiteral("系统提示"));
+
+  boxes.queueAnswer(QMessageBox::Yes);
+  w->TBtnLoginClick();
+  waitForFill();
+  EXPECT_EQ(logins, 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientName = '乙'")).toInt(), 1);
+}
+
+TEST_P(MainWindowTest, CancelledLoginAfterLogOffEndsTheProgram) {
+  TFmain* w = showWindow();
+  ShowLoginWindow = [] { return false; };
+  w->TBtnLoginClick();
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(QFileInfo::exists(configPath()));
+}
+
+TEST_P(MainWindowTest, SettingsSavedAtCloseAndAppliedAtStart) {
+  {
+    IniFile ini(configPath());
+    ini.writeInteger(QStringLiteral("Path"), QStringLiteral("Width"), 900);
+    ini.writeInteger(QStringLiteral("Path"), QStringLiteral("Height"), 600);
+    ini.writeBool(QStringLiteral("TreeBar"), QStringLiteral("TreeEnable"), false);
+    ini.writeBool(QStringLiteral("StateBar"), QStringLiteral("StateEnable"), true);
+    ini.writeString(QStringLiteral("Line"), QStringLiteral("Rank"), QStringLiteral("ClientName DESC"));
+    ini.writeString(QStringLiteral("FPath"), QStringLiteral("Top"), QStringLiteral("77"));  // another window's key
+  }
+  TFmain* w = showWindow();
+  EXPECT_EQ(w->size(), QSize(900, 600));
+  EXPECT_FALSE(w->PLeft->isVisible());
+  EXPECT_FALSE(w->BXItemViewTree->isChecked());
+  EXPECT_TRUE(w->RzSBar->isVisible());
+  EXPECT_EQ(w->FSortTerms, QStringLiteral("ClientName DESC"));
+  EXPECT_EQ(CurrentOrderBy, BuildOrderBy(QStringLiteral("ClientName DESC")));
+
+  // The user changes the layout; the close writes it.
+  w->BXItemViewTree->setChecked(true);
+  w->NStatusBar->setChecked(false);
+  w->BXItemViewToolbar->setChecked(false);
+  w->resize(820, 580);
+  ProgramOptions.IsShowLogin = true;
+  w->close();
+  ASSERT_TRUE(closed());
+
+  IniFile ini(configPath());
+  EXPECT_EQ(ini.readInteger(QStringLiteral("Path"), QStringLiteral("Width"), 0), 820);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("Path"), QStringLiteral("Height"), 0), 580);
+  EXPECT_EQ(ini.readString(QStringLiteral("Path"), QStringLiteral("WindowState"), {}), QStringLiteral("wsNormal"));
+  EXPECT_TRUE(ini.readBool(QStringLiteral("TreeBar"), QStringLiteral("TreeEnable"), false));
+  EXPECT_FALSE(ini.readBool(QStringLiteral("StateBar"), QStringLiteral("StateEnable"), true));
+  EXPECT_FALSE(ini.readBool(QStringLiteral("ToolBar"), QStringLiteral("ToolEnable"), true));
+  EXPECT_TRUE(ini.readBool(QStringLiteral("Others"), QStringLiteral("IsShowLogin"), false));
+  EXPECT_EQ(ini.readString(QStringLiteral("Line"), QStringLiteral("Rank"), {}), QStringLiteral("ClientName DESC"));
+  EXPECT_EQ(ini.readString(QStringLiteral("FPath"), QStringLiteral("Top"), {}), QStringLiteral("77"));
+}
+
+TEST_P(MainWindowTest, MaximisedWindowComesBackMaximised) {
+  {
+    IniFile ini(configPath());
+    ini.writeString(QStringLiteral("Path"), QStringLiteral("WindowState"), QStringLiteral("wsMaximized"));
+  }
+  TFmain* w = showWindow();
+  EXPECT_TRUE(w->isMaximized());
+  w->close();
+  IniFile ini(configPath());
+  EXPECT_EQ(ini.readString(QStringLiteral("Path"), QStringLiteral("WindowState"), {}), QStringLiteral("wsMaximized"));
+}
+
+TEST_P(MainWindowTest, NoDatabaseClosesWithoutSavingSettings) {
+  TDM unconnected;
+  DM = &unconnected;
+  DbConnected = false;
+  window = std::make_unique<TFmain>();
+  window->show();
+  QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
+  DbConnected = true;
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("数据库没有连接程序将自动退出,错误代码为 100,"));
+  EXPECT_TRUE(window->closeAtFirstShow());
+  EXPECT_FALSE(window->firstShowDone());
+  EXPECT_FALSE(QFileInfo::exists(configPath()));
+  window.reset();
+  DM = nullptr;
+}
+
+TEST_P(MainWindowTest, HidingWithoutATrayMinimisesAndComesBack) {
+  TFmain* w = showWindow(/*trayAvailable=*/false);
+  w->HideWindow();
+  EXPECT_TRUE(w->isVisible()) << "hidden without a tray the window could not be found again";
+  EXPECT_TRUE(w->isMinimized());
+  EXPECT_FALSE(MainWindowShown);
+  for (QMenu* menu : w->mainMenus()) EXPECT_FALSE(menu->menuAction()->isEnabled());
+
+  // The user brings it back from the task bar.
+  w->setWindowState(Qt::WindowNoState);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->isHiddenAway(), 2000);
+  EXPECT_TRUE(MainWindowShown);
+  for (QMenu* menu : w->mainMenus()) EXPECT_TRUE(menu->menuAction()->isEnabled());
+  EXPECT_EQ(logLines(QStringLiteral("管理员")), 1) << "a restore without the login option logs nothing";
+
+  // The minimise button with IsMinIcon hides it the same way; the hot key
+  // brings it back.
+  ProgramOptions.IsMinIcon = true;
+  w->SysCommandMinimize();
+  EXPECT_TRUE(w->isMinimized());
+  EXPECT_TRUE(w->isHiddenAway());
+  w->HotKeyPressed();
+  EXPECT_FALSE(w->isMinimized());
+  EXPECT_FALSE(w->isHiddenAway());
+  EXPECT_EQ(logLines(QStringLiteral("管理员")), 1);
+}
+
+TEST_P(MainWindowTest, RestoreWithTheLoginOption) {
+  const struct {
+    const char* what;
+    bool tray;
+    bool loginOk;
+  } cases[] = {
+      {"tray, login ok", true, true},
+      {"tray, login cancelled", true, false},
+      {"no tray, login ok", false, true},
+      {"no tray, login cancelled", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramOptions = ProgramOptionsRecord{};
+    TFmain* w = showWindow(c.tray);
+    ProgramOptions.IsShowLogin = true;
+    const int before = logLines(QStringLiteral("管理员"));
+    int logins = 0;
+    ShowLoginWindow = [&] {
+      ++logins;
+      return c.loginOk;
+    };
+    w->HotKeyPressed();  // shown: hides
+    EXPECT_TRUE(w->isHiddenAway());
+    EXPECT_EQ(w->isVisible(), !c.tray);
+    w->HotKeyPressed();  // hidden: asks for the login
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(w->isHiddenAway(), !c.loginOk);
+    EXPECT_EQ(MainWindowShown, c.loginOk);
+    EXPECT_EQ(logLines(QStringLiteral("管理员")), before + (c.loginOk ? 1 : 0));
+    if (c.loginOk) {
+      EXPECT_TRUE(w->isVisible() && !w->isMinimized());
+    }
+    waitForFill();
+    window.reset();
+  }
+}
+
+TEST_P(MainWindowTest, TrayHideAndRestoreKeepTheWindowAsItWas) {
+  TFmain* w = showWindow(/*trayAvailable=*/true);
+  w->HideWindow();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->TrayIcon->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+  for (QMenu* menu : w->mainMenus()) EXPECT_FALSE(menu->menuAction()->isEnabled());
+  w->RestoreWindow();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->hiddenToTray());
+  for (QMenu* menu : w->mainMenus()) EXPECT_TRUE(menu->menuAction()->isEnabled());
+  EXPECT_EQ(logLines(QStringLiteral("管理员")), 1);
+  // A second restore of a shown window does nothing.
+  w->RestoreWindow();
+  EXPECT_EQ(logLines(QStringLiteral("管理员")), 1);
+}
+
+TEST_P(MainWindowTest, ExitClosesTheWindow) {
+  TFmain* w = showWindow();
+  w->TBtnExit->trigger();
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(QFileInfo::exists(configPath()));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(MainWindowTest);
+
+TEST(GlobalHotKeyTest, MatchesTheKeyWhateverTheLockKeys) {
+  const std::vector<quint8> codes = {74};
+  const quint16 ctrl = GlobalHotKey::x11Modifiers(Qt::ControlModifier);
+  EXPECT_EQ(ctrl, 4);
+  EXPECT_EQ(GlobalHotKey::x11Modifiers(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier), 4 | 1 | 8);
+  EXPECT_EQ(GlobalHotKey::functionKeySym(Qt::Key_F8), 0xffc5u);
+  EXPECT_EQ(GlobalHotKey::functionKeySym(Qt::Key_A), 0u);
+  const struct {
+    quint16 state;
+    quint8 code;
+    bool match;
+  } cases[] = {
+      {4, 74, true},            // Ctrl
+      {4 | 2, 74, true},        // Ctrl with Caps Lock
+      {4 | 16, 74, true},       // Ctrl with Num Lock
+      {4 | 2 | 16, 74, true},   // both locks
+      {0, 74, false},           // no Ctrl
+      {4 | 1, 74, false},       // Ctrl+Shift
+      {4 | 8, 74, false},       // Ctrl+Alt
+      {4, 75, false},           // another key
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GlobalHotKey::matches(c.state, c.code, ctrl, codes), c.match) << c.state << " " << int(c.code);
+}
+
+TEST(GlobalHotKeyTest, NoGlobalKeysWithoutX11) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) GTEST_SKIP() << "runs on X11";
+  GlobalHotKey key;
+  EXPECT_FALSE(key.registerHotKey(Qt::ControlModifier, Qt::Key_F8));
+  EXPECT_FALSE(key.isRegistered());
+  EXPECT_FALSE(key.registerHotKey(Qt::ControlModifier, Qt::Key_A));
+}
+
+}  // namespace
