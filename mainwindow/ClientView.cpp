@@ -131,6 +131,7 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
     PCPYfilter->addTab(letter == QLatin1String("All") ? QStringLiteral("全") : letter);
   connect(PCPYfilter, &QTabBar::currentChanged, this, &ClientView::onPinyinTabChanged);
   m_closePinyin = new QToolButton(this);
+  m_closePinyin->setObjectName(QStringLiteral("btnClosePinyin"));
   m_closePinyin->setAutoRaise(true);
   m_closePinyin->setText(QStringLiteral("×"));
   m_closePinyin->setToolTip(QStringLiteral("关闭拼音索引"));
@@ -304,7 +305,7 @@ int ClientView::OpenViewSql(const QString& sql) {
     emit statusPane1Changed(RecordCountText(count));
   }
   fillGroupValues();
-  onSelectionChanged();
+  onSelectionChanged(false);
   return count;
 }
 
@@ -355,7 +356,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
   }
   if (query == m_query) {
     fillGroupValues();
-    onSelectionChanged();
+    onSelectionChanged(false);
   }
   emit searchDone(rows);
 }
@@ -442,7 +443,7 @@ void ClientView::Refresh() {
   }
   if (!failure.isEmpty()) ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
   fillGroupValues();
-  onSelectionChanged();
+  onSelectionChanged(false);
 }
 
 void ClientView::SetSortTerms(const QString& terms) {
@@ -661,7 +662,7 @@ void ClientView::cxGDBColumnSizeChanged() {
 
 // --------------------------------------------------------------- selection
 
-void ClientView::onSelectionChanged() {
+void ClientView::onSelectionChanged(bool announce) {
   if (m_busy || !m_query->isOpen() || m_query->state() != Dataset::State::Browse) return;
   if (m_recordOpState && m_recordOpState() == 3) return;
   m_selectedIds.clear();
@@ -675,14 +676,11 @@ void ClientView::onSelectionChanged() {
       if (!id.isEmpty()) m_selectedIds << id;
     }
   }
-  if (m_selectedIds.size() < 2) {
-    m_multiSelected = false;
-    if (!fieldValueText(m_query, QStringLiteral("ClientID")).isEmpty())
-      emit statusPane2Changed(SelectionText(1, fieldValueText(m_query, QStringLiteral("ClientName"))));
-  } else {
-    m_multiSelected = true;
+  m_multiSelected = m_selectedIds.size() >= 2;
+  if (announce && m_multiSelected)
     emit statusPane2Changed(SelectionText(static_cast<int>(m_selectedIds.size()), QString()));
-  }
+  else if (announce && !fieldValueText(m_query, QStringLiteral("ClientID")).isEmpty())
+    emit statusPane2Changed(SelectionText(1, fieldValueText(m_query, QStringLiteral("ClientName"))));
   emit selectionChanged(m_selectedIds);
 }
 

@@ -150,7 +150,9 @@ class ClientView : public QWidget {
   void buildActions();
   void buildSearchBox();
   void buildGroupByBox();
-  void onSelectionChanged();
+  // Rebuilds the selected IDs; `announce` also sets the status text (not
+  // after an opening, whose own texts stay).
+  void onSelectionChanged(bool announce = true);
   void onPinyinTabChanged(int index);
   void onCurrentRowChanged();
   void showSearchOptions();

@@ -1,0 +1,578 @@
+// The customer view over the shared client query, on each engine: node
+// openings and their counts, key-word search and initial tabs through the
+// widgets, selected IDs and status texts, record colours, the column layout
+// stored for administrators only, the workbook export and row drags.
+#include "core/AppState.h"
+#include "core/ClientQuery.h"
+#include "core/DataModule.h"
+#include "core/FieldSettings.h"
+#include "core/PersonName.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientGrid.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/MainWindowIds.h"
+#include "platform/Dataset.h"
+#include "platform/MessageBox.h"
+#include "platform/Query.h"
+#include "tests/platform/ZipEntries.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vm;
+
+namespace {
+
+constexpr int kCustomers = 300;
+constexpr int kGroupMembers = 12;
+const char* const kSurnames[] = {"张", "王", "李", "赵", "白", "包", "陈", "刘"};
+const char* const kInitials[] = {"Z", "W", "L", "Z", "B", "B", "C", "L"};
+
+QString idOf(int i) { return QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')); }
+int textColorOf(int i) { return i % 7 == 0 ? 255 : i % 11 == 0 ? 16711680 : 16777215; }
+
+class ClientViewTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    vmtest::EngineTest::SetUp();
+    InstallTables(db());
+    UpgradeDatabase(db(), CreateMissingTables(db()));
+    buildFixture();
+    m_savedOptions = ProgramOptions;
+    ProgramOptions.IsSortSeach = false;
+    ProgramOptions.PromptSeconds = 10;
+    m_dm = std::make_unique<TDM>();
+    QString error;
+    m_dm->attach(db().clone(&error));
+    ASSERT_TRUE(m_dm->ADOCM) << error.toStdString();
+    m_savedDm = DM;
+    DM = m_dm.get();
+    CurrentRange = 10;
+    CurrentUserFilter = QStringLiteral(" (UserID = 'e1') or  (UserID = 'e2') ");
+    CurrentUserIsSystem = true;
+    CurrentRightModule = QStringLiteral("m1");
+    CurrentViewSql.clear();
+    CurrentOrderBy = BuildOrderBy(QStringLiteral("ClientSName"));
+    view = std::make_unique<ClientView>(m_dm.get());
+    view->resize(900, 520);
+    tester = std::make_unique<QAbstractItemModelTester>(view->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QObject::connect(view.get(), &ClientView::statusPane1Changed, [this](const QString& t) { pane1 = t; });
+    QObject::connect(view.get(), &ClientView::statusPane2Changed, [this](const QString& t) { pane2 = t; });
+    view->OpenClientView();
+  }
+  void TearDown() override {
+    tester.reset();
+    view.reset();
+    DM = m_savedDm;
+    m_dm.reset();
+    ProgramOptions = m_savedOptions;
+    CurrentUserIsSystem = false;
+    CurrentViewSql.clear();
+    vmtest::EngineTest::TearDown();
+  }
+
+  // Owners e1, e2 (shown) and e9 (another user's); group 1 holds the first
+  // kGroupMembers records, group 2 (under 1) two more.
+  void buildFixture() {
+    db().execute(QStringLiteral("INSERT INTO Dept(DeptID, DeptName) VALUES('d1', '销售部')"));
+    db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('e1', '王经理', 'd1')"));
+    db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('e2', '李助理', 'd1')"));
+    db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('e9', '外人', 'd1')"));
+    db().execute(QStringLiteral("INSERT INTO RightGroup(GroupID, ModuleID, CategoryID) VALUES('r1', 'm1', '11')"));
+    db().execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer, RCount) VALUES(1, 0, 'g1', 1, 0, 0)"));
+    db().execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer, RCount) VALUES(2, 1, 'g2', 2, 0, 0)"));
+    db().beginTransaction();
+    for (int i = 0; i < kCustomers; ++i) {
+      const int s = i % 8;
+      const QString name = QString::fromUtf8(kSurnames[s]) + QStringLiteral("客户%1").arg(i);
+      const QString company = (i % 3 == 0 ? QStringLiteral("北京") : QStringLiteral("上海")) + QStringLiteral("公司%1").arg(i);
+      const QString owner = i == kCustomers - 1 ? QStringLiteral("e9") : (i % 2 ? QStringLiteral("e2") : QStringLiteral("e1"));
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, ClientSex, COName, "
+                                  "MobileTel, UserID, RangeEdit, IsPublic, TextColor, InputDate) "
+                                  "VALUES(?,?,?,?,?,?,?,0,0,?,?)"),
+                   {idOf(i), name, QString::fromLatin1(kInitials[s]) + QStringLiteral("KH"),
+                    i % 2 ? QStringLiteral("女") : QStringLiteral("男"), company,
+                    QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')), owner, textColorOf(i),
+                    QDate(2024, 1, 1).addDays(i)});
+      if (i < kGroupMembers) db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, ?)"), {idOf(i)});
+      if (i >= kGroupMembers && i < kGroupMembers + 2)
+        db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(2, ?)"), {idOf(i)});
+    }
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = 'O''Neil' WHERE ClientID = ?"), {idOf(3)});
+    db().commit();
+  }
+
+  static rCatalogData systemNode(int kind, const QString& userId = {}) {
+    rCatalogData d;
+    d.IsSystem = 1;
+    d.Kind = kind;
+    d.UserID = userId;
+    d.Caption = QStringLiteral("所有记录");
+    return d;
+  }
+  static rCatalogData groupNode(int id) {
+    rCatalogData d;
+    d.ID = id;
+    d.IsGroup = 1;
+    d.Caption = QStringLiteral("g%1").arg(id);
+    return d;
+  }
+  Dataset* query() const { return m_dm->QryViewClient; }
+  int rows() const { return view->model()->rowCount(); }
+  int viewCfgInt(const QString& field, const QString& column) {
+    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND OldFieldName = ?").arg(column),
+                       {field})
+        .toInt();
+  }
+  QStringList shownIds() {
+    QStringList out;
+    for (int r = 0; r < rows(); ++r)
+      if (!view->cxGDB->isRowHidden(r)) out << view->model()->clientIdAt(r);
+    return out;
+  }
+  void selectRows(const QList<int>& list) {
+    QItemSelectionModel* sel = view->cxGDB->selectionModel();
+    sel->clearSelection();
+    for (int r : list) sel->select(view->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  std::unique_ptr<TDM> m_dm;
+  TDM* m_savedDm = nullptr;
+  ProgramOptionsRecord m_savedOptions;
+  std::unique_ptr<ClientView> view;
+  std::unique_ptr<QAbstractItemModelTester> tester;
+  QString pane1, pane2;
+};
+
+// ------------------------------------------------------------ node opening
+
+TEST_P(ClientViewTest, AllRecordsOpenLazilyWithTheirCount) {
+  QSignalSpy opened(view.get(), &ClientView::nodeOpened);
+  QSignalSpy available(view.get(), &ClientView::recordsAvailable);
+  EXPECT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  EXPECT_EQ(pane1, QStringLiteral("记录数为: %1").arg(kCustomers - 1));
+  EXPECT_EQ(view->cxGDB->verticalHeader()->width(), 35);
+  EXPECT_LT(query()->loadedRowCount(), kCustomers - 1) << "the first screen needs only the first rows";
+  EXPECT_FALSE(CurrentViewSql.isEmpty());
+  EXPECT_FALSE(CurrentViewSql.contains(QStringLiteral("ORDER BY")));
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0][1].toInt(), kCustomers - 1);
+  ASSERT_FALSE(available.isEmpty());
+  EXPECT_TRUE(available.last()[0].toBool());
+  // Ordered by the sort tail.
+  EXPECT_EQ(query()->text(QStringLiteral("ClientSName")), QStringLiteral("BKH"));
+}
+
+TEST_P(ClientViewTest, GroupCountIsStoredInTreeAndForAdministratorsInClass) {
+  GroupTree tree;
+  GroupNode* g1 = tree.addChild(tree.root(), groupNode(1));
+  EXPECT_EQ(view->OpenNode(tree, g1), kGroupMembers + 2) << "with its sub-group";
+  EXPECT_EQ(g1->data.RCount, kGroupMembers + 2);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT RCount FROM CLASS WHERE ID = 1")).toInt(), kGroupMembers + 2);
+  EXPECT_EQ(view->focusedGroupId(), 1);
+  EXPECT_EQ(view->cxGDB->verticalHeader()->width(), 25);
+
+  CurrentUserIsSystem = false;
+  GroupNode* g2 = tree.addChild(g1, groupNode(2));
+  EXPECT_EQ(view->OpenNode(tree, g2), 2);
+  EXPECT_EQ(g2->data.RCount, 2);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT RCount FROM CLASS WHERE ID = 2")).toInt(), 0)
+      << "only administrators store the count";
+}
+
+TEST_P(ClientViewTest, NonAdministratorsAreRefusedAllRecordsAndKeepTheirRows) {
+  CurrentUserIsSystem = false;
+  ASSERT_EQ(view->OpenNode(groupNode(2)), 2);
+  const QString nodeSql = CurrentViewSql;
+  MessageBoxHook boxes;
+  EXPECT_EQ(view->OpenNode(systemNode(KindAllRecords)), -1);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("非管理员不能查看全部记录"));
+  EXPECT_EQ(boxes.records()[0].title, QStringLiteral("提示"));
+  EXPECT_EQ(boxes.records()[0].timeoutSeconds, 10);
+  EXPECT_EQ(pane2, QStringLiteral("非管理员不能查看全部记录"));
+  EXPECT_EQ(rows(), 2);
+  EXPECT_EQ(CurrentViewSql, nodeSql);
+}
+
+TEST_P(ClientViewTest, OwnersHeadingOpensNothingAndHiddenGridRunsNothing) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  EXPECT_EQ(view->OpenNode(systemNode(KindGroup)), -1);
+  EXPECT_EQ(rows(), kGroupMembers + 2);
+  view->setGridShown(false);
+  EXPECT_EQ(view->OpenNode(systemNode(KindOwner, QStringLiteral("e2"))), 0);
+  EXPECT_EQ(rows(), kGroupMembers + 2) << "nothing opened while the grid is hidden";
+  view->setGridShown(true);
+  EXPECT_EQ(view->OpenNode(systemNode(KindOwner, QStringLiteral("e2"))), kCustomers / 2 - 1)
+      << "odd records but the last, which is e9's";
+}
+
+TEST_P(ClientViewTest, PendingEditIsSavedOrDroppedBeforeANodeOpens) {
+  ASSERT_EQ(view->OpenNode(groupNode(2)), 2);
+  const QString id = query()->text(QStringLiteral("ClientID"));
+  struct Case {
+    MsgButton answer;
+    bool postResult;
+    bool saved;
+  };
+  for (const Case& c : {Case{QMessageBox::No, true, false}, Case{QMessageBox::Yes, false, false},
+                        Case{QMessageBox::Yes, true, true}}) {
+    SCOPED_TRACE(c.answer == QMessageBox::Yes ? "yes" : "no");
+    ASSERT_EQ(view->OpenNode(groupNode(2)), 2);
+    ASSERT_TRUE(query()->locate(QStringLiteral("ClientID"), id));
+    query()->edit();
+    query()->setValue(QStringLiteral("ClientName"), QStringLiteral("改名"));
+    int posts = 0;
+    view->setPostClient([&] {
+      ++posts;
+      return c.postResult && query()->post();
+    });
+    MessageBoxHook boxes;
+    boxes.queueAnswer(c.answer);
+    view->OpenNode(groupNode(1));
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("当前处于插入或编辑状态下，尚未保存，您要保存吗？")));
+    EXPECT_EQ(posts, c.answer == QMessageBox::Yes ? 1 : 0);
+    EXPECT_EQ(query()->state(), Dataset::State::Browse);
+    const QString stored = QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString();
+    EXPECT_EQ(stored == QStringLiteral("改名"), c.saved);
+  }
+}
+
+// --------------------------------------------------- search, tabs, sorting
+
+TEST_P(ClientViewTest, KeywordSearchFromTheBoxThenInitialTabShowsTheNodesRecords) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  const QString nodeSql = CurrentViewSql;
+  QSignalSpy done(view.get(), &ClientView::searchDone);
+  view->Edtkey->setText(QStringLiteral("北京"));
+  EXPECT_TRUE(done.isEmpty()) << "searching while typing is off";
+  QTest::keyClick(view->Edtkey, Qt::Key_Return);
+  const int expected = kCustomers / 3;  // every third company is in Beijing; the last owner is hidden
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_EQ(done[0][0].toInt(), expected);
+  EXPECT_EQ(query()->recordCount(), expected);
+  EXPECT_EQ(pane1, QStringLiteral(" 记录数为: %1").arg(expected));
+  EXPECT_EQ(pane2, QStringLiteral(" 共找到 %1 条记录").arg(expected));
+  EXPECT_EQ(view->cxGDB->verticalHeader()->width(), 25);
+  EXPECT_EQ(CurrentViewSql, nodeSql) << "a search leaves the node statement";
+
+  view->PCPYfilter->setCurrentIndex(2);  // "B"
+  EXPECT_EQ(pane2, QStringLiteral(" 当前显示首字为 B 的记录!"));
+  QStringList ids = shownIds();
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{idOf(4), idOf(5), idOf(12), idOf(13)})) << "B-records of the node, not of the search";
+
+  // Back on "全" when the next node opens.
+  view->OpenNode(groupNode(2));
+  EXPECT_EQ(view->PCPYfilter->currentIndex(), 0);
+}
+
+TEST_P(ClientViewTest, SearchWithAQuoteInsideTheNodeAndBeforeAnyNode) {
+  ProgramOptions.IsSortSeach = true;
+  view->BuildViewSql(query(), QStringLiteral("O'Neil"));
+  EXPECT_FALSE(query()->isOpen()) << "no node focused yet: nothing happens";
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  view->BuildViewSql(query(), QStringLiteral("O'Neil 北京"));
+  ASSERT_EQ(rows(), 1);
+  EXPECT_EQ(view->model()->clientIdAt(0), idOf(3));
+  ProgramOptions.IsSortSeach = false;
+  view->BuildViewSql(query(), QStringLiteral("张客户0 北京公司0"));  // name and company
+  QStringList ids = shownIds();
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{idOf(0)}));
+}
+
+TEST_P(ClientViewTest, FailedSearchSaysSoAndKeepsTheGrid) {
+  ASSERT_EQ(view->OpenNode(groupNode(2)), 2);
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsSeach = 0"));
+  MessageBoxHook boxes;
+  view->BuildViewSql(query(), QStringLiteral("北京"));
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(rows(), 2);
+  EXPECT_TRUE(query()->isOpen());
+}
+
+TEST_P(ClientViewTest, SortCommandSetsTheTailForTheNextOpening) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  const QString first = view->model()->clientIdAt(0);
+  view->actSortbyRegdate->trigger();
+  EXPECT_EQ(view->sortTerms(), QStringLiteral("InputDate"));
+  EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY InputDate"));
+  EXPECT_EQ(view->model()->clientIdAt(0), first) << "not re-queried";
+  view->OpenNode(groupNode(1));
+  EXPECT_EQ(view->model()->clientIdAt(0), idOf(0));
+  QSignalSpy custom(view.get(), &ClientView::customSortRequested);
+  QObject::connect(view.get(), &ClientView::customSortRequested, [this] { view->SetSortTerms(QStringLiteral("ClientName DESC")); });
+  view->actSortbyCustom->trigger();
+  EXPECT_EQ(custom.size(), 1);
+  EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY ClientName DESC"));
+}
+
+TEST_P(ClientViewTest, RefreshComesBackToTheCurrentRecord) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  ASSERT_TRUE(query()->moveTo(5));
+  const QString id = query()->text(QStringLiteral("ClientID"));
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, UserID, RangeEdit) VALUES('N1', 'A', 'A', 'e1', 0)"));
+  db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, 'N1')"));
+  view->Refresh();
+  EXPECT_EQ(query()->recordCount(), kGroupMembers + 3);
+  EXPECT_EQ(query()->text(QStringLiteral("ClientID")), id);
+  EXPECT_EQ(view->cxGDB->currentIndex().row(), query()->currentRow());
+}
+
+// ---------------------------------------------------------------- selection
+
+TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
+  ASSERT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  QSignalSpy changed(view.get(), &ClientView::selectionChanged);
+  selectRows({4, 0, 2});
+  EXPECT_EQ(view->selectedIds(), (QStringList{view->model()->clientIdAt(4), view->model()->clientIdAt(0),
+                                              view->model()->clientIdAt(2)}));
+  EXPECT_TRUE(view->multiSelected());
+  EXPECT_EQ(pane2, QStringLiteral("当前操作已选择了 3 条记录"));
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_EQ(changed.last()[0].toStringList().size(), 3);
+
+  view->cxGDB->selectRow(7);
+  EXPECT_EQ(view->selectedIds(), QStringList{view->model()->clientIdAt(7)});
+  EXPECT_FALSE(view->multiSelected());
+  EXPECT_EQ(pane2, query()->text(QStringLiteral("ClientName")) + QStringLiteral(" 被选中!"));
+
+  view->actGSelectAll->trigger();
+  EXPECT_EQ(view->selectedIds().size(), kCustomers - 1) << "every row, not only the loaded ones";
+  view->actGClearSelect->trigger();
+  EXPECT_TRUE(view->selectedIds().isEmpty());
+}
+
+TEST_P(ClientViewTest, SelectionIsNotTrackedWhileTheEditorAddsARecord) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  int opState = 3;
+  view->setRecordOpState([&] { return opState; });
+  selectRows({0, 1});
+  EXPECT_NE(view->selectedIds().size(), 2);
+  opState = 0;
+  selectRows({0, 1});
+  EXPECT_EQ(view->selectedIds().size(), 2);
+}
+
+TEST_P(ClientViewTest, FilteredAndGroupedRowsLeaveTheSelection) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  const int sexColumn = view->model()->columnOfField(QStringLiteral("ClientSex"));
+  ASSERT_GE(sexColumn, 0);
+  view->SetColumnFilter(sexColumn, QStringLiteral("女"));
+  EXPECT_EQ(shownIds().size(), (kGroupMembers + 2) / 2);
+  view->SelectAll();
+  EXPECT_EQ(view->selectedIds().size(), (kGroupMembers + 2) / 2);
+  view->ClearColumnFilters();
+  EXPECT_EQ(shownIds().size(), kGroupMembers + 2);
+
+  view->ShowGroupByBox(true);
+  EXPECT_FALSE(view->groupByBox->isHidden());
+  auto* columnBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupColumn"));
+  auto* valueBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupValue"));
+  ASSERT_TRUE(columnBox && valueBox);
+  columnBox->setCurrentIndex(columnBox->findData(sexColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  ASSERT_EQ(valueBox->count(), 3);  // all, 女, 男
+  EXPECT_EQ(valueBox->itemText(0), QStringLiteral("全部 (%1)").arg(kGroupMembers + 2));
+  const int men = valueBox->findData(QStringLiteral("男"));
+  valueBox->setCurrentIndex(men);
+  emit valueBox->activated(men);
+  EXPECT_EQ(shownIds().size(), (kGroupMembers + 2) / 2);
+  view->ShowGroupByBox(false);
+  EXPECT_EQ(shownIds().size(), kGroupMembers + 2);
+}
+
+// ------------------------------------------------------------------ drawing
+
+TEST_P(ClientViewTest, RecordColoursAndRowNumbers) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  const int nameColumn = view->model()->columnOfField(QStringLiteral("ClientName"));
+  for (int r = 0; r < rows(); ++r) {
+    const QString id = view->model()->clientIdAt(r);
+    const int color = textColorOf(id.mid(1).toInt());
+    const QVariant fg = view->model()->data(view->model()->index(r, nameColumn), Qt::ForegroundRole);
+    SCOPED_TRACE(id.toStdString());
+    if (color == 16777215) EXPECT_FALSE(fg.isValid());
+    else EXPECT_EQ(fg.value<QColor>(), color == 255 ? QColor(Qt::red) : QColor(Qt::blue));
+  }
+  EXPECT_EQ(view->model()->headerData(4, Qt::Vertical).toInt(), 5);
+  EXPECT_EQ(view->cxGDB->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::white));
+
+  view->BXItemConColor->trigger();
+  EXPECT_EQ(ProgramOptions.isConColor, view->BXItemConColor->isChecked());
+  EXPECT_EQ(view->cxGDB->alternatingRowColors(), view->BXItemConColor->isChecked());
+  view->SetAlternateRows(true);
+  EXPECT_TRUE(view->cxGDB->alternatingRowColors());
+  EXPECT_EQ(view->cxGDB->palette().color(QPalette::AlternateBase), QColor(239, 247, 252));
+}
+
+// ------------------------------------------------------------ column layout
+
+TEST_P(ClientViewTest, ColumnLayoutIsStoredForAdministratorsOnly) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  QHeaderView* header = view->cxGDB->horizontalHeader();
+  const int sexColumn = view->model()->columnOfField(QStringLiteral("ClientSex"));
+  const int beforeSort = viewCfgInt(QStringLiteral("ClientSex"), QStringLiteral("DisplaySort"));
+  const int beforeWidth = viewCfgInt(QStringLiteral("ClientSex"), QStringLiteral("DisplayWidth"));
+
+  CurrentUserIsSystem = false;
+  header->moveSection(header->visualIndex(sexColumn), 0);
+  header->resizeSection(sexColumn, 133);
+  view->cxGDBColumnPosChanged();
+  view->cxGDBColumnSizeChanged();
+  EXPECT_EQ(viewCfgInt(QStringLiteral("ClientSex"), QStringLiteral("DisplaySort")), beforeSort);
+  EXPECT_EQ(viewCfgInt(QStringLiteral("ClientSex"), QStringLiteral("DisplayWidth")), beforeWidth);
+
+  CurrentUserIsSystem = true;
+  view->cxGDBColumnPosChanged();
+  view->cxGDBColumnSizeChanged();
+  EXPECT_EQ(viewCfgInt(QStringLiteral("ClientSex"), QStringLiteral("DisplaySort")), 0);
+  EXPECT_EQ(viewCfgInt(QStringLiteral("ClientSex"), QStringLiteral("DisplayWidth")), 133);
+  const QList<GridColumnSpec> order = GridColumnsInViewOrder(view->cxGDB);
+  for (int i = 0; i < order.size(); ++i)
+    EXPECT_EQ(viewCfgInt(order[i].field, QStringLiteral("DisplaySort")), i) << order[i].field.toStdString();
+  EXPECT_EQ(order.value(ClientIdColumn).field, QStringLiteral("ClientID"));
+  EXPECT_EQ(order.value(TextColorColumn).field, QStringLiteral("TextColor"));
+  EXPECT_EQ(order.value(ClassViewColumn).field, QStringLiteral("ClassView"));
+}
+
+TEST_P(ClientViewTest, ColumnResizedWithTheMouseIsStored) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  QHeaderView* header = view->cxGDB->horizontalHeader();
+  const int column = header->logicalIndex(0);
+  const QString field = query()->fieldNames().value(view->model()->fieldOfColumn(column));
+  const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+  const int y = header->height() / 2;
+  QWidget* vp = header->viewport();
+  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(edge, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge + 40, y), vp->mapToGlobal(QPointF(edge + 40, y)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(edge + 40, y));
+  QTest::qWait(20);
+  EXPECT_EQ(viewCfgInt(field, QStringLiteral("DisplayWidth")), header->sectionSize(column));
+  EXPECT_GT(header->sectionSize(column), 80);
+}
+
+// ------------------------------------------------------------------- export
+
+TEST_P(ClientViewTest, ExportWritesEveryRowToAWorkbook) {
+  ASSERT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  ASSERT_LT(query()->loadedRowCount(), kCustomers - 1);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("客户"));
+  int asked = 0;
+  view->setSaveFileNameProvider([&] {
+    ++asked;
+    return path;
+  });
+  MessageBoxHook boxes;
+  view->TBXItem8->trigger();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  const auto entries = vmtest::ReadZipEntries(path + QStringLiteral(".xlsx"));
+  const QString sheet = QString::fromUtf8(entries.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+  ASSERT_FALSE(sheet.isEmpty());
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"%1\"").arg(kCustomers))) << "header and every record";
+  EXPECT_FALSE(sheet.contains(QStringLiteral("<row r=\"%1\"").arg(kCustomers + 1)));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("O'Neil")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("姓名")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("13800000298")));
+  EXPECT_FALSE(sheet.contains(idOf(5))) << "the hidden key column is not exported";
+
+  // Without the right only CheckRight's message; a cancelled dialog writes nothing.
+  db().execute(QStringLiteral("DELETE FROM RightGroup"));
+  view->TBXItem8->trigger();
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("您无权进行此操作。"));
+  view->setSaveFileNameProvider([] { return QString(); });
+  EXPECT_FALSE(view->ExportGrid(1));
+  EXPECT_EQ(boxes.records().size(), 1);
+}
+
+// -------------------------------------------------- drag, keys, double click
+
+TEST_P(ClientViewTest, DraggedRowsCarryTheirIdsAndKeysAreForwarded) {
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  ClientGridModel* m = view->model();
+  EXPECT_TRUE(m->flags(m->index(0, 0)) & Qt::ItemIsDragEnabled);
+  EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+  std::unique_ptr<QMimeData> mime(m->mimeData({m->index(3, 1), m->index(1, 0), m->index(3, 0)}));
+  ASSERT_TRUE(mime);
+  EXPECT_EQ(QString::fromUtf8(mime->data(QString::fromLatin1(ClientIdsMimeType))),
+            m->clientIdAt(1) + QLatin1Char('\n') + m->clientIdAt(3));
+
+  QSignalSpy del(view.get(), &ClientView::deleteRequested);
+  QSignalSpy stop(view.get(), &ClientView::stopRequested);
+  QSignalSpy dbl(view.get(), &ClientView::recordDoubleClicked);
+  QTest::keyClick(view->cxGDB, Qt::Key_Delete);
+  QTest::keyClick(view->cxGDB, Qt::Key_Escape);
+  EXPECT_EQ(del.size(), 1);
+  EXPECT_EQ(stop.size(), 1);
+  view->cxGDB->setCurrentIndex(m->index(2, 0));
+  emit view->cxGDB->doubleClicked(m->index(2, 0));
+  ASSERT_EQ(dbl.size(), 1);
+  EXPECT_EQ(dbl[0][0].toString(), m->clientIdAt(2));
+}
+
+TEST_P(ClientViewTest, PinyinBarCloseButtonHidesItAndKeyBoxDoubleClickClears) {
+  QSignalSpy closed(view.get(), &ClientView::pinyinBarClosed);
+  auto* close = view->findChild<QToolButton*>(QStringLiteral("btnClosePinyin"));
+  ASSERT_TRUE(close);
+  close->click();
+  EXPECT_EQ(closed.size(), 1);
+  EXPECT_FALSE(view->pinyinBarShown());
+  EXPECT_EQ(view->PCPYfilter->count(), 27) << "the tabs stay";
+  view->Edtkey->setText(QStringLiteral("abc"));
+  QTest::mouseDClick(view->Edtkey, Qt::LeftButton);
+  EXPECT_TRUE(view->Edtkey->text().isEmpty());
+}
+
+// ----------------------------------------------------------- field captions
+
+TEST_P(ClientViewTest, FieldCaptionsFromViewCfg) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '称呼' WHERE OldFieldName = 'ClientSex'"));
+  const QHash<QString, QString> captions = LoadFieldCaptions(db());
+  EXPECT_EQ(FieldCaption(captions, QStringLiteral("ClientSex")), PadPersonName(QStringLiteral("称呼")));
+  EXPECT_EQ(FieldCaption(captions, QStringLiteral("NoSuchField")), QString());
+  int sexLabels = 0;
+  for (const auto& [label, field] : FieldCaptionLabels())
+    if (field == QStringLiteral("ClientSex")) ++sexLabels;
+  EXPECT_EQ(sexLabels, 2) << "lblClientSex and lblHClientSex";
+}
+
+// --------------------------------------------------------------- screenshot
+
+TEST_P(ClientViewTest, ScreenshotOfAFilledView) {
+  ASSERT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  view->ShowGroupByBox(true);
+  selectRows({1, 2});
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  const QImage shot = view->grab().toImage();
+  EXPECT_EQ(shot.size(), view->size() * view->devicePixelRatio());
+  shot.save(QStringLiteral("/tmp/mwgrid-client-view-%1.png").arg(engine() == DbEngine::SQLite ? "sqlite" : "pg"));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(ClientViewTest);
+
+}  // namespace
