@@ -179,6 +179,7 @@ class TFmain : public QMainWindow {
   void collectLayout();
   void setMenusEnabled(bool enabled);
   void placeEditorPanel(bool editorOnTop);
+  void showEditorPanel(bool on);
   void applyAlternatingRows();
   void updateDbState();
   // Asks about a pending edit of the customer query. False: stay (cancelled

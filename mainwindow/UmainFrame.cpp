@@ -118,18 +118,20 @@ void TFmain::buildMenus() {
   mnuHelp = bar->addMenu(QStringLiteral("帮助(&H)"));
   FMainMenus = {mnuFile, mnuEdit, mnuView, mnuSet, mnuTool, mnuHelp};
 
-  QStyle* s = style();
+  const auto themed = [this](const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
+  };
   // File.
   mnuFile->addAction(FClientView->TBXItem8);
   mnuFile->addSeparator();
-  bxtmSetser = mnuFile->addAction(s->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("配置数据库"));
+  bxtmSetser = mnuFile->addAction(themed("network-server-database", QStyle::SP_DriveNetIcon), QStringLiteral("配置数据库"));
   connect(bxtmSetser, &QAction::triggered, this, [] {
     if (OpenConnectionWizard) OpenConnectionWizard();
   });
   mnuFile->addSeparator();
-  TBtnLogin = mnuFile->addAction(s->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("注销"));
+  TBtnLogin = mnuFile->addAction(themed("system-log-out", QStyle::SP_DialogResetButton), QStringLiteral("注销"));
   connect(TBtnLogin, &QAction::triggered, this, &TFmain::TBtnLoginClick);
-  TBtnExit = mnuFile->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出"));
+  TBtnExit = mnuFile->addAction(themed("application-exit", QStyle::SP_DialogCloseButton), QStringLiteral("退出"));
   connect(TBtnExit, &QAction::triggered, this, &TFmain::TBtnExitClick);
 
   // Edit: the record commands, enabled by rights; they act once the record
@@ -177,7 +179,7 @@ void TFmain::buildMenus() {
   });
   connect(BXItemViewPY, &QAction::toggled, FClientView, &ClientView::setPinyinBarShown);
   connect(FClientView, &ClientView::pinyinBarClosed, this, [this] { BXItemViewPY->setChecked(false); });
-  connect(BXItemViewInfo, &QAction::toggled, this, [this](bool on) { PRtop->setVisible(on); });
+  connect(BXItemViewInfo, &QAction::toggled, this, &TFmain::showEditorPanel);
   connect(BXItemGridUP, &QAction::toggled, this, &TFmain::placeEditorPanel);
   connect(bxtmHideForm, &QAction::triggered, this, &TFmain::HideWindow);
   connect(BXItemShowLogin, &QAction::toggled, this, [](bool on) { ProgramOptions.IsShowLogin = on; });
@@ -186,7 +188,7 @@ void TFmain::buildMenus() {
   mnuSet->addAction(FClientView->BXItemConColor);
 
   // Tools.
-  Ncodefind = mnuTool->addAction(s->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("远川查询工具"));
+  Ncodefind = mnuTool->addAction(themed("edit-find", QStyle::SP_FileDialogContentsView), QStringLiteral("远川查询工具"));
   Ncodefind->setShortcut(QKeySequence(Qt::Key_F11));
   connect(Ncodefind, &QAction::triggered, this, [] {
     if (!StartProgram(QStringLiteral("vofind.exe"))) {
@@ -204,6 +206,8 @@ void TFmain::buildMenus() {
   bxbarTool->setObjectName(QStringLiteral("bxbarTool"));
   bxbarTool->setMovable(false);
   bxbarTool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  if (FClientView->actGRefresh->icon().isNull())
+    FClientView->actGRefresh->setIcon(themed("view-refresh", QStyle::SP_BrowserReload));
   bxbarTool->addAction(FClientView->actGRefresh);
   bxbarTool->addSeparator();
   bxbarTool->addAction(TBtnLogin);
@@ -226,6 +230,7 @@ void TFmain::buildStatusBar() {
   RzPS->setMaximumHeight(14);
   RzPS->setTextVisible(false);
   RzPS->setValue(0);
+  RzPS->setVisible(false);  // shown while a command reports progress
   RzClock = pane(QString(), 150);
   RzClock->setObjectName(QStringLiteral("RzClock"));
   RzDBState = pane(QString(), 70);
@@ -283,6 +288,7 @@ void TFmain::embedComponents() {
   connect(FGroupTree, &GroupTreePanel::progressChanged, this, [this](int done, int total) {
     RzPS->setMaximum(qMax(total, 1));
     RzPS->setValue(total > 0 ? done : 0);
+    RzPS->setVisible(total > 0);
   });
   connect(FClientView, &ClientView::statusPane1Changed, RzSP1, &QLabel::setText);
   connect(FClientView, &ClientView::statusPane2Changed, RzSP2, &QLabel::setText);
@@ -311,6 +317,11 @@ void TFmain::placeEditorPanel(bool editorOnTop) {
   if (sizes.size() == 2) SplitterRight->setSizes({sizes[1], sizes[0]});
   SplitterRight->setStretchFactor(SplitterRight->indexOf(PRtop), 0);
   SplitterRight->setStretchFactor(SplitterRight->indexOf(PRbot), 1);
+}
+
+void TFmain::showEditorPanel(bool on) {
+  // The panel shows once it has pages; until then its space goes to the grid.
+  PRtop->setVisible(on && PageControlM->count() > 0);
 }
 
 void TFmain::updateDbState() {

@@ -49,7 +49,8 @@ void TFmain::applyLayout() {
   FClientView->setGridShown(s.GridEnable);
   BXItemViewPY->setChecked(s.FilterEnable);
   FClientView->setPinyinBarShown(s.FilterEnable);
-  setShown(BXItemViewInfo, PRtop, s.DisplayEnable);
+  BXItemViewInfo->setChecked(s.DisplayEnable);
+  showEditorPanel(s.DisplayEnable);
   BXItemGridUP->setChecked(s.GridPosition);
   placeEditorPanel(s.GridPosition);
 

@@ -1,0 +1,193 @@
+// The main window as a user first sees it, with a few hundred customers in
+// groups: nothing in the status bar is cut and the frame's parts have room.
+// With VOMARK_SCREENSHOT_DIR set it also saves screenshots there (run under
+// a virtual X display by scripts/screenshots-mainwindow.sh).
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/LoginAuth.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "core/Startup.h"
+#include "core/SystemHelpers.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/MessageBox.h"
+#include "platform/Query.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙", "胡", "朱", "高"};
+const char* const kGiven[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "涛"};
+const char* const kCompanies[] = {"华东电子有限公司", "蓝天贸易公司", "新元建材厂", "远航物流集团",
+                                  "金桥科技股份公司", "东方纺织品进出口公司", "安泰保险代理", "明德教育咨询"};
+const char* const kTitles[] = {"经理", "主管", "采购", "总监", "会计", "工程师", "董事长", "业务员"};
+const char* const kCities[] = {"上海市浦东新区张江路", "北京市海淀区中关村大街", "广州市天河区体育西路",
+                               "杭州市西湖区文三路", "南京市鼓楼区中山北路", "成都市武侯区人民南路"};
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+void save(QWidget* window, const QString& name) {
+  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}
+
+// The label's text fits its width (no eliding, no cut).
+void expectFits(const QLabel* label) {
+  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + label->contentsMargins().left() +
+                     label->contentsMargins().right();
+  EXPECT_LE(needed, label->width()) << label->objectName().toStdString() << ": " << label->text().toStdString();
+}
+
+class MainWindowLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_db = std::make_unique<vmtest::TempDatabase>(DbEngine::SQLite);
+    ASSERT_TRUE(m_db->ok()) << m_db->error().toStdString();
+    Database& db = m_db->db();
+    InstallTables(db);
+    UpgradeDatabase(db, CreateMissingTables(db));
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    SetInternetConnectedOverride(false);
+    ProgramOptions = ProgramOptionsRecord{};
+    m_dm = std::make_unique<TDM>();
+    m_dm->attach(db.clone());
+    DM = m_dm.get();
+
+    const QString admin = QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    LoginAccount account;
+    ASSERT_TRUE(AuthenticateLogin(db, admin, QString(), &account));
+    ApplyLogin(db, account, QStringLiteral("管理员"));
+    addCustomers(db, admin, 320);
+  }
+  void TearDown() override {
+    if (window && window->FGroupTree->isFilling()) {
+      QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
+      filled.wait(20000);
+    }
+    window.reset();
+    Fmain = nullptr;
+    DM = nullptr;
+    m_dm.reset();
+    m_db.reset();
+    SetInternetConnectedOverride(std::nullopt);
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+  }
+
+  static void addCustomers(Database& db, const QString& owner, int count) {
+    const struct {
+      int id, pid;
+      const char* caption;
+    } groups[] = {{1, 0, "客户"}, {2, 1, "重点客户"}, {3, 1, "潜在客户"}, {4, 0, "供应商"},
+                  {5, 0, "合作伙伴"}, {6, 5, "渠道商"}, {7, 0, "朋友"}};
+    for (const auto& g : groups)
+      db.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption,ClassSort,RangeRefer,RCount) VALUES(?,?,?,?,0,0)"),
+                 {g.id, g.pid, U(g.caption), g.id});
+    db.beginTransaction();
+    for (int i = 0; i < count; ++i) {
+      const QString id = NewGuidText();
+      const QString name = U(kSurnames[i % 15]) + U(kGiven[(i / 15 + i) % 15]);
+      const int group = groups[i % 7].id;
+      db.execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,ClientSex,COName,COHeadship,"
+                                "MobileTel,COTel,Email,COAddress,ClassView,InputDate,UserID,IsPublic,RangeEdit) "
+                                "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+                 {id, name, name, i % 3 ? U("男") : U("女"), U(kCompanies[i % 8]), U(kTitles[i % 8]),
+                  QStringLiteral("13%1").arg(900000000 + i * 7919, 9, 10, QLatin1Char('0')),
+                  QStringLiteral("021-%1").arg(62000000 + i * 37), QStringLiteral("user%1@example.com").arg(i),
+                  U(kCities[i % 6]) + QString::number(i % 300 + 1) + U("号"), U(groups[i % 7].caption),
+                  QDate(2024, 1, 1).addDays(i), owner, i % 4 == 0 ? 1 : 0});
+      db.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)"), {group, id});
+    }
+    db.commit();
+  }
+
+  GroupNode* topNode(const QString& caption) {
+    GroupNode* root = window->FGroupTree->tree().root();
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->data.Caption == caption) return root->child(i);
+    return nullptr;
+  }
+
+  std::unique_ptr<TFmain> window;
+  MessageBoxHook boxes;
+
+ private:
+  QTemporaryDir m_folder;
+  std::unique_ptr<vmtest::TempDatabase> m_db;
+  std::unique_ptr<TDM> m_dm;
+};
+
+TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
+  window = std::make_unique<TFmain>();
+  Fmain = window.get();
+  window->setTrayAvailableOverride(false);
+  QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
+  window->show();
+  ASSERT_TRUE(filled.count() > 0 || filled.wait(20000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(1180, 720);
+  window->FGroupTree->VSTreeSort->expandAll();
+  GroupNode* all = topNode(QStringLiteral("所有记录"));
+  ASSERT_NE(all, nullptr);
+  window->FGroupTree->focusNode(all);
+  QTest::qWait(200);
+
+  EXPECT_EQ(window->FClientView->cxGDB->model()->rowCount() > 0, true);
+  EXPECT_TRUE(window->RzSP1->text().contains(QStringLiteral("320"))) << window->RzSP1->text().toStdString();
+  for (const QLabel* pane : {window->RzSPLogin, window->RzSP1, window->RzClock, window->RzDBState}) expectFits(pane);
+  EXPECT_GE(window->PLeft->width(), 120);
+  EXPECT_GT(window->FClientView->cxGDB->height(), window->height() / 3);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  save(window.get(), QStringLiteral("main-window"));
+
+  // A group and a selection of several rows.
+  GroupNode* customers = topNode(QStringLiteral("所有记录"));
+  if (customers && customers->childCount() > 0) window->FGroupTree->focusNode(customers->child(0));
+  window->FClientView->cxGDB->selectRow(1);
+  QTest::qWait(100);
+  save(window.get(), QStringLiteral("main-window-group"));
+
+  // The File menu, open.
+  window->menuBar()->setActiveAction(window->mnuFile->menuAction());
+  QTest::qWait(200);
+  if (window->mnuFile->isVisible()) {
+    const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      QPixmap shot = window->grab();
+      QPainter p(&shot);
+      p.drawPixmap(window->mapFromGlobal(window->mnuFile->pos()), window->mnuFile->grab());
+      p.end();
+      shot.save(QDir(dir).filePath(QStringLiteral("main-window-file-menu.png")));
+    }
+  }
+  window->mnuFile->hide();
+}
+
+}  // namespace
