@@ -23,6 +23,8 @@ class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
   bool registerHotKey(Qt::KeyboardModifiers modifiers, Qt::Key key);
   void unregisterHotKey();
   bool isRegistered() const { return !m_grabbed.empty(); }
+  const std::vector<quint8>& keyCodes() const { return m_grabbed; }
+  quint16 modifierMask() const { return m_modifiers; }
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -83,6 +83,7 @@ class TFmain : public QMainWindow {
   bool isHiddenAway() const;
   const MainWindowSettings& settings() const { return FSettings; }
   QList<QMenu*> mainMenus() const { return FMainMenus; }
+  GlobalHotKey* hotKey() const { return m_hotKey; }
 
   // Where hiding goes: the tray when the desktop has one, else the task bar
   // (the window is minimised so it can always be brought back).

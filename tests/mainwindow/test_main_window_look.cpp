@@ -13,6 +13,7 @@
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/HotKey.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
 #include "platform/MessageBox.h"
@@ -188,6 +189,42 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
     }
   }
   window->mnuFile->hide();
+}
+
+// On X11 the window grabs Ctrl+F8 at its first showing; a press of it
+// (as the X server delivers it) hides the window and the next brings it back.
+TEST_F(MainWindowLookTest, HotKeyOnX11) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+  window = std::make_unique<TFmain>();
+  Fmain = window.get();
+  window->setTrayAvailableOverride(true);
+  QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
+  window->show();
+  ASSERT_TRUE(filled.count() > 0 || filled.wait(20000));
+  GlobalHotKey* key = window->hotKey();
+  ASSERT_TRUE(key->isRegistered());
+  ASSERT_FALSE(key->keyCodes().empty());
+  EXPECT_EQ(key->modifierMask(), 4);
+
+  // An xcb key-press event: response type 2, detail the key code, state at
+  // byte 28 (little-endian), 32 bytes in all.
+  const auto press = [&](quint16 state) {
+    alignas(8) unsigned char event[32] = {};
+    event[0] = 2;
+    event[1] = key->keyCodes().front();
+    event[28] = static_cast<unsigned char>(state & 0xff);
+    event[29] = static_cast<unsigned char>(state >> 8);
+    qintptr result = 0;
+    return key->nativeEventFilter(QByteArrayLiteral("xcb_generic_event_t"), event, &result);
+  };
+  EXPECT_FALSE(press(0));  // F8 alone is not the hot key
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(press(4 | 16));  // Ctrl with Num Lock
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(press(4));
+  EXPECT_TRUE(window->isVisible());
+  window->close();
+  EXPECT_FALSE(key->isRegistered());
 }
 
 }  // namespace
