@@ -111,6 +111,23 @@ void addClientViewConfig(Database& conn) {
          f.internal ? 0 : 1, searchPos ? 1 : 0, searchPos, hidden, inputPos ? 1 : 0, inputPos, hidden, inputHeight,
          f.inputClass, againPos ? 1 : 0, againPos, hidden, exportPos ? 1 : 0, hidden, hidden, hidden, hidden});
   }
+  // The owner's name and department come from the view's joins; they follow
+  // the customer columns in the grid and are never imported or edited.
+  const struct {
+    const char* field;
+    const char* caption;
+    int width;
+  } joined[] = {{"Name", "所属员工", 60}, {"DeptName", "部门名称", 80}};
+  int gridPos = static_cast<int>(std::size(kGrid));
+  for (const auto& j : joined) {
+    ++gridPos;
+    conn.execute(QStringLiteral("INSERT INTO VIEWCFG(TableName,OldFieldName,DisplayName,DefaultDisplayName,ViewSort,"
+                                "DisplaySort,DisplayWidth,DisplayMinWidth,IsDisplay,IsModify,IsSeach,SeachSort,"
+                                "IsSeachView,IsFastInput,IsFastInputView,IsAgain,IsAgainView,IsExport,IsExportView,"
+                                "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,0,0,0,0,0,1,0,1,"
+                                "0,0,0,1,1,1)"),
+                 {S(j.field), S(j.caption), S(j.caption), ++viewSort, gridPos, j.width});
+  }
 }
 
 }  // namespace

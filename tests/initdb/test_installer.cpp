@@ -22,7 +22,7 @@ TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
   InstallTables(db());
   for (const char* t : {"CLIENTINFO", "CLIENTMAIN", "CONTACT", "CLASS", "CLASSRECORD", "VIEWCFG", "XLOG"})
     EXPECT_TRUE(db().hasTable(QString::fromLatin1(t))) << t;
-  const int fields = ClientFields().size();
+  const int fields = ClientFields().size() + 2;  // and the owner's name and department
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO'")).toInt(),
             fields);
   InstallTables(db());  // a second run adds nothing
@@ -33,7 +33,15 @@ TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
   cols.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE 1 = 0"));
   Query cfg(db());
   cfg.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE TableName = 'CLIENTINFO'"));
-  while (cfg.next()) EXPECT_GE(cols.columnIndex(cfg.text(QStringLiteral("OldFieldName"))), 0);
+  while (cfg.next()) {
+    const QString field = cfg.text(QStringLiteral("OldFieldName"));
+    if (field == QLatin1String("Name") || field == QLatin1String("DeptName")) continue;  // from the view's joins
+    EXPECT_GE(cols.columnIndex(field), 0) << field.toStdString();
+  }
+  // Every grid column has its place, so the order is the same on every engine.
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsDisplay = 1 AND DisplaySort IS NULL"))
+                .toInt(),
+            0);
   EXPECT_GE(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsDisplay = 1")).toInt(), 5);
   EXPECT_GE(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsSeach = 1")).toInt(), 3);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT InputClass FROM VIEWCFG WHERE OldFieldName = 'Birthday'")).toInt(), 3);
