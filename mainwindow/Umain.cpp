@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
@@ -159,8 +160,10 @@ void TFmain::InitMainWindow() {
   }
   refreshGroupTree();
   FClientView->OpenClientView();
-  // No record is shown yet.
+  // No record is shown yet. The key-word box takes the focus, so the user
+  // can search at once and the tree does not pick its first node by itself.
   PageControlM->setEnabled(false);
+  FClientView->Edtkey->setFocus(Qt::OtherFocusReason);
 }
 
 void TFmain::refreshGroupTree() { FGroupTree->actStRefreshExecute(); }

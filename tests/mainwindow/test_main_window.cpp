@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTest>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -140,6 +141,9 @@ class MainWindowTest : public vmtest::EngineTest {
     if (window->firstShowDone()) {
       EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
     }
+    // Let activation and focus settle, so no check races the window system.
+    (void)QTest::qWaitForWindowActive(window.get(), 2000);
+    QCoreApplication::processEvents();
     return window.get();
   }
   void waitForFill() {
