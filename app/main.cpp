@@ -9,11 +9,13 @@
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  vm::InstallQtChineseTranslations();
   QApplication::setApplicationName(QStringLiteral("vomarkcrm"));
   QApplication::setApplicationVersion(QStringLiteral(VOMARK_VERSION));
 

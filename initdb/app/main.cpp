@@ -3,6 +3,7 @@
 // --batch it reports on the console instead.
 #include "initdb/Installer.h"
 #include "platform/MessageBox.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  vm::InstallQtChineseTranslations();
   QStringList args = QCoreApplication::arguments().mid(1);
   const bool batch = args.removeAll(QStringLiteral("--batch")) > 0;
 

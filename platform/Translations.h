@@ -1,0 +1,11 @@
+#pragma once
+// Qt's own texts (message-box buttons, standard dialogs, edit menus) in
+// Chinese, from the Qt translations installed with the system.
+
+namespace vm {
+
+// Loads and installs Qt's Simplified Chinese translations once. Returns
+// false when they are not installed (Qt's English texts then stay).
+bool InstallQtChineseTranslations();
+
+}  // namespace vm
