@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/Gbk.h"
 #include "sms/AnsiText.h"
 
 namespace {
@@ -136,7 +137,7 @@ THTTPSocket::THTTPSocket(const QString& host, const QString& path, int port)
              QStringLiteral("/");
 }
 
-void THTTPSocket::SetPostData(const QString& text) { FBody = ToAnsiBytes(text); }
+void THTTPSocket::SetPostData(const QString& text) { FBody = vm::ToGbk(text); }
 
 void THTTPSocket::BuildHeader() {
   const QString crlf = QStringLiteral("\r\n");
@@ -164,7 +165,7 @@ void THTTPSocket::BuildHeader() {
 void THTTPSocket::PrepareRequest() {
   BeforeBuild();
   BuildHeader();
-  FRequestBytes = ToAnsiBytes(FRequestText + QStringLiteral("\r\n"));
+  FRequestBytes = vm::ToGbk(FRequestText + QStringLiteral("\r\n"));
   if (FPost) FRequestBytes.append(FBody);
 }
 
@@ -213,7 +214,7 @@ bool THTTPSocket::TakeHeader() {
   for (;;) {
     const QByteArray header = ExtractHeader(FPending);
     if (header.isEmpty()) return false;
-    const QString headerText = FromAnsiBytes(header);
+    const QString headerText = vm::FromGbk(header);
     FHeader.ParseHeader(headerText);
     if (FHeader.StatusCode().startsWith(QLatin1Char('1'))) {
       FPending.remove(0, header.size() + 2);

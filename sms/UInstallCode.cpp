@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "sms/AnsiText.h"
+#include "platform/Gbk.h"
 #include "core/ByteSwap.h"
 
 namespace {
@@ -121,7 +121,7 @@ QString ReadDiskSerial(const QString& rootDir) {
 
 QString MakeInstallCode(const QString& serial) {
   const QString hex = QString::fromLatin1(
-      QCryptographicHash::hash(ToAnsiBytes(serial), QCryptographicHash::Md5).toHex().toUpper());
+      QCryptographicHash::hash(vm::ToGbk(serial), QCryptographicHash::Md5).toHex().toUpper());
   // Fixed for good: the update server relies on a computer's identifier
   // staying the same.
   static constexpr std::array<int, 15> kPicks = {4, 19, 11, 26, 0, 15, 8, 22, 3, 13, 27, 6, 19, 1, 10};
