@@ -2,12 +2,12 @@
 // message loop follow a successful login.
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Startup.h"
-#include "core/Udbset.h"
-#include "core/Ulogin.h"
+#include "dialogs/Startup.h"
+#include "dialogs/Udbset.h"
+#include "dialogs/Ulogin.h"
 #include "mainwindow/Umain.h"
 #include "platform/Database.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Translations.h"
 
@@ -16,6 +16,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vm::InstallQtChineseTranslations();
+  vm::InstallMessageBoxPrompts();
   QApplication::setApplicationName(QStringLiteral("vomarkcrm"));
   QApplication::setApplicationVersion(QStringLiteral(VOMARK_VERSION));
 

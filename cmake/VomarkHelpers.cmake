@@ -41,3 +41,31 @@ function(vm_add_bench name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# vm_forbid_headers(<target> MODULES <Qt modules...>)
+# Fails the build of <target> when one of its sources includes a header of
+# the given Qt modules (for example Widgets): the customer logic and the
+# platform layers below the widgets must stay free of them.
+function(vm_forbid_headers target)
+  cmake_parse_arguments(ARG "" "" "MODULES" ${ARGN})
+  set(dirs "")
+  foreach(module ${ARG_MODULES})
+    get_target_property(includes Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir ${includes})
+      if(dir MATCHES "/Qt${module}$")
+        list(APPEND dirs ${dir})
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|h)$")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.ok)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} "-DDIRS=${dirs}" "-DMODULES=${ARG_MODULES}" "-DSOURCES=${sources}"
+            "-DSTAMP=${stamp}" -P ${CMAKE_SOURCE_DIR}/cmake/CheckHeaders.cmake
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/cmake/CheckHeaders.cmake
+    COMMENT "Checking that ${target} includes no ${ARG_MODULES} headers"
+    VERBATIM)
+  add_custom_target(${target}_header_check DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_header_check)
+endfunction()

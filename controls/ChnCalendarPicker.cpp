@@ -2,7 +2,7 @@
 
 #include "controls/ChnCalendar.h"
 #include "controls/UiFonts.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QFrame>

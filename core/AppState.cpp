@@ -5,6 +5,7 @@
 
 namespace vm {
 
+const QString ProductTitle = QStringLiteral("蓝栎客户管理局域网版");
 QString AppFolder;
 QString TempFolder;
 bool DbConnected = false;

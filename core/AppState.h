@@ -10,6 +10,9 @@ namespace vm {
 class Database;
 class TDM;
 
+// The product title: window captions, the single-instance name.
+extern const QString ProductTitle;  // "蓝栎客户管理局域网版"
+
 extern QString AppFolder;   // the program folder, ending in '/'
 extern QString TempFolder;  // temporary copies of attachments
 extern bool DbConnected;

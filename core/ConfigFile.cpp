@@ -1,6 +1,6 @@
 #include "core/ConfigFile.h"
 
-#include "core/SystemHelpers.h"
+#include "platform/SystemHelpers.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"

@@ -5,7 +5,7 @@
 #include "core/PasswordScramble.h"
 #include "core/TempFiles.h"
 #include "platform/AppPaths.h"
-#include "platform/MessageBox.h"
+#include "platform/Prompt.h"
 #include "platform/Shell.h"
 
 #include <QDir>
@@ -22,15 +22,15 @@ void openWizard() {
     OpenConnectionWizard();
     return;
   }
-  ShowMessageBox(QStringLiteral("请在程序目录的 dbset.ini 中填写数据库连接设置后重新启动程序。"), QStringLiteral("提示"),
-                 QMessageBox::Information);
+  AskUser(QStringLiteral("请在程序目录的 dbset.ini 中填写数据库连接设置后重新启动程序。"), QStringLiteral("提示"),
+                 PromptIcon::Information);
 }
 
 }  // namespace
 
 void StartDatabaseInstaller() {
   if (FindProgram(QStringLiteral("Initdb.exe")).isEmpty() || !StartProgram(QStringLiteral("Initdb.exe"))) {
-    ShowMessageBox(QStringLiteral("程序文件不存在！"), QStringLiteral("提示"), QMessageBox::Warning);
+    AskUser(QStringLiteral("程序文件不存在！"), QStringLiteral("提示"), PromptIcon::Warning);
   }
 }
 
@@ -83,11 +83,11 @@ void TDM::DataModuleCreate() {
   const QString settingsPath = DbSettingsPath(AppFolder);
   if (!QFileInfo::exists(settingsPath)) {
     DbConnected = false;
-    const MsgButton answer = ShowMessageBox(
+    const PromptButton answer = AskUser(
         QStringLiteral("没有找到数据库配置文件,如果是首次运行,请选择\r\n\r\n“是”则安装数据库。 “否”则配置数据库。"),
-        QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes) StartDatabaseInstaller();
-    else if (answer == QMessageBox::No) openWizard();
+        QStringLiteral("提示"), PromptIcon::Question, PromptYes | PromptNo | PromptCancel);
+    if (answer == PromptYes) StartDatabaseInstaller();
+    else if (answer == PromptNo) openWizard();
     return;
   }
 
@@ -96,8 +96,8 @@ void TDM::DataModuleCreate() {
     settings = ToConnectionSettings(ReadDbSettings(settingsPath), AppFolder);
   } catch (const PasswordFormatError&) {
     DbConnected = false;
-    ShowMessageBox(QStringLiteral("数据库配置文件中的密码格式不正确，请重新配置数据库连接。"), QStringLiteral("错误"),
-                   QMessageBox::Critical);
+    AskUser(QStringLiteral("数据库配置文件中的密码格式不正确，请重新配置数据库连接。"), QStringLiteral("错误"),
+                   PromptIcon::Critical);
     return;
   }
 
@@ -111,12 +111,12 @@ void TDM::DataModuleCreate() {
   bindQueries();
   if (!ADOCM) {
     DbConnected = false;
-    const MsgButton answer = ShowMessageBox(
+    const PromptButton answer = AskUser(
         QStringLiteral("数据库连接错误，程序将自动退出。请检查您的数据库服务是否开启或检查数据库配置是否正确。\r\n\r\n"
                        "选择\"是\"则打开内部数据库配置。选择\"否\"则打开数据库文件安装向导,选择\"取消\"则退出。"),
-        QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes) openWizard();
-    else if (answer == QMessageBox::No) StartDatabaseInstaller();
+        QStringLiteral("提示"), PromptIcon::Information, PromptYes | PromptNo | PromptCancel);
+    if (answer == PromptYes) openWizard();
+    else if (answer == PromptNo) StartDatabaseInstaller();
   }
 }
 

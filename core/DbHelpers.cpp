@@ -3,7 +3,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "platform/Database.h"
-#include "platform/MessageBox.h"
+#include "platform/Prompt.h"
 #include "platform/Query.h"
 
 #include <QUuid>
@@ -152,7 +152,7 @@ bool CheckRight(const QString& rightModuleId, int categoryId, bool showMessage) 
     granted = q.next();
   }
   if (!granted && showMessage)
-    ShowMessageBox(QStringLiteral("您无权进行此操作。"), QString(), QMessageBox::Information);
+    AskUser(QStringLiteral("您无权进行此操作。"), QString(), PromptIcon::Information);
   return granted;
 }
 

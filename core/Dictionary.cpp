@@ -5,10 +5,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBox.h"
 #include "platform/Query.h"
 
-#include <QComboBox>
 #include <QFileInfo>
 
 namespace vm {
@@ -64,19 +62,11 @@ QStringList DictEntries(Database& conn, const QString& sortName, const QString& 
   return entries;
 }
 
-void LoadComboFromDict(Database& conn, const QString& sortName, const QString& sortSmOldName, QComboBox* combo) {
-  combo->clear();
-  combo->addItems(DictEntries(conn, sortName, sortSmOldName));
-}
-
-void LoadComboFromBoxCfg(QComboBox* combo, const QString& section) {
+bool ReadBoxCfgSection(const QString& section, QStringList* entries) {
   const QString path = BoxCfgPath();
-  if (!QFileInfo(path).isFile()) {
-    ShowMessageBox(QStringLiteral("没有找到配置文件"), QString());
-    return;
-  }
-  combo->clear();
-  combo->addItems(IniFile(path).readSection(section));
+  if (!QFileInfo(path).isFile()) return false;
+  *entries = IniFile(path).readSection(section);
+  return true;
 }
 
 }  // namespace vm

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
 
 namespace vm {
 
@@ -34,10 +33,8 @@ void ImportDictSection(Database& conn, const QStringList& keys, const QString& s
 
 // The Content of a list's DICT rows in Taxis order. Throws DbError.
 QStringList DictEntries(Database& conn, const QString& sortName, const QString& sortSmOldName);
-// Replaces the combo's entries with the list's DICT rows.
-void LoadComboFromDict(Database& conn, const QString& sortName, const QString& sortSmOldName, QComboBox* combo);
-// Replaces the combo's entries with one section of dat/boxcfg.ini; when the
-// file is missing says "没有找到配置文件" and leaves the entries alone.
-void LoadComboFromBoxCfg(QComboBox* combo, const QString& section);
+// The entries of one section of dat/boxcfg.ini; false when the file is
+// missing.
+bool ReadBoxCfgSection(const QString& section, QStringList* entries);
 
 }  // namespace vm

@@ -2,19 +2,16 @@
 
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
-#include "core/Startup.h"
 #include "platform/AppPaths.h"
 #include "platform/Gbk.h"
-#include "platform/MessageBox.h"
+#include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QWidget>
 
 namespace vm {
 
@@ -54,11 +51,8 @@ bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
 bool moveFile(const QString& from, const QString& to) { return QFile::rename(from, to); }
 
 // The database tool is one of our programs: it holds a single-instance
-// guard named after its window title, or its window is one of ours.
+// guard named after its window title.
 bool databaseToolRunning() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible() && w->windowTitle() == kDatabaseToolTitle) return true;
-  }
   QLockFile lock(SingleInstanceGuard::lockFilePathFor(kDatabaseToolTitle));
   if (!lock.tryLock(0)) return lock.error() == QLockFile::LockFailedError;
   lock.unlock();
@@ -83,14 +77,14 @@ QStringList readLines(const QString& path) {
 }
 
 bool runDatabaseToolQuestion() {
-  const MsgButton answer = ShowMessageBox(
+  const PromptButton answer = AskUser(
       QStringLiteral("系统检测到根目录下更新文件标志，是否要运行升级工具。选\"是\"则运行数据库升级程序"),
-      QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
-  if (answer != QMessageBox::Yes) return false;
+      QStringLiteral("系统提示"), PromptIcon::Question, PromptYes | PromptNo);
+  if (answer != PromptYes) return false;
   if (!databaseToolRunning()) {
     if (FindProgram(QStringLiteral("voDataTool.exe")).isEmpty() || !StartProgram(QStringLiteral("voDataTool.exe"))) {
-      ShowMessageBox(QStringLiteral("数据库工具文件不存在！请重新升级程序或下载新的程序！"), QStringLiteral("提示"),
-                     QMessageBox::Warning);
+      AskUser(QStringLiteral("数据库工具文件不存在！请重新升级程序或下载新的程序！"), QStringLiteral("提示"),
+                     PromptIcon::Warning);
     }
   }
   return true;
@@ -183,7 +177,7 @@ bool ApplyPendingUpdates(const QString& programFolder) {
     const bool ok = line.valid && ApplyUpdateEntry(line.entry, programFolder, bakFolder);
     notes.append(line.entry.FileName + (ok ? QStringLiteral("  更新成功!") : QStringLiteral("  更新失败!")));
   }
-  ShowMessageBox(UpdateSummary(notes), ProductTitle, QMessageBox::NoIcon);
+  AskUser(UpdateSummary(notes), ProductTitle, PromptIcon::None);
   QFile::remove(flagPath);
   return false;
 }

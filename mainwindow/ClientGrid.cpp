@@ -1,7 +1,8 @@
 #include "mainwindow/ClientGrid.h"
 
 #include "mainwindow/MainWindowIds.h"
-#include "mainwindow/ViewQuery.h"
+#include "core/ViewQuery.h"
+#include "mainwindow/RecordColors.h"
 
 #include <QMimeData>
 #include <QPainter>

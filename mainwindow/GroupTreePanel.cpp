@@ -5,14 +5,14 @@
 #include "core/DbHelpers.h"
 #include "core/GroupStore.h"
 #include "core/ProgramOptions.h"
-#include "core/PromptTimeout.h"
-#include "mainwindow/AutoGroups.h"
+#include "dialogs/PromptTimeout.h"
+#include "core/AutoGroups.h"
 #include "mainwindow/FillTreeThread.h"
-#include "mainwindow/GroupRecords.h"
+#include "core/GroupRecords.h"
 #include "mainwindow/MainWindowIds.h"
 #include "mainwindow/TreeImages.h"
 #include "platform/Database.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,16 +9,16 @@
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/Dictionary.h"
-#include "core/GridStrings.h"
-#include "core/Startup.h"
-#include "core/UMinIcon.h"
+#include "platform/ui/GridStrings.h"
+#include "dialogs/Startup.h"
+#include "dialogs/UMinIcon.h"
 #include "core/UpdateFiles.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
 #include "platform/AppPaths.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>

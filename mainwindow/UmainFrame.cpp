@@ -8,7 +8,7 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Shell.h"
 
 #include <QAction>

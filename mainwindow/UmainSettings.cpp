@@ -8,7 +8,7 @@
 #include "core/ProgramOptions.h"
 #include "mainwindow/ClientView.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QAction>
 #include <QSplitter>

@@ -5,7 +5,7 @@
 
 #include "core/AppState.h"
 #include "core/ProgramOptions.h"
-#include "core/UMinIcon.h"
+#include "dialogs/UMinIcon.h"
 
 #include <QEvent>
 #include <QSystemTrayIcon>

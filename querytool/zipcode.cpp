@@ -1,7 +1,7 @@
 #include "querytool/zipcode.h"
 
 #include "platform/AppPaths.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "querytool/ZipcodeShapes.h"
 #include "querytool/areacode/CodeTable.h"
 #include "querytool/areacode/MobileBlocks.h"

@@ -9,7 +9,7 @@
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/ClientView.h"
-#include "mainwindow/ViewQuery.h"
+#include "core/ViewQuery.h"
 #include "platform/Dataset.h"
 
 #include <QApplication>

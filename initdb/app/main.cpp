@@ -2,7 +2,7 @@
 // database in the program folder and says so in a message box; with
 // --batch it reports on the console instead.
 #include "initdb/Installer.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Translations.h"
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  vm::InstallMessageBoxPrompts();
   vm::InstallQtChineseTranslations();
   QStringList args = QCoreApplication::arguments().mid(1);
   const bool batch = args.removeAll(QStringLiteral("--batch")) > 0;

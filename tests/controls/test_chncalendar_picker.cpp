@@ -3,7 +3,7 @@
 #include "controls/ChnCalendar.h"
 #include "controls/ChnCalendarGrid.h"
 #include "controls/ChnCalendarPicker.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 #include "QtPrinters.h"
 

@@ -1,7 +1,7 @@
 // Config.ini: defaults, odd stored values, a save that leaves other windows'
 // keys alone, and the first-run step.
 #include "core/ConfigFile.h"
-#include "core/SystemHelpers.h"
+#include "platform/SystemHelpers.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"

@@ -4,7 +4,7 @@
 #include "core/DbHelpers.h"
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
 

@@ -2,10 +2,11 @@
 // small fixtures), combos filled from DICT and from the file; on each engine.
 #include "core/AppState.h"
 #include "core/Dictionary.h"
+#include "dialogs/DictionaryCombos.h"
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
 

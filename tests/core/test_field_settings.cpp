@@ -1,7 +1,9 @@
 // Grid columns from VIEWCFG, the grid they are laid onto, and widths and
 // order written back for their own table only; on each engine.
 #include "core/FieldSettings.h"
-#include "core/FieldSettingsDelegates.h"
+#include "dialogs/GridBuilders.h"
+#include "platform/ui/GridColumns.h"
+#include "platform/ui/GridDelegates.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"

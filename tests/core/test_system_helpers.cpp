@@ -1,9 +1,10 @@
 // Autostart, shell folders, sound requests, reminder intervals, drop-down
 // placement and the grid texts.
-#include "core/GridStrings.h"
+#include "platform/ui/GridStrings.h"
 #include "core/ProgramOptions.h"
-#include "core/Sound.h"
-#include "core/SystemHelpers.h"
+#include "platform/ui/Sound.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/PlaceUnderEdit.h"
 #include "platform/Registry.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "core/UpdateFiles.h"
 #include "platform/AppPaths.h"
 #include "platform/Gbk.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
 

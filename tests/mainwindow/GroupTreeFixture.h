@@ -11,7 +11,7 @@
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/GroupTreePanel.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
 

@@ -3,8 +3,8 @@
 // levels, deleting all groups and automatic groups, on each engine.
 #include "GroupTreeFixture.h"
 
-#include "mainwindow/AutoGroups.h"
-#include "mainwindow/GroupRecords.h"
+#include "core/AutoGroups.h"
+#include "core/GroupRecords.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The side files we ship (data/dat, copied into the program folder by the
 // build) and the built vofind started from the program folder.
 #include "platform/AppPaths.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "querytool/areacode/AddressLookup.h"
 #include "querytool/areacode/CodeTable.h"
 #include "querytool/zipcode.h"

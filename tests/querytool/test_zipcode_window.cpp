@@ -2,7 +2,7 @@
 // side files; prompts are answered by the message-box hook.
 #include "SideFileFixture.h"
 
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "querytool/zipcode.h"
 
 #include <QAbstractItemModelTester>

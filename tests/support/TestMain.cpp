@@ -1,5 +1,7 @@
 // Shared main() of every test executable: a QApplication exists for the
 // whole run so widgets, timers and SQL drivers work headless.
+#include "platform/ui/MessageBox.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  vm::InstallMessageBoxPrompts();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

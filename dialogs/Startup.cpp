@@ -1,0 +1,107 @@
+#include "dialogs/Startup.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbSettings.h"
+#include "core/Schema.h"
+#include "dialogs/Usplash.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace vm {
+
+std::function<bool()> ShowLoginWindow;
+
+bool NeedsDatabaseSetup(const QString& programFolder) {
+  const QString path = DbSettingsPath(programFolder);
+  if (!QFileInfo::exists(path)) return true;
+  return IniFile(path).readString(QStringLiteral("Login"), QStringLiteral("NotView"), QStringLiteral("False")) ==
+         QLatin1String("False");
+}
+
+bool ShowSplashSetting(const QString& programFolder) {
+  return IniFile(JoinPath(programFolder, QStringLiteral("Config.ini")))
+      .readBool(QStringLiteral("Others"), QStringLiteral("IsViewSplash"), true);
+}
+
+namespace {
+
+void askSetupQuestion() {
+  const MsgButton answer = ShowMessageBox(
+      QStringLiteral("没有找到数据库配置文件。\r\n\r\n如果是客户端或者安装过数据库，请选择“否”。（配置数据库）\r\n\r\n"
+                     "如果是服务端并且是首次运行，选择“是”。（安装数据库文件）"),
+      QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) StartDatabaseInstaller();
+  else if (answer == QMessageBox::No && OpenConnectionWizard) OpenConnectionWizard();
+  else if (answer == QMessageBox::No)
+    ShowMessageBox(QStringLiteral("请在程序目录的 dbset.ini 中填写数据库连接设置后重新启动程序。"), QStringLiteral("提示"),
+                   QMessageBox::Information);
+}
+
+// Connects and brings the schema up to date; false when not connected.
+bool connectAndUpgrade(TfrmSplash* splash) {
+  if (splash) splash->SetStatus(QStringLiteral("配置数据库..."), 30);
+  DM = new TDM();
+  DM->DataModuleCreate();
+  if (!DbConnected) {
+    delete DM;
+    DM = nullptr;
+    return false;
+  }
+  if (splash) splash->SetStatus(QStringLiteral("检查数据库版本..."), 80);
+  DbVersion = CreateMissingTables(*DM->ADOCM);
+  UpgradeDatabase(*DM->ADOCM, DbVersion);
+  return true;
+}
+
+}  // namespace
+
+StartupOutcome RunStartup() {
+  const QString folder = ProgramFolder();
+  const bool showSplash = ShowSplashSetting(folder);
+
+  if (NeedsDatabaseSetup(folder)) {
+    askSetupQuestion();
+    return StartupOutcome::SetupAsked;
+  }
+
+  bool connected = false;
+  if (showSplash) {
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->BeginLoad();
+    splash->SetStatus(QStringLiteral("读取配置文件..."), 10);
+    try {
+      connected = connectAndUpgrade(splash.get());
+    } catch (...) {
+      splash.reset();
+      throw;
+    }
+    if (connected) {
+      splash->SetStatus(QStringLiteral("显示登陆窗口..."), 90);
+      splash->EndLoad();
+      splash->close();
+    }
+  } else {
+    connected = connectAndUpgrade(nullptr);
+  }
+  if (!connected) return StartupOutcome::NotConnected;
+
+  if (!ShowLoginWindow) {
+    ShowMessageBox(QStringLiteral("数据库已准备就绪（版本 %1）。本版本尚未提供登录窗口，程序将退出。").arg(CurrentDbVersion),
+                   QStringLiteral("提示"), QMessageBox::Information);
+    return StartupOutcome::LoginCancelled;
+  }
+  if (!ShowLoginWindow()) {
+    delete DM;
+    DM = nullptr;
+    return StartupOutcome::LoginCancelled;
+  }
+  return StartupOutcome::Ready;
+}
+
+}  // namespace vm

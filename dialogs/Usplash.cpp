@@ -1,0 +1,132 @@
+#include "dialogs/Usplash.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+namespace vm {
+
+int TfrmSplash::StepPauseMs = 150;
+
+namespace {
+constexpr int kWidth = 589;
+constexpr int kHeight = 277;
+const char* const kSkyBlue = "#A6CAF0";
+}  // namespace
+
+TfrmSplash::TfrmSplash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setFixedSize(kWidth, kHeight);
+  setWindowOpacity(240.0 / 255.0);
+  setWindowTitle(QStringLiteral("蓝栎客户管理局域网版"));
+
+  lblStatus = new QLabel(this);
+  lblStatus->setAlignment(Qt::AlignCenter);
+  lblStatus->setTextFormat(Qt::PlainText);
+  lblStatus->setStyleSheet(QStringLiteral("background: %1; color: #102040;").arg(QLatin1String(kSkyBlue)));
+  lblStatus->setGeometry(20, kHeight - 62, kWidth - 40, 20);
+
+  Gauge1 = new QProgressBar(this);
+  Gauge1->setRange(0, 100);
+  Gauge1->setTextVisible(false);
+  Gauge1->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
+                                       "QProgressBar::chunk { background: #1E50C8; }")
+                            .arg(QLatin1String(kSkyBlue)));
+  Gauge1->setGeometry(20, kHeight - 40, kWidth - 40, 8);
+
+  lblVersion = new QLabel(QStringLiteral("5.3.0.0"), this);
+  lblVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblVersion->setStyleSheet(QStringLiteral("color: white;"));
+  lblVersion->setGeometry(kWidth - 220, 120, 200, 20);
+  const QString version = QCoreApplication::applicationVersion();
+  if (!version.isEmpty()) lblVersion->setText(version);
+
+  Label3 = new QLabel(QStringLiteral("局域网多用户版"), this);
+  Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label3->setStyleSheet(QStringLiteral("color: #E0ECFF;"));
+  Label3->setGeometry(kWidth - 220, kHeight - 26, 200, 18);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1500);
+  Timer1->setSingleShot(true);
+  Timer1->start();
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.width() / 2 - kWidth / 2, area.height() / 2 - kHeight / 2);
+  }
+}
+
+void TfrmSplash::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, QColor(0x1E, 0x50, 0xA0));
+  g.setColorAt(1, QColor(0x6A, 0xA8, 0xE6));
+  p.fillRect(rect(), g);
+  p.setPen(Qt::white);
+  QFont f = font();
+  f.setPointSize(24);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 50, width(), 60), Qt::AlignCenter, QStringLiteral("蓝栎客户管理"));
+  f.setPointSize(12);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRect(0, 100, width(), 30), Qt::AlignCenter, QStringLiteral("局域网版"));
+}
+
+void TfrmSplash::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_shownOnce) {
+    m_shownOnce = true;
+    lblStatus->setText(QStringLiteral("Loading ..."));
+  }
+}
+
+void TfrmSplash::closeEvent(QCloseEvent* event) {
+  unsetCursor();
+  if (closeAllowed()) event->accept();
+  else event->ignore();
+}
+
+bool TfrmSplash::closeAllowed() const { return !Timer1->isActive(); }
+
+void TfrmSplash::BeginLoad() {
+  lblStatus->setText(QStringLiteral("正在加载..."));
+  Gauge1->setValue(0);
+  ShowStep();
+}
+
+void TfrmSplash::SetStatus(const QString& text, int percent) {
+  lblStatus->setText(text);
+  Gauge1->setValue(percent);
+  ShowStep();
+}
+
+void TfrmSplash::EndLoad() {
+  lblStatus->setText(QStringLiteral("装载完毕"));
+  Gauge1->setValue(100);
+  ShowStep();
+}
+
+void TfrmSplash::ShowStep() {
+  show();
+  repaint();
+  QElapsedTimer t;
+  t.start();
+  // Keep painting while the step is on screen.
+  while (t.elapsed() < StepPauseMs) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+QString TfrmSplash::statusText() const { return lblStatus->text(); }
+int TfrmSplash::percent() const { return Gauge1->value(); }
+QString TfrmSplash::versionText() const { return lblVersion->text(); }
+
+}  // namespace vm

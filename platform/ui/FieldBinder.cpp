@@ -1,0 +1,220 @@
+#include "platform/ui/FieldBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QSpinBox>
+#include <QTextEdit>
+
+namespace vm {
+
+namespace {
+constexpr const char* kReadOnlyProperty = "vmBinderReadOnly";
+}
+
+FieldBinder::FieldBinder(Dataset* dataset, QObject* parent) : QObject(parent), m_dataset(dataset) {
+  Q_ASSERT(dataset);
+  connect(dataset, &Dataset::afterScroll, this, &FieldBinder::refresh);
+  connect(dataset, &Dataset::stateChanged, this, &FieldBinder::refresh);
+  connect(dataset, &Dataset::resetDone, this, &FieldBinder::refresh);
+  connect(dataset, &Dataset::dataChanged, this, [this](int row) {
+    if (m_dataset && row == m_dataset->currentRow()) refresh();
+  });
+}
+
+QDate FieldBinder::emptyDate() { return QDate(100, 1, 1); }
+
+void FieldBinder::add(QWidget* widget, const QString& field, Kind kind) {
+  unbind(widget);
+  m_bindings.push_back({widget, field, kind});
+  connect(widget, &QObject::destroyed, this, [this, widget] {
+    std::erase_if(m_bindings, [widget](const Binding& b) { return b.widget.isNull() || b.widget == widget; });
+  });
+  show(m_bindings.back());
+}
+
+void FieldBinder::bind(QLineEdit* editor, const QString& field) {
+  add(editor, field, Kind::Line);
+  connect(editor, &QLineEdit::textEdited, this, [this, editor](const QString& text) { write(editor, text); });
+}
+
+void FieldBinder::bind(QPlainTextEdit* editor, const QString& field) {
+  add(editor, field, Kind::PlainText);
+  connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { write(editor, editor->toPlainText()); });
+}
+
+void FieldBinder::bind(QTextEdit* editor, const QString& field) {
+  editor->setAcceptRichText(false);
+  add(editor, field, Kind::RichText);
+  connect(editor, &QTextEdit::textChanged, this, [this, editor] { write(editor, editor->toPlainText()); });
+}
+
+void FieldBinder::bind(QComboBox* editor, const QString& field) {
+  add(editor, field, Kind::Combo);
+  editor->installEventFilter(this);
+  connect(editor, &QComboBox::currentTextChanged, this, [this, editor](const QString& text) { write(editor, text); });
+}
+
+void FieldBinder::bind(QCheckBox* editor, const QString& field) {
+  add(editor, field, Kind::Check);
+  editor->installEventFilter(this);
+  connect(editor, &QCheckBox::toggled, this, [this, editor](bool on) { write(editor, on ? 1 : 0); });
+}
+
+void FieldBinder::bind(QDateEdit* editor, const QString& field) {
+  editor->setMinimumDate(emptyDate());
+  editor->setSpecialValueText(QStringLiteral(" "));  // an empty text would switch the blank off
+  editor->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  add(editor, field, Kind::Date);
+  connect(editor, &QDateEdit::dateChanged, this, [this, editor](const QDate& date) {
+    write(editor, date == emptyDate() ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(date));
+  });
+}
+
+void FieldBinder::bind(QSpinBox* editor, const QString& field) {
+  add(editor, field, Kind::Spin);
+  connect(editor, &QSpinBox::valueChanged, this, [this, editor](int value) { write(editor, value); });
+}
+
+bool FieldBinder::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->property(kReadOnlyProperty).toBool()) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel: return true;
+    default: return false;
+  }
+}
+
+void FieldBinder::unbind(QWidget* editor) {
+  if (!editor) return;
+  editor->removeEventFilter(this);
+  editor->setProperty(kReadOnlyProperty, QVariant());
+  const auto it = std::find_if(m_bindings.begin(), m_bindings.end(),
+                               [editor](const Binding& b) { return b.widget == editor; });
+  if (it == m_bindings.end()) return;
+  disconnect(editor, nullptr, this, nullptr);
+  m_bindings.erase(it);
+}
+
+const FieldBinder::Binding* FieldBinder::find(const QWidget* widget) const {
+  for (const Binding& b : m_bindings)
+    if (b.widget == widget) return &b;
+  return nullptr;
+}
+
+QString FieldBinder::fieldOf(const QWidget* editor) const {
+  const Binding* b = find(editor);
+  return b ? b->field : QString();
+}
+
+void FieldBinder::setReadOnly(bool readOnly) {
+  m_readOnly = readOnly;
+  for (const Binding& b : m_bindings) applyReadOnly(b);
+}
+
+void FieldBinder::refresh() {
+  // The editor the user is typing in already shows its value; setting it
+  // again would move the cursor (or, before the new value is in the
+  // record, undo the keystroke).
+  for (const Binding& b : m_bindings) {
+    if (b.widget && b.widget == m_writingWidget) applyReadOnly(b);
+    else show(b);
+  }
+}
+
+bool FieldBinder::editable(const QString& field) const {
+  if (m_readOnly || !m_dataset || !m_dataset->isOpen() || m_dataset->currentRow() < 0) return false;
+  return m_dataset->isBaseField(m_dataset->fieldIndex(field)) && m_dataset->canModify();
+}
+
+void FieldBinder::applyReadOnly(const Binding& b) {
+  if (!b.widget) return;
+  const bool ro = !editable(b.field);
+  switch (b.kind) {
+    case Kind::Line: static_cast<QLineEdit*>(b.widget.data())->setReadOnly(ro); break;
+    case Kind::PlainText: static_cast<QPlainTextEdit*>(b.widget.data())->setReadOnly(ro); break;
+    case Kind::RichText: static_cast<QTextEdit*>(b.widget.data())->setReadOnly(ro); break;
+    case Kind::Date:
+    case Kind::Spin: static_cast<QAbstractSpinBox*>(b.widget.data())->setReadOnly(ro); break;
+    case Kind::Combo:
+    case Kind::Check:
+      // These have no read-only mode: they keep their look and the event
+      // filter swallows the input.
+      b.widget->setProperty(kReadOnlyProperty, ro);
+      if (auto* combo = qobject_cast<QComboBox*>(b.widget.data()); combo && combo->lineEdit())
+        combo->lineEdit()->setReadOnly(ro);
+      break;
+  }
+}
+
+void FieldBinder::show(const Binding& b) {
+  if (!b.widget || !m_dataset) return;
+  const QScopedValueRollback showing(m_showing, true);
+  QVariant value;
+  const int column = m_dataset->fieldIndex(b.field);
+  if (m_dataset->isOpen() && m_dataset->currentRow() >= 0 && column >= 0) value = m_dataset->value(column);
+  const QString text = FieldDisplayText(value);
+  switch (b.kind) {
+    case Kind::Line: {
+      auto* e = static_cast<QLineEdit*>(b.widget.data());
+      if (e->text() != text) e->setText(text);
+      break;
+    }
+    case Kind::PlainText: {
+      auto* e = static_cast<QPlainTextEdit*>(b.widget.data());
+      if (e->toPlainText() != text) e->setPlainText(text);
+      break;
+    }
+    case Kind::RichText: {
+      auto* e = static_cast<QTextEdit*>(b.widget.data());
+      if (e->toPlainText() != text) e->setPlainText(text);
+      break;
+    }
+    case Kind::Combo: {
+      auto* e = static_cast<QComboBox*>(b.widget.data());
+      if (e->isEditable()) e->setEditText(text);
+      else e->setCurrentIndex(e->findText(text));
+      break;
+    }
+    case Kind::Check: static_cast<QCheckBox*>(b.widget.data())->setChecked(value.toInt() != 0); break;
+    case Kind::Date: {
+      auto* e = static_cast<QDateEdit*>(b.widget.data());
+      const QDate date = value.toDate();
+      e->setDate(date.isValid() ? date : emptyDate());
+      break;
+    }
+    case Kind::Spin: {
+      auto* e = static_cast<QSpinBox*>(b.widget.data());
+      e->setValue(value.isNull() ? e->minimum() : value.toInt());
+      break;
+    }
+  }
+  applyReadOnly(b);
+}
+
+void FieldBinder::write(QWidget* widget, const QVariant& value) {
+  if (m_showing || !m_dataset) return;
+  const Binding* b = find(widget);
+  if (!b || !editable(b->field)) return;
+  const QString field = b->field;
+  try {
+    const QScopedValueRollback writing(m_writingWidget, widget);
+    if (m_dataset->state() == Dataset::State::Browse) m_dataset->edit();
+    m_dataset->setValue(field, value);
+  } catch (const DbError& e) {
+    refresh();
+    emit errorOccurred(e.message());
+    return;
+  }
+  emit fieldEdited(field);
+}
+
+}  // namespace vm

@@ -1,0 +1,251 @@
+// Start-up: the set-up question, the data module's connection and the
+// schema step, driven headless through the message-box and shell hooks.
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbSettings.h"
+#include "core/PasswordScramble.h"
+#include "dialogs/Startup.h"
+#include "dialogs/Usplash.h"
+#include "initdb/Installer.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/Query.h"
+#include "platform/Shell.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    SetProgramFolderOverride(m_dir.path());
+    SetPasswordKeyOverride(DefaultPasswordKey());
+    TfrmSplash::StepPauseMs = 0;
+    writeConfig(QStringLiteral("0"));
+  }
+  void TearDown() override {
+    delete DM;
+    DM = nullptr;
+    SetProgramFolderOverride({});
+    SetPasswordKeyOverride({});
+    ShowLoginWindow = nullptr;
+  }
+  QString path(const QString& name) const { return m_dir.filePath(name); }
+  void writeConfig(const QString& splash) {
+    IniFile(path(QStringLiteral("Config.ini"))).writeString(QStringLiteral("Others"), QStringLiteral("IsViewSplash"), splash);
+  }
+  void writeDbset(const QString& notView, const QString& password = {}) {
+    IniFile ini(path(QStringLiteral("dbset.ini")));
+    ini.writeString(QStringLiteral("Login"), QStringLiteral("Engine"), QStringLiteral("SQLite"));
+    ini.writeString(QStringLiteral("Login"), QStringLiteral("DBName"), QStringLiteral("Vomark.db"));
+    ini.writeString(QStringLiteral("Login"), QStringLiteral("Password"), password);
+    if (!notView.isNull()) ini.writeString(QStringLiteral("Login"), QStringLiteral("NotView"), notView);
+  }
+  void installInitdb() {
+    QFile f(path(QStringLiteral("Initdb")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+  }
+  QTemporaryDir m_dir;
+};
+
+TEST_F(StartupTest, SetupIsNeededOnlyWithoutFileOrWithNotViewFalse) {
+  EXPECT_TRUE(NeedsDatabaseSetup(ProgramFolder()));
+  const struct {
+    const char* notView;  // nullptr: key missing
+    bool needed;
+  } cases[] = {{nullptr, true}, {"False", true}, {"True", false}, {"true", false}, {"false", false}, {"0", false}};
+  for (const auto& c : cases) {
+    QFile::remove(path(QStringLiteral("dbset.ini")));
+    writeDbset(c.notView ? QString::fromLatin1(c.notView) : QString());
+    EXPECT_EQ(NeedsDatabaseSetup(ProgramFolder()), c.needed) << (c.notView ? c.notView : "(missing)");
+  }
+}
+
+TEST_F(StartupTest, SetupQuestionYesStartsTheInstaller) {
+  installInitdb();
+  MessageBoxHook boxes;
+  ShellHook shell;
+  boxes.queueAnswer(QMessageBox::Yes);
+  EXPECT_EQ(RunStartup(), StartupOutcome::SetupAsked);
+  ASSERT_EQ(boxes.records().size(), 1);
+  const MessageBoxRecord& q = boxes.records()[0];
+  EXPECT_EQ(q.title, QStringLiteral("提示"));
+  EXPECT_EQ(q.icon, QMessageBox::Question);
+  EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_TRUE(q.text.startsWith(QStringLiteral("没有找到数据库配置文件。\r\n\r\n如果是客户端或者安装过数据库")));
+  ASSERT_EQ(shell.calls().size(), 1);
+  EXPECT_TRUE(shell.calls()[0].target.endsWith(QStringLiteral("/Initdb")));
+  EXPECT_EQ(DM, nullptr);
+}
+
+TEST_F(StartupTest, SetupQuestionYesWithoutInstallerSaysSo) {
+  MessageBoxHook boxes;
+  ShellHook shell;
+  boxes.queueAnswer(QMessageBox::Yes);
+  EXPECT_EQ(RunStartup(), StartupOutcome::SetupAsked);
+  ASSERT_EQ(boxes.records().size(), 2);
+  EXPECT_EQ(boxes.records()[1].text, QStringLiteral("程序文件不存在！"));
+  EXPECT_EQ(boxes.records()[1].icon, QMessageBox::Warning);
+  EXPECT_TRUE(shell.calls().isEmpty());
+}
+
+TEST_F(StartupTest, SetupQuestionCancelEndsWithoutStartingAnything) {
+  installInitdb();
+  MessageBoxHook boxes;
+  ShellHook shell;
+  boxes.queueAnswer(QMessageBox::Cancel);
+  EXPECT_EQ(RunStartup(), StartupOutcome::SetupAsked);
+  EXPECT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(shell.calls().isEmpty());
+}
+
+TEST_F(StartupTest, InstalledDatabaseIsCompletedOnFirstStartAndLeftAloneOnTheNext) {
+  InstallOptions options;
+  options.programFolder = ProgramFolder();
+  QString error;
+  ASSERT_TRUE(RunInstaller(options, &error)) << error.toStdString();
+  EXPECT_FALSE(NeedsDatabaseSetup(ProgramFolder()));
+
+  for (const bool splash : {true, false}) {
+    writeConfig(splash ? QStringLiteral("1") : QStringLiteral("0"));
+    MessageBoxHook boxes;
+    bool loginShown = false;
+    ShowLoginWindow = [&] {
+      loginShown = true;
+      return false;
+    };
+    EXPECT_EQ(RunStartup(), StartupOutcome::LoginCancelled);
+    EXPECT_TRUE(loginShown);
+    EXPECT_TRUE(boxes.records().isEmpty());
+    EXPECT_EQ(DbVersion, splash ? QStringLiteral("0") : QStringLiteral("1.6"));
+  }
+  auto db = Database::open(ToConnectionSettings(ReadDbSettings(DbSettingsPath(ProgramFolder())), ProgramFolder()));
+  ASSERT_TRUE(db);
+  EXPECT_EQ(QueryScalar(*db, QStringLiteral("SELECT VerNumber FROM DBVER")).toString(), QStringLiteral("1.6"));
+  EXPECT_EQ(QueryScalar(*db, QStringLiteral("SELECT count(*) FROM Employee")).toInt(), 1);
+  EXPECT_EQ(AppFolder, ProgramFolder());
+}
+
+TEST_F(StartupTest, WithoutLoginWindowStartupEndsWithAClearMessage) {
+  InstallOptions options;
+  options.programFolder = ProgramFolder();
+  QString error;
+  ASSERT_TRUE(RunInstaller(options, &error)) << error.toStdString();
+  MessageBoxHook boxes;
+  EXPECT_EQ(RunStartup(), StartupOutcome::LoginCancelled);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("登录")));
+}
+
+TEST_F(StartupTest, BadPasswordInSettingsEndsUnconnected) {
+  writeDbset(QStringLiteral("True"), QStringLiteral("XYZ1"));
+  MessageBoxHook boxes;
+  ShellHook shell;
+  EXPECT_EQ(RunStartup(), StartupOutcome::NotConnected);
+  EXPECT_FALSE(DbConnected);
+  EXPECT_EQ(DM, nullptr);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(shell.calls().isEmpty());
+}
+
+TEST_F(StartupTest, FailedConnectionAsksAndCancelStartsNothing) {
+  writeDbset(QStringLiteral("True"));  // names Vomark.db, which does not exist
+  installInitdb();
+  for (const MsgButton answer : {QMessageBox::Cancel, QMessageBox::No}) {
+    MessageBoxHook boxes;
+    ShellHook shell;
+    boxes.queueAnswer(answer);
+    EXPECT_EQ(RunStartup(), StartupOutcome::NotConnected);
+    EXPECT_FALSE(DbConnected);
+    ASSERT_GE(boxes.records().size(), 1);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("数据库连接错误，程序将自动退出。")));
+    EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
+    EXPECT_EQ(shell.calls().size(), answer == QMessageBox::No ? 1 : 0);  // No starts the installer
+  }
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("Vomark.db"))));  // never created by accident
+}
+
+TEST_F(StartupTest, DataModuleWithoutSettingsAsksItsOwnQuestion) {
+  MessageBoxHook boxes;
+  ShellHook shell;
+  boxes.queueAnswer(QMessageBox::Cancel);
+  TDM dm;
+  dm.DataModuleCreate();
+  EXPECT_FALSE(DbConnected);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text,
+            QStringLiteral("没有找到数据库配置文件,如果是首次运行,请选择\r\n\r\n“是”则安装数据库。 “否”则配置数据库。"));
+  EXPECT_TRUE(shell.calls().isEmpty());
+}
+
+TEST(ConnectionSettingsTest, DbsetIniBecomesConnectionSettings) {
+  SetPasswordKeyOverride(DefaultPasswordKey());
+  DbSettingsFile f;  // defaults: SQL Server, (Local), Vomark, trusted login
+  ConnectionSettings c = ToConnectionSettings(f, QStringLiteral("/app/"));
+  EXPECT_EQ(c.engine, DbEngine::SqlServer);
+  EXPECT_EQ(c.database, QStringLiteral("Vomark"));
+  EXPECT_EQ(c.server, QStringLiteral("localhost"));
+  EXPECT_TRUE(c.osLogin);
+  EXPECT_EQ(c.user, QStringLiteral("sa"));
+
+  f.userId = QStringLiteral("crm");
+  f.password = EncodePassword(QStringLiteral("pw"));
+  c = ToConnectionSettings(f, QStringLiteral("/app/"));
+  EXPECT_EQ(c.user, QStringLiteral("sa"));  // trusted login ignores the stored user
+  EXPECT_TRUE(c.password.isEmpty());
+
+  f.loginType = QStringLiteral("False");
+  f.engine = QStringLiteral("PostgreSQL");
+  f.serverName = QStringLiteral("db.local,5433");
+  c = ToConnectionSettings(f, QStringLiteral("/app/"));
+  EXPECT_FALSE(c.osLogin);
+  EXPECT_EQ(c.user, QStringLiteral("crm"));
+  EXPECT_EQ(c.password, QStringLiteral("pw"));
+  EXPECT_EQ(c.server, QStringLiteral("db.local"));
+  EXPECT_EQ(c.port, 5433);
+  EXPECT_EQ(c.connectTimeoutSeconds, 10);
+
+  f.password.clear();
+  EXPECT_EQ(ToConnectionSettings(f, QStringLiteral("/app/")).connectTimeoutSeconds, 0);
+
+  f.engine = QStringLiteral("SQLite");
+  f.dbName = QStringLiteral("Vomark.db");
+  EXPECT_EQ(ToConnectionSettings(f, QStringLiteral("/app/")).database, QStringLiteral("/app/Vomark.db"));
+  f.password = QStringLiteral("QQ");
+  EXPECT_THROW(ToConnectionSettings(f, QStringLiteral("/app/")), PasswordFormatError);
+  SetPasswordKeyOverride({});
+}
+
+TEST(SplashTest, StepsShowTheirTextsAndCloseWaitsForTheTimer) {
+  TfrmSplash::StepPauseMs = 0;
+  TfrmSplash splash;
+  EXPECT_EQ(splash.size(), QSize(589, 277));
+  splash.BeginLoad();
+  EXPECT_EQ(splash.statusText(), QStringLiteral("Loading ..."));  // the first showing replaces it
+  splash.SetStatus(QStringLiteral("配置数据库..."), 30);
+  EXPECT_EQ(splash.statusText(), QStringLiteral("配置数据库..."));
+  EXPECT_EQ(splash.percent(), 30);
+  EXPECT_FALSE(splash.close());  // refused during the first 1.5 s
+  splash.EndLoad();
+  EXPECT_EQ(splash.statusText(), QStringLiteral("装载完毕"));
+  EXPECT_EQ(splash.percent(), 100);
+  QTest::qWait(1600);
+  EXPECT_TRUE(splash.close());
+  splash.grab().save(QStringLiteral("/tmp/vm_splash.png"));
+}
+
+}  // namespace
