@@ -3,6 +3,7 @@
 #include "controls/ChnCalendarGrid.h"
 #include "controls/UiFonts.h"
 #include "controls/UpDownButton.h"
+#include "platform/Clock.h"
 
 #include <QActionGroup>
 #include <QLabel>
@@ -94,7 +95,7 @@ TChnCalendar::TChnCalendar(QWidget* parent) : QWidget(parent) {
   m_monthMenu = new QMenu(this);
   m_yearMenu = new QMenu(this);
   BuildMenus();
-  SetDateTime(QDate::currentDate());
+  SetDateTime(Clock::currentDate());
   SetShowTitle(true);
 }
 
@@ -420,7 +421,7 @@ void TChnCalendar::BuildMenus() {
   };
   QAction* monthToday = addAction(m_monthMenu, QStringLiteral("今日"), QStringLiteral("MenuMonth_ToDay"), 0);
   m_monthMenu->setDefaultAction(monthToday);
-  connect(monthToday, &QAction::triggered, this, [this] { SetDateTime(QDate::currentDate()); });
+  connect(monthToday, &QAction::triggered, this, [this] { SetDateTime(Clock::currentDate()); });
   m_monthMenu->addSeparator()->setObjectName(QStringLiteral("MenuMonth_ToDay_"));
   for (int i = 0; i < 12; ++i) {
     QAction* item = addAction(m_monthMenu, Chinese().monthName(i + 1, QLocale::LongFormat),
@@ -433,7 +434,7 @@ void TChnCalendar::BuildMenus() {
 
   QAction* yearToday = addAction(m_yearMenu, QStringLiteral("今日"), QStringLiteral("MenuYear_ToDay"), 0);
   m_yearMenu->setDefaultAction(yearToday);
-  connect(yearToday, &QAction::triggered, this, [this] { SetDateTime(QDate::currentDate()); });
+  connect(yearToday, &QAction::triggered, this, [this] { SetDateTime(Clock::currentDate()); });
   m_yearMenu->addSeparator()->setObjectName(QStringLiteral("MenuYear_ToDay_1"));
   const auto addYear = [this, &addAction](QMenu* menu, int year, const QString& name) {
     QAction* item = addAction(menu, QString::number(year), name, year);
@@ -466,7 +467,7 @@ void TChnCalendar::GoTo(int year, int month, int day) {
   if (year >= m_yearUpDown->Min() && year <= m_yearUpDown->Max()) {
     for (int d = day; d >= 1 && !target.isValid(); --d) target = QDate(year, month, d);
   }
-  if (!target.isValid()) target = QDate::currentDate();
+  if (!target.isValid()) target = Clock::currentDate();
   SetDateTime(target);
   // Keep the steppers on the date shown when the step was refused.
   if (m_dateTime.isValid()) {
@@ -511,7 +512,7 @@ void TChnCalendar::CellSelected(int column, int row) {
   if (!m_dateTime.isValid()) return;
   const int k = CellNumber(column, row);
   QDate day(m_dateTime.year(), m_dateTime.month(), m_cells[k].day);
-  if (!day.isValid()) day = QDate::currentDate();
+  if (!day.isValid()) day = Clock::currentDate();
   SetDateTime(day);
   if (m_pressedSinceLeave) emit OnDateClick();
 }
@@ -531,7 +532,7 @@ bool TChnCalendar::eventFilter(QObject* watched, QEvent* event) {
     if (mouse->button() == Qt::LeftButton) {
       const QPoint global = mouse->globalPosition().toPoint();
       if (watched == m_lblToday) {
-        SetDateTime(QDate::currentDate());
+        SetDateTime(Clock::currentDate());
         return true;
       }
       if (watched == m_lblClear) {

@@ -3,6 +3,7 @@
 #include "controls/ChnCalendar.h"
 #include "controls/UiFonts.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -131,7 +132,7 @@ TChnCalendarPicker::TChnCalendarPicker(QWidget* parent) : QWidget(parent) {
   setFont(UiFont(QStringLiteral("SimSun"), 9));
   resize(180, 21);
 
-  const QDate today = QDate::currentDate();
+  const QDate today = Clock::currentDate();
   m_year = new TMonthDayEdit(this);
   m_month = new TMonthDayEdit(this);
   m_day = new TMonthDayEdit(this);
@@ -302,7 +303,7 @@ bool TChnCalendarPicker::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TChnCalendarPicker::DropDown() {
-  const QDate today = QDate::currentDate();
+  const QDate today = Clock::currentDate();
   QDate date(NumberOr(m_year->text(), today.year()), NumberOr(m_month->text(), today.month()),
              NumberOr(m_day->text(), today.day()));
   if (!date.isValid()) date = today;

@@ -2,6 +2,7 @@
 
 #include "controls/SystemColors.h"
 #include "controls/UiFonts.h"
+#include "platform/Clock.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,7 +20,7 @@ const QLocale& Chinese() {
 
 }  // namespace
 
-TmbCalendar::TmbCalendar(QWidget* parent) : QWidget(parent), m_date(QDate::currentDate()) {
+TmbCalendar::TmbCalendar(QWidget* parent) : QWidget(parent), m_date(Clock::currentDate()) {
   setFont(UiFont(QStringLiteral("SimSun")));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);

@@ -1,5 +1,6 @@
 // Painting of the month calendar.
 #include "controls/MbCalendar.h"
+#include "platform/Clock.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -152,7 +153,7 @@ void TmbCalendar::PaintCell(QPainter& p, int index) {
                    m_colors.FillDirction(), cell.height());
     }
   }
-  if (day == QDate::currentDate()) {
+  if (day == Clock::currentDate()) {
     p.setPen(Qt::red);
     p.setBrush(Qt::NoBrush);
     p.drawRect(cell.adjusted(0, 0, -1, -1));

@@ -2,6 +2,8 @@
 // Lunar birthdays: the lunar month and day of a date, and the reminder marks
 // in CLIENTMAIN for the records whose lunar birthday comes within some days.
 
+#include "platform/Clock.h"
+
 #include <QDate>
 #include <QString>
 
@@ -21,7 +23,7 @@ QString LunarBirthdayKey(const QString& cnBirthday);
 // Marks every record with IsRmCnBday whose lunar birthday falls on today ..
 // today + days, with the days left in FaceIndex. Returns the number marked;
 // 0 without doing anything when days is outside 0..50.
-int UpdateLunarBirthdayReminders(Database& conn, int days, const QDate& today = QDate::currentDate());
+int UpdateLunarBirthdayReminders(Database& conn, int days, const QDate& today = Clock::currentDate());
 
 // Sets IsCnday and FaceIndex of the record's CLIENTMAIN row, adding the row
 // when it is missing. A failed write is silent; a failed read throws DbError.

@@ -10,6 +10,7 @@
 #include "core/DataModule.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/Shell.h"
+#include "platform/Clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,7 +248,7 @@ void TFmain::buildStatusBar() {
   m_clockTimer = new QTimer(this);
   m_clockTimer->setInterval(1000);
   const auto tick = [this] {
-    RzClock->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd  hh:mm:ss")));
+    RzClock->setText(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd  hh:mm:ss")));
   };
   connect(m_clockTimer, &QTimer::timeout, this, tick);
   tick();

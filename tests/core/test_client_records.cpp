@@ -8,6 +8,7 @@
 #include "initdb/InstallerSchema.h"
 #include "platform/Gbk.h"
 #include "platform/Query.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QMap>
@@ -171,6 +172,21 @@ TEST_P(LunarReminderTest, DaysOutsideTheRangeDoNothing) {
   }
   // 50 is still taken; 三月初一 (2024-04-09) lies 61 days ahead.
   EXPECT_EQ(UpdateLunarBirthdayReminders(db(), 50, today), 3);
+}
+
+// Without an explicit day the reminders count from the program's clock: the
+// same fixture on the same day, and nothing due a month later.
+TEST_P(LunarReminderTest, CountsFromTheProgramClock) {
+  buildFixture();
+  {
+    vmtest::TestClock clock(today);
+    EXPECT_EQ(UpdateLunarBirthdayReminders(db(), 3), 3);
+    EXPECT_EQ(marked(), (QMap<QString, int>{{"eve", 0}, {"leap", 2}, {"second", 3}}));
+  }
+  db().execute(QStringLiteral("UPDATE CLIENTMAIN SET IsCnday = 0, FaceIndex = 0"));
+  vmtest::TestClock later(today.addDays(30));
+  EXPECT_EQ(UpdateLunarBirthdayReminders(db(), 3), 0);
+  EXPECT_TRUE(marked().isEmpty());
 }
 
 TEST_P(LunarReminderTest, DatesOutsideTheLunarTableMarkNothing) {
