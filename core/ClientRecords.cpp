@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 
 namespace vm {
 
@@ -17,19 +18,14 @@ const OwnedRows kOwnedRows[] = {{"CLASSRECORD", "CID"},   {"CLIENTMAIN", "CMID"}
                                 {"CONTACT", "ClientID"}, {"ATTACHMENT", "ClientID"}};
 
 void deleteRows(Database& conn, const QString& clientId, bool withRecord) {
-  conn.beginTransaction();
-  try {
-    for (const OwnedRows& rows : kOwnedRows) {
-      const QString table = QString::fromLatin1(rows.table);
-      if (!withRecord && table == QLatin1String("CLIENTINFO")) continue;
-      conn.execute(QStringLiteral("DELETE FROM %1 WHERE (%2 = '%3')")
-                       .arg(table, QString::fromLatin1(rows.keyField), SqlQuote(clientId)));
-    }
-    conn.commit();
-  } catch (...) {
-    conn.rollback();
-    throw;
+  Transaction tx(conn);
+  for (const OwnedRows& rows : kOwnedRows) {
+    const QString table = QString::fromLatin1(rows.table);
+    if (!withRecord && table == QLatin1String("CLIENTINFO")) continue;
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE (%2 = '%3')")
+                     .arg(table, QString::fromLatin1(rows.keyField), SqlQuote(clientId)));
   }
+  tx.commit();
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ bool ExecSql(Database& conn, const QString& sql) {
   try {
     conn.execute(sql);
     return true;
-  } catch (...) {
-    return false;
+  } catch (const DbError&) {
+    return false;  // reported through the result only, by definition
   }
 }
 
@@ -46,10 +46,18 @@ bool ExecSqlWithMessage(Database& conn, const QString& sql, QString& msg) {
   return false;
 }
 
+void WriteOperationLog(Database& conn, const QString& operatorName, const QString& remark) {
+  // The log line never decides whether a command succeeded.
+  try {
+    conn.execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), ?, ?)"),
+                 {operatorName, remark});
+  } catch (const DbError&) {
+  }
+}
+
 void WriteOperationLog(const QString& remark) {
   if (!DM || !DM->ADOCM) return;
-  ExecSql(*DM->ADOCM, QStringLiteral("INSERT INTO XLOG(WriteDate,Operator,Remark) VALUES(GETDATE(),'%1','%2')")
-                          .arg(SqlQuote(CurrentUserName), SqlQuote(remark)));
+  WriteOperationLog(*DM->ADOCM, CurrentUserName, remark);
 }
 
 bool ValueExists(Database& conn, const QString& table, const QString& field, const QString& value,

@@ -1,8 +1,20 @@
 #pragma once
 // The small helpers every part of the program uses to talk to the database.
-// ExecSql and ExecSqlWithMessage report failures only through their result;
-// the others let DbError pass to the caller. Text values are quoted with
-// SqlQuote, so a value can never change what a statement does.
+//
+// The error rule of everything above platform/:
+// - A store function either throws DbError or returns bool with a
+//   `QString* error` (or the message in an out-parameter), never both, and
+//   its header says which. A command is one store call that succeeds or
+//   fails as a whole (platform/Transaction.h).
+// - Command handlers in the windows catch and show the engine's message in
+//   a box; nothing escapes an event handler (the application's last-resort
+//   handler shows what a command missed).
+// - A failure is never shown as an empty result or as success.
+// - ExecSql, which reports a failure only through its result, is used where
+//   the caller goes on either way and says so in a comment.
+//
+// Text values are quoted with SqlQuote or bound with `?`, so a value can
+// never change what a statement does.
 
 #include <QString>
 
@@ -12,7 +24,10 @@ class Database;
 
 bool ExecSql(Database& conn, const QString& sql);
 bool ExecSqlWithMessage(Database& conn, const QString& sql, QString& msg);
-// One line of the operation log, stamped with the server's clock.
+// One line of the operation log, stamped with the server's clock. A failed
+// write is ignored: the log never decides whether a command succeeded.
+void WriteOperationLog(Database& conn, const QString& operatorName, const QString& remark);
+// The same on the data module's connection, as the logged-in user.
 void WriteOperationLog(const QString& remark);
 
 bool ValueExists(Database& conn, const QString& table, const QString& field, const QString& value,

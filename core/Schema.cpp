@@ -4,6 +4,7 @@
 #include "core/LoginPassword.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 
 namespace vm {
 
@@ -99,41 +100,36 @@ bool IsCurrentDbVersion(const QString& version) {
 }
 
 QString CreateMissingTables(Database& conn) {
-  conn.beginTransaction();
-  try {
-    const QStringList tables = conn.tableNames();
-    const auto present = [&](const char* name) { return tables.contains(S(name), Qt::CaseInsensitive); };
+  Transaction tx(conn);
+  const QStringList tables = conn.tableNames();
+  const auto present = [&](const char* name) { return tables.contains(S(name), Qt::CaseInsensitive); };
 
-    QString version = QStringLiteral("0");
-    if (!present("DBVER")) {
-      // The version row is written by UpgradeDatabase once everything is in
-      // place, so an interrupted start never leaves a database marked current.
-      conn.execute(QStringLiteral("CREATE TABLE %1([%2][nvarchar](10) NOT NULL primary key)")
-                       .arg(S("DBVER"), S("VerNumber")));
-    } else {
-      Query q(conn);
-      q.open(QStringLiteral("SELECT VerNumber FROM DBVER"));
-      if (q.next()) version = q.text(S("VerNumber")).trimmed();
-      if (version.isEmpty()) version = QStringLiteral("0");
-    }
-
-    if (!present("DICT")) conn.execute(S(kCreateDict));
-
-    if (!IsCurrentDbVersion(version)) {
-      bool employeeCreated = false;
-      for (const OwnedTable& t : kOwnedTables) {
-        if (present(t.name)) continue;
-        conn.execute(S(t.ddl));
-        if (qstrcmp(t.name, "Employee") == 0) employeeCreated = true;
-      }
-      if (employeeCreated) seedNewInstallation(conn);
-    }
-    conn.commit();
-    return version;
-  } catch (...) {
-    conn.rollback();
-    throw;
+  QString version = QStringLiteral("0");
+  if (!present("DBVER")) {
+    // The version row is written by UpgradeDatabase once everything is in
+    // place, so an interrupted start never leaves a database marked current.
+    conn.execute(QStringLiteral("CREATE TABLE %1([%2][nvarchar](10) NOT NULL primary key)")
+                     .arg(S("DBVER"), S("VerNumber")));
+  } else {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT VerNumber FROM DBVER"));
+    if (q.next()) version = q.text(S("VerNumber")).trimmed();
+    if (version.isEmpty()) version = QStringLiteral("0");
   }
+
+  if (!present("DICT")) conn.execute(S(kCreateDict));
+
+  if (!IsCurrentDbVersion(version)) {
+    bool employeeCreated = false;
+    for (const OwnedTable& t : kOwnedTables) {
+      if (present(t.name)) continue;
+      conn.execute(S(t.ddl));
+      if (qstrcmp(t.name, "Employee") == 0) employeeCreated = true;
+    }
+    if (employeeCreated) seedNewInstallation(conn);
+  }
+  tx.commit();
+  return version;
 }
 
 void ResetRightCategories(Database& conn) {

@@ -1,6 +1,7 @@
 #include "initdb/InstallerSchema.h"
 
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 
 #include <QSet>
 
@@ -217,24 +218,19 @@ const QList<ClientFieldDef>& ClientFields() {
 }
 
 void InstallTables(Database& conn) {
-  conn.beginTransaction();
-  try {
-    const QStringList present = conn.tableNames();
-    const auto has = [&](const QString& t) { return present.contains(t, Qt::CaseInsensitive); };
-    if (!has(QStringLiteral("CLIENTINFO"))) conn.execute(clientInfoDdl());
-    for (const auto& t : kTables) {
-      if (has(S(t[0]))) continue;
-      conn.execute(S(t[1]));
-      for (const auto& index : kIndexes)
-        if (qstrcmp(index[0], t[0]) == 0) conn.execute(S(index[1]));
-    }
-    if (QueryScalar(conn, QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO'")).toInt() == 0)
-      addClientViewConfig(conn);
-    conn.commit();
-  } catch (...) {
-    conn.rollback();
-    throw;
+  Transaction tx(conn);
+  const QStringList present = conn.tableNames();
+  const auto has = [&](const QString& t) { return present.contains(t, Qt::CaseInsensitive); };
+  if (!has(QStringLiteral("CLIENTINFO"))) conn.execute(clientInfoDdl());
+  for (const auto& t : kTables) {
+    if (has(S(t[0]))) continue;
+    conn.execute(S(t[1]));
+    for (const auto& index : kIndexes)
+      if (qstrcmp(index[0], t[0]) == 0) conn.execute(S(index[1]));
   }
+  if (QueryScalar(conn, QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO'")).toInt() == 0)
+    addClientViewConfig(conn);
+  tx.commit();
 }
 
 }  // namespace vm

@@ -88,7 +88,7 @@ void SideFile::open(const QString& password) {
   m_open = true;
   try {
     checkPassword(password);
-  } catch (...) {
+  } catch (...) {  // any failure of the check leaves the file closed, then goes on to the caller
     close();
     throw;
   }
