@@ -71,6 +71,21 @@ const OthersKey kOthersKeys[] = {
 
 QString bakFileKey(int n) { return QStringLiteral("bakfile") + QString::number(n); }
 
+// A value that cannot be stored (GBK has no such character) keeps what the
+// file had; the other keys are still written and the first failure is kept.
+struct KeyWriter {
+  IniFile& ini;
+  QString firstError;
+  void check(bool ok) {
+    if (!ok && firstError.isEmpty()) firstError = ini.errorString();
+  }
+  void text(const QString& section, const QString& key, const QString& value) {
+    check(ini.writeString(section, key, value));
+  }
+  void number(const QString& section, const QString& key, int value) { check(ini.writeInteger(section, key, value)); }
+  void flag(const QString& section, const QString& key, bool value) { check(ini.writeBool(section, key, value)); }
+};
+
 int inRangeOr(int value, int low, int high, int fallback) { return value < low || value > high ? fallback : value; }
 
 }  // namespace
@@ -179,62 +194,65 @@ void ReadConfig(const IniFile& ini, const QString& programFolder, MainWindowSett
   if (options) *options = o;
 }
 
-void WriteConfig(IniFile& ini, const MainWindowSettings& l, const ProgramOptionsRecord& o) {
-  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit1"), l.Edit1);
-  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit2"), l.Edit2);
-  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit3"), l.Edit3);
-  ini.writeString(QStringLiteral("Custom"), QStringLiteral("Edit4"), l.Edit4);
+bool WriteConfig(IniFile& ini, const MainWindowSettings& l, const ProgramOptionsRecord& o, QString* error) {
+  KeyWriter w{ini, {}};
+  w.text(QStringLiteral("Custom"), QStringLiteral("Edit1"), l.Edit1);
+  w.text(QStringLiteral("Custom"), QStringLiteral("Edit2"), l.Edit2);
+  w.text(QStringLiteral("Custom"), QStringLiteral("Edit3"), l.Edit3);
+  w.text(QStringLiteral("Custom"), QStringLiteral("Edit4"), l.Edit4);
 
-  ini.writeBool(kDBAct, QStringLiteral("Compact"), o.Compact);
-  ini.writeInteger(kDBAct, QStringLiteral("Option"), o.BackupOption);
-  ini.writeString(kDBAct, QStringLiteral("BakPath"), o.BakPath);
-  ini.writeInteger(kDBAct, QStringLiteral("BakNumber"), o.BakNumber);
+  w.flag(kDBAct, QStringLiteral("Compact"), o.Compact);
+  w.number(kDBAct, QStringLiteral("Option"), o.BackupOption);
+  w.text(kDBAct, QStringLiteral("BakPath"), o.BakPath);
+  w.number(kDBAct, QStringLiteral("BakNumber"), o.BakNumber);
   for (int n = 1; n <= qMin(o.BakNumber, kMaxBakFiles); ++n)
-    ini.writeString(QStringLiteral("DBfiles"), bakFileKey(n), l.BakFiles.value(n - 1));
+    w.text(QStringLiteral("DBfiles"), bakFileKey(n), l.BakFiles.value(n - 1));
 
-  ini.writeInteger(QStringLiteral("Remind"), QStringLiteral("Birthday"), o.BirthdayRemindDays);
+  w.number(QStringLiteral("Remind"), QStringLiteral("Birthday"), o.BirthdayRemindDays);
 
-  ini.writeString(kPath, QStringLiteral("WindowState"), l.Maximized ? kMaximized : QStringLiteral("wsNormal"));
-  ini.writeInteger(kPath, QStringLiteral("Top"), l.Top);
-  ini.writeInteger(kPath, QStringLiteral("Left"), l.Left);
-  ini.writeInteger(kPath, QStringLiteral("Height"), l.Height);
-  ini.writeInteger(kPath, QStringLiteral("Width"), l.Width);
+  w.text(kPath, QStringLiteral("WindowState"), l.Maximized ? kMaximized : QStringLiteral("wsNormal"));
+  w.number(kPath, QStringLiteral("Top"), l.Top);
+  w.number(kPath, QStringLiteral("Left"), l.Left);
+  w.number(kPath, QStringLiteral("Height"), l.Height);
+  w.number(kPath, QStringLiteral("Width"), l.Width);
 
-  ini.writeBool(QStringLiteral("ToolBar"), QStringLiteral("ToolEnable"), l.ToolEnable);
-  ini.writeBool(QStringLiteral("StateBar"), QStringLiteral("StateEnable"), l.StateEnable);
-  ini.writeBool(QStringLiteral("FindBar"), QStringLiteral("FindEnable"), l.FindEnable);
-  ini.writeBool(QStringLiteral("TreeBar"), QStringLiteral("TreeEnable"), l.TreeEnable);
-  ini.writeBool(QStringLiteral("GridBar"), QStringLiteral("GridEnable"), l.GridEnable);
-  ini.writeBool(QStringLiteral("DisplayBar"), QStringLiteral("DisplayEnable"), l.DisplayEnable);
-  ini.writeBool(QStringLiteral("FilterBar"), QStringLiteral("FilterEnable"), l.FilterEnable);
-  ini.writeBool(QStringLiteral("ToolCaption"), QStringLiteral("Enable"), l.ToolCaption);
-  ini.writeBool(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), l.CalendarBar);
-  ini.writeBool(QStringLiteral("FloatForm"), QStringLiteral("Enable"), l.FloatForm);
-  ini.writeBool(QStringLiteral("FindBar"), QStringLiteral("FindPosition"), l.FindPosition);
-  ini.writeBool(QStringLiteral("GridBar"), QStringLiteral("GridPosition"), l.GridPosition);
+  w.flag(QStringLiteral("ToolBar"), QStringLiteral("ToolEnable"), l.ToolEnable);
+  w.flag(QStringLiteral("StateBar"), QStringLiteral("StateEnable"), l.StateEnable);
+  w.flag(QStringLiteral("FindBar"), QStringLiteral("FindEnable"), l.FindEnable);
+  w.flag(QStringLiteral("TreeBar"), QStringLiteral("TreeEnable"), l.TreeEnable);
+  w.flag(QStringLiteral("GridBar"), QStringLiteral("GridEnable"), l.GridEnable);
+  w.flag(QStringLiteral("DisplayBar"), QStringLiteral("DisplayEnable"), l.DisplayEnable);
+  w.flag(QStringLiteral("FilterBar"), QStringLiteral("FilterEnable"), l.FilterEnable);
+  w.flag(QStringLiteral("ToolCaption"), QStringLiteral("Enable"), l.ToolCaption);
+  w.flag(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), l.CalendarBar);
+  w.flag(QStringLiteral("FloatForm"), QStringLiteral("Enable"), l.FloatForm);
+  w.flag(QStringLiteral("FindBar"), QStringLiteral("FindPosition"), l.FindPosition);
+  w.flag(QStringLiteral("GridBar"), QStringLiteral("GridPosition"), l.GridPosition);
 
-  if (l.Skin) ini.writeInteger(kView, QStringLiteral("Skin"), NormalizeSkin(*l.Skin));
-  if (l.PageStyle) ini.writeInteger(kView, QStringLiteral("PageStyle"), NormalizePageStyle(*l.PageStyle));
-  for (const TabKey& tab : kTabKeys) ini.writeBool(kView, QString::fromLatin1(tab.key), l.*tab.field);
+  if (l.Skin) w.number(kView, QStringLiteral("Skin"), NormalizeSkin(*l.Skin));
+  if (l.PageStyle) w.number(kView, QStringLiteral("PageStyle"), NormalizePageStyle(*l.PageStyle));
+  for (const TabKey& tab : kTabKeys) w.flag(kView, QString::fromLatin1(tab.key), l.*tab.field);
 
-  ini.writeString(QStringLiteral("Card"), QStringLiteral("Model"), l.CardModel);
-  ini.writeString(QStringLiteral("Line"), QStringLiteral("Rank"), l.SortTerms);
-  ini.writeInteger(QStringLiteral("FindView"), QStringLiteral("Code"), l.FindView);
-  ini.writeInteger(kView, QStringLiteral("DefaultViewPage"), l.DefaultViewPage);
-  ini.writeBool(QStringLiteral("Find"), QStringLiteral("AtOnce"), l.FindAtOnce);
-  ini.writeString(QStringLiteral("CardStyle"), QStringLiteral("Style"), l.CardStyle);
-  ini.writeBool(kView, QStringLiteral("ImageDisplay"), l.ImageDisplay);
-  ini.writeInteger(kView, QStringLiteral("ImagePosition"), l.ImagePosition);
-  ini.writeInteger(kView, QStringLiteral("TreeWidth"), l.TreeWidth);
-  ini.writeBool(QStringLiteral("EditState"), QStringLiteral("Enable"), l.EditState);
+  w.text(QStringLiteral("Card"), QStringLiteral("Model"), l.CardModel);
+  w.text(QStringLiteral("Line"), QStringLiteral("Rank"), l.SortTerms);
+  w.number(QStringLiteral("FindView"), QStringLiteral("Code"), l.FindView);
+  w.number(kView, QStringLiteral("DefaultViewPage"), l.DefaultViewPage);
+  w.flag(QStringLiteral("Find"), QStringLiteral("AtOnce"), l.FindAtOnce);
+  w.text(QStringLiteral("CardStyle"), QStringLiteral("Style"), l.CardStyle);
+  w.flag(kView, QStringLiteral("ImageDisplay"), l.ImageDisplay);
+  w.number(kView, QStringLiteral("ImagePosition"), l.ImagePosition);
+  w.number(kView, QStringLiteral("TreeWidth"), l.TreeWidth);
+  w.flag(QStringLiteral("EditState"), QStringLiteral("Enable"), l.EditState);
 
   for (const OthersKey& k : kOthersKeys) {
     const QString key = QString::fromLatin1(k.key);
-    if (k.flag) ini.writeBool(kOthers, key, o.*k.flag);
-    else if (k.number) ini.writeInteger(kOthers, key, o.*k.number);
-    else ini.writeString(kOthers, key, o.*k.text);
+    if (k.flag) w.flag(kOthers, key, o.*k.flag);
+    else if (k.number) w.number(kOthers, key, o.*k.number);
+    else w.text(kOthers, key, o.*k.text);
   }
-  ini.writeInteger(kOthers, QStringLiteral("iCalHeigh"), l.iCalHeigh);
+  w.number(kOthers, QStringLiteral("iCalHeigh"), l.iCalHeigh);
+  if (!w.firstError.isEmpty() && error) *error = w.firstError;
+  return w.firstError.isEmpty();
 }
 
 void LoadConfigFile(const QString& fileName, const QString& programFolder, MainWindowSettings* layout,
@@ -247,10 +265,12 @@ bool SaveConfigFile(const QString& fileName, const MainWindowSettings& layout, c
                     QString* error) {
   IniFile ini(fileName);
   ini.setWriteThrough(false);  // one rewrite of the file, not one per key
-  WriteConfig(ini, layout, options);
-  const bool ok = ini.updateFile();
-  if (!ok && error) *error = ini.errorString();
-  return ok;
+  QString refused;
+  const bool written = WriteConfig(ini, layout, options, &refused);
+  const bool saved = ini.updateFile();
+  if (error && !saved) *error = ini.errorString();
+  else if (error && !written) *error = refused;
+  return written && saved;
 }
 
 bool RunFirstRunStep(IniFile& ini) {

@@ -77,10 +77,15 @@ QString ConfigFilePath(const QString& programFolder);
 // RemindPageIndex or BackupOption out of its range as 0.
 void ReadConfig(const IniFile& ini, const QString& programFolder, MainWindowSettings* layout,
                 ProgramOptionsRecord* options);
-// Writes every key of both, in the order the main window always has.
-void WriteConfig(IniFile& ini, const MainWindowSettings& layout, const ProgramOptionsRecord& options);
+// Writes every key of both, in the order the main window always has. A
+// value the file cannot hold unchanged (a character GBK lacks) is not
+// written, its key keeps what it had; false with the first such *error.
+bool WriteConfig(IniFile& ini, const MainWindowSettings& layout, const ProgramOptionsRecord& options,
+                 QString* error = nullptr);
 
 // The file in one go: a missing file gives the defaults; the save creates it.
+// A save that fails (a full disk) leaves the file as it was; one with a
+// value GBK cannot hold stores the rest. Both return false with *error.
 void LoadConfigFile(const QString& fileName, const QString& programFolder, MainWindowSettings* layout,
                     ProgramOptionsRecord* options);
 bool SaveConfigFile(const QString& fileName, const MainWindowSettings& layout, const ProgramOptionsRecord& options,

@@ -30,15 +30,13 @@ DbSettingsFile ReadDbSettings(const QString& path) {
 
 bool WriteDbSettings(const QString& path, const DbSettingsFile& s, QString* error) {
   IniFile ini(path);
-  ini.setWriteThrough(false);
-  if (!s.engine.isEmpty()) ini.writeString(kLogin, QStringLiteral("Engine"), s.engine);
-  ini.writeString(kLogin, QStringLiteral("ServerName"), s.serverName);
-  ini.writeString(kLogin, QStringLiteral("DBName"), s.dbName);
-  ini.writeString(kLogin, QStringLiteral("UserID"), s.userId);
-  ini.writeString(kLogin, QStringLiteral("Password"), s.password);
-  ini.writeString(kLogin, QStringLiteral("logintype"), s.loginType);
-  ini.writeString(kLogin, QStringLiteral("NotView"), s.notView);
-  const bool ok = ini.updateFile();
+  ini.setWriteThrough(false);  // all keys or none: the file changes only in updateFile
+  const auto write = [&](const char* key, const QString& value) {
+    return ini.writeString(kLogin, QString::fromLatin1(key), value);
+  };
+  const bool ok = (s.engine.isEmpty() || write("Engine", s.engine)) && write("ServerName", s.serverName) &&
+                  write("DBName", s.dbName) && write("UserID", s.userId) && write("Password", s.password) &&
+                  write("logintype", s.loginType) && write("NotView", s.notView) && ini.updateFile();
   if (!ok && error) *error = ini.errorString();
   return ok;
 }

@@ -22,6 +22,8 @@ struct DbSettingsFile {
 
 QString DbSettingsPath(const QString& programFolder);
 DbSettingsFile ReadDbSettings(const QString& path);
+// Writes every key of [Login] or, when one cannot be stored (a character
+// GBK cannot hold, a full disk), none: false with *error, the file as it was.
 bool WriteDbSettings(const QString& path, const DbSettingsFile& s, QString* error = nullptr);
 
 DbEngine EngineFromName(const QString& name);

@@ -125,6 +125,8 @@ bool ApplyUpdateEntry(const TUpFile& e, const QString& folder, const QString& ba
       !inside(folder, e.TargetDir + e.FileName, &targetFile) ||
       !inside(bakFolder, e.OldName, &bakOld) || !inside(bakFolder, e.FileName, &bakNew))
     return false;
+  // Nor may a link send the replaced files out of the program folder.
+  if (!IsInsideFolder(folder, bakOld) || !IsInsideFolder(folder, bakNew)) return false;
   const bool rename = e.Rename && !e.NewName.isEmpty();
   // A relative new name is taken in the program folder.
   if (rename && !inside(folder, e.NewName, &renamed)) return false;

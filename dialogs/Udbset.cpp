@@ -4,6 +4,7 @@
 #include "core/DbSettings.h"
 #include "core/PasswordScramble.h"
 #include "platform/AppPaths.h"
+#include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
@@ -91,6 +92,22 @@ QPixmap databasePicture() {
   p.setBrush(top);
   p.drawEllipse(QRectF(8, 2, 32, 12));
   return pm;
+}
+
+// dbset.ini is GBK: a character it lacks would be saved as '?' and the
+// connection would never work. Says which field holds one and goes there.
+bool fieldsCanBeSaved(TFdbset* w) {
+  const std::pair<QWidget*, const char*> fields[] = {
+      {w->cboxSer, "服务器"}, {w->edtdbname, "数据库名"}, {w->edtname, "登录名"}, {w->edtpass, "密码"}};
+  for (const auto& [field, name] : fields) {
+    const auto* box = qobject_cast<QComboBox*>(field);
+    if (IsGbkText(box ? box->currentText() : static_cast<QLineEdit*>(field)->text())) continue;
+    ShowMessageBox(QStringLiteral("%1中含有无法保存的字符，请修改。").arg(U(name)), U("提示"), QMessageBox::Warning,
+                   QMessageBox::Ok, w);
+    field->setFocus();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -354,6 +371,7 @@ void TFdbset::FormShow() {
 }
 
 void TFdbset::btnNextClick() {
+  if (m_page == 2 && !fieldsCanBeSaved(this)) return;
   ++m_page;
   ShowPage(m_page);
 }
@@ -403,6 +421,7 @@ bool TFdbset::ShowSettings(QPlainTextEdit* memo) {
 }
 
 bool TFdbset::SaveSettings() {
+  if (!fieldsCanBeSaved(this)) return false;
   const QString folder = ProgramFolder();
   DbSettingsFile s;
   s.engine = EngineName(selectedEngine());
@@ -450,6 +469,7 @@ void TFdbset::btn4Click() {
   const DbEngine engine = selectedEngine();
   const EngineTexts& t = textsFor(engine);
   const QString title = U("信息提示");
+  if (!fieldsCanBeSaved(this)) return;
   if (engine != DbEngine::SQLite && edtname->text().trimmed().isEmpty()) {
     ShowMessageBox(QStringLiteral("输入您选中的%1服务器的数据库管理员名称，默认为%2").arg(U(t.name), U(t.defaultAdmin)), title,
                    QMessageBox::Information, QMessageBox::Ok, this);

@@ -4,10 +4,15 @@
 #include "initdb/InstallerSchema.h"
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
 #include "platform/Query.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace vm {
 
@@ -30,6 +35,7 @@ bool ParseInstallOptions(const QStringList& args, InstallOptions* o, QString* er
     else if (a == QLatin1String("--user")) o->user = value();
     else if (a == QLatin1String("--password")) o->password = value();
     else if (a == QLatin1String("--os-login")) o->osLogin = true;
+    else if (a == QLatin1String("--force")) o->force = true;
     else if (a == QLatin1String("--folder")) o->programFolder = value();
     else {
       *error = QStringLiteral("未知的参数：%1").arg(a);
@@ -75,10 +81,55 @@ bool ensurePostgresDatabase(const InstallOptions& o, const QString& name, QStrin
   return true;
 }
 
+// dbset.ini is GBK: a value it cannot hold would be stored changed and the
+// program could never connect with it.
+bool settingsCanBeStored(const InstallOptions& o, QString* error) {
+  const std::pair<QString, const char*> fields[] = {
+      {o.server, "服务器"}, {o.database, "数据库名"}, {o.user, "登录名"}, {o.password, "密码"}};
+  for (const auto& [value, name] : fields) {
+    if (IsGbkText(value)) continue;
+    *error = QStringLiteral("%1中含有无法保存的字符，请修改。").arg(QString::fromUtf8(name));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+QString InstallFolder(const InstallOptions& o) { return o.programFolder.isEmpty() ? ProgramFolder() : o.programFolder; }
+
+bool ExistingSettings(const QString& programFolder, QString* description) {
+  const QString path = DbSettingsPath(programFolder);
+  if (!QFileInfo::exists(path)) return false;
+  if (!IniFile(path).sectionExists(QStringLiteral("Login"))) {
+    *description = QStringLiteral("文件中没有可读的数据库设置");
+    return true;
+  }
+  const DbSettingsFile s = ReadDbSettings(path);
+  switch (EngineFromName(s.engine)) {
+    case DbEngine::SQLite:
+      *description = QStringLiteral("内置数据库 (SQLite) 文件 %1").arg(s.dbName);
+      break;
+    case DbEngine::PostgreSQL:
+      *description = QStringLiteral("PostgreSQL 服务器 %1 上的数据库 %2").arg(s.serverName, s.dbName);
+      break;
+    case DbEngine::SqlServer:
+      *description = QStringLiteral("SQL Server 服务器 %1 上的数据库 %2").arg(s.serverName, s.dbName);
+      break;
+  }
+  return true;
+}
+
 bool RunInstaller(const InstallOptions& o, QString* error) {
-  const QString folder = o.programFolder.isEmpty() ? ProgramFolder() : o.programFolder;
+  const QString folder = InstallFolder(o);
+  if (!settingsCanBeStored(o, error)) return false;
+  // A second run must not turn a workstation over to a new empty database.
+  QString existing;
+  if (!o.force && ExistingSettings(folder, &existing)) {
+    *error = QStringLiteral("程序目录中已有数据库配置文件 %1（%2），没有替换它。如确要替换，请加参数 --force 再运行。")
+                 .arg(DbSettingsPath(folder), existing);
+    return false;
+  }
   DbSettingsFile file;
   file.engine = EngineName(o.engine);
   file.notView = QStringLiteral("True");

@@ -24,4 +24,9 @@ QString FromGbk(const QByteArray& bytes) {
   return decoder.decode(bytes);
 }
 
+bool IsGbkText(const QString& text) {
+  // The round trip also catches characters the encoder maps to a look-alike.
+  return FromGbk(ToGbk(text)) == text;
+}
+
 }  // namespace vm

@@ -10,4 +10,9 @@ namespace vm {
 QByteArray ToGbk(const QString& text);
 QString FromGbk(const QByteArray& bytes);
 
+// True when GBK holds every character of `text`, so that FromGbk(ToGbk())
+// gives it back unchanged. Settings that must keep their exact value (a
+// password, a server name) check this before they are stored.
+bool IsGbkText(const QString& text);
+
 }  // namespace vm

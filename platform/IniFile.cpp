@@ -1,10 +1,10 @@
 #include "platform/IniFile.h"
 
 #include "platform/Gbk.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -264,6 +264,12 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     m_error = QStringLiteral("Invalid section or key name: [%1] %2").arg(section, key);
     return false;
   }
+  // The file is GBK: anything else would be stored as '?' and read back as
+  // another value, so it is refused before anything changes.
+  if (!IsGbkText(section) || !IsGbkText(key) || !IsGbkText(value)) {
+    m_error = QStringLiteral("[%1] %2：含有无法以 GBK 保存的字符").arg(section, key);
+    return false;
+  }
   syncWithDisk();
   const int existing = findEntry(section, key);
   if (existing >= 0) {
@@ -336,11 +342,11 @@ bool IniFile::updateFile() {
   if (!m_dirty) return true;
   QByteArray data;
   for (const Line& line : std::as_const(m_lines)) data += line.bytes + line.eol;
-  QSaveFile file(m_fileName);
-  const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+  QString error;
+  const bool ok = SaveWholeFile(m_fileName, data, &error);
   m_dirty = false;
   if (!ok) {
-    m_error = file.errorString();
+    m_error = error;
     // What is on disk is the truth again: the next access reloads it.
     m_loaded = false;
     return false;

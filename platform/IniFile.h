@@ -40,8 +40,12 @@ class IniFile {
   QStringList readSectionValues(const QString& section) const;  // "key=value"
 
   // Writes return false, with errorString() set, when the file cannot be
-  // written (its folder must exist; the file itself is created on demand).
-  // Line breaks inside a value become blanks so a value cannot add lines.
+  // written (its folder must exist; the file itself is created on demand),
+  // or when a name or value holds a character GBK cannot store: such a
+  // value would read back changed, so it is not taken and nothing changes.
+  // A failed save (a full disk) leaves the file as it was, and the object
+  // reads it again. Line breaks inside a value become blanks so a value
+  // cannot add lines.
   bool writeString(const QString& section, const QString& key, const QString& value);
   bool writeInteger(const QString& section, const QString& key, int value);
   bool writeBool(const QString& section, const QString& key, bool value);

@@ -1,10 +1,10 @@
 #include "platform/Registry.h"
 
 #include "platform/IniFile.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -136,10 +136,7 @@ bool SetAutostart(const QString& appName, const QString& exePath, bool on) {
                             "Terminal=false\n"
                             "X-GNOME-Autostart-enabled=true\n")
                             .arg(appName, desktopExec(exePath));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(entry.toUtf8());
-  return file.commit();
+  return SaveWholeFile(path, entry.toUtf8(), nullptr);
 }
 
 bool IsAutostart(const QString& appName) { return plainFileName(appName) && QFile::exists(autostartFile(appName)); }

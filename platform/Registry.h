@@ -23,7 +23,9 @@ class Registry {
   QString readString(const QString& keyPath, const QString& name, const QString& defaultValue = QString()) const;
   bool valueExists(const QString& keyPath, const QString& name) const;
   QStringList valueNames(const QString& keyPath) const;
-  // Creates the folder and the key as needed.
+  // Creates the folder and the key as needed. A write that fails (a full
+  // disk, a value GBK cannot hold) returns false with errorString() and
+  // leaves the stored values as they were.
   bool writeString(const QString& keyPath, const QString& name, const QString& value);
   bool deleteValue(const QString& keyPath, const QString& name);
   // Removes the key with all keys below it.

@@ -5,6 +5,7 @@
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "tests/support/FailingWrites.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -249,6 +250,46 @@ TEST_F(ConfigFileTest, UnwritableFileReportsFailure) {
   QString error;
   EXPECT_FALSE(SaveConfigFile(badPath, MainWindowSettings{}, ProgramOptionsRecord{}, &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ConfigFileTest, FullDiskKeepsTheOldFileAndReportsFailure) {
+  MainWindowSettings l;
+  ProgramOptionsRecord o;
+  o.MainCaption = QStringLiteral("旧标题");
+  ASSERT_TRUE(SaveConfigFile(path(), l, o));
+  const QByteArray before = readRaw();
+  l.Top = 300;
+  o.MainCaption = QStringLiteral("新标题");
+  QString error;
+  bool saved = true;
+  {
+    vmtest::FailingWrites full(before.size() / 2);  // part of the new text fits
+    ASSERT_TRUE(full.active());
+    saved = SaveConfigFile(path(), l, o, &error);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(readRaw(), before);
+}
+
+// A caption with a character GBK lacks would come back with '?' in it: it
+// is not stored, the old caption stays, the rest of the save goes ahead and
+// the caller hears which key was refused.
+TEST_F(ConfigFileTest, ValueGbkCannotHoldIsRefusedTheRestIsSaved) {
+  MainWindowSettings l;
+  ProgramOptionsRecord o;
+  o.MainCaption = QStringLiteral("北京分公司");
+  ASSERT_TRUE(SaveConfigFile(path(), l, o));
+  o.MainCaption = QStringLiteral("Straße 1");
+  l.Top = 321;
+  QString error;
+  EXPECT_FALSE(SaveConfigFile(path(), l, o, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("MainCaption"))) << error.toStdString();
+  MainWindowSettings l2;
+  ProgramOptionsRecord o2;
+  load(&l2, &o2);
+  EXPECT_EQ(o2.MainCaption, QStringLiteral("北京分公司"));
+  EXPECT_EQ(l2.Top, 321);
 }
 
 // ---- first run ----

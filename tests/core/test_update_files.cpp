@@ -161,6 +161,59 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"prog/a.new", NEW}, {"prog/a", OLD}, {"stolen", std::nullopt}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Links inside the program folder: one to the folder around it ("ext"), one
+// to a subfolder ("cards"). Entries that would reach outside through a link
+// are refused before anything moves; a link that stays inside is followed.
+TEST_F(ProgramFolder, LinksLeadingOutOfTheFolderAreRefused) {
+  ASSERT_TRUE(QFile::link(m_dir.path(), tempPath(QStringLiteral("prog/ext"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral("dat"), tempPath(QStringLiteral("prog/cards"))));
+  const struct {
+    const char* name;
+    TUpFile entry;
+    bool result;
+    Files after;
+  } cases[] = {
+      {"delete through a link", {"x", "Del", "outside.txt", "ext\\", false, ""}, false, {}},
+      {"old file through a link",
+       {"new.dat", "dat\\", "outside.txt", "ext\\", false, ""},
+       false,
+       {{"prog/new.dat", NEW}, {"prog/bak/outside.txt", std::nullopt}}},
+      {"target folder through a link",
+       {"new.dat", "ext\\", "", "", false, ""},
+       false,
+       {{"prog/new.dat", NEW}, {"new.dat", std::nullopt}}},
+      {"new name through a link",
+       {"new.dat", "", "", "", true, "ext\\stolen"},
+       false,
+       {{"prog/new.dat", NEW}, {"stolen", std::nullopt}}},
+      {"new file through a link", {"ext\\outside.txt", "dat\\", "", "", false, ""}, false,
+       {{"prog/dat/outside.txt", std::nullopt}}},
+      {"link that stays inside",
+       {"new.dat", "cards\\", "city.dat", "cards\\", false, ""},
+       true,
+       {{"prog/new.dat", std::nullopt}, {"prog/dat/new.dat", NEW}, {"prog/bak/city.dat", OLD}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(tempPath(QStringLiteral("prog/bak"))).removeRecursively();
+    QFile::remove(tempPath(QStringLiteral("prog/dat/new.dat")));
+    writeProg(QStringLiteral("new.dat"), NEW);
+    writeProg(QStringLiteral("dat/city.dat"), OLD);
+    EXPECT_EQ(ApplyUpdateEntry(c.entry, root() + '/', root() + "/bak/"), c.result);
+    expectFiles(c.after);
+    EXPECT_EQ(read(QStringLiteral("outside.txt")), QByteArray("OUTSIDE"));
+  }
+}
+
+TEST_F(ProgramFolder, BackupFolderLinkedOutsideIsRefused) {
+  ASSERT_TRUE(QDir().mkpath(tempPath(QStringLiteral("elsewhere"))));
+  ASSERT_TRUE(QFile::link(tempPath(QStringLiteral("elsewhere")), tempPath(QStringLiteral("prog/bak"))));
+  writeProg(QStringLiteral("city.dat"), NEW);
+  writeProg(QStringLiteral("dat/city.dat"), OLD);
+  EXPECT_FALSE(ApplyUpdateEntry({"city.dat", "dat\\", "city.dat", "dat\\", false, ""}, root() + '/', root() + "/bak/"));
+  expectFiles({{"prog/city.dat", NEW}, {"prog/dat/city.dat", OLD}, {"elsewhere/city.dat", std::nullopt}});
+}
+
 // ---- list parsing ----
 
 TEST(UpdateListParse, SixPiecesMakeAnEntryFewerAreSkipped) {

@@ -176,6 +176,63 @@ TEST_F(WizardTest, FinishWritesWhatIsTyped) {
   }
 }
 
+// dbset.ini is GBK: "Straße1" would be saved as "Stra?e1" and never
+// connect. Leaving the page and testing the connection both refuse it, say
+// which field holds it and put the caret there.
+TEST_F(WizardTest, TextDbsetIniCannotHoldIsRefusedWhereItIsTyped) {
+  const struct {
+    const char* field;
+    const char* message;
+  } cases[] = {
+      {"server", "服务器中含有无法保存的字符，请修改。"},
+      {"database", "数据库名中含有无法保存的字符，请修改。"},
+      {"user", "登录名中含有无法保存的字符，请修改。"},
+      {"password", "密码中含有无法保存的字符，请修改。"},
+  };
+  const QString bad = QStringLiteral("Straße1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string field = c.field;
+    open();
+    toPage(2);
+    wizard->setEngine(DbEngine::PostgreSQL);
+    QWidget* edit = nullptr;
+    if (field == "server") {
+      wizard->cboxSer->setEditText(bad);
+      edit = wizard->cboxSer;
+    } else {
+      QLineEdit* line = field == "database" ? wizard->edtdbname : field == "user" ? wizard->edtname : wizard->edtpass;
+      type(line, bad);
+      edit = line;
+    }
+    for (QPushButton* button : {wizard->btnNext, wizard->btn4}) {
+      boxes.clear();
+      wizard->btnclose->setFocus();
+      click(button);
+      ASSERT_EQ(boxes.records().size(), 1);
+      EXPECT_EQ(boxes.records()[0].text, QString::fromUtf8(c.message));
+      EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
+      EXPECT_EQ(wizard->pageNumber(), 2) << "stays on the page";
+      QWidget* focus = wizard->focusWidget();
+      EXPECT_TRUE(focus == edit || edit->isAncestorOf(focus)) << (focus ? focus->objectName().toStdString() : "none");
+    }
+    delete wizard.data();
+  }
+  EXPECT_FALSE(QFile::exists(dbset()));
+
+  // Corrected, it goes through and is stored exactly.
+  boxes.clear();
+  open();
+  toPage(2);
+  wizard->setEngine(DbEngine::PostgreSQL);
+  type(wizard->edtpass, bad);
+  click(wizard->btnNext);
+  type(wizard->edtpass, QStringLiteral("Strasse1 密码"));
+  toPage(3);
+  click(wizard->btnclose);
+  EXPECT_EQ(DecodePassword(login("Password")), QStringLiteral("Strasse1 密码"));
+}
+
 TEST_F(WizardTest, SavedSettingsAreWhatStartUpConnectsWith) {
   open();
   toPage(2);

@@ -2,14 +2,20 @@
 #include "core/DbSettings.h"
 #include "core/PasswordScramble.h"
 #include "core/Schema.h"
+#include "initdb/InitdbCommand.h"
 #include "initdb/Installer.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/Query.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace vm;
@@ -97,6 +103,7 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
     EXPECT_TRUE(db->hasTable(QStringLiteral("VIEWCFG")));
   }
   o.database = QStringLiteral("bad; DROP DATABASE postgres");
+  o.force = true;  // past the settings of the first run, to the name check
   EXPECT_FALSE(RunInstaller(o, &error));
   auto admin = Database::open(pg);
   admin->execute(QStringLiteral("DROP DATABASE IF EXISTS vmtinstall_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
@@ -112,8 +119,179 @@ TEST(InstallerTest, CommandLineOptions) {
   EXPECT_EQ(o.engine, DbEngine::PostgreSQL);
   EXPECT_EQ(o.port, 5433);
   EXPECT_TRUE(o.osLogin);
+  EXPECT_FALSE(o.force);
+  EXPECT_TRUE(ParseInstallOptions({QStringLiteral("--force")}, &o, &error));
+  EXPECT_TRUE(o.force);
   EXPECT_FALSE(ParseInstallOptions({QStringLiteral("--engine"), QStringLiteral("oracle")}, &o, &error));
   EXPECT_FALSE(ParseInstallOptions({QStringLiteral("--bogus")}, &o, &error));
+}
+
+// ---- an installation that is already there ----
+
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A workstation set up for a server that may just be down.
+const QByteArray kServerSettings =
+    "[Login]\r\nEngine=PostgreSQL\r\nServerName=db.lan,5433\r\nDBName=crm_main\r\nUserID=crm\r\n"
+    "Password=\r\nlogintype=False\r\nNotView=True\r\n";
+
+class InitdbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+  QString dbset() const { return m_dir.filePath(QStringLiteral("dbset.ini")); }
+  void writeSettings(const QByteArray& bytes) {
+    QFile file(dbset());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  int run(QStringList args) {
+    console.clear();
+    return RunInitdb(args << QStringLiteral("--folder") << m_dir.path(), &console);
+  }
+  QTemporaryDir m_dir;
+  QString console;
+  MessageBoxHook boxes;
+};
+
+TEST_F(InitdbTest, BatchRunNeverReplacesSettingsWithoutForce) {
+  const struct {
+    const char* what;
+    QByteArray old;
+    const char* named;  // what the refusal says the old file pointed to
+  } cases[] = {
+      {"server settings", kServerSettings, "PostgreSQL 服务器 db.lan,5433 上的数据库 crm_main"},
+      {"embedded", "[Login]\r\nEngine=SQLite\r\nDBName=Old.db\r\n", "内置数据库 (SQLite) 文件 Old.db"},
+      {"no engine key: SQL Server", "[Login]\r\nServerName=(Local)\r\nDBName=Vomark\r\n",
+       "SQL Server 服务器 (Local) 上的数据库 Vomark"},
+      {"empty file", "", "文件中没有可读的数据库设置"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeSettings(c.old);
+    EXPECT_EQ(run({QStringLiteral("--batch")}), 1);
+    EXPECT_TRUE(console.startsWith(QStringLiteral("数据库安装失败："))) << console.toStdString();
+    EXPECT_TRUE(console.contains(QString::fromUtf8(c.named))) << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("--force")));
+    EXPECT_EQ(readBytes(dbset()), c.old);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("Vomark.db")))) << "refused before anything is made";
+  }
+  EXPECT_TRUE(boxes.records().isEmpty()) << "batch mode asks nothing";
+
+  EXPECT_EQ(run({QStringLiteral("--batch"), QStringLiteral("--force")}), 0);
+  EXPECT_EQ(console, QStringLiteral("数据库安装完成。"));
+  EXPECT_EQ(ReadDbSettings(dbset()).engine, QStringLiteral("SQLite"));
+}
+
+TEST_F(InitdbTest, StartedByTheProgramItAsksBeforeReplacing) {
+  writeSettings(kServerSettings);
+  boxes.queueAnswer(QMessageBox::No);
+  EXPECT_EQ(run({}), 1);
+  ASSERT_EQ(boxes.records().size(), 1);
+  const MessageBoxRecord question = boxes.records()[0];
+  EXPECT_EQ(question.icon, QMessageBox::Question);
+  EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(question.text.contains(QStringLiteral("PostgreSQL 服务器 db.lan,5433 上的数据库 crm_main")))
+      << question.text.toStdString();
+  EXPECT_EQ(readBytes(dbset()), kServerSettings);
+  EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("Vomark.db"))));
+
+  boxes.clear();  // unanswered, as when nobody is there: the safe answer
+  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(readBytes(dbset()), kServerSettings);
+
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::Yes);
+  EXPECT_EQ(run({}), 0);
+  ASSERT_EQ(boxes.records().size(), 2);
+  EXPECT_EQ(boxes.records()[1].text, QStringLiteral("数据库安装完成，请重新启动程序。"));
+  EXPECT_EQ(ReadDbSettings(dbset()).engine, QStringLiteral("SQLite"));
+
+  // With --force, or without settings, there is nothing to ask.
+  boxes.clear();
+  EXPECT_EQ(run({QStringLiteral("--force")}), 0);
+  QFile::remove(dbset());
+  EXPECT_EQ(run({}), 0);
+  ASSERT_EQ(boxes.records().size(), 2);
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
+}
+
+// The program itself, as a script runs it: the exit code tells.
+TEST_F(InitdbTest, ProgramExitsNonZeroWhenItRefuses) {
+  const QString program = qEnvironmentVariable("VM_PROGRAM_DIR") + QStringLiteral("/Initdb");
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  writeSettings(kServerSettings);
+  QProcess initdb;
+  initdb.start(program, {QStringLiteral("--batch"), QStringLiteral("--folder"), m_dir.path()});
+  ASSERT_TRUE(initdb.waitForFinished(60000));
+  EXPECT_EQ(initdb.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(initdb.exitCode(), 1);
+  const QString err = QString::fromUtf8(initdb.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("crm_main"))) << err.toStdString();
+  EXPECT_TRUE(initdb.readAllStandardOutput().isEmpty());
+  EXPECT_EQ(readBytes(dbset()), kServerSettings);
+}
+
+TEST_F(InitdbTest, SettingsDbsetIniCannotHoldAreRefused) {
+  const struct {
+    const char* option;
+    const char* message;
+  } cases[] = {
+      {"--password", "密码中含有无法保存的字符，请修改。"},
+      {"--user", "登录名中含有无法保存的字符，请修改。"},
+      {"--server", "服务器中含有无法保存的字符，请修改。"},
+      {"--database", "数据库名中含有无法保存的字符，请修改。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    EXPECT_EQ(run({QStringLiteral("--batch"), QStringLiteral("--engine"), QStringLiteral("postgresql"),
+                   QString::fromLatin1(c.option), QStringLiteral("Straße1")}),
+              1);
+    EXPECT_EQ(console, QStringLiteral("数据库安装失败：") + QString::fromUtf8(c.message));
+    EXPECT_FALSE(QFile::exists(dbset()));
+  }
+}
+
+// A disk that is full when dbset.ini is written. On PostgreSQL nothing else
+// of the installation lands on the local disk, so that write is the one
+// that fails: the old file stays and the run says it failed.
+TEST_F(InitdbTest, FullDiskFailsTheInstallAndKeepsTheOldSettings) {
+  ConnectionSettings pg;
+  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
+    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
+    GTEST_SKIP() << "VOMARK_TEST_PG not set";
+  }
+  const QString name = QStringLiteral("vmtfull_%1").arg(QCoreApplication::applicationPid());
+  const QStringList args = {QStringLiteral("--batch"),    QStringLiteral("--force"),
+                            QStringLiteral("--engine"),   QStringLiteral("postgresql"),
+                            QStringLiteral("--server"),   pg.server,
+                            QStringLiteral("--port"),     QString::number(pg.port),
+                            QStringLiteral("--user"),     pg.user,
+                            QStringLiteral("--password"), pg.password,
+                            QStringLiteral("--database"), name};
+  for (const bool withOldFile : {true, false}) {
+    SCOPED_TRACE(withOldFile ? "old settings" : "no settings yet");
+    QFile::remove(dbset());
+    if (withOldFile) writeSettings(kServerSettings);
+    int code = 0;
+    {
+      vmtest::FailingWrites full;
+      ASSERT_TRUE(full.active());
+      code = run(args);
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(console.startsWith(QStringLiteral("数据库安装失败："))) << console.toStdString();
+    if (withOldFile) EXPECT_EQ(readBytes(dbset()), kServerSettings);
+    else EXPECT_FALSE(QFile::exists(dbset()));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), withOldFile ? 1 : 0);
+  }
+  EXPECT_EQ(run(args), 0) << console.toStdString();  // with room on the disk again
+  EXPECT_EQ(ReadDbSettings(dbset()).dbName, name);
+  auto admin = Database::open(pg);
+  ASSERT_TRUE(admin);
+  admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
 }  // namespace

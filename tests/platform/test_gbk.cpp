@@ -39,6 +39,27 @@ TEST(Gbk, KnownTextsEncodeAndDecodeExactly) {
   }
 }
 
+TEST(Gbk, IsGbkTextTellsWhatCanBeStoredUnchanged) {
+  const struct {
+    const char* what;
+    QString text;
+    bool gbk;
+  } cases[] = {
+      {"empty", QString(), true},
+      {"ascii with a question mark", QStringLiteral("p?ss"), true},
+      {"chinese and full-width", QStringLiteral("蓝栎，客户！"), true},
+      {"pinyin vowel", QStringLiteral("lü"), true},
+      {"sharp s", QStringLiteral("Straße1"), false},
+      {"emoji", QStringLiteral("a\U0001F600"), false},
+      {"lone surrogate", QString(QChar(0xDC00)), false},
+      {"korean", QStringLiteral("한"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vm::IsGbkText(c.text), c.gbk);
+  }
+}
+
 TEST(Gbk, FullWidthPunctuationRoundTrips) {
   const QString text = QStringLiteral("程序已经在运行，当前窗口将关闭。！？（）【】");
   EXPECT_EQ(vm::FromGbk(vm::ToGbk(text)), text);

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Gbk.h"
+#include "tests/support/FailingWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,74 @@ TEST_F(IniFileTest, FailedWriteIsReported) {
   EXPECT_FALSE(ini.writeString("S", "a", "1"));
   EXPECT_FALSE(ini.errorString().isEmpty());
   EXPECT_EQ(ini.readString("S", "a", "def"), "def");  // nothing pretends it was stored
+}
+
+// A disk that fills up during a save: whether nothing or only the start of
+// the new text reached it, the old file stays as it was and the caller hears
+// of it; no temporary file is left behind.
+TEST_F(IniFileTest, FullDiskKeepsTheOldFileAndReportsFailure) {
+  const struct {
+    const char* what;
+    rlim_t room;  // bytes a file may take before writes fail
+    bool batched;
+  } cases[] = {
+      {"nothing fits, write-through", 0, false},
+      {"part fits, write-through", 64, false},
+      {"nothing fits, batched", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(kSample);
+    vm::IniFile ini(path());
+    ini.setWriteThrough(!c.batched);
+    bool ok = true;
+    {
+      vmtest::FailingWrites full(c.room);
+      ASSERT_TRUE(full.active());
+      ok = ini.writeString("Main", "Width", "1024") && ini.writeString("New", "Key", "value");
+      if (c.batched) ok = ok && ini.updateFile();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(ini.errorString().isEmpty());
+    EXPECT_EQ(readBytes(), kSample);
+    EXPECT_EQ(ini.readString("Main", "Width"), "800");  // what the disk holds
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Config.ini"}));
+    // Once there is room again the same object saves.
+    EXPECT_TRUE(ini.writeString("Main", "Width", "1024") && ini.updateFile());
+    EXPECT_EQ(vm::IniFile(path()).readString("Main", "Width"), "1024");
+  }
+}
+
+// GBK has no "ß" or emoji: such a value would be stored as '?' and read back
+// changed. It is refused and the file keeps what it had.
+TEST_F(IniFileTest, TextGbkCannotHoldIsRefusedAndNothingChanges) {
+  writeBytes(kSample);
+  vm::IniFile ini(path());
+  const struct {
+    const char* what;
+    QString section, key, value;
+  } cases[] = {
+      {"value", "Main", "Caption", QStringLiteral("Straße1")},
+      {"emoji", "Main", "New", QStringLiteral("a\U0001F600")},
+      {"lone surrogate", "Main", "Width", QString(QChar(0xD800))},
+      {"key name", "Main", QStringLiteral("Schlüßel"), "1"},
+      {"section name", QStringLiteral("Grüße"), "Key", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(ini.writeString(c.section, c.key, c.value));
+    EXPECT_TRUE(ini.errorString().contains(c.key)) << ini.errorString().toStdString();
+    EXPECT_EQ(readBytes(), kSample);
+  }
+  EXPECT_EQ(ini.readString("Main", "Caption"), QStringLiteral("蓝栎客户"));
+  // Batched: the refused value never joins the pending ones; the rest is saved.
+  ini.setWriteThrough(false);
+  EXPECT_FALSE(ini.writeString("Main", "Caption", QStringLiteral("Straße1")));
+  ASSERT_TRUE(ini.writeString("Main", "Width", QStringLiteral("中文 ü")));  // ü is in GBK
+  ASSERT_TRUE(ini.updateFile());
+  const vm::IniFile again(path());
+  EXPECT_EQ(again.readString("Main", "Caption"), QStringLiteral("蓝栎客户"));
+  EXPECT_EQ(again.readString("Main", "Width"), QStringLiteral("中文 ü"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "tests/support/FailingWrites.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +78,23 @@ TEST(Registry, UnwritableFolderIsReported) {
   EXPECT_FALSE(reg.errorString().isEmpty());
 }
 
+TEST(Registry, FullDiskKeepsTheStoredValues) {
+  QTemporaryDir dir;
+  vm::Registry reg(dir.path());
+  ASSERT_TRUE(reg.writeString(kToolBars, "Layout", "old"));
+  ASSERT_TRUE(reg.writeString("software\\Other", "Keep", "e"));
+  const QByteArray before = readAll(reg.fileName());
+  {
+    vmtest::FailingWrites full;
+    ASSERT_TRUE(full.active());
+    EXPECT_FALSE(reg.writeString(kToolBars, "Layout", "new"));
+    EXPECT_FALSE(reg.errorString().isEmpty());
+    EXPECT_FALSE(reg.deleteKey(kToolBars));
+  }
+  EXPECT_EQ(readAll(reg.fileName()), before);
+  EXPECT_EQ(reg.readString(kToolBars, "Layout"), "old");
+}
+
 class AutostartTest : public ::testing::Test {
  protected:
   void SetUp() override { vm::SetAutostartFolderOverride(m_dir.filePath("autostart")); }
@@ -99,6 +118,18 @@ TEST_F(AutostartTest, EntryIsWrittenAndRemoved) {
   EXPECT_FALSE(vm::IsAutostart("vomarkcrm"));
   EXPECT_FALSE(QFile::exists(entryPath("vomarkcrm")));
   EXPECT_TRUE(vm::SetAutostart("vomarkcrm", QString(), false));  // already off
+}
+
+TEST_F(AutostartTest, FullDiskKeepsTheOldEntry) {
+  ASSERT_TRUE(vm::SetAutostart("vomarkcrm", "/opt/old/vomarkcrm", true));
+  const QByteArray before = readAll(entryPath("vomarkcrm"));
+  {
+    vmtest::FailingWrites full;
+    ASSERT_TRUE(full.active());
+    EXPECT_FALSE(vm::SetAutostart("vomarkcrm", "/opt/new/vomarkcrm", true));
+  }
+  EXPECT_EQ(readAll(entryPath("vomarkcrm")), before);
+  EXPECT_EQ(QDir(m_dir.filePath("autostart")).entryList(QDir::Files | QDir::Hidden), QStringList({"vomarkcrm.desktop"}));
 }
 
 TEST_F(AutostartTest, ProgramPathsAreQuotedForTheExecLine) {
