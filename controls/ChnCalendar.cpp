@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vm {
 namespace {
 
@@ -64,7 +66,10 @@ TChnCalendar::TChnCalendar(QWidget* parent) : QWidget(parent) {
   m_lblMonth = new QLabel(this);
   m_lblMonth->setFont(Font(QStringLiteral("Arial"), 24, true));
   m_lblMonth->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-  m_lblMonth->setGeometry(2, 3, 42, 36);
+  // Bottom at 39 as designed; taller where the font's line needs it (Arial's
+  // stand-ins are), so the digit's bottom is not cut.
+  const int monthHeight = std::max(36, m_lblMonth->fontMetrics().height());
+  m_lblMonth->setGeometry(2, 39 - monthHeight, 42, monthHeight);
   m_lblMonth->setCursor(Qt::PointingHandCursor);
   SetLabelColor(m_lblMonth, QColor(0x80, 0x80, 0xC0));
   m_lblMonthUnit = MakeLabel(this, QStringLiteral("月"), {45, 20}, Font(QStringLiteral("SimSun"), 9), Qt::black, true);
@@ -378,8 +383,10 @@ void TChnCalendar::ApplyTitle() {
   m_lblClear->setVisible(m_showTitle && m_showClearCaption);
   // Design positions at 313 x 253, kept against the right and bottom edges.
   m_lblToday->move(width() - 41, 18);
-  m_lblInfo->move(10, height() - 17);
-  m_lblClear->move(width() - 41, height() - 17);
+  // The line under the grid sits 17 pixels above the bottom, or higher where
+  // the font's line is taller, so that it is not cut.
+  m_lblInfo->move(10, height() - std::max(17, m_lblInfo->height()));
+  m_lblClear->move(width() - 41, height() - std::max(17, m_lblClear->height()));
   if (m_showTitle) {
     m_grid->setGeometry(8, 40, width() - 15, height() - 67);
     m_grid->setContextMenuPolicy(Qt::NoContextMenu);

@@ -164,9 +164,12 @@ TChnCalendarPicker::~TChnCalendarPicker() = default;
 QWidget* TChnCalendarPicker::PopUp() const { return m_popup; }
 
 void TChnCalendarPicker::SetDateTime(const QDate& value) {
-  if (value == m_dateTime) return;
+  const bool toNoDate = value.isNull();
+  if (toNoDate ? m_noDate : (!m_noDate && value == m_dateTime)) return;
+  const bool fromNoDate = m_noDate;
   m_dateTime = value;
-  if (value.isNull()) {
+  m_noDate = toNoDate;
+  if (toNoDate) {
     for (TMonthDayEdit* box : {m_year, m_month, m_day}) box->clear();
     m_viewCnDate.clear();
     emit OnChange();
@@ -179,6 +182,9 @@ void TChnCalendarPicker::SetDateTime(const QDate& value) {
   SetDate(m_cal, value);
   m_viewCnDate = m_cal.GanZhiYear + m_cal.Animal + m_cal.CnMonth + m_cal.CnDay;
   update();
+  // A date coming back after "no date" is a change a form must hear of, even
+  // when it was typed into the boxes.
+  if (fromNoDate) emit OnChange();
 }
 
 void TChnCalendarPicker::SetFrameColor(const QColor& c) {

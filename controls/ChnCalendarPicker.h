@@ -61,7 +61,9 @@ class TChnCalendarPicker : public QWidget {
   ~TChnCalendarPicker() override;
 
   // A null date means none. Setting a real date fills the boxes and the lunar
-  // text without OnChange; setting none empties them and fires OnChange.
+  // text, and fires OnChange only when it replaces "no date"; setting none
+  // empties them and fires OnChange. A new picker's date is unset rather than
+  // none, so giving it "no date" is a change too.
   QDate DateTime() const { return m_dateTime; }
   void SetDateTime(const QDate& value);
 
@@ -102,6 +104,7 @@ class TChnCalendarPicker : public QWidget {
   void LayoutParts();
 
   QDate m_dateTime;
+  bool m_noDate = false;  // "no date" was set, as opposed to a new picker's unset date
   QColor m_frameColor{Qt::black};
   QColor m_cnDateColor{0, 128, 0};
   QColor m_buttonColor{128, 0, 128};

@@ -5,7 +5,8 @@ Every Chinese character of GBK gets exactly one reading. The reading comes from
 the Unihan database (Debian package unicode-data, Unihan_Readings.txt.bz2):
 the first value of kMandarin, then kHanyuPinlu (most frequent first), kTGHZ2013,
 kXHC1983 and kHanyuPinyin. The first candidate whose toneless spelling is in the
-syllable list wins. SURNAME_READINGS and OTHER_OVERRIDES come before all of them.
+syllable list wins. SURNAME_READINGS, GIVEN_NAME_READINGS and OTHER_OVERRIDES
+come before all of them.
 
 Usage: gen_table.py [--unihan PATH] [--output PATH]
 The build does not run this script; its output is committed.
@@ -65,6 +66,23 @@ SURNAME_READINGS = {
     "覃": "qin",
     "缪": "miao",
     "阚": "kan",
+}
+
+# Characters common in given names whose first Unihan reading is not the one
+# names use (Unihan's first is often the older or literary reading; the
+# 2013 general standard table, kTGHZ2013, mostly has the name reading too).
+GIVEN_NAME_READINGS = {
+    "晟": "sheng",  # kMandarin chéng
+    "珩": "heng",   # kMandarin háng
+    "靓": "liang",  # kMandarin jìng
+    "隽": "jun",    # kMandarin juàn; names read it as 俊
+    "焘": "tao",    # kMandarin dào; kTGHZ2013 has only tāo
+    "婼": "ruo",    # kMandarin chuò; kTGHZ2013 has only ruò
+    "峤": "qiao",   # kMandarin jiào
+    "偲": "si",     # kMandarin cāi
+    "莞": "wan",    # kMandarin guǎn (东莞); 莞尔 in names
+    "嬛": "xuan",   # kMandarin huán; kTGHZ2013 has only xuān
+    "徵": "zheng",  # kMandarin zhǐ (a note of the scale); in names the old form of 征, as 魏徵
 }
 
 # Further fixed choices among several readings.
@@ -151,7 +169,7 @@ def is_ideograph(char):
 
 
 def choose_reading(char, readings, number_of):
-    fixed = SURNAME_READINGS.get(char) or OTHER_OVERRIDES.get(char)
+    fixed = SURNAME_READINGS.get(char) or GIVEN_NAME_READINGS.get(char) or OTHER_OVERRIDES.get(char)
     if fixed:
         return fixed
     # A compatibility ideograph reads as the ideograph it stands for.

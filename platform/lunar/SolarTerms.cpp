@@ -1,5 +1,6 @@
 #include "platform/lunar/SolarTerms.h"
 
+#include "platform/lunar/DeltaT.h"
 #include "platform/lunar/SunPosition.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ double TermJde(int year, int term) {
 // Julian day number 0.
 qint64 TermLocalMs(int year, int term) {
   const double jde = TermJde(year, term);
-  const double decimalYear = year + (term + 0.5) / 24.0;
+  const double decimalYear = 2000.0 + (jde - 2451545.0) / 365.25;
   const double jdBeijing = jde - DeltaTSeconds(decimalYear) / 86400.0 + 8.0 / 24.0;
   const double civil = jdBeijing + 0.5;  // days counted from midnight
   const qint64 ms = qint64(std::llround(civil * kMsPerDay / 1000.0)) * 1000;  // to the second

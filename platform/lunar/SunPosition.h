@@ -1,16 +1,13 @@
 #pragma once
-// The sun's apparent geocentric longitude, enough for the instants of the
-// solar terms to within about half a minute over 1900-2100: the abbreviated
-// VSOP87 series of the Earth, the FK5 correction, the main terms of nutation
-// and the annual aberration.
+// The sun's apparent geocentric longitude (true equinox and ecliptic of date),
+// good to about 0.05" over 1900-2100, so that the instants of the solar terms
+// come within about a second of an accurate ephemeris: the complete VSOP87B
+// series of the Earth, the IAU 2006 precession of the ecliptic, IAU 2000B
+// nutation, and light time with aberration.
 
 namespace vm::lunar {
 
 // Apparent longitude in degrees [0, 360) at Julian ephemeris day `jde` (TT).
 double SunApparentLongitude(double jde);
-
-// TT - UT in seconds for a decimal year (observed values fitted by
-// polynomials up to now, the usual long-term parabola after 2050).
-double DeltaTSeconds(double decimalYear);
 
 }  // namespace vm::lunar

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vm;
 
 namespace {
@@ -225,4 +227,48 @@ TEST(PlaceDropDown, KeepsThePopUpOnTheWorkArea) {
   EXPECT_EQ(cut.top(), 0);
   EXPECT_LE(cut.bottom(), small.bottom());
   EXPECT_EQ(PlaceDropDown(QRect(10, 10, 180, 21), QSize(500, 100), small).width(), 400) << "narrowed to the work area";
+}
+
+// Every change to or from "no date" is announced, including the first one on a
+// new picker, whose date is unset rather than none; a change between two real
+// dates, and setting the value held, are not.
+TEST(PickerNoDate, ChangesToAndFromNoDateNotify) {
+  struct Step {
+    QDate value;
+    int changes;  // OnChange signals so far
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const QDate none;
+  const Case cases[] = {
+      {"no date on a new picker", {{none, 1}, {none, 1}}},
+      {"a date on a new picker, then none", {{QDate(2024, 2, 10), 0}, {none, 1}}},
+      {"none, then a date, then another", {{none, 1}, {QDate(2024, 2, 10), 2}, {QDate(2024, 2, 11), 2}}},
+      {"none and back twice", {{QDate(2000, 1, 1), 0}, {none, 1}, {QDate(2000, 1, 1), 2}, {none, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChnCalendarPicker picker;
+    QSignalSpy changes(&picker, &TChnCalendarPicker::OnChange);
+    for (const Step& s : c.steps) {
+      picker.SetDateTime(s.value);
+      EXPECT_EQ(picker.DateTime(), s.value);
+      EXPECT_EQ(changes.count(), s.changes) << "after " << s.value.toString(Qt::ISODate).toStdString();
+    }
+  }
+}
+
+TEST_F(PickerTest, TypingADateAfterNoDateNotifies) {
+  picker->SetDateTime(QDate());
+  QSignalSpy changes(picker, &TChnCalendarPicker::OnChange);
+  Boxes("2023", "05", "04");
+  Leave(picker->DayBox());
+  EXPECT_EQ(picker->DateTime(), QDate(2023, 5, 4));
+  EXPECT_EQ(picker->viewCnDate(), "癸卯兔三月十五");
+  EXPECT_EQ(changes.count(), 1);
+  Boxes("2023", "05", "05");
+  Leave(picker->DayBox());
+  EXPECT_EQ(changes.count(), 1) << "one real date to another is silent";
 }

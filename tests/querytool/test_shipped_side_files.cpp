@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vm {
 namespace {
 
@@ -64,7 +66,8 @@ TEST_F(ShippedSideFiles, CityTableCoversEveryProvinceWithAreaCodes) {
 
 TEST_F(ShippedSideFiles, KnownCodesAndNames) {
   for (const CodeRow& row : FuzzyFindCodes(*m_city, QStringLiteral("0571"))) {
-    EXPECT_EQ(row.area, QStringLiteral("杭州市")) << row.city.toStdString();
+    // Hangzhou's area code, or a postal code with the same digits (057150).
+    if (!row.zonecode.contains(QStringLiteral("0571"))) EXPECT_EQ(row.area, QStringLiteral("杭州市")) << row.city.toStdString();
   }
   const QList<CodeRow> hangzhou = FuzzyFindCodes(*m_city, QStringLiteral("杭州"));
   ASSERT_FALSE(hangzhou.isEmpty());
@@ -83,6 +86,57 @@ TEST_F(ShippedSideFiles, KnownCodesAndNames) {
     EXPECT_TRUE(found->areas.contains(QString::fromUtf8(c.area))) << c.code;
   }
   EXPECT_EQ(AreaOfCity(*m_city, QStringLiteral("福建省"), QStringLiteral("晋江市")), QStringLiteral("泉州市"));
+}
+
+TEST_F(ShippedSideFiles, CitiesCarryTheirAreaAndPostalCodes) {
+  struct Case {
+    const char* area;
+    const char* city;
+    const char* areaCode;
+    const char* postalCode;
+  } cases[] = {
+      {"北京市", "北京市", "010", "100000"},   {"上海市", "上海市", "021", "200000"},
+      {"杭州市", "杭州市", "0571", "310000"},  {"广州市", "广州市", "020", "510000"},
+      {"深圳市", "深圳市", "0755", "518000"},  {"重庆市", "重庆市", "023", "400000"},
+      {"杭州市", "萧山区", "0571", "311200"},  {"泉州市", "晋江市", "0595", "362200"},
+      {"哈密市", "哈密市", "0902", "839000"},  {"新星市", "新星市", "0902", "839000"},  // from the prefecture it lies in
+      {"洛阳市", "偃师区", "0379", "471000"},  // no code of its own: its prefecture's
+  };
+  const QList<CodeRow> rows = ListAllCodes(*m_city);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.city);
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const CodeRow& r) {
+      return r.area == QString::fromUtf8(c.area) && r.city == QString::fromUtf8(c.city);
+    });
+    ASSERT_NE(it, rows.end());
+    EXPECT_EQ(it->postcode, QString::fromUtf8(c.areaCode));
+    EXPECT_EQ(it->zonecode, QString::fromUtf8(c.postalCode));
+    EXPECT_EQ(PostCodeOf(*m_city, QString::fromUtf8(c.area), QString::fromUtf8(c.city)), QString::fromUtf8(c.postalCode));
+  }
+}
+
+TEST_F(ShippedSideFiles, NearlyEveryCountyHasASixDigitPostalCode) {
+  const QRegularExpression postalCode(QStringLiteral("^[0-9]{6}$"));
+  int counties = 0;
+  int withCode = 0;
+  for (const CodeRow& row : ListAllCodes(*m_city)) {
+    if (row.city == row.area) continue;  // a prefecture's or municipality's own row
+    ++counties;
+    if (postalCode.match(row.zonecode).hasMatch()) ++withCode;
+  }
+  ASSERT_GT(counties, 2800);
+  EXPECT_GE(withCode * 100, counties * 99) << withCode << " of " << counties;
+}
+
+TEST_F(ShippedSideFiles, SearchByPostalCodeFindsTheCity) {
+  const QList<CodeRow> found = FuzzyFindCodes(*m_city, QStringLiteral("310000"));
+  ASSERT_FALSE(found.isEmpty());
+  QSet<QString> areas;
+  for (const CodeRow& row : found) {
+    EXPECT_TRUE(row.zonecode.contains(QStringLiteral("310000"))) << row.city.toStdString();
+    areas.insert(row.area);
+  }
+  EXPECT_EQ(areas, QSet<QString>{QStringLiteral("杭州市")});
 }
 
 TEST_F(ShippedSideFiles, MobileBlocksAreOrderedAndDisjoint) {
@@ -123,6 +177,12 @@ TEST(ShippedProgramFolder, WindowFindsCodesAndMobileNumbers) {
     form.edtFind->setText(QStringLiteral("0571"));
     QTest::mouseClick(form.btnFind, Qt::LeftButton);
     EXPECT_GT(form.Qry->rowCount(), 10);
+    form.edtFind->setText(QStringLiteral("310000"));
+    QTest::mouseClick(form.btnFind, Qt::LeftButton);
+    ASSERT_GT(form.Qry->rowCount(), 0);
+    for (int r = 0; r < form.Qry->rowCount(); ++r) {
+      EXPECT_EQ(form.Qry->index(r, 2).data().toString(), QStringLiteral("杭州市")) << r;  // the region column
+    }
     form.edtFind->setText(QStringLiteral("13800138000"));
     QTest::mouseClick(form.btnFind, Qt::LeftButton);
     EXPECT_EQ(form.MobCityEdit->text(), QStringLiteral("城 市 : 北京 北京"));
