@@ -2,7 +2,7 @@
 
 #include "core/DbSettings.h"
 #include "initdb/Installer.h"
-#include "platform/MessageBox.h"
+#include "platform/Prompt.h"
 
 namespace vm {
 
@@ -17,12 +17,12 @@ int RunInitdb(QStringList args, QString* console) {
   // only when the user says so. In batch mode RunInstaller refuses it.
   QString existing;
   if (ok && !batch && !options.force && ExistingSettings(InstallFolder(options), &existing)) {
-    const MsgButton answer = ShowMessageBox(
+    const PromptButton answer = AskUser(
         QStringLiteral("程序目录中已有数据库配置文件 %1，\n它指向%2。\n\n"
                        "替换后程序将连接新安装的数据库，不再使用原来的数据库。是否替换原配置？")
             .arg(DbSettingsPath(InstallFolder(options)), existing),
-        QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) return 1;
+        QStringLiteral("确认"), PromptIcon::Question, PromptYes | PromptNo);
+    if (answer != PromptYes) return 1;
     options.force = true;
   }
 
@@ -30,9 +30,9 @@ int RunInitdb(QStringList args, QString* console) {
   if (batch) {
     *console = ok ? QStringLiteral("数据库安装完成。") : QStringLiteral("数据库安装失败：%1").arg(error);
   } else if (ok) {
-    ShowMessageBox(QStringLiteral("数据库安装完成，请重新启动程序。"), QStringLiteral("提示"), QMessageBox::Information);
+    AskUser(QStringLiteral("数据库安装完成，请重新启动程序。"), QStringLiteral("提示"), PromptIcon::Information);
   } else {
-    ShowMessageBox(QStringLiteral("数据库安装失败：%1").arg(error), QStringLiteral("错误"), QMessageBox::Critical);
+    AskUser(QStringLiteral("数据库安装失败：%1").arg(error), QStringLiteral("错误"), PromptIcon::Critical);
   }
   return ok ? 0 : 1;
 }

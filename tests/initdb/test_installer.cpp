@@ -6,7 +6,7 @@
 #include "initdb/Installer.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/TestDatabase.h"
