@@ -39,7 +39,10 @@ bool AuthenticateLogin(Database& conn, const QString& userId, const QString& typ
   if (!q.next()) return false;
 
   const QString stored = q.text(QStringLiteral("UserPassWord"));
-  if (!IsHashedLoginPassword(stored)) checkScrambledForm(stored);
+  if (IsHashedLoginPassword(stored))
+    CheckLoginHashForm(stored);
+  else
+    checkScrambledForm(stored);
   const QString password = TrimBlanks(typedPassword);
   bool needsRehash = false;
   if (!VerifyLoginPassword(password, stored, &needsRehash)) return false;

@@ -8,12 +8,24 @@
 
 namespace vm {
 
+// The iteration count written into new hashes, and the most a stored hash
+// may ask for: the check runs on the GUI thread, so a damaged or planted
+// count must not keep it busy.
+inline constexpr int kLoginHashIterations = 120000;
+inline constexpr int kMaxLoginHashIterations = 4 * kLoginHashIterations;
+
 QString HashLoginPassword(const QString& password);
 
 // True when `password` matches `stored`. *needsRehash is set when the stored
-// value is of the scrambled form and should be replaced.
+// value is of the scrambled form and should be replaced. A damaged hash
+// matches nothing, and no work is spent on it.
 bool VerifyLoginPassword(const QString& password, const QString& stored, bool* needsRehash = nullptr);
 
 bool IsHashedLoginPassword(const QString& stored);
+
+// Throws PasswordFormatError when `stored` is hashed but not in the form
+// HashLoginPassword writes: decimal iteration count from 1 to
+// kMaxLoginHashIterations, 16-byte salt and 32-byte hash in base64.
+void CheckLoginHashForm(const QString& stored);
 
 }  // namespace vm

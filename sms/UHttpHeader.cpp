@@ -9,6 +9,24 @@ QStringList SplitLines(QString text) {
   return text.split(QLatin1Char('\n'));
 }
 
+// The header's lines, each further cut after every ';' (the ';' stays with
+// the part before it), as if every ';' were followed by a line break.
+// Built in one pass: inserting the breaks into the text would move its tail
+// once per batch of ';' and cost quadratic time on a long header.
+QStringList HeaderLines(const QString& header) {
+  QStringList lines;
+  for (const QString& line : SplitLines(header)) {
+    qsizetype start = 0;
+    for (qsizetype semicolon = line.indexOf(QLatin1Char(';')); semicolon >= 0;
+         semicolon = line.indexOf(QLatin1Char(';'), start)) {
+      lines.append(line.mid(start, semicolon + 1 - start));
+      start = semicolon + 1;
+    }
+    lines.append(line.mid(start));
+  }
+  return lines;
+}
+
 // A length that is not a non-negative whole number is treated as unknown,
 // so the body is read until the server closes the connection.
 qint64 ParseContentLength(const QString& value) {
@@ -44,14 +62,13 @@ void TMyHttpHeaderObj::ParseHeader(const QString& header) {
   FServer.clear();
   FLocation.clear();
   FContentType.clear();
+  FTransferEncoding.clear();
   FCookieText.clear();
   FCharset = FindCharset(header);
 
   // Cookie attributes and content-type parameters land on lines of their own
   // and are ignored.
-  QString text = header;
-  text.replace(QLatin1Char(';'), QStringLiteral(";\r\n"));
-  for (const QString& line : SplitLines(text)) {
+  for (const QString& line : HeaderLines(header)) {
     const QString upper = line.toUpper();
     if (upper.startsWith(QLatin1String("HTTP/1."))) {
       const QString rest = line.mid(9).trimmed();
@@ -62,8 +79,16 @@ void TMyHttpHeaderObj::ParseHeader(const QString& header) {
     } else if (upper.startsWith(QLatin1String("LOCATION"))) {
       FLocation = line.mid(9);
     } else if (upper.startsWith(QLatin1String("SET-COOKIE: "))) {
-      FCookieText += line.mid(12) + QStringLiteral("\r\n");
-      SetCookieText(FCookieText);
+      // Handing the new line alone gives the same list as handing the whole
+      // cookie text again: pieces never span lines, and the earlier pieces
+      // would only set their names to values the later ones overwrite. The
+      // whole text again would cost quadratic time in the number of lines.
+      const QString cookieLine = line.mid(12) + QStringLiteral("\r\n");
+      FCookieText += cookieLine;
+      SetCookieText(cookieLine);
+    } else if (upper.startsWith(QLatin1String("TRANSFER-ENCODING:"))) {
+      if (!FTransferEncoding.isEmpty()) FTransferEncoding += QStringLiteral(", ");
+      FTransferEncoding += line.mid(18).trimmed();
     } else if (upper.startsWith(QLatin1String("CONTENT-TYPE: "))) {
       FContentType = line.mid(14);
     } else if (upper.startsWith(QLatin1String("CONTENT-LENGTH: "))) {
@@ -73,11 +98,11 @@ void TMyHttpHeaderObj::ParseHeader(const QString& header) {
 }
 
 void TMyHttpHeaderObj::SetCookieText(const QString& text) {
-  QString rest = text;
-  for (int semicolon = rest.indexOf(QLatin1Char(';')); semicolon >= 0;
-       semicolon = rest.indexOf(QLatin1Char(';'))) {
-    QString piece = rest.left(semicolon + 1);
-    rest.remove(0, semicolon + 1);
+  qsizetype start = 0;
+  for (qsizetype semicolon = text.indexOf(QLatin1Char(';')); semicolon >= 0;
+       semicolon = text.indexOf(QLatin1Char(';'), start)) {
+    QString piece = text.mid(start, semicolon + 1 - start);
+    start = semicolon + 1;
     // A cookie value without ';' of its own must not run into the next one.
     const qsizetype lineBreak =
         qMax(piece.lastIndexOf(QLatin1Char('\r')), piece.lastIndexOf(QLatin1Char('\n')));
@@ -98,14 +123,20 @@ void TMyHttpHeaderObj::SetCookie(const QString& cookie) {
   value.chop(1);  // the closing ';'
   const QString entry = name + value + QLatin1Char(';');
 
-  bool replaced = false;
-  for (QString& existing : FCookies) {
-    if (existing.toUpper().startsWith(name)) {
-      existing = entry;
-      replaced = true;
-    }
+  // An entry begins with the name part exactly when its own name (up to its
+  // first '=') is that name, so each name has at most one entry.
+  const auto found = FCookieIndex.constFind(name);
+  if (found != FCookieIndex.constEnd()) {
+    FCookies[*found] = entry;
+  } else {
+    FCookieIndex.insert(name, FCookies.size());
+    FCookies.append(entry);
   }
-  if (!replaced) FCookies.append(entry);
+}
+
+bool TMyHttpHeaderObj::IsChunked() const {
+  const QString last = FTransferEncoding.section(QLatin1Char(','), -1).trimmed();
+  return last.compare(QLatin1String("chunked"), Qt::CaseInsensitive) == 0;
 }
 
 QString TMyHttpHeaderObj::BaseContentType() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Takes apart the header of an HTTP response and keeps the cookies it sets.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +10,8 @@ class TMyHttpHeaderObj {
   TMyHttpHeaderObj() = default;
 
   // Parses one response header. Clears the status, server, location,
-  // content type and cookie text first; the content length and the cookie
-  // list carry over from earlier headers.
+  // content type, transfer encoding and cookie text first; the content
+  // length and the cookie list carry over from earlier headers.
   void ParseHeader(const QString& header);
 
   // Adds or replaces one cookie ("name=value;"); pieces without '=' or
@@ -32,6 +33,11 @@ class TMyHttpHeaderObj {
   const QString& Charset() const { return FCharset; }
   // -1 until a header with a usable Content-Length has been parsed.
   qint64 ContentLength() const { return FContentLength; }
+  // The Transfer-Encoding value, several lines joined by ", ".
+  const QString& TransferEncoding() const { return FTransferEncoding; }
+  // True when the last transfer coding is "chunked": the body then comes in
+  // chunks and any Content-Length is to be ignored.
+  bool IsChunked() const;
   const QString& CookieText() const { return FCookieText; }
   // "NAME=value;" entries, names in upper case.
   const QStringList& Cookies() const { return FCookies; }
@@ -44,6 +50,10 @@ class TMyHttpHeaderObj {
   QString FContentType;
   QString FCharset;
   qint64 FContentLength = -1;
+  QString FTransferEncoding;
   QString FCookieText;
   QStringList FCookies;
+  // Upper-case name part ("NAME=") -> its entry in FCookies, so a header
+  // with many cookies is not matched against every earlier one.
+  QHash<QString, qsizetype> FCookieIndex;
 };

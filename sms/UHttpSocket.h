@@ -10,6 +10,35 @@
 
 #include "sms/UHttpHeader.h"
 
+// Decodes a body sent with "Transfer-Encoding: chunked" as it arrives, in
+// pieces split anywhere. Chunk extensions and trailer fields are read and
+// dropped; a size line or trailer line longer than MaxLineLength, a size
+// that is not hexadecimal, or data not followed by its line break makes the
+// body malformed.
+class ChunkedBodyDecoder {
+ public:
+  static constexpr qsizetype MaxLineLength = 4096;
+
+  // Appends the decoded bytes of `length` bytes at `data` to `out`. False
+  // once the body is malformed; bytes after the end of the body are ignored.
+  bool Feed(const char* data, qsizetype length, QByteArray* out);
+  // The last chunk and the trailer have been read.
+  bool IsDone() const { return FState == State::Done; }
+  bool IsMalformed() const { return FState == State::Malformed; }
+
+ private:
+  enum class State { Size, Data, DataEnd, Trailer, Done, Malformed };
+  // Takes one byte of a line; true when `FLine` holds a whole line (its
+  // line break removed).
+  bool TakeLineByte(char byte);
+  bool StartChunk();
+
+  State FState = State::Size;
+  QByteArray FLine;
+  bool FSawCR = false;  // after a chunk's data
+  qint64 FChunkLeft = 0;
+};
+
 // Connection data and one request-response exchange; the request and the
 // handling of the reply come from the derived class.
 class THTTPCustomSocket {
@@ -17,6 +46,9 @@ class THTTPCustomSocket {
   static constexpr int PieceSize = 1024;
   static constexpr int DefaultConnectTimeoutMs = 10000;
   static constexpr int DefaultReadTimeoutMs = 10000;
+  // Longer than the update check waits for its reply, so it never cuts
+  // short an answer the check would still take.
+  static constexpr int DefaultRequestTimeoutMs = 30000;
   static constexpr qint64 DefaultMaxReplySize = 4 * 1024 * 1024;
 
   THTTPCustomSocket(const QString& host, int port);
@@ -34,20 +66,30 @@ class THTTPCustomSocket {
 
   // Runs the exchange. True when it ran to its end (the server closed, a
   // receive failed, or the reply was complete); false when the host does not
-  // resolve, the connection fails, a time-out expires, the reply exceeds the
-  // size limit, or anything throws.
+  // resolve, the connection fails, a time-out expires, the derived class
+  // rejects the reply (too big, malformed), or anything throws.
   bool DoRequest();
 
   // Connect time-out, and the longest wait for any one send or receive.
   void SetTimeouts(int connectMs, int readMs);
+  // The longest the whole exchange may take from connecting to the last
+  // byte, however steadily the server keeps sending. Name resolution runs
+  // before it and is bounded by the system's resolver.
+  void SetRequestTimeout(int totalMs) { FRequestTimeoutMs = totalMs; }
+  // The most bytes the derived class keeps of a reply (see THTTPSocket).
   void SetMaxReplySize(qint64 bytes) { FMaxReplySize = bytes; }
 
   const QString& RequestText() const { return FRequestText; }
   const QByteArray& RequestBytes() const { return FRequestBytes; }
 
  protected:
-  // Told once at the end of every exchange whether it succeeded.
-  virtual void ExchangeEnded(bool ok) { Q_UNUSED(ok); }
+  // Told once at the end of every exchange whether it succeeded so far;
+  // returns whether it succeeded in the end (a reply cut short may fail).
+  virtual bool ExchangeEnded(bool ok) { return ok; }
+  // Called from ReceiveData: the reply cannot be used, the exchange fails.
+  void RejectReply() { FReplyRejected = true; }
+  bool IsReplyRejected() const { return FReplyRejected; }
+  qint64 MaxReplySize() const { return FMaxReplySize; }
 
   QString FHost;
   int FPort;
@@ -59,11 +101,18 @@ class THTTPCustomSocket {
 
   int FConnectTimeoutMs = DefaultConnectTimeoutMs;
   int FReadTimeoutMs = DefaultReadTimeoutMs;
+  int FRequestTimeoutMs = DefaultRequestTimeoutMs;
   qint64 FMaxReplySize = DefaultMaxReplySize;
+  bool FReplyRejected = false;
 };
 
 // GET or POST with a fixed set of header lines; collects a text reply
 // (text/html or text/plain, parameters allowed) including its header.
+// A chunked body is decoded as it arrives: the text and the data event get
+// the body bytes without the chunk framing (the header is kept as sent). The
+// size limit counts the bytes kept, header and decoded body, plus any
+// interim 1xx headers; a reply past it, a malformed chunked body, or one
+// cut off before its last chunk makes the exchange fail.
 class THTTPSocket : public THTTPCustomSocket {
  public:
   using HeaderEvent = std::function<void(const QString& header)>;
@@ -87,8 +136,8 @@ class THTTPSocket : public THTTPCustomSocket {
   const TMyHttpHeaderObj& Header() const { return FHeader; }
 
   // The piece up to and including the first CR LF of its first CR LF CR LF;
-  // empty when it holds none.
-  static QByteArray ExtractHeader(const QByteArray& piece);
+  // empty when it holds none. The search starts at `from`.
+  static QByteArray ExtractHeader(const QByteArray& piece, qsizetype from = 0);
   void AppendResponse(const QByteArray& bytes) { FResponse.append(bytes); }
   void DoHeader(const QString& header);
   void DoData(const char* piece, int length);
@@ -100,11 +149,12 @@ class THTTPSocket : public THTTPCustomSocket {
   void ReceiveData(const char* piece, int length, bool& done) override;
 
  protected:
-  void ExchangeEnded(bool ok) override;
+  bool ExchangeEnded(bool ok) override;
 
  private:
   bool TakeHeader();
-  void TakePiece(const char* piece, int length);
+  void TakeBody(const char* piece, qsizetype length);
+  void TakePiece(const char* piece, qsizetype length);
 
   QString FPath;
   bool FPost = false;
@@ -119,6 +169,12 @@ class THTTPSocket : public THTTPCustomSocket {
   DataEvent FOnData;
   TMyHttpHeaderObj FHeader;
   int FPieceCount = 0;
-  // Bytes gathered while the header is still incomplete.
+  // Bytes gathered while the header is still incomplete, and how far they
+  // have been searched for its end already.
   QByteArray FPending;
+  qsizetype FPendingScanned = 0;
+  // Bytes kept of the reply so far, for the size limit.
+  qint64 FKept = 0;
+  bool FChunked = false;
+  ChunkedBodyDecoder FChunks;
 };

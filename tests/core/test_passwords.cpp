@@ -3,6 +3,7 @@
 #include "core/PasswordScramble.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,55 @@ TEST_F(PasswordTest, LoginPasswordsAreHashedAndVerified) {
   EXPECT_FALSE(rehash);
   EXPECT_FALSE(VerifyLoginPassword(QStringLiteral("秘"), stored));
   EXPECT_FALSE(VerifyLoginPassword(QStringLiteral("x"), QStringLiteral("$pbkdf2$broken")));
+}
+
+// The stored hash with one of its fields (0 count, 1 salt, 2 hash) replaced.
+QString WithField(const QString& stored, int field, const QString& value) {
+  QStringList parts = stored.split(QLatin1Char('$'));  // "", "pbkdf2", count, salt, hash
+  parts[field + 2] = value;
+  return parts.join(QLatin1Char('$'));
+}
+
+TEST_F(PasswordTest, StoredHashesOutsideTheWrittenFormAreDamagedAndCostNothing) {
+  const QString normal = HashLoginPassword(QStringLiteral("pw"));
+  ASSERT_TRUE(normal.startsWith(QStringLiteral("$pbkdf2$%1$").arg(kLoginHashIterations)));
+  const QString hash = normal.section(QLatin1Char('$'), 4);
+  const struct {
+    const char* what;
+    QString stored;
+    bool damaged;
+  } cases[] = {
+      {"the normal one", normal, false},
+      {"at the upper bound", WithField(normal, 0, QString::number(kMaxLoginHashIterations)), false},
+      {"one iteration", WithField(normal, 0, QStringLiteral("1")), false},
+      {"just too many", WithField(normal, 0, QString::number(kMaxLoginHashIterations + 1)), true},
+      {"far too many", WithField(normal, 0, QStringLiteral("2147483647")), true},
+      {"past any integer", WithField(normal, 0, QStringLiteral("99999999999999999999")), true},
+      {"zero", WithField(normal, 0, QStringLiteral("0")), true},
+      {"negative", WithField(normal, 0, QStringLiteral("-120000")), true},
+      {"non-numeric", WithField(normal, 0, QStringLiteral("many")), true},
+      {"empty count", WithField(normal, 0, QString()), true},
+      {"plus sign", WithField(normal, 0, QStringLiteral("+120000")), true},
+      {"blank before", WithField(normal, 0, QStringLiteral(" 120000")), true},
+      {"leading zero", WithField(normal, 0, QStringLiteral("0120000")), true},
+      {"salt not base64", WithField(normal, 1, QStringLiteral("!!!!")), true},
+      {"salt too short", WithField(normal, 1, QStringLiteral("AAAA")), true},
+      {"hash cut short", WithField(normal, 2, hash.left(20)), true},
+      {"a part missing", normal.section(QLatin1Char('$'), 0, 3), true},
+      {"a part too many", normal + QStringLiteral("$x"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.damaged) {
+      EXPECT_THROW(CheckLoginHashForm(c.stored), PasswordFormatError);
+      EXPECT_FALSE(VerifyLoginPassword(QStringLiteral("pw"), c.stored));
+    } else {
+      EXPECT_NO_THROW(CheckLoginHashForm(c.stored));
+      EXPECT_EQ(VerifyLoginPassword(QStringLiteral("pw"), c.stored), c.stored == normal);
+    }
+  }
+  // The scrambled form is not a hash and is checked elsewhere.
+  EXPECT_NO_THROW(CheckLoginHashForm(EncodePassword(QStringLiteral("pw"))));
 }
 
 TEST_F(PasswordTest, LegacyScrambledLoginPasswordStillVerifiesAndAsksForRehash) {

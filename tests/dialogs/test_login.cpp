@@ -157,6 +157,39 @@ TEST_P(LoginTest, DamagedStoredPasswordIsAnErrorNotAWrongPassword) {
   EXPECT_THROW(AuthenticateLogin(db(), kZhang, QStringLiteral("abc"), &account), PasswordFormatError);
 }
 
+// A planted or damaged iteration count must not keep the login window busy
+// deriving a key: it is reported like any other damaged stored password.
+TEST_P(LoginTest, StoredHashWithAnIterationCountNotWrittenByTheProgramIsAnError) {
+  const QString normal = HashLoginPassword(QStringLiteral("abc"));
+  const QString saltAndHash = normal.section(QLatin1Char('$'), 3);
+  const auto withCount = [&](const QString& count) {
+    return QStringLiteral("$pbkdf2$") + count + QLatin1Char('$') + saltAndHash;
+  };
+  const struct {
+    const char* what;
+    QString stored;
+    bool damaged;
+  } cases[] = {
+      {"the normal one", normal, false},
+      {"too many iterations", withCount(QStringLiteral("2000000000")), true},
+      {"zero", withCount(QStringLiteral("0")), true},
+      {"negative", withCount(QStringLiteral("-1")), true},
+      {"non-numeric", withCount(QStringLiteral("x")), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(QStringLiteral("UPDATE RightUser SET UserPassWord = '%1' WHERE UserID = '%2'").arg(SqlQuote(c.stored), kZhang));
+    LoginAccount account;
+    if (c.damaged) {
+      EXPECT_THROW(AuthenticateLogin(db(), kZhang, QStringLiteral("abc"), &account), PasswordFormatError);
+    } else {
+      EXPECT_TRUE(AuthenticateLogin(db(), kZhang, QStringLiteral("abc"), &account));
+      EXPECT_FALSE(AuthenticateLogin(db(), kZhang, QStringLiteral("abd"), &account));
+    }
+    EXPECT_EQ(stored(kZhang), c.stored) << "the stored value is left as it is";
+  }
+}
+
 TEST_P(LoginTest, AdministratorGroupMakesASystemUser) {
   EXPECT_TRUE(IsSystemUser(db(), m_admin));
   EXPECT_FALSE(IsSystemUser(db(), kLi));

@@ -98,7 +98,8 @@ class LocalHttpServer {
     if (script_.waitForRelease) WaitReleased(script_.holdMs);
     for (size_t i = 0; i < script_.pieces.size(); ++i) {
       if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.pauseMs));
-      ::send(client, script_.pieces[i].data(), script_.pieces[i].size(), MSG_NOSIGNAL);
+      // A client that has given up makes the send fail: stop dripping.
+      if (::send(client, script_.pieces[i].data(), script_.pieces[i].size(), MSG_NOSIGNAL) < 0) break;
     }
     if (script_.hold) HoldUntilClientCloses(client);
     ::close(client);

@@ -80,6 +80,34 @@ TEST(HttpHeader, SecondHeaderClearsFieldsButKeepsLengthAndCookies) {
   EXPECT_EQ(header.Cookies(), QStringList{QStringLiteral("SID=abc;")});
 }
 
+TEST(HttpHeader, TransferEncodingIsChunkedWhenChunkedIsTheLastCoding) {
+  const struct {
+    const char* header;
+    const char* encoding;
+    bool chunked;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", "chunked", true},
+      {"HTTP/1.1 200 OK\r\ntransfer-encoding:Chunked \r\n", "Chunked", true},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n", "gzip, chunked", true},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", "gzip, chunked", true},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n", "chunked, gzip", false},
+      {"HTTP/1.1 200 OK\r\nX-Transfer-Encoding: chunked\r\n", "", false},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    TMyHttpHeaderObj header;
+    header.ParseHeader(QString::fromLatin1(c.header));
+    EXPECT_EQ(header.TransferEncoding(), QLatin1String(c.encoding));
+    EXPECT_EQ(header.IsChunked(), c.chunked);
+  }
+  // Each header stands alone.
+  TMyHttpHeaderObj header;
+  header.ParseHeader(QStringLiteral("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"));
+  header.ParseHeader(QStringLiteral("HTTP/1.1 200 OK\r\n"));
+  EXPECT_FALSE(header.IsChunked());
+}
+
 struct CookieCase {
   const char* name;
   const char* header;
@@ -116,6 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// Many Set-Cookie lines, names repeating in between, keep first-seen order
+// and the last value of each name, in one header or spread over several.
+TEST(HttpHeader, ManyCookiesKeepOrderAndLastValues) {
+  QString oneHeader = QStringLiteral("HTTP/1.1 200 OK\r\n");
+  TMyHttpHeaderObj spread;
+  for (int n = 0; n < 300; ++n) {
+    const QString line = QStringLiteral("Set-Cookie: k%1=v%2; path=/\r\n").arg(n % 100).arg(n);
+    oneHeader += line;
+    spread.ParseHeader(QStringLiteral("HTTP/1.1 200 OK\r\n") + line);
+  }
+  TMyHttpHeaderObj whole;
+  whole.ParseHeader(oneHeader);
+  QStringList expected;
+  for (int n = 0; n < 100; ++n) expected << QStringLiteral("K%1=v%2;").arg(n).arg(n + 200);
+  EXPECT_EQ(whole.Cookies(), expected);
+  EXPECT_EQ(spread.Cookies(), expected);
+}
 
 TEST(HttpHeader, CookieTextHoldsTheSetCookieValuesOfTheLastHeader) {
   TMyHttpHeaderObj header;

@@ -154,6 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"header split over pieces",
                    {"HTTP/1.1 200 OK\r\nContent-Ty", "pe: text/plain\r\nContent-Length: 5\r", "\n\r\nhel", "lo"},
                    kOk + "hello", true, false},
+        // The blank line ending the header split at each of its bytes.
+        PiecesCase{"blank line split after CR", {kOk.substr(0, kOk.size() - 3), "\n\r\nhello"}, kOk + "hello",
+                   true, false},
+        PiecesCase{"blank line split after CR LF", {kOk.substr(0, kOk.size() - 2), "\r\nhello"}, kOk + "hello",
+                   true, false},
+        PiecesCase{"blank line split after CR LF CR", {kOk.substr(0, kOk.size() - 1), "\nhello"}, kOk + "hello",
+                   true, false},
+        PiecesCase{"blank line one byte a piece",
+                   {kOk.substr(0, kOk.size() - 4), "\r", "\n", "\r", "\n", "hello"}, kOk + "hello", true, false},
         PiecesCase{"continue in a piece of its own",
                    {"HTTP/1.1 100 Continue\r\n\r\n", kOk + "hello"}, kOk + "hello", true, false},
         PiecesCase{"continue in the same piece", {"HTTP/1.1 100 Continue\r\n\r\n" + kOk + "hello"},
@@ -331,6 +340,68 @@ TEST(HttpSocket, DataEventPiecesAreAtMost1024Bytes) {
   ASSERT_TRUE(socket.DoRequest());
   EXPECT_EQ(data, header + body);
   EXPECT_LE(largest, THTTPCustomSocket::PieceSize);
+}
+
+// A server that sends one byte at a time, never pausing as long as the read
+// time-out, is cut off by the time-out of the whole request; given time
+// enough, the same reply is read whole.
+TEST(HttpSocket, RequestTimeoutEndsASlowDripThatReadTimeoutsNeverCatch) {
+  const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 25\r\n\r\n";
+  const std::string body = Repeat('d', 25);
+  const struct {
+    const char* name;
+    int requestTimeoutMs;
+    bool ok;
+  } cases[] = {{"deadline before the reply ends", 400, false}, {"deadline after the reply ends", 20000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerScript script;
+    script.pieces.push_back(header);
+    for (char ch : body) script.pieces.emplace_back(1, ch);
+    script.pauseMs = 60;
+    LocalHttpServer server(script);
+    THTTPSocket socket(QStringLiteral("127.0.0.1"), QString(), server.Port());
+    socket.SetTimeouts(3000, 3000);
+    socket.SetRequestTimeout(c.requestTimeoutMs);
+    EXPECT_EQ(socket.DoRequest(), c.ok);
+    EXPECT_EQ(socket.GetResponseText(), c.ok ? QString::fromStdString(header + body) : QString());
+  }
+}
+
+// A header of several MiB, thousands of cookies among it, read 1 KiB at a
+// time, is found and parsed whole.
+TEST(HttpSocket, HeaderOfSeveralMegabytesIsTakenWhole) {
+  constexpr int kCookies = 30000;
+  std::string header = "HTTP/1.1 200 OK\r\nServer: big\r\n";
+  for (int n = 0; header.size() < (4u << 20); ++n)
+    header += "X-Filler-" + std::to_string(n) + ": " + Repeat('f', 100) + "\r\n";
+  for (int n = 0; n < kCookies; ++n)
+    header += "Set-Cookie: c" + std::to_string(n) + "=" + std::to_string(n) + "; path=/\r\n";
+  header += "Set-Cookie: C0=last;\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n";
+  LocalHttpServer server(ServerScript{{header + "hello"}, 30, false, true});
+  THTTPSocket socket(QStringLiteral("127.0.0.1"), QString(), server.Port());
+  socket.SetMaxReplySize(16 << 20);
+  QString headerSeen;
+  socket.SetOnHeader([&](const QString& text) { headerSeen = text; });
+
+  ASSERT_TRUE(socket.DoRequest());
+  EXPECT_EQ(socket.Header().StatusCode(), QStringLiteral("200"));
+  EXPECT_EQ(socket.Header().Server(), QStringLiteral(" big"));
+  EXPECT_EQ(socket.Header().ContentLength(), 5);
+  ASSERT_EQ(socket.Header().Cookies().size(), kCookies);
+  EXPECT_EQ(socket.Header().Cookies().first(), QStringLiteral("C0=last;"));
+  EXPECT_EQ(socket.Header().Cookies().last(), QStringLiteral("C%1=%1;").arg(kCookies - 1));
+  EXPECT_EQ(headerSeen.size(), static_cast<qsizetype>(header.size() - 2));
+  EXPECT_EQ(socket.GetResponseText(), QString::fromStdString(header + "hello"));
+}
+
+TEST(HttpSocket, HeaderPastTheSizeLimitFails) {
+  const std::string header = "HTTP/1.1 200 OK\r\nX-Filler: " + Repeat('f', 6000) + "\r\n\r\nok";
+  LocalHttpServer server(ServerScript{{header}, 30, false, true});
+  THTTPSocket socket(QStringLiteral("127.0.0.1"), QString(), server.Port());
+  socket.SetMaxReplySize(4096);
+  EXPECT_FALSE(socket.DoRequest());
+  EXPECT_TRUE(socket.GetResponseText().isEmpty());
 }
 
 TEST(HttpSocket, RefusedConnectionFailsWithEmptyText) {
