@@ -3,11 +3,12 @@
 // everywhere. Touched on the GUI thread only; workers get what they need as
 // arguments.
 
+#include "core/Session.h"
+
 #include <QString>
 
 namespace vm {
 
-class Database;
 class TDM;
 
 // The product title: window captions, the single-instance name.
@@ -18,14 +19,13 @@ extern QString TempFolder;  // temporary copies of attachments
 extern bool DbConnected;
 extern QString DbVersion;   // version found in DBVER at start-up, "0" when none
 
-extern QString CurrentUserID;
-extern QString CurrentUserName;
-extern QString CurrentRightModule;
-extern int CurrentRange;
-extern bool CurrentUserIsSystem;
-extern QString CurrentUserFilter;
-extern QString CurrentOrderBy;
-extern QString CurrentViewSql;
+// The logged-in user is CurrentSession, with its aliases CurrentUserID and
+// the others (Session.h).
+
+// SQL fragments of the main customer view, handed to the statement builders
+// (ClientQuery.h) as inputs.
+extern QString CurrentOrderBy;  // " ORDER BY ..." tail of every customer statement
+extern QString CurrentViewSql;  // statement of the focused tree node, unordered
 
 extern int ClientIdColumn;
 extern int ClassViewColumn;
@@ -35,10 +35,5 @@ extern QString InstallCode;
 extern bool MainWindowShown;
 
 extern TDM* DM;
-
-// The visibility filter of a user: an OR-list of owner conditions on
-// FieldName, the user's own first, then the owners the rights group may see.
-QString BuildUserFilter(Database& conn, const QString& rightModuleId, const QString& userId,
-                        const QString& fieldName);
 
 }  // namespace vm

@@ -2,60 +2,96 @@
 
 #include "core/ClientFieldLists.h"
 #include "core/GroupStore.h"
+#include "core/Session.h"
 #include "platform/Database.h"
+#include "platform/Query.h"
 
 namespace vm {
 
 namespace {
 
-const char kOwnerJoin[] =
-    "select CI.*,Employee.Name,Dept.DeptName from CLIENTINFO AS CI,Employee,Dept where ((CI.UserID = Employee.ID) "
-    "and (Employee.DeptID = Dept.DeptID) and (%1))";
-const char kGroupJoin[] =
-    " SELECT CI.*,Employee.Name,Dept.DeptName FROM CLIENTINFO AS CI,(SELECT C.CID FROM CLASSRECORD AS C WHERE (%1) "
-    "GROUP BY C.CID ) AS T1,Employee,Dept  WHERE ((CI.UserID = Employee.ID) and (Employee.DeptID = Dept.DeptID) and "
-    "(CI.ClientID = T1.CID) AND (CI.RangeEdit < %2) and (%3)) ";
-
-QString systemNodeQuery(const rCatalogData& node, int range, const QString& filter) {
-  QString condition;
-  switch (node.Kind) {
-    case KindAllRecords:
-      condition = QStringLiteral("(CI.%1 < %2) and (%3)").arg(QStringLiteral("RangeEdit")).arg(range).arg(filter);
-      break;
-    case KindPublic:
-      condition = QStringLiteral("(%1 < %2) and (%3 <> 0)")
-                      .arg(QStringLiteral("RangeEdit"))
-                      .arg(range)
-                      .arg(QStringLiteral("IsPublic"));
-      break;
-    case KindOwner:
-      condition = QStringLiteral("(%1 = '%2')").arg(QStringLiteral("UserID"), SqlQuote(node.UserID));
-      break;
-    default:
-      return {};
-  }
-  return QString::fromUtf8(kOwnerJoin).arg(condition);
+// The owner's Name and DeptName come from the join, not from CLIENTINFO.
+bool isJoinField(const QString& field) {
+  return field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 ||
+         field.compare(QLatin1String("DeptName"), Qt::CaseInsensitive) == 0;
 }
 
-QString groupNodeQuery(Database& conn, const rCatalogData& node, int range, const QString& filter) {
-  QString subGroups = SubGroupFilter(conn, node.ID, QString(), range);
+// Records of an owner who is a known employee of a known department.
+QString ownerJoin(const QString& condition) {
+  return QStringLiteral(
+             "select CI.*,Employee.Name,Dept.DeptName from CLIENTINFO AS CI,Employee,Dept where ((CI.UserID = "
+             "Employee.ID) and (Employee.DeptID = Dept.DeptID) and (") +
+         condition + QStringLiteral("))");
+}
+
+// The same for the records linked to the groups of groupCondition, each once.
+QString groupJoin(const QString& groupCondition, int range, const QString& last) {
+  return QStringLiteral(
+             " SELECT CI.*,Employee.Name,Dept.DeptName FROM CLIENTINFO AS CI,(SELECT C.CID FROM CLASSRECORD AS C "
+             "WHERE (") +
+         groupCondition +
+         QStringLiteral(
+             ") GROUP BY C.CID ) AS T1,Employee,Dept  WHERE ((CI.UserID = Employee.ID) and (Employee.DeptID = "
+             "Dept.DeptID) and (CI.ClientID = T1.CID) AND (CI.RangeEdit < ") +
+         QString::number(range) + QStringLiteral(") and (") + last + QStringLiteral(")) ");
+}
+
+QString systemNodeQuery(const rCatalogData& node, const Session& session) {
+  const QString range = QString::number(session.Range);
+  switch (node.Kind) {
+    case KindAllRecords:
+      return ownerJoin(QStringLiteral("(CI.RangeEdit < ") + range + QStringLiteral(") and (") + session.UserFilter +
+                       QStringLiteral(")"));
+    case KindPublic:
+      return ownerJoin(QStringLiteral("(RangeEdit < ") + range + QStringLiteral(") and (IsPublic <> 0)"));
+    case KindOwner:  // every record of the owner, whatever its level
+      return ownerJoin(QStringLiteral("(UserID = '") + SqlQuote(node.UserID) + QStringLiteral("')"));
+    default:  // the owners' heading lists nothing
+      return {};
+  }
+}
+
+QString groupNodeQuery(Database& conn, const rCatalogData& node, const Session& session) {
+  QString subGroups = SubGroupFilter(conn, node.ID, QString(), session.Range);
+  const QString id = QString::number(node.ID);
   QString groupCondition;
   if (subGroups.isEmpty()) {
-    groupCondition = QStringLiteral("C.CLASSID = %1").arg(node.ID);
+    groupCondition = QStringLiteral("C.CLASSID = ") + id;
   } else {
     subGroups.chop(3);  // the last "OR "
-    groupCondition = QStringLiteral("(C.CLASSID = %1) OR %2 ").arg(node.ID).arg(subGroups);
+    groupCondition = QStringLiteral("(C.CLASSID = ") + id + QStringLiteral(") OR ") + subGroups + QStringLiteral(" ");
   }
-  const QString last = node.Kind == KindPublic ? QStringLiteral("IsPublic <> 0") : filter;
-  return QString::fromUtf8(kGroupJoin).arg(groupCondition).arg(range).arg(last);
+  const QString last = node.Kind == KindPublic ? QStringLiteral("IsPublic <> 0") : session.UserFilter;
+  return groupJoin(groupCondition, session.Range, last);
 }
 
 }  // namespace
 
-QString BuildClientQuery(Database& conn, const rCatalogData& node, int range, const QString& filter) {
-  if (node.IsSystem != 0) return systemNodeQuery(node, range, filter);
-  return groupNodeQuery(conn, node, range, filter);
+// ------------------------------------------------------------ user filter
+
+QString BuildUserFilter(Database& conn, const QString& rightModuleId, const QString& userId,
+                        const QString& fieldName) {
+  // The filter is stored and nested in further statements as text.
+  auto term = [&fieldName](const QString& owner) {
+    return QStringLiteral(" (") + fieldName + QStringLiteral(" = '") + SqlQuote(owner) + QStringLiteral("') or ");
+  };
+  QString filter = term(userId);
+  Query q(conn);
+  q.open(QStringLiteral("select * from RightQuery where ((ModuleID = ?) and (UserID <> ?))"),
+         {rightModuleId, userId});
+  while (q.next()) filter += term(q.text(QStringLiteral("UserID")));
+  filter.chop(3);  // the last "or "
+  return filter;
 }
+
+// -------------------------------------------------------- node statements
+
+QString BuildClientQuery(Database& conn, const rCatalogData& node, const Session& session) {
+  if (node.IsSystem != 0) return systemNodeQuery(node, session);
+  return groupNodeQuery(conn, node, session);
+}
+
+// -------------------------------------------------------------- sort tail
 
 bool IsSortableTerm(const QString& term) {
   if (term.isEmpty()) return false;
@@ -88,13 +124,84 @@ QString BuildOrderBy(const QString& sortTerms) {
   return QStringLiteral(" ORDER BY ClientName ASC");
 }
 
+// ------------------------------------------------ LIKE over many fields
+
+QString LikeAnyField(const QString& term, const QStringList& fields) {
+  const QString pattern = QStringLiteral(" LIKE '%") + SqlQuote(term) + QStringLiteral("%')");
+  QStringList tests;
+  for (const QString& field : fields) tests << QStringLiteral("(") + field + pattern;
+  return tests.join(QStringLiteral(" OR "));
+}
+
 QString BuildContactSearch(const QString& keyword) {
-  const QString quoted = SqlQuote(keyword);
-  QString condition = QStringLiteral("(");
-  for (const QString& field : ContactSearchFields())
-    condition += field + QStringLiteral(" LIKE '%") + quoted + QStringLiteral("%') OR (");
-  condition.chop(4);
-  return QStringLiteral("(") + condition + QStringLiteral(")");
+  return QStringLiteral("(") + LikeAnyField(keyword, ContactSearchFields()) + QStringLiteral(" )");
+}
+
+// ------------------------------------------------------ key-word search
+
+QStringList ReadSearchFields(Database& conn) {
+  QStringList fields;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT CN.OldFieldName,CN.TableName FROM VIEWCFG AS CN WHERE ((CN.IsSeach = 1) and "
+                        "(CN.TableName = 'CLIENTINFO')) ORDER BY CN.SeachSort"));
+  while (q.next()) fields << q.text(QStringLiteral("OldFieldName")).trimmed();
+  return fields;
+}
+
+QStringList SplitKeywordTerms(const QString& keyword) {
+  const QString trimmed = keyword.trimmed();
+  if (trimmed.isEmpty()) return {};
+  return trimmed.split(QLatin1Char(' '));
+}
+
+QString KeywordTermCondition(const QString& term, const QStringList& fields, bool prefixed) {
+  QStringList columns;
+  for (const QString& field : fields)
+    columns << (prefixed && !isJoinField(field) ? QStringLiteral("CI.") + field : field);
+  return QStringLiteral("(") + LikeAnyField(term, columns) + QStringLiteral(")");
+}
+
+QString KeywordCondition(const QStringList& terms, const QStringList& fields, bool prefixed) {
+  QStringList parts;
+  for (const QString& term : terms) parts << KeywordTermCondition(term, fields, prefixed);
+  return parts.join(QStringLiteral(" AND "));
+}
+
+QString KeywordStatement(const KeywordSearch& s, const Session& session) {
+  const QStringList terms = SplitKeywordTerms(s.keyword);
+  if (terms.isEmpty()) return {};
+  const QString range = QString::number(session.Range);
+  QString sql;
+  if (!s.insideNode) {
+    sql = QStringLiteral(
+              "SELECT CI.*, Employee.Name, Dept.DeptName FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = "
+              "Employee.ID INNER JOIN Dept ON Employee.DeptID = Dept.DeptID WHERE (CI.RangeEdit < ") +
+          range + QStringLiteral(") AND (") + session.UserFilter + QStringLiteral(") AND ") +
+          KeywordCondition(terms, s.fields, true);
+  } else {
+    if (s.nodeSql.isEmpty()) return {};
+    sql = QStringLiteral("SELECT * FROM (") + s.nodeSql + QStringLiteral(") DERIVEDTBL WHERE ((RangeEdit < ") + range +
+          QStringLiteral(") and ") + KeywordCondition(terms, s.fields, false) + QStringLiteral(")");
+  }
+  return sql + s.orderBy;
+}
+
+// ----------------------------------------------------------- pinyin tabs
+
+const QStringList& InitialLetters() {
+  static const QStringList letters = [] {
+    QStringList out{QStringLiteral("All")};
+    for (char c = 'A'; c <= 'Z'; ++c) out << QString(QLatin1Char(c));
+    return out;
+  }();
+  return letters;
+}
+
+QString InitialFilterStatement(const QString& nodeSql, const QString& letter, const QString& orderBy) {
+  if (nodeSql.isEmpty()) return {};
+  if (letter == QLatin1String("All")) return nodeSql + orderBy;
+  return QStringLiteral("SELECT * FROM (") + nodeSql + QStringLiteral(") tbl WHERE (ClientSName like '") +
+         SqlQuote(letter + QStringLiteral("%")) + QStringLiteral("')") + orderBy;
 }
 
 }  // namespace vm

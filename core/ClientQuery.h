@@ -1,19 +1,42 @@
 #pragma once
-// The statements of the customer grid: the records of a group-tree node, the
-// ORDER BY tail from the user's sort terms and the contact key-word condition.
+// Every statement that lists customers, in one place: the user's visibility
+// filter, the records of a group-tree node, the key-word search, the
+// pinyin-initial tabs, the sort tail and the contact key-word condition.
+// The builders read the user from the Session they are given and the view's
+// fragments (node statement, sort tail) from their arguments, never from the
+// process-wide values.
+//
+// The statements built here are handed on as text (stored as
+// CurrentViewSql, set on a dataset, nested in a further statement), so the
+// values inside them are quoted with SqlQuote. What runs here directly binds
+// its values.
 
 #include "core/GroupTree.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vm {
 
 class Database;
+struct Session;
 
-// The customer records of a tree node for a user with view level range and
-// visibility filter `filter` (CurrentRange, CurrentUserFilter); empty for
-// the owners' heading. Group nodes read their visible sub-groups from conn.
-QString BuildClientQuery(Database& conn, const rCatalogData& node, int range, const QString& filter);
+// ------------------------------------------------------------ user filter
+
+// The visibility filter of a user: " (F = 'own') or  (F = 'other') ", the
+// user's own term first, then one term per RightQuery row of the rights
+// group (the user's own row skipped). Throws DbError.
+QString BuildUserFilter(Database& conn, const QString& rightModuleId, const QString& userId,
+                        const QString& fieldName);
+
+// -------------------------------------------------------- node statements
+
+// The customer records of a tree node as `session` may see them (its view
+// level and visibility filter); empty for the owners' heading. Group nodes
+// read their visible sub-groups from conn. Throws DbError.
+QString BuildClientQuery(Database& conn, const rCatalogData& node, const Session& session);
+
+// -------------------------------------------------------------- sort tail
 
 // " ORDER BY ..." from terms separated by "/", each a sortable column with
 // an optional ASC or DESC. A single unknown term orders by ClientName; an
@@ -22,7 +45,51 @@ QString BuildOrderBy(const QString& sortTerms);
 // True when the term is a sortable column, optionally followed by ASC or DESC.
 bool IsSortableTerm(const QString& term);
 
-// "((f1 LIKE '%k%') OR (f2 LIKE '%k%') ... )" over ContactSearchFields.
+// ------------------------------------------------ LIKE over many fields
+
+// "(f1 LIKE '%t%') OR (f2 LIKE '%t%') ..." with the fields as given; the
+// term is quoted, so it cannot end the literal. Empty without fields.
+QString LikeAnyField(const QString& term, const QStringList& fields);
+
+// "((f1 LIKE '%k%') OR ... (f14 LIKE '%k%') )" over ContactSearchFields.
 QString BuildContactSearch(const QString& keyword);
+
+// ------------------------------------------------------ key-word search
+
+// The CLIENTINFO fields marked for searching, in their search order.
+// Throws DbError.
+QStringList ReadSearchFields(Database& conn);
+
+// The key word cut at every single blank; two blanks in a row give an empty
+// term (which matches every non-null value). Empty for a blank key word.
+QStringList SplitKeywordTerms(const QString& keyword);
+
+// "((f1 LIKE '%t%') OR (f2 LIKE '%t%'))" with every field prefixed "CI."
+// when `prefixed`, except the owner's Name and DeptName of the join. No
+// fields give "()".
+QString KeywordTermCondition(const QString& term, const QStringList& fields, bool prefixed);
+// The conditions of all terms joined with " AND ".
+QString KeywordCondition(const QStringList& terms, const QStringList& fields, bool prefixed);
+
+struct KeywordSearch {
+  QString keyword;
+  QStringList fields;       // ReadSearchFields
+  bool insideNode = false;  // IsSortSeach: search the node's records only
+  QString nodeSql;          // CurrentViewSql
+  QString orderBy;          // CurrentOrderBy
+};
+// The key-word statement with the sort tail, or empty when there is nothing
+// to run: a blank key word, or a search inside the node before any node was
+// opened (empty nodeSql).
+QString KeywordStatement(const KeywordSearch& search, const Session& session);
+
+// ----------------------------------------------------------- pinyin tabs
+
+// "All" and "A" .. "Z", in tab order.
+const QStringList& InitialLetters();
+// The node statement narrowed to names whose pinyin initials start with
+// `letter`, with the sort tail; the node statement itself for "All". Empty
+// when no node statement is given.
+QString InitialFilterStatement(const QString& nodeSql, const QString& letter, const QString& orderBy);
 
 }  // namespace vm

@@ -1,7 +1,7 @@
 #include "core/LoginAuth.h"
 
 #include "core/AppState.h"
-#include "core/DbHelpers.h"
+#include "core/ClientQuery.h"
 #include "core/LoginPassword.h"
 #include "core/PasswordScramble.h"
 #include "platform/Database.h"
@@ -34,8 +34,7 @@ QString TrimBlanks(const QString& text) {
 
 bool AuthenticateLogin(Database& conn, const QString& userId, const QString& typedPassword, LoginAccount* account) {
   Query q(conn);
-  q.open(QStringLiteral("select * from %1 where (%2 = '%3') and (%4 = 0)")
-             .arg(QStringLiteral("RightUser"), QStringLiteral("UserID"), SqlQuote(userId), QStringLiteral("IsForbid")));
+  q.open(QStringLiteral("select * from RightUser where (UserID = ?) and (IsForbid = 0)"), {userId});
   if (!q.next()) return false;
 
   const QString stored = q.text(QStringLiteral("UserPassWord"));
@@ -51,32 +50,39 @@ bool AuthenticateLogin(Database& conn, const QString& userId, const QString& typ
   found.userId = q.text(QStringLiteral("UserID"));
   found.rightModuleId = q.text(QStringLiteral("RightModuleID"));
   found.range = q.value(QStringLiteral("RangeRefer")).toInt();
-  if (needsRehash)
-    ExecSql(conn, QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE (%4 = '%5')")
-                      .arg(QStringLiteral("RightUser"), QStringLiteral("UserPassWord"),
-                           SqlQuote(HashLoginPassword(password)), QStringLiteral("UserID"), SqlQuote(found.userId)));
+  if (needsRehash) {
+    // Best effort: the login stands without it, and the older form keeps
+    // working until a later login stores the hash.
+    try {
+      conn.execute(QStringLiteral("UPDATE RightUser SET UserPassWord = ? WHERE (UserID = ?)"),
+                   {HashLoginPassword(password), found.userId});
+    } catch (const DbError&) {
+    }
+  }
   if (account) *account = found;
   return true;
 }
 
 bool IsSystemUser(Database& conn, const QString& employeeId) {
   const QVariant flag = QueryScalar(
-      conn, QStringLiteral("select %1.%2 from %3,%4,%5 where ((%6.%7 = %8.%9) and (%10.%11 = %12.%13) and (%14.%15 = '%16'))")
-                .arg(QStringLiteral("RightModule"), QStringLiteral("IsSystem"), QStringLiteral("Employee"),
-                     QStringLiteral("RightModule"), QStringLiteral("RightUser"), QStringLiteral("RightModule"),
-                     QStringLiteral("ModuleID"), QStringLiteral("RightUser"), QStringLiteral("RightModuleID"))
-                .arg(QStringLiteral("RightUser"), QStringLiteral("UserID"), QStringLiteral("Employee"),
-                     QStringLiteral("ID"), QStringLiteral("Employee"), QStringLiteral("ID"), SqlQuote(employeeId)));
+      conn,
+      QStringLiteral("select RightModule.IsSystem from Employee,RightModule,RightUser where ((RightModule.ModuleID = "
+                     "RightUser.RightModuleID) and (RightUser.UserID = Employee.ID) and (Employee.ID = ?))"),
+      {employeeId});
   return flag.isValid() && !flag.isNull() && flag.toBool();
 }
 
 void ApplyLogin(Database& conn, const LoginAccount& account, const QString& shownUserName) {
-  CurrentRightModule = account.rightModuleId;
-  CurrentUserName = shownUserName;
-  CurrentUserID = account.userId;
-  CurrentRange = account.range;
-  CurrentUserIsSystem = IsSystemUser(conn, CurrentUserID);
-  CurrentUserFilter = BuildUserFilter(conn, CurrentRightModule, CurrentUserID, QStringLiteral("UserID"));
+  // Composed first and set as a whole: a read that fails leaves the previous
+  // user's session untouched instead of half replaced.
+  Session session;
+  session.RightModule = account.rightModuleId;
+  session.UserName = shownUserName;
+  session.UserID = account.userId;
+  session.Range = account.range;
+  session.IsSystem = IsSystemUser(conn, session.UserID);
+  session.UserFilter = BuildUserFilter(conn, session.RightModule, session.UserID, QStringLiteral("UserID"));
+  CurrentSession = session;
 }
 
 }  // namespace vm

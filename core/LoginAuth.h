@@ -29,9 +29,9 @@ bool AuthenticateLogin(Database& conn, const QString& userId, const QString& typ
 // The IsSystem flag of the employee's rights group; false without one.
 bool IsSystemUser(Database& conn, const QString& employeeId);
 
-// Sets the current-user values in this order: CurrentRightModule,
-// CurrentUserName (the name as shown), CurrentUserID, CurrentRange,
-// CurrentUserIsSystem, CurrentUserFilter.
+// Replaces CurrentSession with the user's: rights group, the name as shown,
+// user ID, view level, administrator flag and visibility filter. Throws
+// DbError, leaving the session as it was.
 void ApplyLogin(Database& conn, const LoginAccount& account, const QString& shownUserName);
 
 }  // namespace vm

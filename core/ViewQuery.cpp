@@ -1,89 +1,34 @@
 #include "core/ViewQuery.h"
 
+#include "core/PersonName.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
 namespace vm {
 
-namespace {
-
-bool isJoinField(const QString& field) {
-  return field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 ||
-         field.compare(QLatin1String("DeptName"), Qt::CaseInsensitive) == 0;
+bool StoreGroupRecordCount(Database& conn, int classId, int count, QString* error) {
+  try {
+    conn.execute(QStringLiteral("UPDATE CLASS SET RCount = ? WHERE (ID = ?)"), {count, classId});
+    return true;
+  } catch (const DbError& e) {
+    if (error) *error = e.message();
+    return false;
+  }
 }
 
-}  // namespace
-
-QString SearchFieldsSql() {
-  return QStringLiteral(
-      "SELECT CN.OldFieldName,CN.TableName FROM VIEWCFG AS CN WHERE ((CN.IsSeach = 1) and (CN.TableName = "
-      "'CLIENTINFO')) ORDER BY CN.SeachSort");
-}
-
-QStringList ReadSearchFields(Database& conn) {
-  QStringList fields;
+QHash<QString, QString> LoadFieldCaptions(Database& conn) {
+  QHash<QString, QString> captions;
   Query q(conn);
-  q.open(SearchFieldsSql());
-  while (q.next()) fields << q.text(QStringLiteral("OldFieldName")).trimmed();
-  return fields;
-}
-
-QStringList SplitKeywordTerms(const QString& keyword) {
-  const QString trimmed = keyword.trimmed();
-  if (trimmed.isEmpty()) return {};
-  return trimmed.split(QLatin1Char(' '));
-}
-
-QString KeywordTermCondition(const QString& term, const QStringList& fields, bool prefixed) {
-  const QString quoted = SqlQuote(term);
-  QString condition = QStringLiteral("(");
-  for (const QString& field : fields) {
-    const QString prefix = prefixed && !isJoinField(field) ? QStringLiteral("CI.") : QString();
-    condition += QStringLiteral("(") + prefix + field + QStringLiteral(" LIKE '%") + quoted + QStringLiteral("%') OR ");
+  q.open(QStringLiteral("SELECT * FROM VIEWCFG ORDER BY FieldID"));
+  while (q.next()) {
+    const QString field = q.text(QStringLiteral("OldFieldName")).trimmed().toLower();
+    if (!captions.contains(field)) captions.insert(field, PadPersonName(q.text(QStringLiteral("DisplayName"))));
   }
-  if (!fields.isEmpty()) condition.chop(4);  // the last " OR "
-  return condition + QStringLiteral(")");
+  return captions;
 }
 
-QString KeywordCondition(const QStringList& terms, const QStringList& fields, bool prefixed) {
-  QStringList parts;
-  for (const QString& term : terms) parts << KeywordTermCondition(term, fields, prefixed);
-  return parts.join(QStringLiteral(" AND "));
-}
-
-QString KeywordStatement(const KeywordSearch& s) {
-  const QStringList terms = SplitKeywordTerms(s.keyword);
-  if (terms.isEmpty()) return {};
-  QString sql;
-  if (!s.insideNode) {
-    sql = QStringLiteral(
-              "SELECT CI.*, Employee.Name, Dept.DeptName FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = "
-              "Employee.ID INNER JOIN Dept ON Employee.DeptID = Dept.DeptID WHERE (CI.RangeEdit < ") +
-          QString::number(s.range) + QStringLiteral(") AND ") + QStringLiteral("(") + s.userFilter +
-          QStringLiteral(") AND ") + KeywordCondition(terms, s.fields, true);
-  } else {
-    if (s.nodeSql.isEmpty()) return {};
-    sql = QStringLiteral("SELECT * FROM (") + s.nodeSql +
-          QStringLiteral(") DERIVEDTBL WHERE ((%1 < %2) and ").arg(QStringLiteral("RangeEdit")).arg(s.range) +
-          KeywordCondition(terms, s.fields, false) + QStringLiteral(")");
-  }
-  return sql + s.orderBy;
-}
-
-const QStringList& InitialLetters() {
-  static const QStringList letters = [] {
-    QStringList out{QStringLiteral("All")};
-    for (char c = 'A'; c <= 'Z'; ++c) out << QString(QLatin1Char(c));
-    return out;
-  }();
-  return letters;
-}
-
-QString InitialFilterStatement(const QString& nodeSql, const QString& letter, const QString& orderBy) {
-  if (nodeSql.isEmpty()) return {};
-  if (letter == QLatin1String("All")) return nodeSql + orderBy;
-  return QStringLiteral("SELECT * FROM (") + nodeSql + QStringLiteral(") tbl WHERE (ClientSName like '") +
-         SqlQuote(letter + QStringLiteral("%")) + QStringLiteral("')") + orderBy;
+QString FieldCaption(const QHash<QString, QString>& captions, const QString& field) {
+  return captions.value(field.toLower());
 }
 
 int IndicatorWidth(int rowCount) {
@@ -113,8 +58,8 @@ QString SelectionText(int selectedCount, const QString& focusedName) {
   return focusedName + QStringLiteral(" 被选中!");
 }
 
-QString ClassCountSql(int count, int classId) {
-  return QStringLiteral("UPDATE CLASS SET RCount = %1 WHERE (ID = %2)").arg(count).arg(classId);
+QString QueryFailedText(const QString& message) {
+  return QStringLiteral("查询失败: ") + message.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 }  // namespace vm

@@ -1,7 +1,6 @@
 #include "mainwindow/ClientGrid.h"
 
 #include "mainwindow/MainWindowIds.h"
-#include "core/ViewQuery.h"
 #include "mainwindow/RecordColors.h"
 
 #include <QMimeData>

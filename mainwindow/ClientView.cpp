@@ -7,7 +7,6 @@
 #include "core/FieldSettings.h"
 #include "dialogs/GridBuilders.h"
 #include "platform/ui/GridColumns.h"
-#include "core/PersonName.h"
 #include "core/ProgramOptions.h"
 #include "dialogs/PromptTimeout.h"
 #include "platform/SystemHelpers.h"
@@ -16,7 +15,6 @@
 #include "core/ViewQuery.h"
 #include "platform/Dataset.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/Query.h"
 #include "platform/SpreadsheetWriter.h"
 
 #include <QAction>
@@ -276,7 +274,7 @@ void ClientView::buildActions() {
   connect(BXItemViewGridByBox, &QAction::triggered, this, &ClientView::ShowGroupByBox);
   TBXItem8 = new QAction(QStringLiteral("直接导出成Excel"), this);
   connect(TBXItem8, &QAction::triggered, this, [this] {
-    if (CheckRight(CurrentRightModule, 11, true)) ExportGrid(1);
+    if (CheckRight(CurrentSession.RightModule, 11, true)) ExportGrid(1);
   });
 
   // The grid's own pop-up until the window gives it its full one.
@@ -293,6 +291,7 @@ void ClientView::buildActions() {
 
 int ClientView::OpenViewSql(const QString& sql) {
   int count = 0;
+  QString failure;
   {
     OpeningGuard guard(cxGDB, m_busy);
     m_filters.clear();
@@ -301,23 +300,32 @@ int ClientView::OpenViewSql(const QString& sql) {
       m_query->setSql(sql);
       m_query->open();
       count = m_query->recordCount();
-    } catch (const DbError&) {
-      count = 0;
+    } catch (const DbError& e) {
+      m_query->close();
+      failure = e.message();
     }
-    emit recordsAvailable(count != 0);
-    emit statusPane1Changed(RecordCountText(count));
+    emit recordsAvailable(failure.isEmpty() && count != 0);
+    if (failure.isEmpty()) emit statusPane1Changed(RecordCountText(count));
+  }
+  if (!failure.isEmpty()) {
+    showQueryFailure(failure);
+    return -1;
   }
   fillGroupValues();
   onSelectionChanged(false);
   return count;
 }
 
+void ClientView::showQueryFailure(const QString& message) {
+  // An empty grid with "0 records" would read as a search that found nothing.
+  emit statusPane1Changed(QueryFailedText(message));
+  ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+}
+
 void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
   if (!query || keyword.trimmed().isEmpty()) return;
   KeywordSearch search;
   search.keyword = keyword;
-  search.range = CurrentRange;
-  search.userFilter = CurrentUserFilter;
   search.insideNode = ProgramOptions.IsSortSeach;
   search.nodeSql = CurrentViewSql;
   search.orderBy = CurrentOrderBy;
@@ -331,19 +339,23 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     const bool wasOpen = query->isOpen();
     try {
       search.fields = ReadSearchFields(*query->database());
-      const QString sql = KeywordStatement(search);
+      const QString sql = KeywordStatement(search, CurrentSession);
       query->close();
       query->setSql(sql);
       query->open();
       rows = query->recordCount();
     } catch (const DbError& e) {
+      failure = e.message();
       // The grid goes back to what it showed before the search.
       try {
         query->setSql(previous);
         if (wasOpen) query->open();
-      } catch (const DbError&) {
+      } catch (const DbError& again) {
+        if (query == m_query) {
+          emit recordsAvailable(false);
+          emit statusPane1Changed(QueryFailedText(again.message()));
+        }
       }
-      failure = e.message();
     }
     if (failure.isEmpty() && query == m_query) {
       m_filters.clear();
@@ -385,8 +397,8 @@ void ClientView::confirmPendingEdit() {
     bool saved = false;
     try {
       saved = m_postClient ? m_postClient() : m_query->post();
-    } catch (const DbError&) {
-      saved = false;
+    } catch (const DbError& e) {
+      ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
     }
     if (saved) return;
   }
@@ -396,7 +408,7 @@ void ClientView::confirmPendingEdit() {
 int ClientView::OpenNode(const rCatalogData& node) {
   m_focusedNode = node;
   confirmPendingEdit();
-  if (node.IsSystem != 0 && node.Kind == KindAllRecords && !CurrentUserIsSystem) {
+  if (node.IsSystem != 0 && node.Kind == KindAllRecords && !CurrentSession.IsSystem) {
     const QString text = QString::fromUtf8(kAllRecordsOnlyForAdmins);
     SetPromptTimeout(ProgramOptions.PromptSeconds);
     ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, this);
@@ -404,19 +416,27 @@ int ClientView::OpenNode(const rCatalogData& node) {
     return -1;
   }
   try {
-    CurrentViewSql = BuildClientQuery(conn(), node, CurrentRange, CurrentUserFilter);
-  } catch (const DbError&) {
+    CurrentViewSql = BuildClientQuery(conn(), node, CurrentSession);
+  } catch (const DbError& e) {
+    // The rows of the node focused before are not this node's.
     CurrentViewSql.clear();
+    m_query->close();
+    emit recordsAvailable(false);
+    showQueryFailure(e.message());
+    return -1;
   }
   if (CurrentViewSql.isEmpty()) return -1;
   int count = 0;
   if (gridShown()) {
     count = OpenViewSql(CurrentViewSql + CurrentOrderBy);
+    if (count < 0) return -1;  // said by OpenViewSql; the node keeps its last count
     SetIndicatorWidth(count);
   }
   if (pinyinBarShown() && PCPYfilter->currentIndex() != 0) PCPYfilter->setCurrentIndex(0);
   m_focusedNode.RCount = count;
-  if (CurrentUserIsSystem) ExecSql(conn(), ClassCountSql(count, node.ID));
+  // The stored count only seeds the tree's next fill; a failure to store it
+  // leaves what the user sees now right, so it is not reported.
+  if (CurrentSession.IsSystem) StoreGroupRecordCount(conn(), node.ID, count);
   emit nodeOpened(m_focusedNode, count);
   return count;
 }
@@ -444,7 +464,7 @@ void ClientView::Refresh() {
     }
     m_filters.clear();
   }
-  if (!failure.isEmpty()) ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  if (!failure.isEmpty()) showQueryFailure(failure);
   fillGroupValues();
   onSelectionChanged(false);
 }
@@ -653,13 +673,13 @@ void ClientView::updateColumnPositions() {
 }
 
 void ClientView::cxGDBColumnPosChanged() {
-  if (!CurrentUserIsSystem) return;
+  if (!CurrentSession.IsSystem) return;
   SaveColumnOrder(conn(), QStringLiteral("CLIENTINFO"), cxGDB);
   updateColumnPositions();
 }
 
 void ClientView::cxGDBColumnSizeChanged() {
-  if (!CurrentUserIsSystem) return;
+  if (!CurrentSession.IsSystem) return;
   SaveColumnWidths(conn(), QStringLiteral("CLIENTINFO"), cxGDB);
 }
 
@@ -738,22 +758,7 @@ bool ClientView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// --------------------------------------------------------- field captions
-
-QHash<QString, QString> LoadFieldCaptions(Database& conn) {
-  QHash<QString, QString> captions;
-  Query q(conn);
-  q.open(QStringLiteral("SELECT * FROM %1 ORDER BY FieldID").arg(QStringLiteral("VIEWCFG")));
-  while (q.next()) {
-    const QString field = q.text(QStringLiteral("OldFieldName")).trimmed().toLower();
-    if (!captions.contains(field)) captions.insert(field, PadPersonName(q.text(QStringLiteral("DisplayName"))));
-  }
-  return captions;
-}
-
-QString FieldCaption(const QHash<QString, QString>& captions, const QString& field) {
-  return captions.value(field.toLower());
-}
+// ------------------------------------------------------- field captions
 
 QList<QPair<QString, QString>> FieldCaptionLabels() {
   QList<QPair<QString, QString>> labels;

@@ -40,11 +40,13 @@ class ClientView : public QWidget {
   // Composes the key-word statement and opens it on `query` (the client
   // query, or a dialog's own); nothing for a blank key word.
   void BuildViewSql(Dataset* query, const QString& keyword);
-  // Opens sql on the client query; its row count, 0 on any error.
+  // Opens sql on the client query; its row count, or -1 when it failed (the
+  // engine's message then shows in the status pane and a box).
   int OpenViewSql(const QString& sql);
   // "All" or "A" .. "Z".
   void FilterByInitial(const QString& letter);
-  // The records of a focused tree node; the count, or -1 when refused.
+  // The records of a focused tree node; the count, or -1 when refused, for
+  // the owners' heading or when the statement failed (said as above).
   int OpenNode(const rCatalogData& node);
   // The same, storing the count as the node's RCount in the tree.
   int OpenNode(GroupTree& tree, GroupNode* node);
@@ -153,6 +155,8 @@ class ClientView : public QWidget {
   // Rebuilds the selected IDs; `announce` also sets the status text (not
   // after an opening, whose own texts stay).
   void onSelectionChanged(bool announce = true);
+  // A customer statement failed: its message in status pane 1 and a box.
+  void showQueryFailure(const QString& message);
   void onPinyinTabChanged(int index);
   void onCurrentRowChanged();
   void showSearchOptions();
@@ -187,14 +191,9 @@ class ClientView : public QWidget {
   std::function<QString()> m_saveFileName;
 };
 
-// The captions of the customer fields from VIEWCFG (every table's rows, the
-// first row of a field name wins), passed through PadPersonName; keyed by
-// lower-case field name. Throws DbError.
-QHash<QString, QString> LoadFieldCaptions(Database& conn);
-// A field's caption from that map; empty for a field without a row.
-QString FieldCaption(const QHash<QString, QString>& captions, const QString& field);
-// The record editor's labels and the field each one shows the caption of,
-// including the labels that repeat another label's caption.
+// The record editor's labels and the field each one shows the caption of
+// (LoadFieldCaptions, ViewQuery.h), including the labels that repeat another
+// label's caption.
 QList<QPair<QString, QString>> FieldCaptionLabels();
 
 }  // namespace vm

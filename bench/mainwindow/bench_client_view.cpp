@@ -179,8 +179,6 @@ KeywordSearch keywordSearch() {
   KeywordSearch s;
   s.keyword = kKeyword;
   s.fields = ReadSearchFields(*fixture().dm->ADOCM);
-  s.range = CurrentRange;
-  s.userFilter = CurrentUserFilter;
   s.orderBy = CurrentOrderBy;
   return s;
 }
@@ -192,14 +190,14 @@ void BM_View_KeywordSearch(benchmark::State& state) {
 }
 
 void BM_Raw_KeywordSearch(benchmark::State& state) {
-  const QString sql = KeywordStatement(keywordSearch());
+  const QString sql = KeywordStatement(keywordSearch(), CurrentSession);
   int count = 0;
   for (auto _ : state) count = RawRun(sql, kScreenRows);
   ReportRows(state, count);
 }
 
 void BM_Raw_KeywordSearchEveryRow(benchmark::State& state) {
-  const QString sql = KeywordStatement(keywordSearch());
+  const QString sql = KeywordStatement(keywordSearch(), CurrentSession);
   int count = 0;
   for (auto _ : state) count = RawRun(sql, -1);
   ReportRows(state, count);

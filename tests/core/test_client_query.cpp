@@ -1,10 +1,14 @@
 // The customer grid's statements: node query text and rows per node kind,
-// the sort tail and the contact key-word condition, on each engine.
+// the sort tail and the contact key-word condition, on each engine; the
+// session a login sets and the statements built from it.
 #include "core/ClientFieldLists.h"
 #include "core/ClientQuery.h"
+#include "core/LoginAuth.h"
 #include "core/Schema.h"
+#include "core/Session.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/Query.h"
+#include "tests/support/SessionScope.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QMap>
@@ -12,6 +16,7 @@
 #include <set>
 
 using namespace vm;
+using vmtest::ViewerSession;
 
 namespace {
 
@@ -113,7 +118,8 @@ TEST_P(ClientQueryTest, NodeStatementTextPerKind) {
       {"public group", nodeData(0, KindPublic, 1),
        groupJoin(QStringLiteral("(C.CLASSID = 1) OR (CLASSID = 2)  "), 3, QStringLiteral("IsPublic <> 0"))},
   };
-  for (const Case& c : cases) EXPECT_EQ(BuildClientQuery(db(), c.node, kRange, filterE1E2), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildClientQuery(db(), c.node, ViewerSession(kRange, filterE1E2)), c.expected) << c.what;
 }
 
 TEST_P(ClientQueryTest, NodeStatementRowsRespectGroupsLevelsAndOwners) {
@@ -142,7 +148,7 @@ TEST_P(ClientQueryTest, NodeStatementRowsRespectGroupsLevelsAndOwners) {
       {"public group, high level", nodeData(0, KindPublic, 1), 9, false, {"c2", "c3"}},
   };
   for (const Case& c : cases) {
-    const QString sql = BuildClientQuery(db(), c.node, c.range, c.wideFilter ? filterE1E2 : filterE1);
+    const QString sql = BuildClientQuery(db(), c.node, ViewerSession(c.range, c.wideFilter ? filterE1E2 : filterE1));
     EXPECT_EQ(rows(sql), c.expected) << c.what;
   }
 }
@@ -158,9 +164,69 @@ TEST_P(ClientQueryTest, GroupListsRecordsOfAtMost250SubGroups) {
     addRecord(QStringLiteral("r%1").arg(id), QStringLiteral("e1"), 0, 0, {id});
   }
   db().commit();
-  const Rows found = rows(BuildClientQuery(db(), nodeData(0, KindGroup, 1), kRange, filterE1));
+  const Rows found = rows(BuildClientQuery(db(), nodeData(0, KindGroup, 1), ViewerSession(kRange, filterE1)));
   EXPECT_EQ(found.size(), 251u);
   EXPECT_EQ(found.count(QStringLiteral("top")), 1u);
+}
+
+// A second login replaces every value of the session, and a statement built
+// afterwards sees with the new user's filter and level; a login whose
+// reads fail leaves the previous session whole.
+TEST_P(ClientQueryTest, LoginReplacesTheWholeSessionThatStatementsUse) {
+  buildFixture();
+  db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, IsSystem) VALUES('m1', '销售', 0)"));
+  db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, IsSystem) VALUES('m2', '经理', 1)"));
+  db().execute(QStringLiteral("INSERT INTO RightUser(UserID, RightModuleID, UserPassWord, IsForbid, RangeRefer) "
+                              "VALUES('e1', 'm1', '', 0, 3), ('e2', 'm2', '', 0, 9)"));
+  // Group m1 may also see e2's records; m2 has no such rows.
+  db().execute(QStringLiteral("INSERT INTO RightQuery(QueryID, ModuleID, UserID) VALUES('q1', 'm1', 'e2')"));
+  vmtest::SessionScope scope;
+  const rCatalogData all = nodeData(1, KindAllRecords);
+
+  ApplyLogin(db(), LoginAccount{QStringLiteral("e2"), QStringLiteral("m2"), 9}, QStringLiteral("李 "));
+  EXPECT_TRUE(CurrentUserIsSystem);
+  EXPECT_EQ(CurrentSession.UserFilter, QStringLiteral(" (UserID = 'e2') "));
+  EXPECT_EQ(rows(BuildClientQuery(db(), all, CurrentSession)), (Rows{"c2", "c7"}));
+
+  ApplyLogin(db(), LoginAccount{QStringLiteral("e1"), QStringLiteral("m1"), kRange}, QStringLiteral("王"));
+  const Session second = CurrentSession;
+  EXPECT_EQ(second.UserID, QStringLiteral("e1"));
+  EXPECT_EQ(second.UserName, QStringLiteral("王"));
+  EXPECT_EQ(second.RightModule, QStringLiteral("m1"));
+  EXPECT_EQ(second.Range, kRange);
+  EXPECT_FALSE(second.IsSystem);
+  EXPECT_EQ(second.UserFilter, filterE1E2);
+  // The long-standing names read the same values.
+  EXPECT_EQ(CurrentUserID, second.UserID);
+  EXPECT_EQ(CurrentRange, kRange);
+  EXPECT_EQ(CurrentUserFilter, filterE1E2);
+  EXPECT_EQ(rows(BuildClientQuery(db(), all, CurrentSession)), (Rows{"c1", "c2", "c4", "c6", "c7"}));
+
+  db().execute(QStringLiteral("DROP TABLE RightQuery"));
+  EXPECT_THROW(ApplyLogin(db(), LoginAccount{QStringLiteral("e2"), QStringLiteral("m2"), 9}, QStringLiteral("李")),
+               DbError);
+  EXPECT_EQ(CurrentSession, second) << "nothing of the failed login is kept";
+}
+
+TEST(SessionScopeTest, PutsBackTheSessionAndTheViewFragments) {
+  CurrentSession = ViewerSession(4, QStringLiteral(" (UserID = 'a') "), true);
+  CurrentViewSql = QStringLiteral("select 1");
+  CurrentOrderBy = QStringLiteral(" ORDER BY ClientName");
+  const Session outer = CurrentSession;
+  {
+    vmtest::SessionScope scope(ViewerSession(1, QStringLiteral(" (UserID = 'b') ")));
+    EXPECT_EQ(CurrentRange, 1);
+    EXPECT_FALSE(CurrentUserIsSystem);
+    EXPECT_TRUE(CurrentViewSql.isEmpty()) << "the outer user's node statement is not carried over";
+    CurrentUserName = QStringLiteral("changed inside");
+    CurrentViewSql = QStringLiteral("select 2");
+  }
+  EXPECT_EQ(CurrentSession, outer);
+  EXPECT_EQ(CurrentViewSql, QStringLiteral("select 1"));
+  EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY ClientName"));
+  CurrentSession = Session();
+  CurrentViewSql.clear();
+  CurrentOrderBy.clear();
 }
 
 TEST_P(ClientQueryTest, ContactSearchMatchesAnyFieldOnEveryEngine) {
@@ -255,7 +321,8 @@ TEST_P(OrderByEngineTest, TailsRunAfterTheNodeStatement) {
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, UserID, RangeEdit) "
                                 "VALUES(?,?,?, 'e1', 0)"),
                  {QString::fromLatin1(n), QString::fromLatin1(n), QString::fromLatin1(n)});
-  const QString sql = BuildClientQuery(db(), nodeData(1, KindAllRecords), 3, QStringLiteral(" (UserID = 'e1') "));
+  const QString sql =
+      BuildClientQuery(db(), nodeData(1, KindAllRecords), ViewerSession(3, QStringLiteral(" (UserID = 'e1') ")));
   auto order = [&](const QString& terms) {
     QStringList ids;
     Query q(db());

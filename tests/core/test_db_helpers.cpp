@@ -1,5 +1,6 @@
 // The database helpers every window relies on, on each engine.
 #include "core/AppState.h"
+#include "core/ClientQuery.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/Schema.h"

@@ -1,15 +1,19 @@
 // The customer view's statements as texts, and the rows they find on each
-// engine: key-word search in and outside a node, initial tabs, sort tails.
+// engine: key-word search in and outside a node, initial tabs, sort tails;
+// the view's own reads and writes and its texts.
 #include "core/ClientQuery.h"
 #include "core/Schema.h"
-#include "initdb/InstallerSchema.h"
+#include "core/Session.h"
 #include "core/ViewQuery.h"
+#include "initdb/InstallerSchema.h"
 #include "platform/Query.h"
+#include "tests/support/SessionScope.h"
 #include "tests/support/TestDatabase.h"
 
 #include <set>
 
 using namespace vm;
+using vmtest::ViewerSession;
 
 namespace {
 
@@ -53,22 +57,21 @@ TEST(ViewQueryText, KeywordStatementOutsideAndInsideTheNode) {
   KeywordSearch s;
   s.keyword = QStringLiteral("张 O'K");
   s.fields = {QStringLiteral("ClientName"), QStringLiteral("Name")};
-  s.range = 3;
-  s.userFilter = QStringLiteral(" (UserID = 'e1') ");
   s.orderBy = QStringLiteral(" ORDER BY ClientSName");
-  EXPECT_EQ(KeywordStatement(s),
+  const Session viewer = ViewerSession(3, QStringLiteral(" (UserID = 'e1') "));
+  EXPECT_EQ(KeywordStatement(s, viewer),
             kSearchHead + "3) AND ( (UserID = 'e1') ) AND ((CI.ClientName LIKE '%张%') OR (Name LIKE '%张%')) AND "
                           "((CI.ClientName LIKE '%O''K%') OR (Name LIKE '%O''K%')) ORDER BY ClientSName");
 
   s.insideNode = true;
-  EXPECT_TRUE(KeywordStatement(s).isEmpty()) << "no node opened yet";
+  EXPECT_TRUE(KeywordStatement(s, viewer).isEmpty()) << "no node opened yet";
   s.nodeSql = QStringLiteral("select X from Y");
-  EXPECT_EQ(KeywordStatement(s),
+  EXPECT_EQ(KeywordStatement(s, viewer),
             "SELECT * FROM (select X from Y) DERIVEDTBL WHERE ((RangeEdit < 3) and ((ClientName LIKE '%张%') OR "
             "(Name LIKE '%张%')) AND ((ClientName LIKE '%O''K%') OR (Name LIKE '%O''K%'))) ORDER BY ClientSName");
 
   s.keyword = QStringLiteral("  ");
-  EXPECT_TRUE(KeywordStatement(s).isEmpty());
+  EXPECT_TRUE(KeywordStatement(s, viewer).isEmpty());
 }
 
 TEST(ViewQueryText, InitialTabStatements) {
@@ -96,7 +99,8 @@ TEST(ViewQueryText, StatusTexts) {
   EXPECT_EQ(InitialFilterText(QStringLiteral("All")), QStringLiteral(" 当前显示首字为 All 的记录!"));
   EXPECT_EQ(SelectionText(3, QString()), QStringLiteral("当前操作已选择了 3 条记录"));
   EXPECT_EQ(SelectionText(1, QStringLiteral("张三")), QStringLiteral("张三 被选中!"));
-  EXPECT_EQ(ClassCountSql(12, 4), QStringLiteral("UPDATE CLASS SET RCount = 12 WHERE (ID = 4)"));
+  EXPECT_EQ(QueryFailedText(QStringLiteral("no such table: Dept\nUnable to execute statement")),
+            QStringLiteral("查询失败: no such table: Dept"));
 }
 
 TEST(ViewQueryText, SortCommandsGiveOneColumnEach) {
@@ -151,15 +155,15 @@ class ViewQueryDbTest : public vmtest::EngineTest {
     KeywordSearch s;
     s.keyword = keyword;
     s.fields = ReadSearchFields(db());
-    s.range = kRange;
-    s.userFilter = kFilter;
     s.orderBy = BuildOrderBy(QStringLiteral("ClientSName"));
     return s;
   }
+  QString statement(const KeywordSearch& s) { return KeywordStatement(s, viewer()); }
+  Session viewer() const { return ViewerSession(kRange, kFilter); }
   QString groupSql() {
     rCatalogData g;
     g.ID = 1;
-    return BuildClientQuery(db(), g, kRange, kFilter);
+    return BuildClientQuery(db(), g, viewer());
   }
 };
 
@@ -172,20 +176,20 @@ TEST_P(ViewQueryDbTest, SearchFieldsComeFromViewCfgInSearchOrder) {
 
 TEST_P(ViewQueryDbTest, KeywordTermsMayMatchInDifferentFields) {
   using Ids = std::set<QString>;
-  EXPECT_EQ(ids(KeywordStatement(search(QStringLiteral("北京")))), (Ids{"c1", "c3", "c4"}));
+  EXPECT_EQ(ids(statement(search(QStringLiteral("北京")))), (Ids{"c1", "c3", "c4"}));
   // "张" in the name, "北京" in the company.
-  EXPECT_EQ(ids(KeywordStatement(search(QStringLiteral("张 北京")))), (Ids{"c1"}));
-  EXPECT_EQ(ids(KeywordStatement(search(QStringLiteral("O'Neil")))), (Ids{"c4"}));
-  EXPECT_EQ(ids(KeywordStatement(search(QStringLiteral("x') OR (1=1")))), Ids{});
+  EXPECT_EQ(ids(statement(search(QStringLiteral("张 北京")))), (Ids{"c1"}));
+  EXPECT_EQ(ids(statement(search(QStringLiteral("O'Neil")))), (Ids{"c4"}));
+  EXPECT_EQ(ids(statement(search(QStringLiteral("x') OR (1=1")))), Ids{});
   // Lower case finds upper case, as on the original server.
-  EXPECT_EQ(ids(KeywordStatement(search(QStringLiteral("o'neil")))), (Ids{"c4"}));
+  EXPECT_EQ(ids(statement(search(QStringLiteral("o'neil")))), (Ids{"c4"}));
 }
 
 TEST_P(ViewQueryDbTest, SearchInsideTheNodeKeepsToItsRecords) {
   KeywordSearch s = search(QStringLiteral("北京"));
   s.insideNode = true;
   s.nodeSql = groupSql();
-  EXPECT_EQ(ids(KeywordStatement(s)), (std::set<QString>{"c1", "c4"}));
+  EXPECT_EQ(ids(statement(s)), (std::set<QString>{"c1", "c4"}));
 }
 
 TEST_P(ViewQueryDbTest, InitialTabNarrowsTheNodeStatement) {
@@ -194,6 +198,29 @@ TEST_P(ViewQueryDbTest, InitialTabNarrowsTheNodeStatement) {
   EXPECT_EQ(ids(InitialFilterStatement(groupSql(), QStringLiteral("All"), orderBy)),
             (std::set<QString>{"c1", "c2", "c4"}));
   EXPECT_EQ(ids(InitialFilterStatement(groupSql(), QStringLiteral("b"), orderBy)), (std::set<QString>{"c2"}));
+}
+
+TEST_P(ViewQueryDbTest, GroupCountIsStoredOrItsFailureReported) {
+  QString error;
+  EXPECT_TRUE(StoreGroupRecordCount(db(), 1, 12, &error)) << error.toStdString();
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT RCount FROM CLASS WHERE ID = 1")).toInt(), 12);
+  db().execute(QStringLiteral("DROP TABLE CLASSRECORD"));
+  db().execute(QStringLiteral("DROP TABLE CLASS"));
+  EXPECT_FALSE(StoreGroupRecordCount(db(), 1, 3, &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_P(ViewQueryDbTest, FieldCaptionsFirstRowOfAFieldWins) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '称呼' WHERE OldFieldName = 'ClientSex'"));
+  // A later row of the same field, under another table, does not win.
+  db().execute(QStringLiteral("INSERT INTO VIEWCFG(TableName, OldFieldName, DisplayName) VALUES('CONTACT', "
+                              "'ClientSex', '别的')"));
+  const QHash<QString, QString> captions = LoadFieldCaptions(db());
+  EXPECT_EQ(FieldCaption(captions, QStringLiteral("ClientSex")), QStringLiteral("称\u3000\u3000呼"));
+  EXPECT_EQ(FieldCaption(captions, QStringLiteral("clientsex")), QStringLiteral("称\u3000\u3000呼"));
+  EXPECT_TRUE(FieldCaption(captions, QStringLiteral("NoSuchField")).isEmpty());
+  db().execute(QStringLiteral("DROP TABLE VIEWCFG"));
+  EXPECT_THROW(LoadFieldCaptions(db()), DbError);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ViewQueryDbTest);

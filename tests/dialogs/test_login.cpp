@@ -1,6 +1,7 @@
 // Logging in: the password check and the current-user values on every
 // engine, and the login window driven through its widgets.
 #include "core/AppState.h"
+#include "core/ClientQuery.h"
 #include "core/DataModule.h"
 #include "core/LoginAuth.h"
 #include "core/LoginPassword.h"

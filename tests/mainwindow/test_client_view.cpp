@@ -1,7 +1,8 @@
 // The customer view over the shared client query, on each engine: node
 // openings and their counts, key-word search and initial tabs through the
 // widgets, selected IDs and status texts, record colours, the column layout
-// stored for administrators only, the workbook export and row drags.
+// stored for administrators only, the workbook export and row drags, and a
+// failed statement shown as the failure it is.
 #include "core/AppState.h"
 #include "core/ClientQuery.h"
 #include "core/DataModule.h"
@@ -11,6 +12,7 @@
 #include "core/PersonName.h"
 #include "core/ProgramOptions.h"
 #include "core/Schema.h"
+#include "core/ViewQuery.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
 #include "tests/platform/ZipEntries.h"
+#include "tests/support/SessionScope.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
@@ -33,6 +36,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
+#include <optional>
 
 using namespace vm;
 
@@ -62,12 +68,9 @@ class ClientViewTest : public vmtest::EngineTest {
     ASSERT_TRUE(m_dm->ADOCM) << error.toStdString();
     m_savedDm = DM;
     DM = m_dm.get();
-    CurrentRange = 10;
-    CurrentUserFilter = QStringLiteral(" (UserID = 'e1') or  (UserID = 'e2') ");
-    CurrentUserIsSystem = true;
-    CurrentRightModule = QStringLiteral("m1");
-    CurrentViewSql.clear();
-    CurrentOrderBy = BuildOrderBy(QStringLiteral("ClientSName"));
+    m_session = std::make_unique<vmtest::SessionScope>(
+        vmtest::ViewerSession(10, QStringLiteral(" (UserID = 'e1') or  (UserID = 'e2') "), true, QStringLiteral("m1")),
+        BuildOrderBy(QStringLiteral("ClientSName")));
     view = std::make_unique<ClientView>(m_dm.get());
     view->resize(900, 520);
     tester = std::make_unique<QAbstractItemModelTester>(view->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -81,8 +84,7 @@ class ClientViewTest : public vmtest::EngineTest {
     DM = m_savedDm;
     m_dm.reset();
     ProgramOptions = m_savedOptions;
-    CurrentUserIsSystem = false;
-    CurrentViewSql.clear();
+    m_session.reset();
     vmtest::EngineTest::TearDown();
   }
 
@@ -151,6 +153,7 @@ class ClientViewTest : public vmtest::EngineTest {
     for (int r : list) sel->select(view->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
+  std::unique_ptr<vmtest::SessionScope> m_session;
   std::unique_ptr<TDM> m_dm;
   TDM* m_savedDm = nullptr;
   ProgramOptionsRecord m_savedOptions;
@@ -251,6 +254,62 @@ TEST_P(ClientViewTest, PendingEditIsSavedOrDroppedBeforeANodeOpens) {
     EXPECT_EQ(query()->state(), Dataset::State::Browse);
     const QString stored = QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString();
     EXPECT_EQ(stored == QStringLiteral("改名"), c.saved);
+  }
+}
+
+// A customer statement that fails is said to fail: the engine's message in
+// status pane 1 and in a box, never "记录数为: 0"; the grid drops the rows
+// it showed before, and the node keeps its count in the tree and in CLASS.
+TEST_P(ClientViewTest, FailedCustomerQueryShowsItsErrorNotAnEmptyResult) {
+  GroupTree tree;
+  GroupNode* g1 = tree.addChild(tree.root(), groupNode(1));
+  ASSERT_EQ(view->OpenNode(tree, g1), kGroupMembers + 2);
+  auto rename = [this](const char* from, const char* to) {
+    db().execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
+  };
+  struct Case {
+    const char* what;
+    const char* named;  // in the engine's message
+    std::function<void()> breakIt, repair;
+    std::function<std::optional<int>()> open;  // the count returned, if any
+  };
+  const Case cases[] = {
+      {"pinyin tab over a broken node statement", "NoSuchTable",
+       [] { CurrentViewSql = QStringLiteral("SELECT * FROM NoSuchTable"); }, [] {},
+       [this]() -> std::optional<int> {
+         view->PCPYfilter->setCurrentIndex(2);  // "B"
+         return std::nullopt;
+       }},
+      {"node statement fails to open", "Dept", [&] { rename("Dept", "DeptGone"); },
+       [&] { rename("DeptGone", "Dept"); }, [&]() -> std::optional<int> { return view->OpenNode(tree, g1); }},
+      {"sub-groups cannot be read", "CLASS", [&] { rename("CLASS", "ClassGone"); },
+       [&] { rename("ClassGone", "CLASS"); }, [&]() -> std::optional<int> { return view->OpenNode(tree, g1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(view->OpenNode(groupNode(2)), 2);
+    view->PCPYfilter->setCurrentIndex(0);
+    query()->fetchAll();  // the statement is done: nothing holds the table
+    c.breakIt();
+    pane1.clear();
+    QSignalSpy opened(view.get(), &ClientView::nodeOpened);
+    QSignalSpy available(view.get(), &ClientView::recordsAvailable);
+    MessageBoxHook boxes;
+    if (const std::optional<int> count = c.open()) EXPECT_EQ(*count, -1);
+    c.repair();
+    ASSERT_EQ(boxes.records().size(), 1);
+    const auto& box = boxes.records()[0];
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.title, QStringLiteral("错误"));
+    EXPECT_TRUE(box.text.contains(QLatin1String(c.named), Qt::CaseInsensitive)) << box.text.toStdString();
+    EXPECT_EQ(pane1, QueryFailedText(box.text));
+    EXPECT_FALSE(pane1.contains(QStringLiteral("记录数为")));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_FALSE(available.isEmpty());
+    for (const auto& signal : available) EXPECT_FALSE(signal[0].toBool());
+    EXPECT_EQ(rows(), 0) << "the rows shown before are gone";
+    EXPECT_EQ(g1->data.RCount, kGroupMembers + 2);
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT RCount FROM CLASS WHERE ID = 1")).toInt(), kGroupMembers + 2);
   }
 }
 
