@@ -6,6 +6,7 @@
 #include "platform/Query.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/SessionScope.h"
 
 using namespace vm;
 
@@ -46,7 +47,8 @@ TEST_P(FixtureBuilders, BuiltCustomerIsListedInItsGroupWithItsGroupText) {
   rCatalogData node;
   node.ID = child;
   node.Kind = KindGroup;
-  q.open(BuildClientQuery(db(), node, 5, QStringLiteral(" (UserID = '") + owner + QStringLiteral("') ")));
+  q.open(BuildClientQuery(db(), node,
+                          vmtest::ViewerSession(5, QStringLiteral(" (UserID = '") + owner + QStringLiteral("') "))));
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.text(QStringLiteral("ClientID")), id);
   EXPECT_FALSE(q.next());
