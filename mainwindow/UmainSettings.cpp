@@ -70,7 +70,8 @@ void TFmain::LoadSettings() {
 
 void TFmain::applyLayout() {
   const MainWindowSettings& s = FSettings;
-  const QRect placed = placedOnScreen(s.Left, s.Top, s.Maximized ? width() : s.Width, s.Maximized ? height() : s.Height);
+  const QRect placed =
+      placedOnScreen(s.Left, s.Top, s.Maximized ? width() : s.Width, s.Maximized ? height() : s.Height);
   move(placed.topLeft());
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   else resize(placed.size());
