@@ -2,6 +2,7 @@
 // message loop follow a successful login.
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "dialogs/GuardedApplication.h"
 #include "dialogs/Startup.h"
 #include "dialogs/Udbset.h"
 #include "dialogs/Ulogin.h"
@@ -11,10 +12,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/Translations.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Whatever a command handler lets through is shown and the program goes on.
+  vm::GuardedApplication app(argc, argv);
   vm::InstallQtChineseTranslations();
   vm::InstallMessageBoxPrompts();
   QApplication::setApplicationName(QStringLiteral("vomarkcrm"));
@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   } catch (const vm::DbError& e) {
-    vm::ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical);
+    vm::ShowMessageBox(QStringLiteral("检查或升级数据库时出错，程序将退出。\r\n\r\n数据库返回的错误：") + e.message(),
+                       QStringLiteral("错误"), QMessageBox::Critical);
+    delete vm::DM;
+    vm::DM = nullptr;
     return 1;
   }
   // Closing the main window ends the program; a hidden main window with a

@@ -5,10 +5,12 @@
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
 
+#include <QUrl>
+
 namespace vm {
 
+const QString UsagePageKey = QStringLiteral("UsagePage");
 const QString MakerWebSite = QStringLiteral("https://vomarkcrm.example.org/");
-const QString UsagePageUrl = MakerWebSite + QStringLiteral("products/vomarkcrm/count.html");
 
 namespace {
 
@@ -189,6 +191,8 @@ void ReadConfig(const IniFile& ini, const QString& programFolder, MainWindowSett
     else o.*k.text = ini.readString(kOthers, key, o.*k.text);
   }
   o.RemindPageIndex = inRangeOr(o.RemindPageIndex, 0, 4, 0);
+  o.PromptSeconds = qBound(0, o.PromptSeconds, kMaxPromptSeconds);
+  o.MainCaption.truncate(kMaxMainCaptionLength);
 
   if (layout) *layout = l;
   if (options) *options = o;
@@ -273,9 +277,36 @@ bool SaveConfigFile(const QString& fileName, const MainWindowSettings& layout, c
   return written && saved;
 }
 
+bool IsPlaceholderAddress(const QString& url) {
+  const QUrl address(url.trimmed(), QUrl::StrictMode);
+  if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
+    return true;
+  const QString host = address.host().toLower();
+  if (host.isEmpty()) return true;
+  // Names reserved for examples and tests never reach a real site.
+  for (const char* domain : {"example.com", "example.net", "example.org"}) {
+    const QString d = QString::fromLatin1(domain);
+    if (host == d || host.endsWith(QLatin1Char('.') + d)) return true;
+  }
+  for (const char* tld : {".example", ".invalid", ".test", ".localhost"}) {
+    const QString t = QString::fromLatin1(tld);
+    if (host.endsWith(t) || host == t.mid(1)) return true;
+  }
+  return false;
+}
+
+QString UsagePageAddress(const IniFile& ini) {
+  const QString url = ini.readString(kView, UsagePageKey).trimmed();
+  return IsPlaceholderAddress(url) ? QString() : url;
+}
+
 bool RunFirstRunStep(IniFile& ini) {
-  if (!ini.readBool(kView, QStringLiteral("First"), true) || !IsInternetConnected()) return false;
-  const bool opened = ShellOpen(UsagePageUrl);
+  if (!ini.readBool(kView, QStringLiteral("First"), true)) return false;
+  // Without a page of its own the step waits: First stays on, so a page set
+  // later is still opened once.
+  const QString page = UsagePageAddress(ini);
+  if (page.isEmpty() || !IsInternetConnected()) return false;
+  const bool opened = ShellOpen(page);
   ini.writeBool(kView, QStringLiteral("First"), false);
   return opened;
 }

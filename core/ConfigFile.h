@@ -100,13 +100,21 @@ QString SkinName(int code);
 // The tree panel keeps its stored width unless the window is narrower.
 int EffectiveTreeWidth(int storedWidth, int windowWidth);
 
-// The maker's web site (ending in "/") and its usage page, opened once
-// on the first run.
+// The maker's web site (ending in "/").
 extern const QString MakerWebSite;
-extern const QString UsagePageUrl;
 
-// First run: with [View] First on and an Internet connection, opens the
-// usage page and writes First = 0. True when it opened the page.
+// [View] UsagePage: the full http(s) address of the usage page opened once
+// at the first run (the maker's "products/vomarkcrm/count.html"). Empty by
+// default, and then no page is opened; nor is one for an address that is not
+// http(s) or names a host reserved for examples and tests (example.org,
+// *.test, ...): such an address is a placeholder.
+extern const QString UsagePageKey;
+bool IsPlaceholderAddress(const QString& url);
+// The usage page to open, or an empty text when none is set.
+QString UsagePageAddress(const IniFile& ini);
+
+// First run: with [View] First on, a usage page set and an Internet
+// connection, opens the page and writes First = 0. True when it opened it.
 bool RunFirstRunStep(IniFile& ini);
 
 }  // namespace vm

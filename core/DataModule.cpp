@@ -28,6 +28,24 @@ void openWizard() {
 
 }  // namespace
 
+void AskAboutDamagedDbSettings(const QString& path) {
+  const PromptButton answer = AskUser(
+      QStringLiteral("数据库配置文件 %1 已损坏（内容为空或没有数据库连接设置），无法读出要连接的数据库。\r\n\r\n"
+                     "选择“是”则重新配置数据库连接，选择“否”则退出。")
+          .arg(QDir::toNativeSeparators(path)),
+      QStringLiteral("提示"), PromptIcon::Warning, PromptYes | PromptNo);
+  if (answer == PromptYes) openWizard();
+}
+
+QStringList MissingProgramTables(const Database& conn) {
+  static const char* const kInstalled[] = {"CLIENTINFO", "CLIENTMAIN", "CONTACT", "CLASS",
+                                           "CLASSRECORD", "VIEWCFG",    "XLOG"};
+  QStringList missing;
+  for (const char* name : kInstalled)
+    if (!conn.hasTable(QString::fromLatin1(name))) missing << QString::fromLatin1(name);
+  return missing;
+}
+
 void StartDatabaseInstaller() {
   if (FindProgram(QStringLiteral("Initdb.exe")).isEmpty() || !StartProgram(QStringLiteral("Initdb.exe"))) {
     AskUser(QStringLiteral("程序文件不存在！"), QStringLiteral("提示"), PromptIcon::Warning);
@@ -91,6 +109,12 @@ void TDM::DataModuleCreate() {
     return;
   }
 
+  if (DbSettingsDamaged(settingsPath)) {
+    DbConnected = false;
+    AskAboutDamagedDbSettings(settingsPath);
+    return;
+  }
+
   ConnectionSettings settings;
   try {
     settings = ToConnectionSettings(ReadDbSettings(settingsPath), AppFolder);
@@ -108,13 +132,27 @@ void TDM::DataModuleCreate() {
   } else {
     ADOCM = Database::open(settings, &error);
   }
+  // A database that is not this program's (or not installed yet) is left
+  // untouched: start-up would otherwise add tables to it and then fail
+  // with the engine's words.
+  QStringList missing;
+  if (ADOCM) missing = MissingProgramTables(*ADOCM);
+  if (!missing.isEmpty()) ADOCM.reset();
   bindQueries();
   if (!ADOCM) {
     DbConnected = false;
-    const PromptButton answer = AskUser(
-        QStringLiteral("数据库连接错误，程序将自动退出。请检查您的数据库服务是否开启或检查数据库配置是否正确。\r\n\r\n"
-                       "选择\"是\"则打开内部数据库配置。选择\"否\"则打开数据库文件安装向导,选择\"取消\"则退出。"),
-        QStringLiteral("提示"), PromptIcon::Information, PromptYes | PromptNo | PromptCancel);
+    const QString choices = QStringLiteral(
+        "选择\"是\"则打开内部数据库配置。选择\"否\"则打开数据库文件安装向导,选择\"取消\"则退出。");
+    const QString text =
+        missing.isEmpty()
+            ? QStringLiteral("数据库连接错误，程序将自动退出。请检查您的数据库服务是否开启或检查数据库配置是否正确。")
+            : QStringLiteral("数据库“%1”中没有本程序的数据表（缺少 %2），它不是本程序的数据库，或者还没有安装。"
+                             "程序将自动退出。")
+                  .arg(settings.engine == DbEngine::SQLite ? QDir::toNativeSeparators(settings.database)
+                                                            : settings.database,
+                       missing.join(QStringLiteral("、")));
+    const PromptButton answer = AskUser(text + QStringLiteral("\r\n\r\n") + choices, QStringLiteral("提示"),
+                                        PromptIcon::Information, PromptYes | PromptNo | PromptCancel);
     if (answer == PromptYes) openWizard();
     else if (answer == PromptNo) StartDatabaseInstaller();
   }

@@ -57,4 +57,13 @@ extern std::function<void()> OpenConnectionWizard;
 // or says "程序文件不存在！".
 void StartDatabaseInstaller();
 
+// dbset.ini is there but holds no settings (DbSettingsDamaged): says so and
+// offers the connection wizard. A new database is not offered: the file
+// named one, which may well hold the customers.
+void AskAboutDamagedDbSettings(const QString& path);
+
+// The tables the installer leaves that a database of this program always
+// has; the names of those `conn` lacks.
+QStringList MissingProgramTables(const Database& conn);
+
 }  // namespace vm

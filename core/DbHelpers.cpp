@@ -34,6 +34,11 @@ bool ExecSql(Database& conn, const QString& sql) {
 }
 
 bool ExecSqlWithMessage(Database& conn, const QString& sql, QString& msg) {
+  // Nothing to run is no success to report.
+  if (isBlankText(sql)) {
+    msg = QStringLiteral("没有要执行的语句。");
+    return false;
+  }
   msg = QStringLiteral("执行成功！");
   try {
     conn.execute(sql);

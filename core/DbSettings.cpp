@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace vm {
@@ -26,6 +27,17 @@ DbSettingsFile ReadDbSettings(const QString& path) {
   s.loginType = ini.readString(kLogin, QStringLiteral("logintype"), s.loginType);
   s.notView = ini.readString(kLogin, QStringLiteral("NotView"), s.notView);
   return s;
+}
+
+bool DbSettingsDamaged(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return true;
+  file.close();
+  const IniFile ini(path);
+  for (const char* key : {"Engine", "ServerName", "DBName", "UserID", "Password", "logintype"}) {
+    if (ini.valueExists(kLogin, QString::fromLatin1(key))) return false;
+  }
+  return true;
 }
 
 bool WriteDbSettings(const QString& path, const DbSettingsFile& s, QString* error) {
@@ -86,7 +98,6 @@ ConnectionSettings ToConnectionSettings(const DbSettingsFile& file, const QStrin
   } else {
     c.user = file.userId;
     c.password = password;
-    if (password.isEmpty()) c.connectTimeoutSeconds = 0;
   }
   return c;
 }

@@ -22,6 +22,11 @@ struct DbSettingsFile {
 
 QString DbSettingsPath(const QString& programFolder);
 DbSettingsFile ReadDbSettings(const QString& path);
+// An existing file that holds no connection settings: empty, unreadable, or
+// without a [Login] section naming the engine, server, database, user,
+// password or login kind. Such a file was damaged (or emptied), not written
+// by the wizard.
+bool DbSettingsDamaged(const QString& path);
 // Writes every key of [Login] or, when one cannot be stored (a character
 // GBK cannot hold, a full disk), none: false with *error, the file as it was.
 bool WriteDbSettings(const QString& path, const DbSettingsFile& s, QString* error = nullptr);
@@ -31,8 +36,8 @@ QString EngineName(DbEngine engine);
 
 // The connection the file describes. Windows-style authentication
 // (logintype "True") logs in as the operating-system user and ignores the
-// stored user and password; SQL authentication without a password uses the
-// driver's own connect time-out. Throws PasswordFormatError when the stored
+// stored user and password. Every connection gets the connect time-out,
+// with or without a password. Throws PasswordFormatError when the stored
 // password is not valid hex. SQLite's DBName is a file, relative to the
 // program folder unless absolute.
 ConnectionSettings ToConnectionSettings(const DbSettingsFile& file, const QString& programFolder);

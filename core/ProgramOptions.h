@@ -42,6 +42,12 @@ struct ProgramOptionsRecord {
   bool isConColor = true;
 };
 
+// Bounds of values read from Config.ini: a prompt waits at most an hour
+// (seconds count in milliseconds further down), and the caption addition
+// is a short text (a huge one breaks the window system's connection).
+constexpr int kMaxPromptSeconds = 3600;
+constexpr int kMaxMainCaptionLength = 200;
+
 // The process-wide options record.
 extern ProgramOptionsRecord ProgramOptions;
 

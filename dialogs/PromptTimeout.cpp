@@ -1,5 +1,6 @@
 #include "dialogs/PromptTimeout.h"
 
+#include "core/ProgramOptions.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,9 @@ void StartDialogTimer(int timeoutMs, bool showCountdown, bool /*pressEnter*/) {
   StopDialogTimer();
   ++g_arming;
   if (timeoutMs <= 0) return;
-  const int seconds = (timeoutMs + 999) / 1000;
+  // In 64 bits and bounded: a time-out near the int range must neither wrap
+  // round to "no time-out" nor count down for years.
+  const int seconds = static_cast<int>(qMin<qint64>((qint64(timeoutMs) + 999) / 1000, kMaxPromptSeconds));
   SetMessageBoxCaptionFormatter(showCountdown ? std::function<QString(int, const QString&)>(CountdownCaption)
                                               : std::function<QString(int, const QString&)>());
   SetNextMessageBoxTimeout(seconds);
@@ -39,7 +42,7 @@ void StartDialogTimer(int timeoutMs, bool showCountdown, bool /*pressEnter*/) {
 }
 
 void SetPromptTimeout(int seconds, bool pressEnter) {
-  StartDialogTimer(seconds > 0 ? seconds * 1000 : 0, true, pressEnter);
+  StartDialogTimer(seconds > 0 ? qMin(seconds, kMaxPromptSeconds) * 1000 : 0, true, pressEnter);
 }
 
 }  // namespace vm

@@ -10,6 +10,7 @@ namespace vm {
 
 // Arms the next message box to close itself after `seconds`, counting down
 // in the title. 0 (or less) arms nothing: the box stays until answered.
+// More than kMaxPromptSeconds counts as that many.
 // pressEnter is kept for callers that asked for the default button; a
 // time-out still gives the non-destructive answer.
 void SetPromptTimeout(int seconds, bool pressEnter = false);

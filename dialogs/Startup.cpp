@@ -65,6 +65,13 @@ StartupOutcome RunStartup() {
   const QString folder = ProgramFolder();
   const bool showSplash = ShowSplashSetting(folder);
 
+  // An emptied or damaged file is no first run: installing a new database
+  // would leave the one it named (and its customers) behind.
+  const QString settingsPath = DbSettingsPath(folder);
+  if (QFileInfo::exists(settingsPath) && DbSettingsDamaged(settingsPath)) {
+    AskAboutDamagedDbSettings(settingsPath);
+    return StartupOutcome::SetupAsked;
+  }
   if (NeedsDatabaseSetup(folder)) {
     askSetupQuestion();
     return StartupOutcome::SetupAsked;

@@ -1,5 +1,6 @@
 #include "dialogs/Usplash.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,6 +63,39 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     const QRect area = screen->geometry();
     move(area.width() / 2 - kWidth / 2, area.height() / 2 - kHeight / 2);
   }
+  qApp->installEventFilter(this);
+}
+
+bool TfrmSplash::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType() || watched == this)
+    return QWidget::eventFilter(watched, event);
+  auto* window = static_cast<QWidget*>(watched);
+  switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+      break;
+    default:  // child widgets, menus, tool tips: nothing the splash could cover
+      return QWidget::eventFilter(watched, event);
+  }
+  if (type == QEvent::Show) {
+    if (!m_covering.contains(window)) {
+      m_covering.insert(window);
+      connect(window, &QObject::destroyed, this, [this, window] { uncover(window); });
+    }
+    hide();
+  } else {
+    uncover(window);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmSplash::uncover(QWidget* window) {
+  if (!m_covering.remove(window)) return;
+  disconnect(window, &QObject::destroyed, this, nullptr);
+  if (m_covering.isEmpty() && m_wanted) show();
 }
 
 void TfrmSplash::paintEvent(QPaintEvent*) {
@@ -92,8 +126,12 @@ void TfrmSplash::showEvent(QShowEvent* event) {
 
 void TfrmSplash::closeEvent(QCloseEvent* event) {
   unsetCursor();
-  if (closeAllowed()) event->accept();
-  else event->ignore();
+  if (closeAllowed()) {
+    m_wanted = false;
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 bool TfrmSplash::closeAllowed() const { return !Timer1->isActive(); }
@@ -117,7 +155,8 @@ void TfrmSplash::EndLoad() {
 }
 
 void TfrmSplash::ShowStep() {
-  show();
+  m_wanted = true;
+  if (m_covering.isEmpty()) show();
   repaint();
   QElapsedTimer t;
   t.start();

@@ -10,6 +10,7 @@
 #include "core/DbHelpers.h"
 #include "core/Dictionary.h"
 #include "platform/ui/GridStrings.h"
+#include "dialogs/GuardedApplication.h"
 #include "dialogs/Startup.h"
 #include "dialogs/UMinIcon.h"
 #include "core/UpdateFiles.h"
@@ -40,7 +41,8 @@ const QString MainWindowCaption = QStringLiteral(" 蓝栎客户管理 V5.3 ");
 
 QString MainWindowCaptionWith(const QString& mainCaption) {
   if (mainCaption.isEmpty()) return MainWindowCaption;
-  return QStringLiteral(" 蓝栎客户管理 V5.3  -> ") + mainCaption;
+  // A title of megabytes breaks the window system's connection.
+  return QStringLiteral(" 蓝栎客户管理 V5.3  -> ") + mainCaption.left(kMaxMainCaptionLength);
 }
 
 std::function<int(bool&, int&)> TFmain::AskCloseChoice = [](bool& isShowMinIcon, int& minIconType) {
@@ -69,6 +71,10 @@ TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
   m_hotKey = new GlobalHotKey(this);
   connect(m_hotKey, &GlobalHotKey::activated, this, &TFmain::HotKeyPressed);
   buildFrame();
+  // A database error that reached the last resort may mean the connection
+  // is gone: the status pane looks again.
+  if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance()))
+    connect(app, &GuardedApplication::databaseErrorCaught, this, &TFmain::updateDbState);
   FormCreate();
 }
 

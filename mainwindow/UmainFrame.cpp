@@ -326,8 +326,29 @@ void TFmain::showEditorPanel(bool on) {
 }
 
 void TFmain::updateDbState() {
-  const bool connected = DM && DM->ADOCM;
-  RzDBState->setText(connected ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+  // Connected means the database still answers: a connection the server
+  // ended, or a file gone from under the program, fails this at once. The
+  // smallest of the program's tables is read, so SQLite touches the file.
+  QString error;
+  bool answers = false;
+  if (DM && DM->ADOCM) {
+    try {
+      DM->ADOCM->execute(QStringLiteral("SELECT count(*) FROM DBVER"));
+      answers = true;
+    } catch (const DbError& e) {
+      error = e.message();
+    }
+  }
+  if (answers) {
+    RzDBState->setText(QStringLiteral("已连接"));
+    RzDBState->setToolTip(QStringLiteral("数据库状态"));
+  } else if (DM && DM->ADOCM) {
+    RzDBState->setText(QStringLiteral("连接中断"));
+    RzDBState->setToolTip(QStringLiteral("数据库连接中断：") + error);
+  } else {
+    RzDBState->setText(QStringLiteral("未连接"));
+    RzDBState->setToolTip(QStringLiteral("数据库状态"));
+  }
 }
 
 }  // namespace vm

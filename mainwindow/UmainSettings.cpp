@@ -11,6 +11,8 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -23,6 +25,36 @@ namespace {
 void setShown(QAction* item, QWidget* control, bool shown) {
   item->setChecked(shown);
   control->setVisible(shown);
+}
+
+// The stored position and client size made usable: no larger than the free
+// area of the screen the window mostly lies on (the primary one when it lies
+// on none), and moved onto that screen when its title bar could not be
+// reached. Config.ini may come from another desk, or hold anything at all.
+QRect placedOnScreen(int left, int top, int width, int height) {
+  // Bounded first, so that the rectangle's arithmetic cannot overflow.
+  constexpr int kFar = 1 << 20;
+  QRect wanted(qBound(-kFar, left, kFar), qBound(-kFar, top, kFar), qBound(1, width, kFar), qBound(1, height, kFar));
+  const QScreen* target = QGuiApplication::primaryScreen();
+  qint64 best = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = wanted.intersected(screen->availableGeometry());
+    const qint64 area = qint64(common.width()) * common.height();
+    if (area > best) {
+      best = area;
+      target = screen;
+    }
+  }
+  if (!target) return wanted;
+  const QRect free = target->availableGeometry();
+  wanted.setSize(wanted.size().boundedTo(free.size()));
+  // A point on the title bar, left of its buttons.
+  const QPoint grip(wanted.left() + qMin(100, wanted.width() / 2), wanted.top() + 10);
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().contains(grip)) return wanted;
+  wanted.moveLeft(qBound(free.left(), wanted.left(), free.right() - wanted.width() + 1));
+  wanted.moveTop(qBound(free.top(), wanted.top(), free.bottom() - wanted.height() + 1));
+  return wanted;
 }
 
 }  // namespace
@@ -38,9 +70,11 @@ void TFmain::LoadSettings() {
 
 void TFmain::applyLayout() {
   const MainWindowSettings& s = FSettings;
-  move(s.Left, s.Top);
+  const QRect placed =
+      placedOnScreen(s.Left, s.Top, s.Maximized ? width() : s.Width, s.Maximized ? height() : s.Height);
+  move(placed.topLeft());
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
-  else resize(s.Width, s.Height);
+  else resize(placed.size());
 
   setShown(BXItemViewToolbar, bxbarTool, s.ToolEnable);
   setShown(NStatusBar, RzSBar, s.StateEnable);
@@ -63,7 +97,7 @@ void TFmain::applyLayout() {
   FClientView->setFindAtOnce(FFindAtOnce);
   if (FDefaultViewPage >= 0 && FDefaultViewPage < PageControlM->count()) PageControlM->setCurrentIndex(FDefaultViewPage);
 
-  const int windowWidth = s.Maximized ? width() : s.Width;
+  const int windowWidth = s.Maximized ? width() : placed.width();
   const int treeWidth = EffectiveTreeWidth(s.TreeWidth, windowWidth);
   SplitterLeftAndRight->setSizes({treeWidth, qMax(1, windowWidth - treeWidth)});
 

@@ -27,13 +27,17 @@ QString driverFor(DbEngine engine) {
   return {};
 }
 
+// Every connection attempt has a time-out, so a server that never answers
+// cannot hang the caller; none given means 10 seconds.
+int connectTimeout(const ConnectionSettings& s) { return s.connectTimeoutSeconds > 0 ? s.connectTimeoutSeconds : 10; }
+
 // ODBC connection text for SQL Server through FreeTDS.
 QString odbcConnectionText(const ConnectionSettings& s) {
   QString text = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;").arg(s.server, s.database);
   if (s.port > 0) text += QStringLiteral("PORT=%1;").arg(s.port);
   if (s.osLogin) text += QStringLiteral("Trusted_Connection=Yes;");
   else text += QStringLiteral("UID=%1;PWD={%2};").arg(s.user, QString(s.password).replace('}', QStringLiteral("}}")));
-  if (s.connectTimeoutSeconds > 0) text += QStringLiteral("LoginTimeout=%1;").arg(s.connectTimeoutSeconds);
+  text += QStringLiteral("LoginTimeout=%1;").arg(connectTimeout(s));
   return text;
 }
 
@@ -86,7 +90,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
           db.setUserName(settings.user);
           db.setPassword(settings.password);
         }
-        if (settings.connectTimeoutSeconds > 0) options << QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds);
+        options << QStringLiteral("connect_timeout=%1").arg(connectTimeout(settings));
         break;
       case DbEngine::SqlServer:
         db.setDatabaseName(odbcConnectionText(settings));

@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NotANumberGivesDefault", "[Others]\r\nDlgAutoCloseTime=abc\r\nPMinute=\r\n",
                   CHECK(EXPECT_EQ(o.PromptSeconds, 10); EXPECT_EQ(o.PMinute, 5))},
         ValueCase{"ZeroPromptSecondsKept", "[Others]\r\nDlgAutoCloseTime=0\r\n", CHECK(EXPECT_EQ(o.PromptSeconds, 0))},
+        ValueCase{"HugePromptSecondsClamped", "[Others]\r\nDlgAutoCloseTime=2147483647\r\n",
+                  CHECK(EXPECT_EQ(o.PromptSeconds, kMaxPromptSeconds))},
+        ValueCase{"NegativePromptSecondsNeverClose", "[Others]\r\nDlgAutoCloseTime=-5\r\n",
+                  CHECK(EXPECT_EQ(o.PromptSeconds, 0))},
         ValueCase{"RemindPageOutOfRange", "[Others]\r\nRemindPageIndex=5\r\n", CHECK(EXPECT_EQ(o.RemindPageIndex, 0))},
         ValueCase{"RemindPageInRange", "[Others]\r\nRemindPageIndex=4\r\n", CHECK(EXPECT_EQ(o.RemindPageIndex, 4))},
         ValueCase{"BackupOptionOutOfRange", "[DBAct]\r\nOption=-1\r\n", CHECK(EXPECT_EQ(o.BackupOption, 0))},
@@ -142,6 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(l.Edit3, QStringLiteral("HomeTel")); EXPECT_EQ(o.BirthdayRemindDays, 30);
                         EXPECT_EQ(o.AutoIDFormat, QStringLiteral("K%.6d")))}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigFileTest, HugeMainCaptionIsCut) {
+  const QString caption = QStringLiteral("分公司").repeated(2 * 1024 * 1024);  // 6 M characters, 12 MB of GBK
+  writeRaw("[Others]\r\nMainCaption=" + ToGbk(caption) + "\r\n");
+  MainWindowSettings l;
+  ProgramOptionsRecord o;
+  load(&l, &o);
+  EXPECT_EQ(o.MainCaption, caption.left(kMaxMainCaptionLength));
+}
 
 TEST(TreeWidth, NarrowWindowFallsBackTo160) {
   struct Case {
@@ -298,7 +311,7 @@ struct FirstRunCase {
   const char* name;
   const char* file;
   bool online;
-  bool opens;
+  const char* opened;      // the address handed to the desktop, nullptr when none
   const char* firstAfter;  // [View] First afterwards, "" when absent
 };
 void PrintTo(const FirstRunCase& c, std::ostream* os) { *os << c.name; }
@@ -308,26 +321,61 @@ class FirstRun : public ConfigFileTest, public ::testing::WithParamInterface<Fir
   void TearDown() override { SetInternetConnectedOverride(std::nullopt); }
 };
 
-TEST_P(FirstRun, OpensTheUsagePageOnceWhenOnline) {
+TEST_P(FirstRun, OpensTheConfiguredUsagePageOnceWhenOnline) {
   const FirstRunCase& c = GetParam();
   writeRaw(c.file);
   SetInternetConnectedOverride(c.online);
   ShellHook shell;
   IniFile ini(path());
-  EXPECT_EQ(RunFirstRunStep(ini), c.opens);
-  ASSERT_EQ(shell.calls().size(), c.opens ? 1 : 0);
-  if (c.opens) {
-    EXPECT_EQ(shell.calls()[0].target, UsagePageUrl);
-    EXPECT_TRUE(UsagePageUrl.endsWith(QStringLiteral("/products/vomarkcrm/count.html")));
+  EXPECT_EQ(RunFirstRunStep(ini), c.opened != nullptr);
+  ASSERT_EQ(shell.calls().size(), c.opened ? 1 : 0);
+  if (c.opened) {
+    EXPECT_EQ(shell.calls()[0].target, QString::fromLatin1(c.opened));
   }
   EXPECT_EQ(IniFile(path()).readString("View", "First"), QString::fromLatin1(c.firstAfter));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FirstRun,
-                         ::testing::Values(FirstRunCase{"OnlineNoKey", "[Path]\r\nTop=1\r\n", true, true, "0"},
-                                           FirstRunCase{"OnlineFirstOn", "[View]\r\nFirst=1\r\n", true, true, "0"},
-                                           FirstRunCase{"OfflineKeyStays", "[View]\r\nFirst=1\r\n", false, false, "1"},
-                                           FirstRunCase{"AlreadyDone", "[View]\r\nFirst=0\r\n", true, false, "0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+#define PAGE "https://crm.vendor-site.cn/products/vomarkcrm/count.html"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstRun,
+    ::testing::Values(
+        // Nothing is opened by default: the page is a setting, empty until set.
+        FirstRunCase{"NoPageSetOpensNothing", "[Path]\r\nTop=1\r\n", true, nullptr, ""},
+        FirstRunCase{"EmptyPageOpensNothing", "[View]\r\nFirst=1\r\nUsagePage=\r\n", true, nullptr, "1"},
+        FirstRunCase{"PlaceholderPageOpensNothing",
+                     "[View]\r\nFirst=1\r\nUsagePage=https://vomarkcrm.example.org/products/vomarkcrm/count.html\r\n",
+                     true, nullptr, "1"},
+        FirstRunCase{"NotAWebAddressOpensNothing", "[View]\r\nFirst=1\r\nUsagePage=file:///etc/passwd\r\n", true,
+                     nullptr, "1"},
+        FirstRunCase{"OnlineWithPageNoFirstKey", "[View]\r\nUsagePage=" PAGE "\r\n", true, PAGE, "0"},
+        FirstRunCase{"OnlineFirstOn", "[View]\r\nFirst=1\r\nUsagePage= " PAGE " \r\n", true, PAGE, "0"},
+        FirstRunCase{"OfflineKeyStays", "[View]\r\nFirst=1\r\nUsagePage=" PAGE "\r\n", false, nullptr, "1"},
+        FirstRunCase{"AlreadyDone", "[View]\r\nFirst=0\r\nUsagePage=" PAGE "\r\n", true, nullptr, "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef PAGE
+
+TEST(UsagePage, PlaceholderAddresses) {
+  const struct {
+    const char* url;
+    bool placeholder;
+  } cases[] = {
+      {"", true},
+      {"https://vomarkcrm.example.org/products/vomarkcrm/count.html", true},
+      {"http://example.com/", true},
+      {"https://www.EXAMPLE.net/x", true},
+      {"https://crm.test/count.html", true},
+      {"https://count.invalid/", true},
+      {"https://site.example/", true},
+      {"http://localhost/count.html", true},
+      {"mailto:crm@vendor-site.cn", true},
+      {"javascript:alert(1)", true},
+      {"https:///count.html", true},
+      {"https://crm.vendor-site.cn/products/vomarkcrm/count.html", false},
+      {"http://192.0.2.7/count.html", false},
+      {"https://notexample.org/", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPlaceholderAddress(QString::fromLatin1(c.url)), c.placeholder) << c.url;
+}
 
 }  // namespace

@@ -54,6 +54,17 @@ TEST_P(DbHelpersTest, ExecSqlReportsOnlyThroughItsResult) {
   EXPECT_TRUE(boxes.records().isEmpty());
 }
 
+TEST_P(DbHelpersTest, ExecSqlWithMessageRunningNothingIsNoSuccess) {
+  MessageBoxHook boxes;
+  for (const QString& blank : {QString(), QStringLiteral(""), QStringLiteral("  \t\r\n "), QStringLiteral("\x01\x1f")}) {
+    QString msg = QStringLiteral("执行成功！");
+    EXPECT_FALSE(ExecSqlWithMessage(db(), blank, msg)) << blank.toStdString();
+    EXPECT_NE(msg, QStringLiteral("执行成功！"));
+    EXPECT_FALSE(msg.isEmpty());
+  }
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
 TEST_P(DbHelpersTest, CountsAndDuplicateChecks) {
   addClient(QStringLiteral("A"), QStringLiteral("O'Neil"), QStringLiteral("13800138000"));
   addClient(QStringLiteral("B"), QStringLiteral("张三"));

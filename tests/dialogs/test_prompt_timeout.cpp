@@ -1,5 +1,6 @@
 // Self-closing prompts: the arming as the message-box hook sees it, and real
 // boxes counting down in their titles and closing themselves offscreen.
+#include "core/ProgramOptions.h"
 #include "dialogs/PromptTimeout.h"
 #include "platform/ui/MessageBox.h"
 
@@ -55,7 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                               5, QMessageBox::Cancel},
                       ArmCase{"OkAnswersOk", 3, QMessageBox::Ok, 3, QMessageBox::Ok},
                       ArmCase{"ZeroArmsNothing", 0, QMessageBox::Yes | QMessageBox::No, 0, QMessageBox::No},
-                      ArmCase{"NegativeArmsNothing", -4, QMessageBox::Ok, 0, QMessageBox::Ok}),
+                      ArmCase{"NegativeArmsNothing", -4, QMessageBox::Ok, 0, QMessageBox::Ok},
+                      // Config.ini's DlgAutoCloseTime may hold anything; the
+                      // milliseconds must not wrap round to "no time-out".
+                      ArmCase{"HugeIsClamped", 2147483647, QMessageBox::Yes | QMessageBox::No, kMaxPromptSeconds,
+                              QMessageBox::No},
+                      ArmCase{"JustAboveTheWrapIsClamped", 2147484, QMessageBox::Ok, kMaxPromptSeconds,
+                              QMessageBox::Ok},
+                      ArmCase{"LargestKept", kMaxPromptSeconds, QMessageBox::Ok, kMaxPromptSeconds, QMessageBox::Ok}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PromptArming, MillisecondsRoundUpToWholeSeconds) {
@@ -63,6 +71,13 @@ TEST(PromptArming, MillisecondsRoundUpToWholeSeconds) {
   StartDialogTimer(1500, true, false);
   ShowMessageBox(QStringLiteral("a"), QStringLiteral("b"));
   EXPECT_EQ(hook.records()[0].timeoutSeconds, 2);
+}
+
+TEST(PromptArming, MillisecondsNearTheIntRangeAreClamped) {
+  MessageBoxHook hook;
+  StartDialogTimer(2147483647, true, false);
+  ShowMessageBox(QStringLiteral("a"), QStringLiteral("b"));
+  EXPECT_EQ(hook.records()[0].timeoutSeconds, kMaxPromptSeconds);
 }
 
 TEST(PromptArming, ArmingAgainReplacesTheEarlierOne) {

@@ -7,6 +7,7 @@
 #include "dialogs/Startup.h"
 #include "dialogs/Usplash.h"
 #include "initdb/Installer.h"
+#include "initdb/InstallerSchema.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ui/MessageBox.h"
@@ -14,8 +15,14 @@
 #include "platform/Shell.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -192,6 +199,252 @@ TEST_F(StartupTest, DataModuleWithoutSettingsAsksItsOwnQuestion) {
   EXPECT_TRUE(shell.calls().isEmpty());
 }
 
+// ---- a damaged dbset.ini ----
+
+TEST_F(StartupTest, DamagedSettingsAreReportedAsDamagedNotMissing) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"blank lines", QByteArray("\r\n\r\n   \r\n")},
+      {"no [Login] section", QByteArray("[Other]\r\nDBName=Vomark.db\r\n")},
+      {"[Login] without settings", QByteArray("[Login]\r\nNotView=True\r\n")},
+      {"binary garbage", QByteArray("\x00\xff\xfe\x13[\x80\x00\x01", 8)},
+  };
+  installInitdb();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile f(path(QStringLiteral("dbset.ini")));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.bytes);
+    }
+    for (const MsgButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+      MessageBoxHook boxes;
+      ShellHook shell;
+      int wizardOpened = 0;
+      OpenConnectionWizard = [&] { ++wizardOpened; };
+      boxes.queueAnswer(answer);
+      EXPECT_EQ(RunStartup(), StartupOutcome::SetupAsked);
+      OpenConnectionWizard = nullptr;
+      ASSERT_EQ(boxes.records().size(), 1);
+      const MessageBoxRecord& q = boxes.records()[0];
+      EXPECT_TRUE(q.text.contains(QStringLiteral("已损坏"))) << q.text.toStdString();
+      EXPECT_FALSE(q.text.contains(QStringLiteral("没有找到"))) << q.text.toStdString();
+      // Only the wizard is offered: a new database would leave the old one behind.
+      EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No);
+      EXPECT_FALSE(q.text.contains(QStringLiteral("安装")));
+      EXPECT_TRUE(shell.calls().isEmpty());
+      EXPECT_EQ(wizardOpened, answer == QMessageBox::Yes ? 1 : 0);
+      EXPECT_EQ(DM, nullptr);
+    }
+    // The data module says the same when it is made directly.
+    MessageBoxHook boxes;
+    TDM dm;
+    dm.DataModuleCreate();
+    EXPECT_FALSE(DbConnected);
+    EXPECT_FALSE(dm.ADOCM);
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("已损坏")));
+  }
+}
+
+// ---- the splash never covers a question ----
+
+// The splash windows on screen now.
+bool splashVisible() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrmSplash*>(w) && w->isVisible()) return true;
+  return false;
+}
+
+TEST(SplashTest, StepsAsideWhileAnotherWindowOfTheProgramIsUp) {
+  TfrmSplash::StepPauseMs = 0;
+  TfrmSplash splash;
+  splash.SetStatus(QStringLiteral("配置数据库..."), 30);
+  ASSERT_TRUE(splash.isVisible());
+
+  // Menus and tool tips are no reason to step aside.
+  QMenu menu;
+  menu.addAction(QStringLiteral("x"));
+  menu.popup(QPoint(10, 10));
+  EXPECT_TRUE(splash.isVisible());
+  menu.hide();
+
+  auto question = std::make_unique<QDialog>();
+  question->show();
+  EXPECT_FALSE(splash.isVisible());
+  EXPECT_TRUE(splash.steppedAside());
+  // A step while the question is up does not bring the splash back over it.
+  splash.SetStatus(QStringLiteral("检查数据库版本..."), 80);
+  EXPECT_FALSE(splash.isVisible());
+  QDialog second;
+  second.show();
+  question->hide();
+  EXPECT_FALSE(splash.isVisible());  // the second one is still up
+  second.hide();
+  EXPECT_TRUE(splash.isVisible());
+  EXPECT_EQ(splash.statusText(), QStringLiteral("检查数据库版本..."));
+
+  // A window deleted while shown counts as gone.
+  question->show();
+  EXPECT_FALSE(splash.isVisible());
+  question.reset();
+  EXPECT_TRUE(splash.isVisible());
+
+  // Once closed, the splash stays closed.
+  QTest::qWait(1600);
+  ASSERT_TRUE(splash.close());
+  QDialog late;
+  late.show();
+  late.hide();
+  EXPECT_FALSE(splash.isVisible());
+}
+
+TEST_F(StartupTest, RealQuestionDuringStartupIsNotCoveredBySplash) {
+  writeConfig(QStringLiteral("1"));
+  writeDbset(QStringLiteral("True"));  // names Vomark.db, which does not exist
+  bool sawBox = false;
+  bool splashOverBox = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    sawBox = true;
+    splashOverBox = splashOverBox || splashVisible();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  watch.start(20);
+  // No hook: the data module's question is a real box.
+  EXPECT_EQ(RunStartup(), StartupOutcome::NotConnected);
+  EXPECT_TRUE(sawBox);
+  EXPECT_FALSE(splashOverBox);
+  EXPECT_FALSE(splashVisible());  // start-up has ended
+}
+
+TEST_F(StartupTest, WizardOpenedFromTheConnectionQuestionIsNotCoveredBySplash) {
+  writeConfig(QStringLiteral("1"));
+  writeDbset(QStringLiteral("True"));
+  MessageBoxHook boxes;
+  boxes.queueAnswer(QMessageBox::Yes);  // "是": the connection wizard
+  bool wizardShown = false;
+  bool splashOverWizard = true;
+  OpenConnectionWizard = [&] {
+    QDialog wizard;
+    QTimer::singleShot(50, &wizard, [&] {
+      wizardShown = wizard.isVisible();
+      splashOverWizard = splashVisible();
+      wizard.reject();
+    });
+    wizard.exec();
+  };
+  EXPECT_EQ(RunStartup(), StartupOutcome::NotConnected);
+  OpenConnectionWizard = nullptr;
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(wizardShown);
+  EXPECT_FALSE(splashOverWizard);
+}
+
+// ---- start-up against a database of each engine ----
+
+void installInitdbStub() {
+  QFile f(JoinPath(ProgramFolder(), QStringLiteral("Initdb")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("#!/bin/sh\n");
+  f.close();
+  f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+class StartupEngineTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(m_dir.isValid());
+    SetProgramFolderOverride(m_dir.path());
+    SetPasswordKeyOverride(DefaultPasswordKey());
+    TfrmSplash::StepPauseMs = 0;
+    IniFile(m_dir.filePath(QStringLiteral("Config.ini")))
+        .writeString(QStringLiteral("Others"), QStringLiteral("IsViewSplash"), QStringLiteral("0"));
+    writeDbsetFor(temp().settings());
+  }
+  void TearDown() override {
+    delete DM;
+    DM = nullptr;
+    ShowLoginWindow = nullptr;
+    SetProgramFolderOverride({});
+    SetPasswordKeyOverride({});
+    EngineTest::TearDown();
+  }
+  // dbset.ini as the wizard writes it for these settings.
+  void writeDbsetFor(const ConnectionSettings& c) {
+    DbSettingsFile f;
+    f.engine = EngineName(c.engine);
+    f.dbName = c.database;
+    f.serverName = c.port > 0 ? QStringLiteral("%1,%2").arg(c.server).arg(c.port) : c.server;
+    f.userId = c.user;
+    f.password = EncodePassword(c.password);  // the test server's, empty when it has none
+    f.loginType = QStringLiteral("False");
+    f.notView = QStringLiteral("True");
+    ASSERT_TRUE(WriteDbSettings(DbSettingsPath(ProgramFolder()), f));
+  }
+  QStringList tables() {
+    QStringList t = db().tableNames();
+    for (QString& name : t) name = name.toUpper();
+    t.sort();
+    return t;
+  }
+  QTemporaryDir m_dir;
+};
+
+TEST_P(StartupEngineTest, DatabaseWithoutTheProgramsTablesGetsAClearMessageAndIsLeftAlone) {
+  for (const bool foreignTable : {false, true}) {
+    SCOPED_TRACE(foreignTable ? "another program's database" : "empty database");
+    if (foreignTable) db().execute(QStringLiteral("CREATE TABLE orders(id int)"));
+    const QStringList before = tables();
+    installInitdbStub();
+    MessageBoxHook boxes;
+    ShellHook shell;
+    boxes.queueAnswer(QMessageBox::Cancel);
+    EXPECT_EQ(RunStartup(), StartupOutcome::NotConnected);
+    EXPECT_FALSE(DbConnected);
+    EXPECT_EQ(DM, nullptr);
+    ASSERT_EQ(boxes.records().size(), 1);
+    const QString text = boxes.records()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("没有本程序的数据表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(temp().settings().database)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CLIENTINFO")));
+    // The same three ways out as for a failed connection.
+    EXPECT_EQ(boxes.records()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(shell.calls().isEmpty());
+    // Nothing was added to a database that is not the program's.
+    EXPECT_EQ(tables(), before);
+  }
+}
+
+TEST_P(StartupEngineTest, InstalledDatabaseStartsAndEveryConnectionHasATimeout) {
+  InstallTables(db());
+  QString options;
+  ShowLoginWindow = [&] {
+    options = DM->ADOCM->handle().connectOptions();
+    return false;
+  };
+  MessageBoxHook boxes;
+  EXPECT_EQ(RunStartup(), StartupOutcome::LoginCancelled);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  if (engine() == DbEngine::PostgreSQL) {
+    EXPECT_TRUE(options.contains(QStringLiteral("connect_timeout=10"))) << options.toStdString();
+    // A connection asked for without a time-out still gets one.
+    ConnectionSettings settings = temp().settings();
+    settings.connectTimeoutSeconds = 0;
+    auto conn = Database::open(settings);
+    ASSERT_TRUE(conn);
+    EXPECT_TRUE(conn->handle().connectOptions().contains(QStringLiteral("connect_timeout=10")));
+  }
+}
+
+VM_INSTANTIATE_ENGINE_TEST(StartupEngineTest);
+
 TEST(ConnectionSettingsTest, DbsetIniBecomesConnectionSettings) {
   SetPasswordKeyOverride(DefaultPasswordKey());
   DbSettingsFile f;  // defaults: SQL Server, (Local), Vomark, trusted login
@@ -219,8 +472,9 @@ TEST(ConnectionSettingsTest, DbsetIniBecomesConnectionSettings) {
   EXPECT_EQ(c.port, 5433);
   EXPECT_EQ(c.connectTimeoutSeconds, 10);
 
+  // Without a password too: no connection attempt may wait for ever.
   f.password.clear();
-  EXPECT_EQ(ToConnectionSettings(f, QStringLiteral("/app/")).connectTimeoutSeconds, 0);
+  EXPECT_EQ(ToConnectionSettings(f, QStringLiteral("/app/")).connectTimeoutSeconds, 10);
 
   f.engine = QStringLiteral("SQLite");
   f.dbName = QStringLiteral("Vomark.db");

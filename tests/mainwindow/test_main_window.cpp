@@ -439,15 +439,16 @@ TEST_P(MainWindowTest, CancelledLoginAfterLogOffEndsTheProgram) {
 TEST_P(MainWindowTest, SettingsSavedAtCloseAndAppliedAtStart) {
   {
     IniFile ini(configPath());
-    ini.writeInteger(QStringLiteral("Path"), QStringLiteral("Width"), 900);
-    ini.writeInteger(QStringLiteral("Path"), QStringLiteral("Height"), 600);
+    // Within the test screen (800 by 600): a larger one is fitted to it.
+    ini.writeInteger(QStringLiteral("Path"), QStringLiteral("Width"), 760);
+    ini.writeInteger(QStringLiteral("Path"), QStringLiteral("Height"), 560);
     ini.writeBool(QStringLiteral("TreeBar"), QStringLiteral("TreeEnable"), false);
     ini.writeBool(QStringLiteral("StateBar"), QStringLiteral("StateEnable"), true);
     ini.writeString(QStringLiteral("Line"), QStringLiteral("Rank"), QStringLiteral("ClientName DESC"));
     ini.writeString(QStringLiteral("FPath"), QStringLiteral("Top"), QStringLiteral("77"));  // another window's key
   }
   TFmain* w = showWindow();
-  EXPECT_EQ(w->size(), QSize(900, 600));
+  EXPECT_EQ(w->size(), QSize(760, 560));
   EXPECT_FALSE(w->PLeft->isVisible());
   EXPECT_FALSE(w->BXItemViewTree->isChecked());
   EXPECT_TRUE(w->RzSBar->isVisible());

@@ -1,0 +1,46 @@
+#include "dialogs/GuardedApplication.h"
+
+#include "platform/Database.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+
+#include <exception>
+
+namespace vm {
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const DbError& e) {
+    report(e.message(), true);
+  } catch (const std::exception& e) {
+    report(QString::fromLocal8Bit(e.what()), false);
+  }
+  return false;
+}
+
+void GuardedApplication::report(const QString& text, bool database) {
+  ++m_caught;
+  {
+    const QMutexLocker lock(&m_mutex);
+    if (m_outstanding.contains(text)) return;
+    m_outstanding.insert(text);
+  }
+  // The box is shown from the event loop of the GUI thread: the error may
+  // come from a paint event, or from a worker thread where no box may open.
+  QMetaObject::invokeMethod(this, [this, text, database] { showReport(text, database); }, Qt::QueuedConnection);
+}
+
+void GuardedApplication::showReport(const QString& text, bool database) {
+  if (database) emit databaseErrorCaught(text);
+  ShowMessageBox((database ? QStringLiteral("数据库操作失败：\r\n\r\n") : QStringLiteral("操作没有完成：\r\n\r\n")) + text,
+                 QStringLiteral("错误"), QMessageBox::Critical);
+  const QMutexLocker lock(&m_mutex);
+  m_outstanding.remove(text);
+}
+
+}  // namespace vm

@@ -1,0 +1,241 @@
+// The main window against what goes wrong in use: the database connection
+// lost under a command, and a Config.ini holding extreme positions, a huge
+// caption or no usage page. Commands run through the real event dispatch of
+// the program's own application object (the last resort included), so this
+// executable makes that object instead of the shared test main's.
+#include "core/AppState.h"
+#include "core/ConfigFile.h"
+#include "core/DataModule.h"
+#include "core/LoginAuth.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "dialogs/GuardedApplication.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+#include "platform/Query.h"
+#include "platform/Shell.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vm;
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+class MainWindowErrorsTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InstallTables(db());
+    UpgradeDatabase(db(), CreateMissingTables(db()));
+    ASSERT_TRUE(m_folder.isValid());
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    SetInternetConnectedOverride(true);
+    ProgramOptions = ProgramOptionsRecord{};
+    m_dm = std::make_unique<TDM>();
+    m_dm->attach(db().clone());
+    DM = m_dm.get();
+    const QString admin = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee")).toString();
+    LoginAccount account;
+    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, admin, QString(), &account));
+    ApplyLogin(*DM->ADOCM, account, QStringLiteral("管理员"));
+  }
+  void TearDown() override {
+    if (window) waitForFill();
+    window.reset();
+    Fmain = nullptr;
+    DM = nullptr;
+    m_dm.reset();
+    SetInternetConnectedOverride(std::nullopt);
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+    CurrentUserName.clear();
+    CurrentUserID.clear();
+    CurrentRightModule.clear();
+    CurrentUserIsSystem = false;
+    MainWindowShown = false;
+    EngineTest::TearDown();
+  }
+  void writeConfig(const QString& section, const QString& key, const QString& value) {
+    IniFile(ConfigFilePath(ProgramFolder())).writeString(section, key, value);
+  }
+  TFmain* showWindow() {
+    window = std::make_unique<TFmain>();
+    Fmain = window.get();
+    window->setTrayAvailableOverride(false);
+    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
+    window->show();
+    EXPECT_TRUE(window->firstShowDone());
+    EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
+    (void)QTest::qWaitForWindowActive(window.get(), 2000);
+    QCoreApplication::processEvents();
+    return window.get();
+  }
+  void waitForFill() {
+    if (!window->FGroupTree->isFilling()) return;
+    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
+    filled.wait(20000);
+  }
+  // Ends the main window's connection as a server restart or an
+  // administrator would.
+  void loseConnection() {
+    if (engine() == DbEngine::PostgreSQL) {
+      const int pid = QueryScalar(*DM->ADOCM, QStringLiteral("SELECT pg_backend_pid()")).toInt();
+      QueryScalar(db(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+    } else {
+      // The file is gone from under the program (a share unmounted, a
+      // restore over it): what is there now is no database.
+      for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile f(temp().settings().database + suffix);
+        if (!f.exists()) continue;
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(int(qMin<qint64>(f.size(), 1 << 16)), 'x'));
+      }
+    }
+  }
+  QLabel* dbState() { return window->findChild<QLabel*>(QStringLiteral("RzDBState")); }
+
+  std::unique_ptr<TFmain> window;
+  MessageBoxHook boxes;
+
+ private:
+  QTemporaryDir m_folder;
+  std::unique_ptr<TDM> m_dm;
+};
+
+TEST_P(MainWindowErrorsTest, LostConnectionUnderACommandIsShownAndTheProgramGoesOn) {
+  TFmain* w = showWindow();
+  ASSERT_NE(dbState(), nullptr);
+  EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
+  ASSERT_TRUE(boxes.records().isEmpty());
+
+  loseConnection();
+  // The group tree's "添加分组" button, clicked as the user clicks it.
+  QWidget* addButton = w->FGroupTree->bxbarSort->widgetForAction(w->FGroupTree->actStAdd);
+  ASSERT_NE(addButton, nullptr);
+  ASSERT_TRUE(addButton->isEnabled());
+  QTest::mouseClick(addButton, Qt::LeftButton);
+
+  QTRY_COMPARE(boxes.records().size(), 1);
+  const MessageBoxRecord& box = boxes.records()[0];
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("数据库操作失败"))) << box.text.toStdString();
+  EXPECT_GT(box.text.size(), QStringLiteral("数据库操作失败：\r\n\r\n").size());  // the engine's own words follow
+  EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
+  EXPECT_FALSE(dbState()->toolTip().isEmpty());
+  // Still running: the window answers and closes normally.
+  EXPECT_TRUE(w->isVisible());
+  w->TBtnExitClick();
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_P(MainWindowErrorsTest, StoredPositionAndSizeAreFittedToTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* what;
+    int left, top, width, height;
+    bool kept;  // position and size exactly as stored
+  } cases[] = {
+      {"far right and above", 2147483647, -2147483647 - 1, 700, 500, false},
+      {"far left and below", -50000, 50000, 700, 500, false},
+      {"on no screen at all", 100000, 100000, 300, 200, false},
+      {"huge size", 10, 10, 2147483647, 2147483647, false},
+      {"ordinary", 10, 10, 700, 500, true},
+      {"slightly off the corner as maximised windows leave it", -4, -4, 700, 500, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeConfig(QStringLiteral("Path"), QStringLiteral("Left"), QString::number(c.left));
+    writeConfig(QStringLiteral("Path"), QStringLiteral("Top"), QString::number(c.top));
+    writeConfig(QStringLiteral("Path"), QStringLiteral("Width"), QString::number(c.width));
+    writeConfig(QStringLiteral("Path"), QStringLiteral("Height"), QString::number(c.height));
+    TFmain* w = showWindow();
+    const QRect placed(w->pos(), w->size());
+    EXPECT_LE(w->width(), screen.width());
+    EXPECT_LE(w->height(), screen.height());
+    // The title bar can be reached.
+    EXPECT_TRUE(screen.contains(placed.topLeft() + QPoint(qMin(100, placed.width() / 2), 10)))
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    if (c.kept) {
+      EXPECT_EQ(w->size(), QSize(c.width, c.height));
+      // Where it was (the platform may nudge a frame lying over the edge).
+      EXPECT_LE((placed.topLeft() - QPoint(c.left, c.top)).manhattanLength(), 4);
+    }
+    w->TBtnExitClick();
+    waitForFill();
+    window.reset();
+  }
+}
+
+TEST_P(MainWindowErrorsTest, HugeMainCaptionIsCutInTheTitle) {
+  const QString caption = QStringLiteral("销售部").repeated(3500000);  // 10.5 M characters, 21 MB of GBK
+  {
+    QFile f(ConfigFilePath(ProgramFolder()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Others]\r\nMainCaption=" + ToGbk(caption) + "\r\n");
+  }
+  TFmain* w = showWindow();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral(" 蓝栎客户管理 V5.3  -> ") + caption.left(kMaxMainCaptionLength));
+  // The title is cut wherever the addition comes from.
+  EXPECT_EQ(MainWindowCaptionWith(caption), w->windowTitle());
+}
+
+TEST_P(MainWindowErrorsTest, FirstLoginOpensNoPlaceholderPage) {
+  const struct {
+    const char* what;
+    const char* page;    // [View] UsagePage, nullptr: not set
+    const char* opened;  // handed to the desktop, nullptr: nothing
+  } cases[] = {
+      {"nothing set", nullptr, nullptr},
+      {"placeholder", "https://vomarkcrm.example.org/products/vomarkcrm/count.html", nullptr},
+      {"the maker's page", "https://crm.vendor-site.cn/products/vomarkcrm/count.html",
+       "https://crm.vendor-site.cn/products/vomarkcrm/count.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(ConfigFilePath(ProgramFolder()));
+    if (c.page) writeConfig(QStringLiteral("View"), UsagePageKey, QString::fromLatin1(c.page));
+    ShellHook shell;
+    TFmain* w = showWindow();
+    ASSERT_EQ(shell.calls().size(), c.opened ? 1 : 0);
+    if (c.opened) {
+      EXPECT_EQ(shell.calls()[0].target, QString::fromLatin1(c.opened));
+    }
+    w->TBtnExitClick();
+    waitForFill();
+    window.reset();
+  }
+}
+
+VM_INSTANTIATE_ENGINE_TEST(MainWindowErrorsTest);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  GuardedApplication app(argc, argv);
+  InstallMessageBoxPrompts();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
