@@ -92,14 +92,15 @@ TEST(TempFolder, ExistsAndEndsWithSlash) {
 
 TEST(TempFiles, CreateMakesAnEmptyFileWithThePrefix) {
   QTemporaryDir dir;
-  const QString name = CreateTempFileName(dir.path(), QStringLiteral("report"));
+  // The fourth character of the prefix cannot come from the random part.
+  const QString name = CreateTempFileName(dir.path(), QStringLiteral("rep_ort"));
   const QFileInfo info(name);
   EXPECT_TRUE(info.isFile());
   EXPECT_EQ(info.size(), 0);
   EXPECT_EQ(info.absolutePath(), QDir(dir.path()).absolutePath());
   EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("rep"))) << name.toStdString();
-  EXPECT_FALSE(info.fileName().startsWith(QStringLiteral("repo")));
-  EXPECT_NE(CreateTempFileName(dir.path(), QStringLiteral("report")), name);
+  EXPECT_FALSE(info.fileName().startsWith(QStringLiteral("rep_")));
+  EXPECT_NE(CreateTempFileName(dir.path(), QStringLiteral("rep_ort")), name);
 }
 
 TEST(TempFiles, CreateInMissingFolderRaises) {
