@@ -1,7 +1,6 @@
 #include "platform/EngineFunctions.h"
 
-#include "platform/Database.h"
-#include "platform/Query.h"
+#include "platform/SqlText.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -78,41 +77,63 @@ void RegisterSqliteFunctions(const QSqlDatabase& db) {
   sqlite3_create_function(handle, "getdate", 0, SQLITE_UTF8, nullptr, getdateFn, nullptr, nullptr);
 }
 
-void EnsurePostgresFunctions(Database& db) {
-  // citext gives text columns SQL Server's case-insensitive comparisons.
-  Query probe(db);
-  probe.open(QStringLiteral("SELECT (SELECT count(*) FROM pg_extension WHERE extname = 'citext') AS ext, "
-                            "(SELECT count(*) FROM pg_proc WHERE proname = 'vm_functions_v1') AS fns"));
-  probe.next();
-  if (probe.integer(QStringLiteral("ext")) > 0 && probe.integer(QStringLiteral("fns")) > 0) return;
+namespace {
 
+bool run(const QSqlDatabase& db, const QString& sql, QString* error) {
+  QSqlQuery q(db);
+  if (q.exec(sql)) return true;
+  if (error) *error = q.lastError().text();
+  return false;
+}
+
+bool createFunctions(const QSqlDatabase& db, QString* error) {
   // Several connections may open a new database at once: serialise.
-  db.beginTransaction();
-  try {
-    db.execute(QStringLiteral("SELECT pg_advisory_xact_lock(7345001)"));
-    const char* statements[] = {
-        "CREATE EXTENSION IF NOT EXISTS citext",
-        "CREATE OR REPLACE FUNCTION year(timestamp) RETURNS integer AS "
-        "$$ SELECT extract(year FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION month(timestamp) RETURNS integer AS "
-        "$$ SELECT extract(month FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION day(timestamp) RETURNS integer AS "
-        "$$ SELECT extract(day FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION len(text) RETURNS integer AS "
-        "$$ SELECT length(rtrim($1, ' ')) $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp AS "
-        "$$ SELECT LOCALTIMESTAMP(0) $$ LANGUAGE sql STABLE",
-        "CREATE OR REPLACE FUNCTION vm_functions_v1() RETURNS integer AS $$ SELECT 1 $$ LANGUAGE sql IMMUTABLE",
-    };
-    for (const char* s : statements) {
-      QSqlQuery q(db.handle());
-      if (!q.exec(QString::fromLatin1(s))) throw DbError(q.lastError().text(), QString::fromLatin1(s));
-    }
-    db.commit();
-  } catch (...) {
-    db.rollback();
-    throw;
+  if (!run(db, QStringLiteral("SELECT pg_advisory_xact_lock(7345001)"), error)) return false;
+  const char* statements[] = {
+      "CREATE EXTENSION IF NOT EXISTS citext",
+      "CREATE OR REPLACE FUNCTION year(timestamp) RETURNS integer AS "
+      "$$ SELECT extract(year FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
+      "CREATE OR REPLACE FUNCTION month(timestamp) RETURNS integer AS "
+      "$$ SELECT extract(month FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
+      "CREATE OR REPLACE FUNCTION day(timestamp) RETURNS integer AS "
+      "$$ SELECT extract(day FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
+      "CREATE OR REPLACE FUNCTION len(text) RETURNS integer AS "
+      "$$ SELECT length(rtrim($1, ' ')) $$ LANGUAGE sql IMMUTABLE",
+      "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp AS "
+      "$$ SELECT LOCALTIMESTAMP(0) $$ LANGUAGE sql STABLE",
+      "CREATE OR REPLACE FUNCTION vm_functions_v1() RETURNS integer AS $$ SELECT 1 $$ LANGUAGE sql IMMUTABLE",
+  };
+  for (const char* s : statements)
+    if (!run(db, QString::fromLatin1(s), error)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool EnsurePostgresFunctions(const QSqlDatabase& db, QString* error) {
+  // citext gives text columns SQL Server's case-insensitive comparisons.
+  QSqlQuery probe(db);
+  if (!probe.exec(QStringLiteral("SELECT (SELECT count(*) FROM pg_extension WHERE extname = 'citext'), "
+                                 "(SELECT count(*) FROM pg_proc WHERE proname = 'vm_functions_v1')"))) {
+    if (error) *error = probe.lastError().text();
+    return false;
   }
+  if (probe.next() && probe.value(0).toInt() > 0 && probe.value(1).toInt() > 0) return true;
+  QSqlDatabase handle = db;
+  if (!handle.transaction()) {
+    if (error) *error = handle.lastError().text();
+    return false;
+  }
+  if (!createFunctions(db, error)) {
+    handle.rollback();
+    return false;
+  }
+  if (!handle.commit()) {
+    if (error) *error = handle.lastError().text();
+    handle.rollback();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vm
