@@ -99,6 +99,7 @@ bool IsCurrentDbVersion(const QString& version) {
 }
 
 QString CreateMissingTables(Database& conn) {
+  conn.ensureEngineObjects();  // only where missing: reads alone in a database that has them
   conn.beginTransaction();
   try {
     const QStringList tables = conn.tableNames();

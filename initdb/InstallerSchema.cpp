@@ -217,6 +217,7 @@ const QList<ClientFieldDef>& ClientFields() {
 }
 
 void InstallTables(Database& conn) {
+  conn.ensureEngineObjects();  // the text columns need citext
   conn.beginTransaction();
   try {
     const QStringList present = conn.tableNames();

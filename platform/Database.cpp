@@ -40,6 +40,16 @@ QString odbcConnectionText(const ConnectionSettings& s) {
   return text;
 }
 
+// The session settings every PostgreSQL connection runs with, given at
+// start-up so they hold before the first statement: Qt's driver decides at
+// connect time whether bound texts need their backslashes doubled, and a
+// later SET would leave it deciding for the old setting.
+// standard_conforming_strings on: a backslash is an ordinary character in
+// '...', so the doubled quotes of SqlQuote are the only escape (a legacy
+// server default of off would let "\'" end a literal early).
+constexpr char kPostgresSessionOptions[] =
+    "options='-c standard_conforming_strings=on -c client_min_messages=warning'";
+
 sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
   const QVariant h = q.result() ? q.result()->handle() : QVariant();
   if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
@@ -49,10 +59,17 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
 }  // namespace
 
 QVariantList ToEngineParams(const QVariantList& params, DbEngine engine) {
-  if (engine == DbEngine::SqlServer) return params;
   QVariantList out;
   out.reserve(params.size());
   for (const QVariant& v : params) {
+    if (v.typeId() == QMetaType::QString) {
+      out << (v.isNull() ? v : QVariant(SqlSafeText(v.toString())));
+      continue;
+    }
+    if (engine == DbEngine::SqlServer) {
+      out << v;
+      continue;
+    }
     switch (v.typeId()) {
       case QMetaType::QDateTime: out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateTimeText(v.toDateTime()))); break;
       case QMetaType::QDate: out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateText(v.toDate()))); break;
@@ -96,6 +113,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
           db.setPassword(settings.password);
         }
         if (settings.connectTimeoutSeconds > 0) options << QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds);
+        options << QString::fromLatin1(kPostgresSessionOptions);
         break;
       case DbEngine::SqlServer:
         db.setDatabaseName(odbcConnectionText(settings));
@@ -128,9 +146,15 @@ void Database::prepareSession() {
       RegisterSqliteFunctions(handle());
       break;
     case DbEngine::PostgreSQL: {
-      execute(QStringLiteral("SET client_min_messages TO warning"));
-      QString error;
-      if (!EnsurePostgresFunctions(handle(), &error)) throw DbError(error, QStringLiteral("CREATE FUNCTION"));
+      // Refuse a session where quoting would not hold (see
+      // kPostgresSessionOptions): a server or pooler may drop start-up options.
+      QSqlQuery q(handle());
+      const QString show = QStringLiteral("SHOW standard_conforming_strings");
+      if (!q.exec(show)) throw DbError(q.lastError().text(), show);
+      if (!q.next() || q.value(0).toString() != QLatin1String("on"))
+        throw DbError(QStringLiteral("无法为 PostgreSQL 连接开启 standard_conforming_strings，"
+                                     "为避免数据被错误解释，不使用此连接。"),
+                      show);
       break;
     }
     case DbEngine::SqlServer: break;
@@ -218,6 +242,13 @@ std::vector<Database::ColumnKind> Database::columnKinds(const QSqlQuery& result)
     if (record.field(i).metaType().id() == QMetaType::Bool) kinds[i] = ColumnKind::Integer;  // SQL Server's bit flags
   }
   return kinds;
+}
+
+void Database::ensureEngineObjects() {
+  if (m_settings.engine != DbEngine::PostgreSQL) return;  // SQLite's are registered at open
+  QString error;
+  if (!InstallPostgresFunctions(handle(), &error))
+    throw DbError(error, QStringLiteral("CREATE EXTENSION citext / CREATE FUNCTION"));
 }
 
 QStringList Database::tableNames() const { return handle().tables(QSql::Tables); }

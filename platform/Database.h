@@ -66,7 +66,8 @@ class Database {
   };
 
   // Opens a connection for the calling thread. Returns null and sets *error
-  // when the engine cannot be reached.
+  // when the engine cannot be reached or the session cannot be set up
+  // safely. Opening creates nothing in the database: see ensureEngineObjects.
   static std::unique_ptr<Database> open(const ConnectionSettings& settings, QString* error = nullptr);
   ~Database();
   Database(const Database&) = delete;
@@ -100,6 +101,14 @@ class Database {
   // The kind of each column of `result`, a statement run on this connection.
   std::vector<ColumnKind> columnKinds(const QSqlQuery& result) const;
 
+  // Creates what the program's statements need from the engine in this
+  // database, where missing: on PostgreSQL the citext extension and the
+  // helper functions (year, month, day, len, getdate); a function of the
+  // same name the program did not create is left alone. Only for the
+  // program's own database: the installer and the schema step call it,
+  // outside a transaction. Throws DbError.
+  void ensureEngineObjects();
+
   // User tables of the database, as the engine spells them.
   QStringList tableNames() const;
   bool hasTable(const QString& name) const;  // case-insensitive
@@ -121,7 +130,7 @@ class Database {
 };
 
 // Parameters as the engine stores them (SQLite keeps dates as text and
-// flags as integers).
+// flags as integers); texts are made valid (SqlSafeText).
 QVariantList ToEngineParams(const QVariantList& params, DbEngine engine);
 
 // Runs an already translated statement on `query`, binding `params` to its

@@ -14,8 +14,13 @@ namespace vm {
 void RegisterSqliteFunctions(const QSqlDatabase& db);
 
 // PostgreSQL: creates the citext extension and the functions in the
-// connection's database, in a transaction of its own. Returns false with
-// *error.
-bool EnsurePostgresFunctions(const QSqlDatabase& db, QString* error);
+// connection's database where they are missing, in a transaction of its
+// own. A function of the same name and arguments that the program did not
+// create is left as it is. Reads only when everything is in place. Returns
+// false with *error.
+bool InstallPostgresFunctions(const QSqlDatabase& db, QString* error);
+
+// The comment that marks a function as the program's own.
+extern const char* const kEngineFunctionMarker;
 
 }  // namespace vm

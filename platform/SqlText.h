@@ -11,9 +11,19 @@ namespace vm {
 
 enum class DbEngine { SQLite, PostgreSQL, SqlServer };
 
-// A value for a text literal of a composed statement: single quotes doubled,
-// so no value can end the literal early. The caller writes the quotes around
-// it, as the statement patterns do ('%s').
+// A value as valid text for the engines: lone UTF-16 surrogates become
+// U+FFFD and NUL characters are dropped. A lone high surrogate makes
+// SQLite's UTF-16 reader swallow the code unit after it (the closing quote
+// of a literal), and a NUL ends the statement text in the C libraries;
+// replacing keeps the rest of what the user typed, where refusing would lose
+// a whole record over one stray character.
+QString SqlSafeText(const QString& value);
+
+// A value for a text literal of a composed statement: valid text (see
+// SqlSafeText) with single quotes doubled, so no value can end the literal
+// early. The caller writes the quotes around it, as the statement patterns
+// do ('%s'). PostgreSQL connections run with standard_conforming_strings on,
+// so a backslash is an ordinary character there.
 QString SqlQuote(const QString& value);
 
 // The SQL Server statement turned into the given engine's dialect. Returns
