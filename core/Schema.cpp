@@ -100,6 +100,7 @@ bool IsCurrentDbVersion(const QString& version) {
 }
 
 QString CreateMissingTables(Database& conn) {
+  conn.ensureEngineObjects();  // only where missing: reads alone in a database that has them
   Transaction tx(conn);
   const QStringList tables = conn.tableNames();
   const auto present = [&](const char* name) { return tables.contains(S(name), Qt::CaseInsensitive); };

@@ -15,7 +15,9 @@ extern const QString CurrentDbVersion;  // "1.6"
 bool IsCurrentDbVersion(const QString& version);
 
 // Creates what is missing and seeds a new installation, all in one
-// transaction. Returns the version found ("0" when none). Throws DbError.
+// transaction, after the engine objects the statements need (see
+// Database::ensureEngineObjects). Returns the version found ("0" when none).
+// Throws DbError.
 QString CreateMissingTables(Database& conn);
 // Adds columns and field settings of older versions, then records "1.6".
 void UpgradeDatabase(Database& conn, const QString& version);

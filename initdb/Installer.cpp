@@ -150,11 +150,15 @@ bool RunInstaller(const InstallOptions& o, QString* error) {
     file.userId = o.user;
     file.password = EncodePassword(o.password);
     file.loginType = o.osLogin ? QStringLiteral("True") : QStringLiteral("False");
-    if (o.engine == DbEngine::PostgreSQL && !ensurePostgresDatabase(o, file.dbName, error)) return false;
     target = connectionFor(o, file.dbName);
   }
 
   auto db = Database::open(target, error);
+  // A PostgreSQL database that exists is used as it is, so a role that owns
+  // its database needs nothing more; only a missing one is made, through the
+  // maintenance database.
+  if (!db && o.engine == DbEngine::PostgreSQL && ensurePostgresDatabase(o, file.dbName, error))
+    db = Database::open(target, error);
   if (!db) return false;
   try {
     InstallTables(*db);

@@ -218,6 +218,7 @@ const QList<ClientFieldDef>& ClientFields() {
 }
 
 void InstallTables(Database& conn) {
+  conn.ensureEngineObjects();  // the text columns need citext
   Transaction tx(conn);
   const QStringList present = conn.tableNames();
   const auto has = [&](const QString& t) { return present.contains(t, Qt::CaseInsensitive); };

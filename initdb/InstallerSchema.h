@@ -22,7 +22,8 @@ struct ClientFieldDef {
 const QList<ClientFieldDef>& ClientFields();
 
 // Creates the missing tables and, when VIEWCFG has no customer rows, the
-// field settings. Safe to run again. Throws DbError.
+// field settings, after the engine objects the tables need (see
+// Database::ensureEngineObjects). Safe to run again. Throws DbError.
 void InstallTables(Database& conn);
 
 }  // namespace vm

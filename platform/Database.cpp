@@ -3,11 +3,14 @@
 #include "platform/EngineFunctions.h"
 
 #include <QAtomicInteger>
-#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
-#include <QThread>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 namespace vm {
 
@@ -41,13 +44,36 @@ QString odbcConnectionText(const ConnectionSettings& s) {
   return text;
 }
 
+// The session settings every PostgreSQL connection runs with, given at
+// start-up so they hold before the first statement: Qt's driver decides at
+// connect time whether bound texts need their backslashes doubled, and a
+// later SET would leave it deciding for the old setting.
+// standard_conforming_strings on: a backslash is an ordinary character in
+// '...', so the doubled quotes of SqlQuote are the only escape (a legacy
+// server default of off would let "\'" end a literal early).
+constexpr char kPostgresSessionOptions[] =
+    "options='-c standard_conforming_strings=on -c client_min_messages=warning'";
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
+  const QVariant h = q.result() ? q.result()->handle() : QVariant();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+  return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
 }  // namespace
 
 QVariantList ToEngineParams(const QVariantList& params, DbEngine engine) {
-  if (engine == DbEngine::SqlServer) return params;
   QVariantList out;
   out.reserve(params.size());
   for (const QVariant& v : params) {
+    if (v.typeId() == QMetaType::QString) {
+      out << (v.isNull() ? v : QVariant(SqlSafeText(v.toString())));
+      continue;
+    }
+    if (engine == DbEngine::SqlServer) {
+      out << v;
+      continue;
+    }
     switch (v.typeId()) {
       case QMetaType::QDateTime: out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateTimeText(v.toDateTime()))); break;
       case QMetaType::QDate: out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateText(v.toDate()))); break;
@@ -91,6 +117,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
           db.setPassword(settings.password);
         }
         options << QStringLiteral("connect_timeout=%1").arg(connectTimeout(settings));
+        options << QString::fromLatin1(kPostgresSessionOptions);
         break;
       case DbEngine::SqlServer:
         db.setDatabaseName(odbcConnectionText(settings));
@@ -122,10 +149,18 @@ void Database::prepareSession() {
       execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
       RegisterSqliteFunctions(handle());
       break;
-    case DbEngine::PostgreSQL:
-      execute(QStringLiteral("SET client_min_messages TO warning"));
-      EnsurePostgresFunctions(*this);
+    case DbEngine::PostgreSQL: {
+      // Refuse a session where quoting would not hold (see
+      // kPostgresSessionOptions): a server or pooler may drop start-up options.
+      QSqlQuery q(handle());
+      const QString show = QStringLiteral("SHOW standard_conforming_strings");
+      if (!q.exec(show)) throw DbError(q.lastError().text(), show);
+      if (!q.next() || q.value(0).toString() != QLatin1String("on"))
+        throw DbError(QStringLiteral("无法为 PostgreSQL 连接开启 standard_conforming_strings，"
+                                     "为避免数据被错误解释，不使用此连接。"),
+                      show);
       break;
+    }
     case DbEngine::SqlServer: break;
   }
 }
@@ -155,6 +190,71 @@ void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& pa
   if (!ok) throw DbError(query.lastError().text(), text);
 }
 
+QVariant Database::firstValue(const QString& sql, const QVariantList& params) {
+  QSqlQuery q(handle());
+  q.setForwardOnly(true);
+  RunTranslated(q, translate(sql), params, m_settings.engine);
+  return q.next() ? q.value(0) : QVariant();
+}
+
+QVariant Database::insertReturningKey(const QString& sql, const QVariantList& params, const QString& keyColumn) {
+  switch (m_settings.engine) {
+    case DbEngine::SQLite:
+      execute(sql, params);
+      return firstValue(QStringLiteral("SELECT last_insert_rowid()"));
+    case DbEngine::PostgreSQL:
+      return firstValue(sql + QStringLiteral(" RETURNING ") + keyColumn, params);
+    case DbEngine::SqlServer:
+      return firstValue(QStringLiteral("SET NOCOUNT ON; ") + sql + QStringLiteral("; SELECT SCOPE_IDENTITY()"), params);
+  }
+  return {};
+}
+
+Database::ResultReading Database::resultReading() const {
+  switch (m_settings.engine) {
+    case DbEngine::SQLite: return ResultReading::Streamed;
+    case DbEngine::PostgreSQL: return ResultReading::Buffered;
+    case DbEngine::SqlServer: return ResultReading::ReadAtOnce;
+  }
+  return ResultReading::Streamed;
+}
+
+int Database::countRows(const QString& sql) {
+  if (m_settings.engine != DbEngine::SQLite) return -1;
+  QString inner = translate(sql).trimmed();
+  while (inner.endsWith(';')) inner.chop(1);
+  QSqlQuery count(handle());
+  if (!count.exec(QStringLiteral("SELECT count(*) FROM (%1) vm_count").arg(inner)) || !count.next()) return -1;
+  return count.value(0).toInt();
+}
+
+std::vector<Database::ColumnKind> Database::columnKinds(const QSqlQuery& result) const {
+  const QSqlRecord record = result.record();
+  const int n = record.count();
+  std::vector<ColumnKind> kinds(n, ColumnKind::Plain);
+  sqlite3_stmt* stmt = m_settings.engine == DbEngine::SQLite ? sqliteStatement(result) : nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (stmt) {
+      // The declared type of the column tells SQLite's dates; its integers
+      // are given as int, as the other engines give integer and flag columns.
+      const QString decl = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).toUpper();
+      if (decl.contains(QLatin1String("DATETIME")) || decl.contains(QLatin1String("TIMESTAMP")))
+        kinds[i] = ColumnKind::DateTimeText;
+      else if (decl == QLatin1String("DATE")) kinds[i] = ColumnKind::DateText;
+      else if (decl == QLatin1String("INTEGER") || decl == QLatin1String("INT")) kinds[i] = ColumnKind::Integer;
+    }
+    if (record.field(i).metaType().id() == QMetaType::Bool) kinds[i] = ColumnKind::Integer;  // SQL Server's bit flags
+  }
+  return kinds;
+}
+
+void Database::ensureEngineObjects() {
+  if (m_settings.engine != DbEngine::PostgreSQL) return;  // SQLite's are registered at open
+  QString error;
+  if (!InstallPostgresFunctions(handle(), &error))
+    throw DbError(error, QStringLiteral("CREATE EXTENSION citext / CREATE FUNCTION"));
+}
+
 QStringList Database::tableNames() const { return handle().tables(QSql::Tables); }
 
 bool Database::hasTable(const QString& name) const {
@@ -168,8 +268,5 @@ void Database::commit() {
   if (!handle().commit()) throw DbError(handle().lastError().text(), QStringLiteral("COMMIT"));
 }
 void Database::rollback() { handle().rollback(); }
-
-QString SqlDateTimeText(const QDateTime& value) { return value.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
-QString SqlDateText(const QDate& value) { return value.toString(QStringLiteral("yyyy-MM-dd")); }
 
 }  // namespace vm

@@ -3,8 +3,13 @@
 // Statements are written in the SQL Server dialect and pass through
 // TranslateSql on their way to the engine, so nothing above this layer knows
 // which engine runs.
+//
+// Engine helpers (EngineFunctions) sit below this layer and never call back
+// into it. Statement text helpers live in SqlText.h; it is included here so
+// the many users of SqlQuote need no second include.
 
-#include <QDateTime>
+#include "platform/SqlText.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -13,10 +18,9 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace vm {
-
-enum class DbEngine { SQLite, PostgreSQL, SqlServer };
 
 struct ConnectionSettings {
   DbEngine engine = DbEngine::SQLite;
@@ -43,8 +47,27 @@ class DbError : public std::runtime_error {
 
 class Database {
  public:
+  // How values of a result column come from the engine: SQLite keeps dates
+  // as text and gives its integers as 64-bit numbers; SQL Server's flags
+  // come as booleans. Plain values are used as they are.
+  enum class ColumnKind { Plain, DateText, DateTimeText, Integer };
+
+  // How an open result is read on this engine.
+  enum class ResultReading {
+    // Rows come as they are read and the statement stays pending on the
+    // connection until read to its end (SQLite).
+    Streamed,
+    // The whole result reaches the client at once; nothing stays pending
+    // (PostgreSQL, with a scrollable query).
+    Buffered,
+    // A pending statement blocks every other one on the connection: read it
+    // all at once (SQL Server without multiple active result sets).
+    ReadAtOnce,
+  };
+
   // Opens a connection for the calling thread. Returns null and sets *error
-  // when the engine cannot be reached.
+  // when the engine cannot be reached or the session cannot be set up
+  // safely. Opening creates nothing in the database: see ensureEngineObjects.
   static std::unique_ptr<Database> open(const ConnectionSettings& settings, QString* error = nullptr);
   ~Database();
   Database(const Database&) = delete;
@@ -65,6 +88,27 @@ class Database {
   // Rows changed by the last execute().
   int rowsAffected() const { return m_rowsAffected; }
 
+  // Runs an INSERT that leaves the key to the server (identity column
+  // keyColumn) and returns the new key, or an invalid QVariant when the
+  // engine gave none. Throws DbError.
+  QVariant insertReturningKey(const QString& sql, const QVariantList& params, const QString& keyColumn);
+
+  ResultReading resultReading() const;
+  // The rows a SELECT returns, counted by the engine where that is cheaper
+  // than reading them (SQLite, whose rows come one by one); -1 elsewhere or
+  // when the count fails. `sql` is in the program's dialect.
+  int countRows(const QString& sql);
+  // The kind of each column of `result`, a statement run on this connection.
+  std::vector<ColumnKind> columnKinds(const QSqlQuery& result) const;
+
+  // Creates what the program's statements need from the engine in this
+  // database, where missing: on PostgreSQL the citext extension and the
+  // helper functions (year, month, day, len, getdate); a function of the
+  // same name the program did not create is left alone. Only for the
+  // program's own database: the installer and the schema step call it,
+  // outside a transaction. Throws DbError.
+  void ensureEngineObjects();
+
   // User tables of the database, as the engine spells them.
   QStringList tableNames() const;
   bool hasTable(const QString& name) const;  // case-insensitive
@@ -78,32 +122,19 @@ class Database {
  private:
   Database(const ConnectionSettings& settings, const QString& name);
   void prepareSession();
+  QVariant firstValue(const QString& sql, const QVariantList& params = {});
 
   ConnectionSettings m_settings;
   QString m_name;
   int m_rowsAffected = 0;
 };
 
-// A value for a text literal of a composed statement: single quotes doubled,
-// so no value can end the literal early. The caller writes the quotes around
-// it, as the statement patterns do ('%s').
-QString SqlQuote(const QString& value);
-
-// The SQL Server statement turned into the given engine's dialect. Returns
-// an empty text for a statement the engine need not run (SQLite cannot
-// change a column's type and does not need to).
-QString TranslateSql(const QString& sql, DbEngine engine);
-
 // Parameters as the engine stores them (SQLite keeps dates as text and
-// flags as integers).
+// flags as integers); texts are made valid (SqlSafeText).
 QVariantList ToEngineParams(const QVariantList& params, DbEngine engine);
 
 // Runs an already translated statement on `query`, binding `params` to its
 // '?' marks. Throws DbError.
 void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& params, DbEngine engine);
-
-// Text form of dates and times for statements and the SQLite store.
-QString SqlDateTimeText(const QDateTime& value);
-QString SqlDateText(const QDate& value);
 
 }  // namespace vm

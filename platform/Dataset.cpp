@@ -9,9 +9,6 @@
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
-#include <QSqlResult>
-
-#include <sqlite3.h>
 
 namespace vm {
 
@@ -57,12 +54,6 @@ QString singleTableOf(const QString& sql) {
   if (notPlain.match(sql).hasMatch()) return {};
   const auto m = plain.match(sql);
   return m.hasMatch() ? m.captured(1) : QString();
-}
-
-sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
-  const QVariant h = q.result() ? q.result()->handle() : QVariant();
-  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
-  return *static_cast<sqlite3_stmt* const*>(h.constData());
 }
 
 }  // namespace
@@ -160,11 +151,11 @@ void Dataset::open() {
 void Dataset::openSource() {
   const QString text = m_db->translate(m_sql);
   m_source = QSqlQuery(m_db->handle());
-  // PostgreSQL hands the whole result to the client on a scrollable query,
-  // so nothing stays pending on the connection; a forward-only one would
-  // keep the connection busy until read to its end.
-  const DbEngine engine = m_db->engine();
-  m_source.setForwardOnly(engine != DbEngine::PostgreSQL);
+  // A buffered result (PostgreSQL) is read on a scrollable query, so
+  // nothing stays pending on the connection; a forward-only one would keep
+  // the connection busy until read to its end.
+  const Database::ResultReading reading = m_db->resultReading();
+  m_source.setForwardOnly(reading != Database::ResultReading::Buffered);
   if (!m_source.exec(text)) {
     const QString error = m_source.lastError().text();
     m_source = QSqlQuery();
@@ -176,14 +167,12 @@ void Dataset::openSource() {
   readFieldKinds();
   m_baseResolved = false;
   m_sourceActive = true;
-  m_sourcePending = engine != DbEngine::PostgreSQL;
+  m_sourcePending = reading == Database::ResultReading::Streamed;
   m_sourceRemaining = -1;
   m_sourceRead = 0;
   if (m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0)
     m_sourceRemaining = m_source.size();
-  if (engine == DbEngine::SqlServer) {
-    // Without multiple active result sets a pending statement blocks every
-    // other one on the connection.
+  if (reading == Database::ResultReading::ReadAtOnce) {
     while (m_sourceActive)
       if (readChunk(kIdleChunkRows, false) == 0) break;
     return;
@@ -194,31 +183,15 @@ void Dataset::openSource() {
 
 void Dataset::readFieldKinds() {
   const QSqlRecord record = m_source.record();
-  const int n = record.count();
-  m_kinds.assign(n, FieldKind::Plain);
-  m_types.assign(n, QMetaType::UnknownType);
-  sqlite3_stmt* stmt = m_db->engine() == DbEngine::SQLite ? sqliteStatement(m_source) : nullptr;
-  for (int i = 0; i < n; ++i) {
-    FieldKind kind = FieldKind::Plain;
-    int type = record.field(i).metaType().id();
-    if (stmt) {
-      // SQLite keeps dates as text: the declared type of the column tells
-      // them. Its integers come as 64-bit; give them as int, as the other
-      // engines give integer and flag columns.
-      const QString decl = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).toUpper();
-      if (decl.contains(QLatin1String("DATETIME")) || decl.contains(QLatin1String("TIMESTAMP"))) kind = FieldKind::DateTimeText;
-      else if (decl == QLatin1String("DATE")) kind = FieldKind::DateText;
-      else if (decl == QLatin1String("INTEGER") || decl == QLatin1String("INT")) kind = FieldKind::Integer;
+  m_kinds = m_db->columnKinds(m_source);
+  m_types.assign(m_kinds.size(), QMetaType::UnknownType);
+  for (size_t i = 0; i < m_kinds.size(); ++i) {
+    switch (m_kinds[i]) {
+      case FieldKind::DateTimeText: m_types[i] = QMetaType::QDateTime; break;
+      case FieldKind::DateText: m_types[i] = QMetaType::QDate; break;
+      case FieldKind::Integer: m_types[i] = QMetaType::Int; break;
+      case FieldKind::Plain: m_types[i] = record.field(static_cast<int>(i)).metaType().id(); break;
     }
-    if (type == QMetaType::Bool) kind = FieldKind::Integer;  // SQL Server's bit flags
-    switch (kind) {
-      case FieldKind::DateTimeText: type = QMetaType::QDateTime; break;
-      case FieldKind::DateText: type = QMetaType::QDate; break;
-      case FieldKind::Integer: type = QMetaType::Int; break;
-      case FieldKind::Plain: break;
-    }
-    m_kinds[i] = kind;
-    m_types[i] = type;
   }
 }
 
@@ -335,15 +308,12 @@ bool Dataset::ensureRow(int row) {
 
 int Dataset::recordCount() {
   if (!isOpen()) return 0;
-  if (m_sourceActive && m_sourceRemaining < 0 && m_db->engine() == DbEngine::SQLite) {
-    // Counting is far cheaper than reading every row. While this dataset's
-    // statement is pending the connection keeps its snapshot, so the count
-    // is that of the rows still to come.
-    QSqlQuery count(m_db->handle());
-    QString inner = m_db->translate(m_sql).trimmed();
-    while (inner.endsWith(';')) inner.chop(1);
-    if (count.exec(QStringLiteral("SELECT count(*) FROM (%1) vm_count").arg(inner)) && count.next())
-      m_sourceRemaining = std::max(0, count.value(0).toInt() - m_sourceRead);
+  if (m_sourceActive && m_sourceRemaining < 0) {
+    // Where counting is cheaper than reading every row. While this
+    // dataset's statement is pending the connection keeps its snapshot, so
+    // the count is that of the rows still to come.
+    const int count = m_db->countRows(m_sql);
+    if (count >= 0) m_sourceRemaining = std::max(0, count - m_sourceRead);
   }
   if (m_sourceActive && m_sourceRemaining >= 0) return static_cast<int>(m_rows.size()) + m_sourceRemaining;
   fetchAll();
@@ -739,20 +709,7 @@ void Dataset::postInsert() {
     m_db->execute(sql, params);
     return;
   }
-  QVariant newKey;
-  switch (m_db->engine()) {
-    case DbEngine::SQLite:
-      m_db->execute(sql, params);
-      newKey = QueryScalar(*m_db, QStringLiteral("SELECT last_insert_rowid()"));
-      break;
-    case DbEngine::PostgreSQL:
-      newKey = QueryScalar(*m_db, sql + QStringLiteral(" RETURNING ") + m_fields[key], params);
-      break;
-    case DbEngine::SqlServer:
-      newKey = QueryScalar(*m_db, QStringLiteral("SET NOCOUNT ON; ") + sql + QStringLiteral("; SELECT SCOPE_IDENTITY()"),
-                           params);
-      break;
-  }
+  const QVariant newKey = m_db->insertReturningKey(sql, params, m_fields[key]);
   if (newKey.isValid() && !newKey.isNull()) row[key] = QVariant(newKey.toLongLong());
 }
 

@@ -150,7 +150,7 @@ class Dataset : public QObject {
   void resetDone();
 
  private:
-  enum class FieldKind { Plain, DateText, DateTimeText, Integer };
+  using FieldKind = Database::ColumnKind;
   using Row = QVariantList;
 
   void requireDatabase() const;

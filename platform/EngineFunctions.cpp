@@ -1,7 +1,6 @@
 #include "platform/EngineFunctions.h"
 
-#include "platform/Database.h"
-#include "platform/Query.h"
+#include "platform/SqlText.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -12,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace vm {
 
@@ -78,41 +78,131 @@ void RegisterSqliteFunctions(const QSqlDatabase& db) {
   sqlite3_create_function(handle, "getdate", 0, SQLITE_UTF8, nullptr, getdateFn, nullptr, nullptr);
 }
 
-void EnsurePostgresFunctions(Database& db) {
-  // citext gives text columns SQL Server's case-insensitive comparisons.
-  Query probe(db);
-  probe.open(QStringLiteral("SELECT (SELECT count(*) FROM pg_extension WHERE extname = 'citext') AS ext, "
-                            "(SELECT count(*) FROM pg_proc WHERE proname = 'vm_functions_v1') AS fns"));
-  probe.next();
-  if (probe.integer(QStringLiteral("ext")) > 0 && probe.integer(QStringLiteral("fns")) > 0) return;
+// The program's functions carry this comment; the version part changes
+// when a definition does, so an older one of ours is replaced.
+const char* const kEngineFunctionMarker = "vomarkcrm engine function 1";
 
-  // Several connections may open a new database at once: serialise.
-  db.beginTransaction();
-  try {
-    db.execute(QStringLiteral("SELECT pg_advisory_xact_lock(7345001)"));
-    const char* statements[] = {
-        "CREATE EXTENSION IF NOT EXISTS citext",
-        "CREATE OR REPLACE FUNCTION year(timestamp) RETURNS integer AS "
-        "$$ SELECT extract(year FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION month(timestamp) RETURNS integer AS "
-        "$$ SELECT extract(month FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION day(timestamp) RETURNS integer AS "
-        "$$ SELECT extract(day FROM $1)::integer $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION len(text) RETURNS integer AS "
-        "$$ SELECT length(rtrim($1, ' ')) $$ LANGUAGE sql IMMUTABLE",
-        "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp AS "
-        "$$ SELECT LOCALTIMESTAMP(0) $$ LANGUAGE sql STABLE",
-        "CREATE OR REPLACE FUNCTION vm_functions_v1() RETURNS integer AS $$ SELECT 1 $$ LANGUAGE sql IMMUTABLE",
-    };
-    for (const char* s : statements) {
-      QSqlQuery q(db.handle());
-      if (!q.exec(QString::fromLatin1(s))) throw DbError(q.lastError().text(), QString::fromLatin1(s));
-    }
-    db.commit();
-  } catch (...) {
-    db.rollback();
-    throw;
+namespace {
+
+constexpr char kMarkerPrefix[] = "vomarkcrm engine function ";
+
+struct PostgresFunction {
+  const char* signature;
+  const char* body;  // what follows the signature in CREATE FUNCTION
+};
+
+const PostgresFunction kPostgresFunctions[] = {
+    {"year(timestamp)", "RETURNS integer AS $$ SELECT extract(year FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"},
+    {"month(timestamp)", "RETURNS integer AS $$ SELECT extract(month FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"},
+    {"day(timestamp)", "RETURNS integer AS $$ SELECT extract(day FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"},
+    {"len(text)", "RETURNS integer AS $$ SELECT length(rtrim($1, ' ')) $$ LANGUAGE sql IMMUTABLE"},
+    {"getdate()", "RETURNS timestamp AS $$ SELECT LOCALTIMESTAMP(0) $$ LANGUAGE sql STABLE"},
+};
+constexpr int kFunctionCount = static_cast<int>(std::size(kPostgresFunctions));
+
+enum class FunctionState { Missing, Current, OursOutdated, Foreign };
+
+struct PostgresState {
+  bool citext = false;
+  FunctionState functions[kFunctionCount] = {};
+  bool complete() const {
+    if (!citext) return false;
+    for (FunctionState f : functions)
+      if (f == FunctionState::Missing || f == FunctionState::OursOutdated) return false;
+    return true;
   }
+};
+
+bool run(QSqlQuery& q, const QString& sql, QString* error) {
+  if (q.exec(sql)) return true;
+  if (error) *error = q.lastError().text();
+  return false;
+}
+
+bool run(const QSqlDatabase& db, const QString& sql, QString* error) {
+  QSqlQuery q(db);
+  return run(q, sql, error);
+}
+
+// What the search path finds, in one round trip. A function is ours when
+// it carries the marker; one found without it belongs to someone else.
+bool readState(const QSqlDatabase& db, PostgresState* state, QString* error) {
+  QStringList rows;
+  for (int i = 0; i < kFunctionCount; ++i)
+    rows << QStringLiteral("(%1, '%2')").arg(i).arg(QString::fromLatin1(kPostgresFunctions[i].signature));
+  const QString sql =
+      QStringLiteral("SELECT -1, to_regtype('citext') IS NOT NULL, NULL UNION ALL "
+                     "SELECT f.n, p.oid IS NOT NULL, obj_description(p.oid, 'pg_proc') "
+                     "FROM (VALUES %1) AS f(n, sig) LEFT JOIN pg_proc p ON p.oid = to_regprocedure(f.sig)")
+          .arg(rows.join(QStringLiteral(", ")));
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!run(q, sql, error)) return false;
+  while (q.next()) {
+    const int n = q.value(0).toInt();
+    const bool present = q.value(1).toBool();
+    if (n < 0) {
+      state->citext = present;
+      continue;
+    }
+    const QString note = q.value(2).toString();
+    FunctionState s = FunctionState::Missing;
+    if (present) {
+      if (note == QLatin1String(kEngineFunctionMarker)) s = FunctionState::Current;
+      else if (note.startsWith(QLatin1String(kMarkerPrefix))) s = FunctionState::OursOutdated;
+      else s = FunctionState::Foreign;
+    }
+    if (n < kFunctionCount) state->functions[n] = s;
+  }
+  return true;
+}
+
+bool createMissing(const QSqlDatabase& db, QString* error) {
+  // Several connections may open a new database at once: one creates, the
+  // others find the work done when they get the lock.
+  if (!run(db, QStringLiteral("SELECT pg_advisory_xact_lock(7345001)"), error)) return false;
+  PostgresState state;
+  if (!readState(db, &state, error)) return false;
+  // citext gives text columns SQL Server's case-insensitive comparisons; a
+  // trusted extension, so the database's owner may create it.
+  if (!state.citext && !run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"), error)) return false;
+  for (int i = 0; i < kFunctionCount; ++i) {
+    const FunctionState s = state.functions[i];
+    if (s == FunctionState::Current || s == FunctionState::Foreign) continue;
+    const QString signature = QString::fromLatin1(kPostgresFunctions[i].signature);
+    const QString create = s == FunctionState::Missing ? QStringLiteral("CREATE FUNCTION")
+                                                       : QStringLiteral("CREATE OR REPLACE FUNCTION");
+    if (!run(db, QStringLiteral("%1 %2 %3").arg(create, signature, QString::fromLatin1(kPostgresFunctions[i].body)),
+             error) ||
+        !run(db,
+             QStringLiteral("COMMENT ON FUNCTION %1 IS '%2'").arg(signature, QString::fromLatin1(kEngineFunctionMarker)),
+             error))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool InstallPostgresFunctions(const QSqlDatabase& db, QString* error) {
+  PostgresState state;
+  if (!readState(db, &state, error)) return false;
+  if (state.complete()) return true;
+  QSqlDatabase handle = db;
+  if (!handle.transaction()) {
+    if (error) *error = handle.lastError().text();
+    return false;
+  }
+  if (!createMissing(db, error)) {
+    handle.rollback();
+    return false;
+  }
+  if (!handle.commit()) {
+    if (error) *error = handle.lastError().text();
+    handle.rollback();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vm

@@ -2,7 +2,7 @@
 // PostgreSQL's. String literals are masked first, so nothing inside a quoted
 // value is ever rewritten.
 
-#include "platform/Database.h"
+#include "platform/SqlText.h"
 
 #include <QRegularExpression>
 
@@ -203,12 +203,6 @@ QString TranslateSql(const QString& sql, DbEngine engine) {
   if (engine == DbEngine::PostgreSQL) code.replace(rx("\\bLIKE\\b"), QStringLiteral("ILIKE"));
 
   return unmask(code, literals);
-}
-
-QString SqlQuote(const QString& value) {
-  QString out = value;
-  out.replace('\'', QStringLiteral("''"));
-  return out;
 }
 
 }  // namespace vm

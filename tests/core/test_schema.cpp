@@ -97,6 +97,18 @@ TEST_P(SchemaTest, SecondStartChangesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// The schema step of every start makes an engine object that has gone
+// missing, in the program's own database.
+TEST_P(SchemaTest, StartUpRestoresAMissingEngineFunction) {
+  InstallTables(db());
+  startUp();
+  if (engine() == DbEngine::PostgreSQL) db().execute(QStringLiteral("DROP FUNCTION day(timestamp)"));
+  startUp();
+  db().execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator) VALUES(?, 'x')"),
+               {QDateTime(QDate(2014, 3, 9), QTime(10, 0))});
+  EXPECT_EQ(count(QStringLiteral("SELECT day(WriteDate) FROM XLOG")), 9);
+}
+
 TEST_P(SchemaTest, OldDatabaseIsUpgradedWithoutSeeds) {
   makeOldDatabase(QStringLiteral("1.5"), true);
   const QString found = CreateMissingTables(db());

@@ -87,7 +87,7 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
   o.server = pg.server;
   o.port = pg.port;
   o.user = pg.user;
-  o.password = QStringLiteral("p'w");
+  o.password = pg.password;  // the test role's own: host connections need it
   o.database = QStringLiteral("VmtInstall_%1").arg(QCoreApplication::applicationPid());  // mixed case
   QString error;
   ASSERT_TRUE(RunInstaller(o, &error)) << error.toStdString();
@@ -95,8 +95,8 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
   EXPECT_EQ(f.engine, QStringLiteral("PostgreSQL"));
   EXPECT_EQ(f.dbName, QStringLiteral("vmtinstall_%1").arg(QCoreApplication::applicationPid()));
   EXPECT_EQ(f.loginType, QStringLiteral("False"));
-  EXPECT_EQ(DecodePassword(f.password), QStringLiteral("p'w"));
-  EXPECT_NE(f.password, QStringLiteral("p'w"));
+  EXPECT_EQ(DecodePassword(f.password), pg.password);
+  EXPECT_NE(f.password, pg.password);
   {
     auto db = Database::open(ToConnectionSettings(f, dir.path()), &error);
     ASSERT_TRUE(db) << error.toStdString();
@@ -108,6 +108,40 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
   auto admin = Database::open(pg);
   admin->execute(QStringLiteral("DROP DATABASE IF EXISTS vmtinstall_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
   SetPasswordKeyOverride({});
+}
+
+// A role that owns its database and may create nothing else: the installer
+// completes that database and makes nothing in the maintenance database.
+TEST(InstallerTest, PostgresDatabaseOwnedByTheRoleIsCompletedInPlace) {
+  vmtest::TempDatabase temp(DbEngine::PostgreSQL, false);
+  if (!temp.ok()) {
+    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << temp.error().toStdString();
+    GTEST_SKIP() << "VOMARK_TEST_PG not set";
+  }
+  const ConnectionSettings& pg = temp.settings();
+  SetPasswordKeyOverride(DefaultPasswordKey());
+  QTemporaryDir dir;
+  InstallOptions o;
+  o.programFolder = dir.path();
+  o.engine = DbEngine::PostgreSQL;
+  o.server = pg.server;
+  o.port = pg.port;
+  o.user = pg.user;
+  o.password = pg.password;
+  o.database = pg.database;
+  QString error;
+  EXPECT_TRUE(RunInstaller(o, &error)) << error.toStdString();
+  SetPasswordKeyOverride({});
+  EXPECT_TRUE(temp.db().hasTable(QStringLiteral("CLIENTINFO")));
+  EXPECT_TRUE(QueryScalar(temp.db(), QStringLiteral("SELECT to_regtype('citext') IS NOT NULL")).toBool());
+  EXPECT_EQ(QueryScalar(temp.db(), QStringLiteral("SELECT len('ab  ')")).toInt(), 2);
+
+  ConnectionSettings maintenance = pg;
+  maintenance.database = QStringLiteral("postgres");
+  auto admin = Database::open(maintenance, &error);
+  ASSERT_TRUE(admin) << error.toStdString();
+  EXPECT_FALSE(QueryScalar(*admin, QStringLiteral("SELECT to_regtype('citext') IS NOT NULL")).toBool());
+  EXPECT_FALSE(QueryScalar(*admin, QStringLiteral("SELECT to_regprocedure('len(text)') IS NOT NULL")).toBool());
 }
 
 TEST(InstallerTest, CommandLineOptions) {

@@ -1,5 +1,5 @@
 // The dialect translation, one row per construct the program uses.
-#include "platform/Database.h"
+#include "platform/SqlText.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,32 @@ TEST(SqlQuoteTest, DoublesEveryQuote) {
   EXPECT_EQ(vm::SqlQuote(QStringLiteral("O'Neil")), QStringLiteral("O''Neil"));
   EXPECT_EQ(vm::SqlQuote(QStringLiteral("''")), QStringLiteral("''''"));
   EXPECT_EQ(vm::SqlQuote(QStringLiteral("张三")), QStringLiteral("张三"));
+}
+
+// Values reaching SQL are valid text: lone surrogates become U+FFFD, NUL
+// characters go; pairs (characters outside the BMP) stay.
+TEST(SqlSafeTextTest, InvalidCodeUnitsAndNulAreReplacedOrDropped) {
+  const QChar hi(0xD83D), lo(0xDE00), fffd(QChar::ReplacementCharacter), nul(0);
+  const struct {
+    const char* name;
+    QString in;
+    QString out;
+  } cases[] = {
+      {"clean", QStringLiteral("O'Neil 张三"), QStringLiteral("O'Neil 张三")},
+      {"pair kept", QString(hi) + lo, QString(hi) + lo},
+      {"high at end", QStringLiteral("ab") + hi, QStringLiteral("ab") + fffd},
+      {"high before quote", QString(hi) + QStringLiteral("'x"), QString(fffd) + QStringLiteral("'x")},
+      {"lone low", QString(lo) + QStringLiteral("a"), QString(fffd) + QStringLiteral("a")},
+      {"low then high", QString(lo) + hi, QString(fffd) + fffd},
+      {"nul dropped", QStringLiteral("a") + nul + QStringLiteral("b") + nul, QStringLiteral("ab")},
+      {"all at once", QString(nul) + hi + hi + lo + QStringLiteral("'"), QString(fffd) + hi + lo + QStringLiteral("'")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vm::SqlSafeText(c.in), c.out) << c.name;
+    QString quoted = c.out;
+    quoted.replace('\'', QStringLiteral("''"));
+    EXPECT_EQ(vm::SqlQuote(c.in), quoted) << c.name;
+  }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ bool PostgresSettings(const QString& name, vm::ConnectionSettings* out) {
   return true;
 }
 
-TempDatabase::TempDatabase(vm::DbEngine engine) {
+TempDatabase::TempDatabase(vm::DbEngine engine, bool engineObjects) {
   if (engine == vm::DbEngine::SQLite) {
     m_settings.engine = vm::DbEngine::SQLite;
     m_settings.database = m_dir.filePath(QStringLiteral("test.db"));
@@ -78,6 +78,14 @@ TempDatabase::TempDatabase(vm::DbEngine engine) {
   m_settings = admin;
   m_settings.database = m_pgName;
   m_db = vm::Database::open(m_settings, &m_error);
+  if (m_db && engineObjects) {
+    try {
+      m_db->ensureEngineObjects();
+    } catch (const vm::DbError& e) {
+      m_error = e.message();
+      m_db.reset();
+    }
+  }
 }
 
 TempDatabase::~TempDatabase() {

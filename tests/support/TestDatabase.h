@@ -1,7 +1,9 @@
 #pragma once
 // Database fixtures for tests that run on every engine: SQLite always, and
-// PostgreSQL from VOMARK_TEST_PG ("host=…;port=…;user=…"). In CI (CI=true)
-// PostgreSQL is required: without it the tests fail instead of skipping.
+// PostgreSQL from VOMARK_TEST_PG ("host=…;port=…;user=…;password=…"), a
+// role that owns the test databases it creates, as on a customer's server.
+// In CI (CI=true) PostgreSQL is required: without it the tests fail instead
+// of skipping.
 
 #include "platform/Database.h"
 
@@ -18,10 +20,12 @@ namespace vmtest {
 std::vector<vm::DbEngine> TestEngines();
 std::string EngineName(const ::testing::TestParamInfo<vm::DbEngine>& info);
 
-// A fresh, empty database, removed again at the end.
+// A fresh, empty database, removed again at the end. It has the engine
+// objects the program's statements need, as the installer leaves them,
+// unless `engineObjects` is false.
 class TempDatabase {
  public:
-  explicit TempDatabase(vm::DbEngine engine);
+  explicit TempDatabase(vm::DbEngine engine, bool engineObjects = true);
   ~TempDatabase();
   TempDatabase(const TempDatabase&) = delete;
   TempDatabase& operator=(const TempDatabase&) = delete;
