@@ -5,6 +5,7 @@
 #include "core/GroupRecords.h"
 #include "core/GroupStore.h"
 #include "core/GroupTree.h"
+#include "core/GroupWrite.h"
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/Query.h"
@@ -125,6 +126,33 @@ TEST_P(GroupRaceTest, ConcurrentAddsNeverCollideOrGetLost) {
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASS")).toInt(), kWorkers * kAdds);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(DISTINCT Caption) FROM CLASS")).toInt(), kWorkers * kAdds);
   EXPECT_TRUE(unreachable(db()).empty());
+}
+
+TEST_P(GroupRaceTest, AnAddWhoseIdIsTakenMeanwhileTakesTheNextOne) {
+  // SQLite has one writer at a time: nobody can take the id meanwhile.
+  if (engine() == DbEngine::SQLite) GTEST_SKIP() << "single writer";
+  // An empty table gives an add no group row to wait on: another
+  // workstation adds group 1 between this add's reading and its insert.
+  auto other = db().clone();
+  ASSERT_TRUE(other);
+  bool taken = false;
+  SetGroupWriteHook([&](int statement) {
+    if (statement == 2 && !taken) {
+      taken = true;
+      other->execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer) VALUES(1, 0, '别', 1, 0)"));
+    }
+  });
+  GroupTree tree;
+  GroupNode* all = tree.addChild(tree.root(), allRecordsRoot());
+  QString error;
+  const bool added = InsertChildClassNode(db(), tree, QStringLiteral("新"), all, &error);
+  SetGroupWriteHook({});
+  ASSERT_TRUE(taken);
+  ASSERT_TRUE(added) << error.toStdString();
+  ASSERT_EQ(all->childCount(), 1);
+  EXPECT_EQ(all->child(0)->data.ID, 2);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Caption FROM CLASS WHERE ID = 2")).toString(), QStringLiteral("新"));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASS")).toInt(), 2);
 }
 
 TEST_P(GroupRaceTest, CrossedMovesNeverMakeACycle) {

@@ -176,6 +176,10 @@ TEST_P(GroupCommandsTest, AddBesideAGroupAndBelowAllRecords) {
   panel->actStAddSubExecute();
   ASSERT_NE(node(kPublic + QStringLiteral("/B/子")), nullptr);
   EXPECT_EQ(node(kPublic + QStringLiteral("/B/子"))->data.Kind, KindPublic);
+  // Shown at once below the focused node, and in the other copy of B too.
+  EXPECT_TRUE(panel->VSTreeSort->isExpanded(panel->model()->indexOf(node(kPublic + QStringLiteral("/B")))));
+  ASSERT_NE(node(kAll + QStringLiteral("/B/子")), nullptr);
+  EXPECT_EQ(node(kAll + QStringLiteral("/B/子"))->data.Kind, KindGroup);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE PID = 4 AND Caption = '子'")), 1);
 
   // Cancel and an empty text add nothing.
