@@ -1,11 +1,13 @@
 #include "core/AutoGroups.h"
 
-#include "core/DbHelpers.h"
+#include "core/GroupRecords.h"
 #include "core/GroupStore.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
-#include <QPair>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QVector>
 
 namespace vm {
@@ -14,36 +16,83 @@ namespace {
 
 const QString kUngrouped = QStringLiteral("未分组记录");
 
-// The group of that caption, made when missing; `created` counts new ones.
-int groupFor(Database& conn, const QString& caption, int& created) {
-  if (const int id = FindGroupByCaption(conn, caption)) return id;
-  ++created;
-  return CreateTopGroup(conn, caption);
-}
+// A top group after all others: its sort position is its id, above every
+// position in use.
+const QString kInsertTopGroup =
+    QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) VALUES(?, 0, ?, ?, 0)");
+
+// What one run does, worked out record by record as the statements would
+// have done it one at a time, then written as sets.
+class AutoGroupPlan {
+ public:
+  explicit AutoGroupPlan(GroupWrite& w) : m_w(w) {}
+
+  void addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
+    if (classView.isEmpty()) {
+      // The record leaves its groups for "未分组记录".
+      m_unlink << clientId;
+      m_links[groupFor(kUngrouped, nullptr)] << clientId;
+      return;
+    }
+    bool created = false;
+    const int id = groupFor(LeadingGroupName(classView), &created);
+    // A record already in some group stays where it is, unless its group
+    // had to be made.
+    if (created || !hasLinks) m_links[id] << clientId;
+  }
+
+  void write() {
+    for (const QStringList& chunk : KeyChunks(m_unlink))
+      m_w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(Placeholders(chunk.size())),
+                  params(chunk));
+    for (auto it = m_links.cbegin(); it != m_links.cend(); ++it)
+      for (const QStringList& chunk : KeyChunks(it.value()))
+        m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
+                                   "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
+                        .arg(Placeholders(chunk.size())),
+                    QVariantList{it.key()} + params(chunk));
+  }
+
+  int created() const { return m_created; }
+
+ private:
+  static QVariantList params(const QStringList& keys) {
+    QVariantList out;
+    for (const QString& key : keys) out << key;
+    return out;
+  }
+
+  // The group of that caption, made when missing.
+  int groupFor(const QString& caption, bool* created) {
+    if (const auto it = m_known.constFind(caption); it != m_known.cend()) return it.value();
+    int id = FindGroupByCaption(m_w.conn(), caption);
+    if (id == 0) {
+      id = NextClassID(m_w.conn());
+      m_w.execute(kInsertTopGroup, {id, caption, id});
+      ++m_created;
+      if (created) *created = true;
+    }
+    m_known.insert(caption, id);
+    return id;
+  }
+
+  GroupWrite& m_w;
+  QHash<QString, int> m_known;  // caption -> group
+  QStringList m_unlink;
+  QMap<int, QStringList> m_links;  // group -> records joining it
+  int m_created = 0;
+};
 
 }  // namespace
 
 int FindGroupByCaption(Database& conn, const QString& caption) {
-  Query q(conn);
-  q.open(QStringLiteral("SELECT ID FROM CLASS WHERE Caption = '") + SqlQuote(caption) + QStringLiteral("'"));
-  return q.next() ? q.integer(QStringLiteral("ID")) : 0;
+  const QVariant id = QueryScalar(conn, QStringLiteral("SELECT ID FROM CLASS WHERE Caption = ?"), {caption});
+  return id.isValid() ? id.toInt() : 0;
 }
 
 int CreateTopGroup(Database& conn, const QString& caption) {
-  int largest = 0;
-  int rows = 0;
-  {
-    Query q(conn);
-    q.open(QStringLiteral("SELECT CLASS.ID FROM CLASS"));
-    while (q.next()) {
-      largest = std::max(largest, q.integer(QStringLiteral("ID")));
-      ++rows;
-    }
-  }
-  const int id = largest + 1;
-  conn.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption,ClassSort,RangeRefer) VALUES(") + QString::number(id) +
-               QStringLiteral(",0,'") + SqlQuote(caption) + QStringLiteral("',") + QString::number(rows + 1) +
-               QStringLiteral(",0)"));
+  const int id = NextClassID(conn);
+  conn.execute(kInsertTopGroup, {id, caption, id});
   return id;
 }
 
@@ -56,45 +105,36 @@ QString LeadingGroupName(const QString& classView) {
   return slash < 0 ? classView : classView.left(slash);
 }
 
-int AutoAddGroups(Database& conn, bool onlySelected, const std::function<void(int, int)>& progress) {
-  QVector<QPair<QString, QString>> rows;  // ClientID, ClassView
-  {
-    Query q(conn);
-    q.open(onlySelected
-               ? QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO  WHERE ( IsSelect = 1 )")
-               : QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO"));
-    while (q.next()) rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
-  }
-  const int total = static_cast<int>(rows.size());
-  if (progress) progress(0, total);
-
-  // One transaction: many small statements run much faster, and a failure
-  // leaves no half-made set of groups behind.
+int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress) {
   int created = 0;
-  int done = 0;
-  conn.beginTransaction();
-  try {
-    for (const auto& [clientId, classView] : rows) {
-      if (!classView.isEmpty()) {
-        const QString name = LeadingGroupName(classView);
-        if (const int id = FindGroupByCaption(conn, name)) {
-          if (!ValueExists(conn, QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), clientId))
-            LinkRecordToGroup(conn, id, clientId);
-        } else {
-          ++created;
-          LinkRecordToGroup(conn, CreateTopGroup(conn, name), clientId);
-        }
-      } else {
-        conn.execute(QStringLiteral(" DELETE FROM CLASSRECORD WHERE (CLASSRECORD.CID = '%1') ").arg(SqlQuote(clientId)));
-        LinkRecordToGroup(conn, groupFor(conn, kUngrouped, created), clientId);
-      }
-      if (progress) progress(++done, total);
+  WriteGroups(conn, [&](GroupWrite& w) {
+    QVector<QPair<QString, QString>> rows;  // ClientID, ClassView
+    {
+      Query q(w.conn());
+      q.open(onlySelected
+                 ? QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO  WHERE ( IsSelect = 1 )")
+                 : QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO"));
+      while (q.next()) rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
     }
-    conn.commit();
-  } catch (...) {
-    conn.rollback();
-    throw;
-  }
+    // Keys compare as the engine compares them: without regard to case.
+    QSet<QString> linked;
+    {
+      Query q(w.conn());
+      q.open(QStringLiteral("SELECT DISTINCT CID FROM CLASSRECORD"));
+      while (q.next()) linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
+    }
+    const int total = static_cast<int>(rows.size());
+    if (progress) progress(0, total);
+    AutoGroupPlan plan(w);
+    int done = 0;
+    for (const auto& [clientId, classView] : rows) {
+      plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
+      if (progress && ++done % 1000 == 0) progress(done, total);
+    }
+    plan.write();
+    if (progress) progress(total, total);
+    created = plan.created();
+  });
   return created;
 }
 

@@ -3,27 +3,28 @@
 // of each text becomes a top group and the record joins it; records without
 // a text go to "未分组记录".
 
-#include <QString>
+#include "core/GroupWrite.h"
 
-#include <functional>
+#include <QString>
 
 namespace vm {
 
 class Database;
 
-// The ID of the first group with that caption, or 0.
+// The ID of the first group with that caption, or 0. Throws DbError.
 int FindGroupByCaption(Database& conn, const QString& caption);
-// A new top group after all others; returns its ID.
+// A new top group after all others, with its id from NextClassID; returns
+// the id. Throws DbError.
 int CreateTopGroup(Database& conn, const QString& caption);
-// Exactly one CLASSRECORD row for the pair afterwards.
+// Exactly one CLASSRECORD row for the pair afterwards. Throws DbError.
 void LinkRecordToGroup(Database& conn, int groupId, const QString& clientId);
 
 // The group name a ClassView text stands for: the text before the first "/".
 QString LeadingGroupName(const QString& classView);
 
-// Runs over all records, or only those marked IsSelect = 1. progress(done,
-// total) follows the rows. Returns the number of groups created. Throws
-// DbError; nothing is kept then.
-int AutoAddGroups(Database& conn, bool onlySelected, const std::function<void(int, int)>& progress = {});
+// Runs over all records, or only those marked IsSelect = 1, in one
+// transaction. progress(done, total) follows the rows. Returns the number
+// of groups created. Throws DbError; nothing is kept then.
+int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress = {});
 
 }  // namespace vm

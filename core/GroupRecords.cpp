@@ -1,26 +1,103 @@
 #include "core/GroupRecords.h"
 
-#include "core/DbHelpers.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
+#include <QMap>
 #include <QSet>
 
 namespace vm {
 
-void AddRecordsToGroup(Database& conn, const QStringList& clientIds, int groupId, const QString& caption,
+namespace {
+
+QVariantList keyParams(const QStringList& keys) {
+  QVariantList params;
+  params.reserve(keys.size());
+  for (const QString& key : keys) params << key;
+  return params;
+}
+
+// Each key once, in the order given.
+QStringList distinctKeys(const QStringList& keys) {
+  QStringList out;
+  QSet<QString> seen;
+  for (const QString& key : keys)
+    if (!key.isEmpty() && !seen.contains(key)) {
+      seen.insert(key);
+      out << key;
+    }
+  return out;
+}
+
+}  // namespace
+
+bool AddRecordsToGroup(Database& conn, const QStringList& clientIds, int groupId, QString* error,
                        const ProgressFn& progress) {
-  const int total = static_cast<int>(clientIds.size());
+  const QStringList ids = distinctKeys(clientIds);
+  const int total = static_cast<int>(ids.size());
   if (progress) progress(0, total);
-  int done = 0;
-  for (const QString& id : clientIds) {
-    const QString cid = SqlQuote(id);
-    ExecSql(conn, QStringLiteral(" DELETE FROM CLASSRECORD WHERE (CLASSRECORD.CID = '%1') ").arg(cid));
-    ExecSql(conn, QStringLiteral(" INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(%1,'%2') ").arg(groupId).arg(cid));
-    ExecSql(conn, QStringLiteral(" UPDATE CLIENTINFO SET CLIENTINFO.ClassView = '%1' WHERE (CLIENTINFO.ClientID = '%2')")
-                      .arg(SqlQuote(caption), cid));
-    if (progress) progress(++done, total);
+  return WriteGroups(
+      conn,
+      [&](GroupWrite& w) {
+        // The text the members get is the caption as stored now.
+        const QVariant caption =
+            QueryScalar(w.conn(), QStringLiteral("SELECT Caption FROM CLASS WHERE ID = ?"), {groupId});
+        if (!caption.isValid()) throw GroupRefusal(kGroupGoneMessage);
+        int done = 0;
+        for (const QStringList& chunk : KeyChunks(ids)) {
+          const QString in = Placeholders(chunk.size());
+          const QVariantList keys = keyParams(chunk);
+          w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(in), keys);
+          w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
+                                   "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
+                        .arg(in),
+                    QVariantList{groupId} + keys);
+          w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(in),
+                    QVariantList{caption.toString()} + keys);
+          done += static_cast<int>(chunk.size());
+          if (progress) progress(done, total);
+        }
+      },
+      error);
+}
+
+void LinkRecordToClass(Database& conn, int classId, const QString& clientId) {
+  int links = 0;
+  {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT CLASSRECORD.AUTOID FROM CLASSRECORD WHERE (( CLASSID = ? ) and ( CID = ? ))"),
+           {classId, clientId});
+    while (q.next()) ++links;
   }
+  if (links == 1) return;
+  if (links > 1)
+    conn.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE (( CLASSID = ? ) and ( CID = ? ))"), {classId, clientId});
+  conn.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?, ?)"), {classId, clientId});
+}
+
+bool AssignSelectedToClass(Database& conn, int classId, const ProgressFn& progress) {
+  WriteGroups(conn, [&](GroupWrite& w) {
+    const QVariant caption = QueryScalar(w.conn(), QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
+    if (caption.isValid() && !caption.toString().isEmpty())
+      w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE (IsSelect = 1)"), {caption.toString()});
+    const int total = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO "
+                                                            "WHERE ( IsSelect = 1 ) AND ClientID <> ''"))
+                          .toInt();
+    if (progress) progress(0, total);
+    // Exactly one link per marked record: doubled links go, missing ones come.
+    w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CLASSID = ? "
+                             "AND CID IN (SELECT ClientID FROM CLIENTINFO WHERE IsSelect = 1) "
+                             "AND CID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = ? "
+                             "GROUP BY CID HAVING count(*) > 1)"),
+              {classId, classId});
+    w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
+                             "SELECT ?, ClientID FROM CLIENTINFO WHERE IsSelect = 1 AND ClientID <> '' "
+                             "AND NOT EXISTS (SELECT AUTOID FROM CLASSRECORD "
+                             "WHERE CLASSRECORD.CLASSID = ? AND CLASSRECORD.CID = CLIENTINFO.ClientID)"),
+              {classId, classId});
+    if (progress) progress(total, total);
+  });
+  return false;
 }
 
 QString RenameInClassView(const QString& classView, const QString& oldCaption, const QString& newCaption) {
@@ -31,87 +108,36 @@ QString RenameInClassView(const QString& classView, const QString& oldCaption, c
   return names.join(QLatin1Char('/'));
 }
 
-void RenameGroupInMemberTexts(Database& conn, int groupId, const QString& oldCaption, const QString& newCaption,
+void RenameGroupInMemberTexts(GroupWrite& w, int groupId, const QString& oldCaption, const QString& newCaption,
                               const ProgressFn& progress) {
-  QStringList members;
+  // The members by their new text: one UPDATE per text and list of keys.
+  QMap<QString, QStringList> byText;
+  int total = 0;
+  int unchanged = 0;
   {
-    Query q(conn);
-    q.open(QStringLiteral("SELECT CLASSRECORD.CID FROM CLASSRECORD WHERE CLASSRECORD.CLASSID = ") +
-           QString::number(groupId));
-    QSet<QString> seen;
+    Query q(w.conn());
+    q.open(QStringLiteral("SELECT ClientID, ClassView FROM CLIENTINFO "
+                          "WHERE ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = ?)"),
+           {groupId});
     while (q.next()) {
-      const QString cid = q.text(QStringLiteral("CID"));
-      if (!seen.contains(cid)) {
-        seen.insert(cid);
-        members << cid;
-      }
+      ++total;
+      const QString text = q.text(QStringLiteral("ClassView"));
+      const QString renamed = RenameInClassView(text, oldCaption, newCaption);
+      if (renamed != text)
+        byText[renamed] << q.text(QStringLiteral("ClientID"));
+      else
+        ++unchanged;
     }
   }
-  const int total = static_cast<int>(members.size());
-  if (progress) progress(0, total);
-  int done = 0;
-  for (const QString& cid : members) {
-    QStringList texts;
-    {
-      Query q(conn);
-      q.open(QStringLiteral("SELECT CLIENTINFO.ClassView FROM CLIENTINFO WHERE ClientID = '") + SqlQuote(cid) +
-             QStringLiteral("'"));
-      while (q.next()) texts << q.text(QStringLiteral("ClassView"));
+  int done = unchanged;
+  if (progress) progress(done, total);
+  for (auto it = byText.cbegin(); it != byText.cend(); ++it)
+    for (const QStringList& chunk : KeyChunks(it.value())) {
+      w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(Placeholders(chunk.size())),
+                QVariantList{it.key()} + keyParams(chunk));
+      done += static_cast<int>(chunk.size());
+      if (progress) progress(done, total);
     }
-    if (texts.size() == 1) {
-      const QString renamed = RenameInClassView(texts.first(), oldCaption, newCaption);
-      if (renamed != texts.first())
-        ExecSql(conn, QStringLiteral(" UPDATE CLIENTINFO SET CLIENTINFO.ClassView = '%1' WHERE (CLIENTINFO.ClientID = '%2')")
-                          .arg(SqlQuote(renamed), SqlQuote(cid)));
-    }
-    if (progress) progress(++done, total);
-  }
-}
-
-int GroupRangeRefer(Database& conn, int groupId) {
-  Query q(conn);
-  q.open(QStringLiteral("select * from %1 where %2 = %3 ").arg(QStringLiteral("CLASS"), QStringLiteral("ID")).arg(groupId));
-  return q.next() ? q.integer(QStringLiteral("RangeRefer")) : -1;
-}
-
-bool SetGroupRangeRefer(Database& conn, int groupId, int level) {
-  return ExecSql(conn, QStringLiteral("UPdate %1 set %2 = %3 where %4 = %5")
-                           .arg(QStringLiteral("CLASS"), QStringLiteral("RangeRefer"), QString::number(level),
-                                QStringLiteral("ID"), QString::number(groupId)));
-}
-
-void SetGroupRecordsRange(Database& conn, int groupId, int level) {
-  QStringList members;
-  {
-    Query q(conn);
-    q.open(QStringLiteral("select * from %1 where %2 = %3")
-               .arg(QStringLiteral("CLASSRECORD"), QStringLiteral("CLASSID"))
-               .arg(groupId));
-    while (q.next()) members << q.text(QStringLiteral("CID"));
-  }
-  for (const QString& cid : members)
-    ExecSql(conn, QStringLiteral("update %1 set %2 = %3 where %4 = '%5'")
-                      .arg(QStringLiteral("CLIENTINFO"), QStringLiteral("RangeEdit"), QString::number(level),
-                           QStringLiteral("ClientID"), SqlQuote(cid)));
-}
-
-bool DeleteAllGroups(Database& conn) {
-  const bool groups = ExecSql(conn, QStringLiteral("DELETE FROM CLASS"));
-  const bool links = ExecSql(conn, QStringLiteral("DELETE FROM CLASSRECORD"));
-  return groups && links;
-}
-
-void WriteSiblingOrder(Database& conn, const QList<int>& groupIds) {
-  conn.beginTransaction();
-  try {
-    int sort = 0;
-    for (int id : groupIds)
-      conn.execute(QStringLiteral("UPDATE CLASS SET ClassSort = %1 WHERE ID = %2").arg(++sort).arg(id));
-    conn.commit();
-  } catch (...) {
-    conn.rollback();
-    throw;
-  }
 }
 
 }  // namespace vm

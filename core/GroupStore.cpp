@@ -1,118 +1,162 @@
 #include "core/GroupStore.h"
 
-#include "core/DbHelpers.h"
+#include "core/GroupRecords.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVector>
+
+#include <algorithm>
 
 namespace vm {
 
 namespace {
 
-const QString kClassTable = QStringLiteral("CLASS");
 constexpr int kMaxSubGroupTerms = 250;
+// An add that lost its id to another workstation's add tries again with
+// the next one; more than a few rounds means something else is wrong.
+constexpr int kAddAttempts = 5;
 
-// The ids of the groups whose parent is pid, in the order the engine returns them.
-QVector<int> childGroupIds(Database& conn, int pid) {
+// The parent of every group, as the table holds it now.
+QHash<int, int> readParents(Database& conn) {
+  QHash<int, int> parents;
   Query q(conn);
-  q.open(QStringLiteral("SELECT * FROM %1 WHERE (PID = %2)").arg(kClassTable).arg(pid));
-  QVector<int> ids;
-  while (q.next()) ids.append(q.integer(QStringLiteral("ID")));
+  q.open(QStringLiteral("SELECT ID, PID FROM CLASS"));
+  while (q.next()) parents.insert(q.integer(QStringLiteral("ID")), q.integer(QStringLiteral("PID")));
+  return parents;
+}
+
+// id and every group below it, each once (also on a damaged table with a cycle).
+QStringList subtreeOf(const QHash<int, int>& parents, int id) {
+  QMultiHash<int, int> children;
+  for (auto it = parents.cbegin(); it != parents.cend(); ++it) children.insert(it.value(), it.key());
+  QStringList ids;
+  QSet<int> seen{id};
+  QVector<int> pending{id};
+  while (!pending.isEmpty()) {
+    const int g = pending.takeLast();
+    ids << QString::number(g);
+    for (int child : children.values(g))
+      if (!seen.contains(child)) {
+        seen.insert(child);
+        pending.append(child);
+      }
+  }
   return ids;
 }
 
-// Deletes the rows below id, deepest first, then id itself. Stops at the
-// first failure. `seen` keeps a damaged table with a cycle from looping.
-bool deleteGroupRows(Database& conn, int id, QSet<int>& seen) {
-  if (seen.contains(id)) return true;
-  seen.insert(id);
-  for (int child : childGroupIds(conn, id))
-    if (!deleteGroupRows(conn, child, seen)) return false;
-  QString msg;
-  return ExecSqlWithMessage(conn, QStringLiteral("DELETE FROM %1 WHERE (ID = %2)").arg(kClassTable).arg(id), msg);
-}
-
-// ClassSort of a group; 0 when the row is not there exactly once or cannot be read.
-int classSortOf(Database& conn, int id) {
-  try {
-    Query q(conn);
-    q.open(QStringLiteral("SELECT * FROM CLASS WHERE ID = %1").arg(id));
-    int rows = 0;
-    int sort = 0;
-    while (q.next()) {
-      ++rows;
-      sort = q.integer(QStringLiteral("ClassSort"));
-    }
-    return rows == 1 ? sort : 0;
-  } catch (const DbError&) {
-    return 0;
-  }
-}
-
-void swapClassSort(Database& conn, int firstId, int secondId) {
-  const int first = classSortOf(conn, firstId);
-  const int second = classSortOf(conn, secondId);
-  conn.beginTransaction();
-  try {
-    conn.execute(QStringLiteral("UPDATE CLASS SET ClassSort = %1 WHERE ID = %2").arg(second).arg(firstId));
-    conn.execute(QStringLiteral("UPDATE CLASS SET ClassSort = %1 WHERE ID = %2").arg(first).arg(secondId));
-    conn.commit();
-  } catch (...) {
-    conn.rollback();
-    throw;
-  }
-}
-
-// The data of a group node made by the store. A group shown under the
-// public root belongs to it like its siblings do.
-rCatalogData newGroupData(int id, const QString& caption, const GroupNode* treeParent) {
-  rCatalogData d;
-  d.ID = id;
-  d.Caption = caption;
-  d.ImageIndex = 1;
-  d.RangeRefer = 0;
-  d.IsGroup = 1;
-  d.IsSystem = 0;
-  d.Kind = (treeParent && treeParent->data.Kind == KindPublic) ? KindPublic : KindGroup;
-  return d;
-}
-
-bool insertGroupRow(Database& conn, int id, int pid, const QString& caption) {
-  // One pass of arg(): a caption holding "%1" is not taken for a marker.
-  QString msg;
-  return ExecSqlWithMessage(
-      conn,
-      QStringLiteral("INSERT INTO %1 (%2,%3,%4,%5,%6) VALUES(%7,%8,%9,'%10',%11)")
-          .arg(kClassTable, QStringLiteral("ClassSort"), QStringLiteral("ID"), QStringLiteral("PID"),
-               QStringLiteral("Caption"), QStringLiteral("RangeRefer"), QString::number(id), QString::number(id),
-               QString::number(pid), SqlQuote(caption), QString::number(0)),
-      msg);
-}
-
-// PID of a group; -1 when the group is not there.
-int parentIdOf(Database& conn, int id) {
-  const QVariant pid = QueryScalar(conn, QStringLiteral("SELECT PID FROM %1 WHERE (ID = %2)").arg(kClassTable).arg(id));
-  if (!pid.isValid()) return -1;
-  return pid.isNull() ? 0 : pid.toInt();
-}
-
-// True when group `id` lies on the path from `start` up to the top.
-bool isOnPathToTop(Database& conn, int start, int id) {
+// True when group id lies on the path from start up to the top.
+bool isOnPathToTop(const QHash<int, int>& parents, int start, int id) {
   QSet<int> seen;
-  for (int g = start; g > 0 && !seen.contains(g); g = parentIdOf(conn, g)) {
+  for (int g = start; g > 0 && !seen.contains(g); g = parents.value(g, 0)) {
     if (g == id) return true;
     seen.insert(g);
   }
   return false;
 }
 
-void collectSubGroups(Database& conn, int groupId, int range, QVector<int>& ids, QSet<int>& seen) {
+bool groupExists(Database& conn, int id) {
+  return QueryScalar(conn, QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {id}).isValid();
+}
+
+// The data of a group node made by the store; apply() sets its kind.
+rCatalogData newGroupData(int id, const QString& caption) {
+  rCatalogData d;
+  d.ID = id;
+  d.Caption = caption;
+  d.ImageIndex = 1;
+  d.IsGroup = 1;
+  return d;
+}
+
+// A new group below pid, shown at `place` next to siblingId.
+bool insertGroup(Database& conn, GroupTree& tree, const QString& caption, int pid, GroupPlace place, int siblingId,
+                 QString* error) {
+  for (int attempt = 1;; ++attempt) {
+    int id = 0;
+    const bool written = WriteGroups(
+        conn,
+        [&](GroupWrite& w) {
+          if (pid != 0 && !groupExists(w.conn(), pid)) throw GroupRefusal(kParentGoneMessage);
+          id = NextClassID(w.conn());
+          w.execute(QStringLiteral("INSERT INTO CLASS (ClassSort, ID, PID, Caption, RangeRefer) VALUES(?, ?, ?, ?, 0)"),
+                    {id, id, pid, caption});
+        },
+        error);
+    if (written) {
+      GroupChange change;
+      change.kind = GroupChange::Added;
+      change.id = id;
+      change.parentId = pid;
+      change.place = place;
+      change.siblingId = siblingId;
+      change.data = newGroupData(id, caption);
+      tree.apply(change);
+      return true;
+    }
+    // Two adds into an empty table have no row to wait for each other on;
+    // the later one finds its id taken by the earlier and takes the next.
+    if (id == 0 || attempt == kAddAttempts) return false;
+    try {
+      if (!groupExists(conn, id)) return false;
+    } catch (const DbError&) {
+      return false;
+    }
+  }
+}
+
+// The ClassSort of a group; 0 when the row is not there exactly once.
+int classSortOf(Database& conn, int id) {
   Query q(conn);
-  q.open(QStringLiteral("SELECT ID,Caption FROM CLASS WHERE (PID = %1) AND (RangeRefer < %2)").arg(groupId).arg(range));
+  q.open(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = ?"), {id});
+  int rows = 0;
+  int sort = 0;
+  while (q.next()) {
+    ++rows;
+    sort = q.integer(QStringLiteral("ClassSort"));
+  }
+  return rows == 1 ? sort : 0;
+}
+
+// The checks and the update that make id a child of newPid.
+void writeParent(GroupWrite& w, int newPid, int id) {
+  if (newPid == id) throw GroupRefusal(kGroupCycleMessage);
+  const QHash<int, int> parents = readParents(w.conn());
+  if (!parents.contains(id)) throw GroupRefusal(kGroupGoneMessage);
+  if (newPid != 0 && !parents.contains(newPid)) throw GroupRefusal(kParentGoneMessage);
+  if (isOnPathToTop(parents, newPid, id)) throw GroupRefusal(kGroupCycleMessage);
+  w.execute(QStringLiteral("UPDATE CLASS SET PID = ? WHERE ID = ?"), {newPid, id});
+}
+
+// ClassSort 1, 2, … for the children of pid in their stored order, with id
+// placed next to siblingId (or last).
+void writeSiblingOrder(GroupWrite& w, int pid, int id, GroupPlace place, int siblingId) {
+  QList<int> order;
+  {
+    Query q(w.conn());
+    q.open(QStringLiteral("SELECT ID FROM CLASS WHERE PID = ? ORDER BY ClassSort, ID"), {pid});
+    while (q.next())
+      if (const int child = q.integer(QStringLiteral("ID")); child != id) order << child;
+  }
+  qsizetype at = order.indexOf(siblingId);
+  if (place == GroupPlace::LastChild || at < 0)
+    at = order.size();
+  else if (place == GroupPlace::After)
+    ++at;
+  order.insert(at, id);
+  for (qsizetype i = 0; i < order.size(); ++i)
+    w.execute(QStringLiteral("UPDATE CLASS SET ClassSort = ? WHERE ID = ?"), {int(i + 1), order[i]});
+}
+
+void collectSubGroups(Database& conn, int groupId, int range, QVector<int>& ids, QSet<int>& seen) {
   QVector<int> level;
-  while (q.next()) level.append(q.integer(QStringLiteral("ID")));
+  {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT ID,Caption FROM CLASS WHERE (PID = ?) AND (RangeRefer < ?)"), {groupId, range});
+    while (q.next()) level.append(q.integer(QStringLiteral("ID")));
+  }
   for (int id : level) {
     if (ids.size() >= kMaxSubGroupTerms) return;
     if (seen.contains(id)) continue;
@@ -129,85 +173,76 @@ QString SystemNodeError::message() const { return QString::fromUtf8(what()); }
 
 int NextClassID(Database& conn) {
   Query q(conn);
-  q.open(QStringLiteral("SELECT ID FROM %1 ORDER BY ID ASC").arg(kClassTable));
-  int candidate = 1;
-  while (q.next()) candidate = q.integer(QStringLiteral("ID")) + 1;
-  while (KeyValueExists(conn, kClassTable, QStringLiteral("ID"), QString::number(candidate), true)) ++candidate;
-  return candidate;
+  q.open(QStringLiteral(
+      "SELECT (SELECT max(ID) FROM CLASS) AS LastGroup, (SELECT max(CLASSID) FROM CLASSRECORD) AS LastLinked"));
+  if (!q.next()) return 1;
+  return std::max({q.integer(QStringLiteral("LastGroup")), q.integer(QStringLiteral("LastLinked")), 0}) + 1;
 }
 
-bool InsertClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node) {
+bool InsertClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node, QString* error) {
   if (!node) node = tree.focusedNode();
   if (!node || tree.isRoot(node)) return true;
-  try {
-    const bool topLevel = tree.isTopLevel(node);
-    const int pid = topLevel ? 0 : node->parent()->data.ID;
-    const int id = NextClassID(conn);
-    if (!insertGroupRow(conn, id, pid, caption)) return false;
-    if (topLevel)
-      tree.addChild(node, newGroupData(id, caption, node));
-    else
-      tree.insertAfter(node, newGroupData(id, caption, node->parent()));
-    return true;
-  } catch (const DbError&) {
-    return false;
-  }
+  // Beside a top-level node means below it, as a top group.
+  if (tree.isTopLevel(node)) return insertGroup(conn, tree, caption, 0, GroupPlace::LastChild, 0, error);
+  return insertGroup(conn, tree, caption, node->parent()->data.ID, GroupPlace::After, node->data.ID, error);
 }
 
-bool InsertChildClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node) {
+bool InsertChildClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node, QString* error) {
   if (!node) node = tree.focusedNode();
   if (!node || tree.isRoot(node)) return true;
-  try {
-    const int id = NextClassID(conn);
-    if (!insertGroupRow(conn, id, node->data.ID, caption)) return false;
-    tree.addChild(node, newGroupData(id, caption, node));
-    return true;
-  } catch (const DbError&) {
-    return false;
-  }
+  return insertGroup(conn, tree, caption, node->data.ID, GroupPlace::LastChild, 0, error);
 }
 
-bool RenameClassNode(Database& conn, GroupTree& tree, int id, GroupNode* node, const QString& caption) {
+bool RenameClassNode(Database& conn, GroupTree& tree, int id, GroupNode* node, const QString& caption,
+                     QString* error, const ProgressFn& progress) {
   if (!node) node = tree.focusedNode();
   if (!node || tree.isRoot(node)) return true;
-  QString msg;
-  if (!ExecSqlWithMessage(
-          conn, QStringLiteral("UPDATE %1 SET Caption = '%2' WHERE ID = %3")
-                    .arg(kClassTable, SqlQuote(caption), QString::number(id)),
-          msg))
-    return false;
-  tree.setCaption(node, caption);
+  const bool written = WriteGroups(
+      conn,
+      [&](GroupWrite& w) {
+        // The members' texts hold the stored caption, whatever this tree shows.
+        const QVariant stored = QueryScalar(w.conn(), QStringLiteral("SELECT Caption FROM CLASS WHERE ID = ?"), {id});
+        if (!stored.isValid()) throw GroupRefusal(kGroupGoneMessage);
+        w.execute(QStringLiteral("UPDATE CLASS SET Caption = ? WHERE ID = ?"), {caption, id});
+        RenameGroupInMemberTexts(w, id, stored.toString(), caption, progress);
+      },
+      error);
+  if (!written) return false;
+  GroupChange change;
+  change.kind = GroupChange::Renamed;
+  change.id = id;
+  change.data.Caption = caption;
+  tree.apply(change);
   return true;
 }
 
-bool DeleteClassTree(Database& conn, int id) {
-  try {
-    conn.beginTransaction();
-  } catch (const DbError&) {
-    return false;
-  }
-  try {
-    QSet<int> seen;
-    if (deleteGroupRows(conn, id, seen)) {
-      conn.commit();
-      return true;
-    }
-  } catch (const DbError&) {
-  }
-  conn.rollback();
-  return false;
+bool DeleteClassTree(Database& conn, int id, QString* error) {
+  return WriteGroups(
+      conn,
+      [&](GroupWrite& w) {
+        for (const QStringList& ids : KeyChunks(subtreeOf(readParents(w.conn()), id))) {
+          QVariantList params;
+          for (const QString& g : ids) params << g.toInt();
+          w.execute(QStringLiteral("DELETE FROM CLASS WHERE ID IN (%1)").arg(Placeholders(ids.size())), params);
+        }
+      },
+      error);
 }
 
-bool DeleteClassNode(Database& conn, GroupTree& tree, GroupNode* node) {
+bool DeleteClassNode(Database& conn, GroupTree& tree, GroupNode* node, QString* error) {
   if (!node) node = tree.focusedNode();
   if (!node || tree.isRoot(node)) return false;
   if (node->data.IsSystem != 0) throw SystemNodeError();
-  if (!DeleteClassTree(conn, node->data.ID)) return false;
-  tree.remove(node);
+  const int id = node->data.ID;
+  if (!DeleteClassTree(conn, id, error)) return false;
+  GroupChange change;
+  change.kind = GroupChange::Removed;
+  change.id = id;
+  tree.apply(change);
   return true;
 }
 
-bool MoveClassNode(Database& conn, GroupTree& tree, GroupNode* node, bool locked, int direction) {
+bool MoveClassNode(Database& conn, GroupTree& tree, GroupNode* node, bool locked, int direction, QString* error) {
   if (!node) node = tree.focusedNode();
   if (!node || tree.isRoot(node)) return false;
   GroupNode* other = nullptr;
@@ -218,25 +253,55 @@ bool MoveClassNode(Database& conn, GroupTree& tree, GroupNode* node, bool locked
   else
     return false;
   if (!other || locked) return false;
-  // The table first: when it refuses, the tree keeps showing what is stored.
-  swapClassSort(conn, node->data.ID, other->data.ID);
-  if (direction == MoveUp)
-    tree.moveBefore(node, other);
-  else
-    tree.moveAfter(node, other);
+  const int id = node->data.ID;
+  const int otherId = other->data.ID;
+  const bool written = WriteGroups(
+      conn,
+      [&](GroupWrite& w) {
+        const int first = classSortOf(w.conn(), id);
+        const int second = classSortOf(w.conn(), otherId);
+        w.execute(QStringLiteral("UPDATE CLASS SET ClassSort = ? WHERE ID = ?"), {second, id});
+        w.execute(QStringLiteral("UPDATE CLASS SET ClassSort = ? WHERE ID = ?"), {first, otherId});
+      },
+      error);
+  if (!written) return false;
+  GroupChange change;
+  change.kind = GroupChange::Moved;
+  change.id = id;
+  change.parentId = node->parent()->data.ID;
+  change.place = direction == MoveUp ? GroupPlace::Before : GroupPlace::After;
+  change.siblingId = otherId;
+  tree.apply(change);
   return true;
 }
 
-bool SetClassParent(Database& conn, int newPid, int id) {
-  if (newPid == id) return false;
-  try {
-    if (isOnPathToTop(conn, newPid, id)) return false;
-  } catch (const DbError&) {
-    return false;
-  }
-  QString msg;
-  return ExecSqlWithMessage(conn, QStringLiteral("UPDATE %1 SET PID = %2 WHERE ID = %3").arg(kClassTable).arg(newPid).arg(id),
-                            msg);
+bool SetClassParent(Database& conn, int newPid, int id, QString* error) {
+  return WriteGroups(conn, [&](GroupWrite& w) { writeParent(w, newPid, id); }, error);
+}
+
+bool ReparentClassNode(Database& conn, GroupTree& tree, GroupNode* node, GroupNode* target, GroupPlace place,
+                       QString* error) {
+  if (!node || !target || tree.isRoot(node) || tree.isRoot(target)) return false;
+  if (place != GroupPlace::LastChild && tree.isTopLevel(target)) place = GroupPlace::LastChild;
+  const int id = node->data.ID;
+  const int newPid = place == GroupPlace::LastChild ? target->data.ID : target->parent()->data.ID;
+  const int siblingId = place == GroupPlace::LastChild ? 0 : target->data.ID;
+  const bool written = WriteGroups(
+      conn,
+      [&](GroupWrite& w) {
+        writeParent(w, newPid, id);
+        writeSiblingOrder(w, newPid, id, place, siblingId);
+      },
+      error);
+  if (!written) return false;
+  GroupChange change;
+  change.kind = GroupChange::Moved;
+  change.id = id;
+  change.parentId = newPid;
+  change.place = place;
+  change.siblingId = siblingId;
+  tree.apply(change);
+  return true;
 }
 
 QString SubGroupFilter(Database& conn, int groupId, const QString& prefix, int range) {
@@ -249,42 +314,33 @@ QString SubGroupFilter(Database& conn, int groupId, const QString& prefix, int r
   return filter;
 }
 
-void LinkRecordToClass(Database& conn, int classId, const QString& clientId) {
-  const QString where =
-      QStringLiteral("(( CLASSID = %1 ) and ( CID = '%2' ))").arg(classId).arg(SqlQuote(clientId));
-  Query q(conn);
-  q.open(QStringLiteral("SELECT CLASSRECORD.AUTOID FROM CLASSRECORD WHERE ") + where);
-  int links = 0;
-  while (q.next()) ++links;
-  if (links == 1) return;
-  if (links > 1) conn.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE ") + where);
-  conn.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(%1,'%2')").arg(classId).arg(SqlQuote(clientId)));
+int GroupRangeRefer(Database& conn, int groupId) {
+  const QVariant level = QueryScalar(conn, QStringLiteral("SELECT RangeRefer FROM CLASS WHERE ID = ?"), {groupId});
+  return level.isValid() ? level.toInt() : -1;
 }
 
-bool AssignSelectedToClass(Database& conn, int classId, const std::function<void(int, int)>& progress) {
-  const QVariant caption = QueryScalar(
-      conn, QStringLiteral("SELECT %1 FROM %2 WHERE (%3 = %4)")
-                .arg(QStringLiteral("Caption"), kClassTable, QStringLiteral("ID"))
-                .arg(classId));
-  if (caption.isValid() && !caption.toString().isEmpty())
-    ExecSql(conn, QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE (IsSelect = 1)")
-                      .arg(QStringLiteral("CLIENTINFO"), QStringLiteral("ClassView"), SqlQuote(caption.toString())));
+bool SetClassRange(Database& conn, int groupId, int level, bool alsoRecords, QString* error) {
+  return WriteGroups(
+      conn,
+      [&](GroupWrite& w) {
+        w.execute(QStringLiteral("UPDATE CLASS SET RangeRefer = ? WHERE ID = ?"), {level, groupId});
+        if (w.rowsAffected() == 0) throw GroupRefusal(kGroupGoneMessage);
+        if (alsoRecords)
+          w.execute(QStringLiteral("UPDATE CLIENTINFO SET RangeEdit = ? "
+                                   "WHERE ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = ?)"),
+                    {level, groupId});
+      },
+      error);
+}
 
-  QStringList clientIds;
-  {
-    Query q(conn);
-    q.open(QStringLiteral(
-        "SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO  WHERE ( IsSelect = 1 )"));
-    while (q.next()) clientIds.append(q.text(QStringLiteral("ClientID")));
-  }
-  const int total = static_cast<int>(clientIds.size());
-  if (progress) progress(0, total);
-  int done = 0;
-  for (const QString& id : clientIds) {
-    if (!id.isEmpty()) LinkRecordToClass(conn, classId, id);
-    if (progress) progress(++done, total);
-  }
-  return false;
+bool DeleteAllGroups(Database& conn, QString* error) {
+  return WriteGroups(
+      conn,
+      [](GroupWrite& w) {
+        w.execute(QStringLiteral("DELETE FROM CLASS"));
+        w.execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+      },
+      error);
 }
 
 }  // namespace vm

@@ -1,14 +1,16 @@
 #pragma once
 // Customer groups: the CLASS table and the group tree changed together.
-// A routine given no node works on the tree's focused node. Statement
-// failures of insert, rename, re-parent and delete come back as false and
-// leave the tree as it was; read errors pass to the caller as DbError.
+// Each command is one write transaction (GroupWrite.h) followed, when it
+// succeeded, by one GroupChange that every copy of the group in the tree
+// follows; when it failed, table and tree are as they were and *error says
+// why (error rule in GroupWrite.h). A routine given no node works on the
+// tree's focused node.
 
 #include "core/GroupTree.h"
+#include "core/GroupWrite.h"
 
 #include <QString>
 
-#include <functional>
 #include <stdexcept>
 
 namespace vm {
@@ -25,35 +27,56 @@ class SystemNodeError : public std::runtime_error {
 // Move directions of MoveClassNode.
 enum ClassMoveDirection { MoveUp = 1, MoveDown = 3 };
 
-// A free group id: one above the largest, then the first not in use.
+// The one allocator of group ids: one above every id in use, also the ids
+// that member links still name (a new group never inherits the records of
+// a deleted one). Call it inside the command's transaction. Throws DbError.
 int NextClassID(Database& conn);
 
-// A new group beside node: its parent's group (PID 0 under a top-level
-// node), placed after node in the tree, or as node's last child when node is
-// top-level.
-bool InsertClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node = nullptr);
+// A new group beside node: its parent's group (PID 0 beside a top-level
+// node), placed after node in the tree, or as node's last child when node
+// is top-level. Refused when the parent group is gone.
+bool InsertClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node = nullptr,
+                     QString* error = nullptr);
 // A new group as node's last child.
-bool InsertChildClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node = nullptr);
-bool RenameClassNode(Database& conn, GroupTree& tree, int id, GroupNode* node, const QString& caption);
-// Deletes the node's group and all groups below it, in one transaction: all
-// of them or none. CLASSRECORD rows stay. Throws SystemNodeError.
-bool DeleteClassNode(Database& conn, GroupTree& tree, GroupNode* node = nullptr);
-// The CLASS rows of id and of every group below it, deepest first, in one
-// transaction. True when every row went.
-bool DeleteClassTree(Database& conn, int id);
+bool InsertChildClassNode(Database& conn, GroupTree& tree, const QString& caption, GroupNode* node = nullptr,
+                          QString* error = nullptr);
+// Renames group id, replaces its old caption in its members' group texts
+// (RenameInClassView) and renames every node showing it. progress follows
+// the members. Refused when the group is gone.
+bool RenameClassNode(Database& conn, GroupTree& tree, int id, GroupNode* node, const QString& caption,
+                     QString* error = nullptr, const ProgressFn& progress = {});
+// Deletes the node's group with all groups below it. CLASSRECORD rows
+// stay. Throws SystemNodeError for a root or owner node.
+bool DeleteClassNode(Database& conn, GroupTree& tree, GroupNode* node = nullptr, QString* error = nullptr);
+// The CLASS rows of id and of every group below it.
+bool DeleteClassTree(Database& conn, int id, QString* error = nullptr);
 // Swaps node with its previous (MoveUp) or next (MoveDown) sibling, in the
-// tree and in ClassSort. Update errors pass to the caller as DbError.
-bool MoveClassNode(Database& conn, GroupTree& tree, GroupNode* node, bool locked, int direction);
+// tree and in ClassSort. False without an error when there is nothing to
+// swap with or locked is set.
+bool MoveClassNode(Database& conn, GroupTree& tree, GroupNode* node, bool locked, int direction,
+                   QString* error = nullptr);
 // Makes group id a child of newPid (0: a top group). Refused when newPid is
-// id itself or one of the groups below it (the tree would become a cycle).
-bool SetClassParent(Database& conn, int newPid, int id);
+// id itself or one of the groups below it, or when either group is gone.
+bool SetClassParent(Database& conn, int newPid, int id, QString* error = nullptr);
+// Moves node's group into target's group (LastChild) or beside target
+// (Before, After), in the table (parent and the new siblings' ClassSort)
+// and in the tree. "所有记录" as target stands for the top.
+bool ReparentClassNode(Database& conn, GroupTree& tree, GroupNode* node, GroupNode* target, GroupPlace place,
+                       QString* error = nullptr);
+
 // "(<prefix>CLASSID = n) OR " for each group below groupId whose view level
 // is below range, depth first, at most 250 of them. Empty for group 0.
+// Throws DbError.
 QString SubGroupFilter(Database& conn, int groupId, const QString& prefix, int range);
-// Exactly one CLASSRECORD row for the pair afterwards.
-void LinkRecordToClass(Database& conn, int classId, const QString& clientId);
-// Puts every record marked with IsSelect = 1 into the group, as its only
-// group text. progress(done, total) follows the links. Returns false.
-bool AssignSelectedToClass(Database& conn, int classId, const std::function<void(int, int)>& progress = {});
+
+// The stored view level of a group; -1 when the group is not there. Throws
+// DbError.
+int GroupRangeRefer(Database& conn, int groupId);
+// Sets the group's view level and, with alsoRecords, RangeEdit of the
+// group's own records (not its sub-groups').
+bool SetClassRange(Database& conn, int groupId, int level, bool alsoRecords, QString* error = nullptr);
+
+// Empties CLASS and CLASSRECORD; the records' group texts stay.
+bool DeleteAllGroups(Database& conn, QString* error = nullptr);
 
 }  // namespace vm

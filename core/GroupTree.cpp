@@ -4,6 +4,45 @@
 
 namespace vm {
 
+namespace {
+
+bool showsGroup(const GroupNode* node, int id) { return node->data.IsGroup != 0 && node->data.ID == id; }
+
+// The first node below `top` (not `top` itself) showing group id, depth first.
+GroupNode* findGroupBelow(GroupNode* top, int id) {
+  for (int i = 0; i < top->childCount(); ++i) {
+    GroupNode* child = top->child(i);
+    if (showsGroup(child, id)) return child;
+    if (GroupNode* found = findGroupBelow(child, id)) return found;
+  }
+  return nullptr;
+}
+
+void collectGroups(GroupNode* node, int id, std::vector<GroupNode*>& out) {
+  for (int i = 0; i < node->childCount(); ++i) {
+    GroupNode* child = node->child(i);
+    if (showsGroup(child, id)) out.push_back(child);
+    collectGroups(child, id, out);
+  }
+}
+
+// The child of parent showing group id, or null.
+GroupNode* childShowing(const GroupNode* parent, int id) {
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (showsGroup(parent->child(i), id)) return parent->child(i);
+  return nullptr;
+}
+
+// The row a group placed among parent's children goes to.
+int rowFor(const GroupNode* parent, const GroupChange& change) {
+  if (change.place != GroupPlace::LastChild)
+    if (const GroupNode* sibling = childShowing(parent, change.siblingId))
+      return change.place == GroupPlace::Before ? sibling->row() : sibling->row() + 1;
+  return parent->childCount();
+}
+
+}  // namespace
+
 int GroupNode::row() const {
   if (!m_parent) return 0;
   const auto& siblings = m_parent->m_children;
@@ -116,6 +155,64 @@ void GroupTree::setData(GroupNode* node, const rCatalogData& data) {
   if (!node) return;
   node->data = data;
   if (m_listener) m_listener->nodeChanged(node);
+}
+
+std::vector<GroupNode*> GroupTree::hierarchyRoots() const {
+  std::vector<GroupNode*> roots;
+  for (int i = 0; i < m_root->childCount(); ++i) {
+    GroupNode* top = m_root->child(i);
+    if (top->data.IsSystem && (top->data.Kind == KindAllRecords || top->data.Kind == KindPublic)) roots.push_back(top);
+  }
+  return roots;
+}
+
+std::vector<GroupNode*> GroupTree::nodesShowing(int id) const {
+  if (id == 0) return hierarchyRoots();
+  std::vector<GroupNode*> nodes;
+  collectGroups(m_root.get(), id, nodes);
+  return nodes;
+}
+
+void GroupTree::addCopy(GroupNode* parent, const GroupChange& change) {
+  rCatalogData data = change.data;
+  // A group below "公共信息" belongs to that root like its siblings.
+  data.Kind = parent->data.Kind == KindPublic ? KindPublic : KindGroup;
+  insertChild(parent, rowFor(parent, change), data);
+}
+
+void GroupTree::placeCopy(GroupNode* node, GroupNode* parent, const GroupChange& change) {
+  if (!parent || isSameOrAncestor(node, parent)) {
+    // Its new place is not in this tree (hidden, or the tree is older
+    // than the table): the next fill shows it where it is.
+    remove(node);
+    return;
+  }
+  move(node, parent, rowFor(parent, change));  // false: already there
+}
+
+void GroupTree::apply(const GroupChange& change) {
+  switch (change.kind) {
+    case GroupChange::Added:
+      for (GroupNode* parent : nodesShowing(change.parentId)) addCopy(parent, change);
+      break;
+    case GroupChange::Renamed:
+      for (GroupNode* node : nodesShowing(change.id)) setCaption(node, change.data.Caption);
+      break;
+    case GroupChange::Removed:
+      // One at a time: a copy may hold another in a damaged tree.
+      while (GroupNode* node = findGroupBelow(m_root.get(), change.id)) remove(node);
+      break;
+    case GroupChange::Moved:
+      // Each root holds one copy of the group; it moves within its root,
+      // keeping the kind of that root.
+      for (GroupNode* top : hierarchyRoots()) {
+        GroupNode* node = findGroupBelow(top, change.id);
+        if (!node) continue;
+        placeCopy(node, change.parentId == 0 ? top : findGroupBelow(top, change.parentId), change);
+      }
+      break;
+  }
+  if (m_listener) m_listener->groupsChanged(change);
 }
 
 }  // namespace vm

@@ -1,8 +1,11 @@
 #pragma once
 // The nodes of the group tree, kept apart from any widget. The group store
-// (GroupStore.h) changes the tree together with the CLASS table; the tree
-// widget of the main window shows it through a model that listens to the
-// changes (GroupTreeListener), so no database code ever touches a widget.
+// (GroupStore.h) changes the tree together with the CLASS table: each
+// command hands the tree one GroupChange, which every node showing the
+// group follows (a group shows under "所有记录" and again under "公共信息").
+// The tree widget of the main window shows the tree through a model that
+// listens to the changes (GroupTreeListener), so no database code ever
+// touches a widget.
 
 #include <QString>
 
@@ -26,6 +29,20 @@ struct rCatalogData {
 
 // Node kinds as rCatalogData::Kind holds them.
 enum CatalogKind { KindGroup = 0, KindAllRecords = 1, KindPublic = 3, KindOwner = 12 };
+
+// Where a group goes among the children of its parent.
+enum class GroupPlace { LastChild, Before, After };
+
+// What one group command did, in CLASS ids.
+struct GroupChange {
+  enum Kind { Added, Renamed, Moved, Removed };
+  Kind kind = Added;
+  int id = 0;        // the group
+  int parentId = 0;  // Added, Moved: its parent afterwards (0: a top group)
+  GroupPlace place = GroupPlace::LastChild;
+  int siblingId = 0;  // Before, After: the sibling it goes next to
+  rCatalogData data;  // Added: the new node (Kind is set per copy); Renamed: data.Caption
+};
 
 class GroupNode {
  public:
@@ -60,6 +77,8 @@ class GroupTreeListener {
   virtual void nodeChanged(GroupNode* node) = 0;
   virtual void beginResetTree() = 0;
   virtual void endResetTree() = 0;
+  // After the node changes above: the one command that made them.
+  virtual void groupsChanged(const GroupChange& change) { (void)change; }
 };
 
 class GroupTree {
@@ -106,7 +125,20 @@ class GroupTree {
   void setCaption(GroupNode* node, const QString& caption);
   void setData(GroupNode* node, const rCatalogData& data);
 
+  // The top nodes that hold the group hierarchy ("所有记录", "公共信息").
+  std::vector<GroupNode*> hierarchyRoots() const;
+  // Every node showing group id; for 0 the hierarchy roots (the parent of
+  // the top groups).
+  std::vector<GroupNode*> nodesShowing(int id) const;
+  // Makes every copy of the group follow one command, then tells the
+  // listener about the command. A copy whose new parent is not shown (a
+  // hidden group, or a tree older than the table) leaves the tree.
+  void apply(const GroupChange& change);
+
  private:
+  void addCopy(GroupNode* parent, const GroupChange& change);
+  void placeCopy(GroupNode* node, GroupNode* parent, const GroupChange& change);
+
   std::unique_ptr<GroupNode> m_root;
   GroupNode* m_focused = nullptr;
   GroupTreeListener* m_listener = nullptr;

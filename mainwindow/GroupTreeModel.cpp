@@ -37,7 +37,8 @@ GroupNode* GroupTreeModel::nodeAt(const QModelIndex& index) const {
 }
 
 QString GroupTreeModel::NodeText(const rCatalogData& data) {
-  return data.RCount != 0 ? QStringLiteral("%1(%2)").arg(data.Caption).arg(data.RCount) : data.Caption;
+  // One arg() call: a caption holding "%1" stays as it is.
+  return data.RCount != 0 ? QStringLiteral("%1(%2)").arg(data.Caption, QString::number(data.RCount)) : data.Caption;
 }
 
 void GroupTreeModel::beginUpdate() {
@@ -194,5 +195,6 @@ void GroupTreeModel::endResetTree() {
   m_resetting = false;
   endResetModel();
 }
+void GroupTreeModel::groupsChanged(const GroupChange& change) { emit groupCommandApplied(change); }
 
 }  // namespace vm

@@ -77,6 +77,11 @@ class GroupTreeModel : public QAbstractItemModel, public GroupTreeListener {
   void nodeChanged(GroupNode* node) override;
   void beginResetTree() override;
   void endResetTree() override;
+  void groupsChanged(const GroupChange& change) override;
+
+ signals:
+  // One group command changed the tree (after its rows were reported).
+  void groupCommandApplied(const vm::GroupChange& change);
 
  private:
   GroupTree& m_tree;

@@ -1,14 +1,14 @@
 #include "mainwindow/GroupTreePanel.h"
 
 #include "core/AppState.h"
+#include "core/AutoGroups.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
+#include "core/GroupRecords.h"
 #include "core/GroupStore.h"
 #include "core/ProgramOptions.h"
 #include "dialogs/PromptTimeout.h"
-#include "core/AutoGroups.h"
 #include "mainwindow/FillTreeThread.h"
-#include "core/GroupRecords.h"
 #include "mainwindow/MainWindowIds.h"
 #include "mainwindow/TreeImages.h"
 #include "platform/Database.h"
@@ -41,29 +41,18 @@ const QString kSystemCannotEdit = QStringLiteral("系统分组不能进行编辑
 const QString kSystemCannotMove = QStringLiteral("系统分组不能进行移动操作");
 const QString kDone = QStringLiteral(" 操作完成!");
 
-void showDbError(const DbError& e) { ShowMessageBox(e.message(), QString(), QMessageBox::Critical); }
-
-// Every node below node (node included), depth first.
-template <typename Fn>
-void forEachNode(GroupNode* node, Fn fn) {
-  fn(node);
-  for (int i = 0; i < node->childCount(); ++i) forEachNode(node->child(i), fn);
+// A failed command: the engine's message, or why the store refused it.
+void showFailure(const QString& message, QWidget* owner) {
+  ShowMessageBox(message, QString(), QMessageBox::Critical, QMessageBox::Ok, owner);
 }
 
-// The other nodes showing the same group (the copy under the other root).
-QList<GroupNode*> twinsOf(GroupTree& tree, const GroupNode* node) {
-  QList<GroupNode*> twins;
-  if (!node->data.IsGroup) return twins;
-  forEachNode(tree.root(), [&](GroupNode* n) {
-    if (n != node && n->data.IsGroup && n->data.ID == node->data.ID) twins << n;
-  });
-  return twins;
-}
-
-// The top node (root) a node lies under.
-const GroupNode* topNodeOf(const GroupTree& tree, const GroupNode* node) {
-  while (node && node->parent() && !tree.isTopLevel(node)) node = node->parent();
-  return node;
+GroupPlace placeOf(DropPosition position) {
+  switch (position) {
+    case DropPosition::OnNode: return GroupPlace::LastChild;
+    case DropPosition::AboveNode: return GroupPlace::Before;
+    case DropPosition::BelowNode: return GroupPlace::After;
+  }
+  return GroupPlace::LastChild;
 }
 
 }  // namespace
@@ -74,6 +63,8 @@ GroupTreePanel::GroupTreePanel(QWidget* parent) : QWidget(parent) {
   m_model->drop = [this](const QMimeData* data, GroupNode* target, DropPosition position) {
     return VSTreeSortDragDrop(data, target, position);
   };
+  connect(m_model, &GroupTreeModel::groupCommandApplied, this,
+          [this](const GroupChange& change) { onGroupCommandApplied(change); });
 
   VSTreeSort = new QTreeView(this);
   VSTreeSort->setObjectName(QStringLiteral("VSTreeSort"));
@@ -233,7 +224,8 @@ void GroupTreePanel::actStAddExecute() {
   if (!InputQuery(QStringLiteral("添加新分组输入窗口"), QStringLiteral("请输入新的分组名称"), caption) ||
       caption.isEmpty())
     return;
-  InsertClassNode(database(), m_tree, caption, node);
+  QString error;
+  if (!InsertClassNode(database(), m_tree, caption, node, &error)) showFailure(error, window());
 }
 
 void GroupTreePanel::actStAddSubExecute() {
@@ -245,8 +237,8 @@ void GroupTreePanel::actStAddSubExecute() {
   if (!InputQuery(QStringLiteral("添加新分组输入窗口"), QStringLiteral("请输入新的子分组名称"), caption) ||
       caption.isEmpty())
     return;
-  InsertChildClassNode(database(), m_tree, caption, node);
-  VSTreeSort->expand(m_model->indexOf(node));
+  QString error;
+  if (!InsertChildClassNode(database(), m_tree, caption, node, &error)) showFailure(error, window());
 }
 
 void GroupTreePanel::actStEditExecute() {
@@ -259,21 +251,13 @@ void GroupTreePanel::actStEditExecute() {
   if (!InputQuery(QStringLiteral("编辑分组"), QStringLiteral("请输入新的分组名称"), caption) || caption.isEmpty() ||
       caption == oldCaption)
     return;
-  const int id = node->data.ID;
-  if (!RenameClassNode(database(), m_tree, id, node, caption)) return;
-  for (GroupNode* twin : twinsOf(m_tree, node)) m_tree.setCaption(twin, caption);
-
   emit statusText(QStringLiteral("正在更新记录中的分组显示信息,请稍候......"));
-  try {
-    RenameGroupInMemberTexts(database(), id, oldCaption, caption, [this](int done, int total) { showProgress(done, total); });
-  } catch (const DbError& e) {
-    showProgress(0, 0);
-    emit statusText(QString());
-    showDbError(e);
-    return;
-  }
-  emit statusText(kDone);
+  QString error;
+  const bool renamed = RenameClassNode(database(), m_tree, node->data.ID, node, caption, &error,
+                                       [this](int done, int total) { showProgress(done, total); });
   showProgress(0, 0);
+  emit statusText(renamed ? kDone : QString());
+  if (!renamed) showFailure(error, window());
 }
 
 void GroupTreePanel::actStDelExecute() {
@@ -290,10 +274,12 @@ void GroupTreePanel::actStDelExecute() {
   if (ShowMessageBox(QStringLiteral("你确认要删除 ") + node->data.Caption, kPromptTitle, QMessageBox::Question,
                      QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
     return;
-  const QList<GroupNode*> twins = twinsOf(m_tree, node);
-  if (!DeleteClassNode(database(), m_tree, node)) return;
-  // The copy under the other root shows a group that is gone too.
-  for (GroupNode* twin : twins) m_tree.remove(twin);
+  QString error;
+  try {
+    if (!DeleteClassNode(database(), m_tree, node, &error)) showFailure(error, window());
+  } catch (const SystemNodeError& e) {
+    showFailure(e.message(), window());
+  }
 }
 
 void GroupTreePanel::actStUpExecute() { moveFocused(MoveUp); }
@@ -305,13 +291,10 @@ void GroupTreePanel::moveFocused(int direction) {
   GroupNode* node = focusedNode();
   if (!node) return refuse(kNoNode);
   if (node->data.IsSystem) return refuse(kSystemCannotMove);
-  try {
-    MoveClassNode(database(), m_tree, node, false, direction);
-  } catch (const DbError& e) {
-    showDbError(e);
-    return;
-  }
-  VSTreeSort->setCurrentIndex(m_model->indexOf(node));
+  QString error;
+  // False without a message: already first or last.
+  if (!MoveClassNode(database(), m_tree, node, false, direction, &error) && !error.isEmpty())
+    showFailure(error, window());
 }
 
 void GroupTreePanel::actStRefreshExecute() {
@@ -338,20 +321,16 @@ void GroupTreePanel::actStRangeExecute() {
   try {
     current = std::max(0, GroupRangeRefer(database(), id));
   } catch (const DbError& e) {
-    showDbError(e);
+    showFailure(e.message(), window());
     return;
   }
   int level = current;
   if (!AskRangeLevel(current, level)) return;
-  SetGroupRangeRefer(database(), id, level);
-  if (ShowMessageBox(QStringLiteral("是否同时修改本分组内所有记录的查阅权限?(不包含子分组)"), kPromptTitle,
-                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
-    return;
-  try {
-    SetGroupRecordsRange(database(), id, level);
-  } catch (const DbError& e) {
-    showDbError(e);
-  }
+  const bool alsoRecords =
+      ShowMessageBox(QStringLiteral("是否同时修改本分组内所有记录的查阅权限?(不包含子分组)"), kPromptTitle,
+                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, window()) == QMessageBox::Yes;
+  QString error;
+  if (!SetClassRange(database(), id, level, alsoRecords, &error)) showFailure(error, window());
 }
 
 void GroupTreePanel::NDelAllsortClick() {
@@ -365,7 +344,11 @@ void GroupTreePanel::NDelAllsortClick() {
                      QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                      window()) != QMessageBox::Yes)
     return;
-  DeleteAllGroups(database());
+  QString error;
+  if (!DeleteAllGroups(database(), &error)) {
+    showFailure(error, window());
+    return;
+  }
   actStRefreshExecute();
 }
 
@@ -383,7 +366,7 @@ void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
     QApplication::restoreOverrideCursor();
     showProgress(0, 0);
     emit statusText(QString());
-    showDbError(e);
+    showFailure(e.message(), window());
     return;
   }
   QApplication::restoreOverrideCursor();
@@ -392,12 +375,19 @@ void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
   actStRefreshExecute();
 }
 
-void GroupTreePanel::AddRecordsToGroup(const QStringList& ids, int groupId, const QString& caption) {
+bool GroupTreePanel::AddRecordsToGroup(const QStringList& ids, int groupId) {
   emit statusText(QStringLiteral(" 正在添加记录到分组中......"));
-  vm::AddRecordsToGroup(database(), ids, groupId, caption, [this](int done, int total) { showProgress(done, total); });
-  emit statusText(kDone);
+  QString error;
+  const bool added = vm::AddRecordsToGroup(database(), ids, groupId, &error,
+                                           [this](int done, int total) { showProgress(done, total); });
   showProgress(0, 0);
+  emit statusText(added ? kDone : QString());
+  if (!added) {
+    showFailure(error, window());
+    return false;
+  }
   emit recordsAddedToGroup(ids, groupId);
+  return true;
 }
 
 // ---- drag and drop -------------------------------------------------------
@@ -445,30 +435,10 @@ bool GroupTreePanel::moveGroup(GroupNode* dragged, GroupNode* target, DropPositi
 
   // The stored parent follows the drop: onto a node makes its child,
   // above or below a node makes its sibling.
-  GroupNode* newParent = position == DropPosition::OnNode ? target : target->parent();
-  if (!SetClassParent(database(), newParent->data.ID, dragged->data.ID)) return false;
-  switch (position) {
-    case DropPosition::OnNode: m_tree.moveToLastChild(dragged, newParent); break;
-    case DropPosition::AboveNode: m_tree.moveBefore(dragged, target); break;
-    case DropPosition::BelowNode: m_tree.moveAfter(dragged, target); break;
-  }
-  if (dragged->parent() == newParent) {
-    const int kind = topNodeOf(m_tree, newParent)->data.Kind == KindPublic ? KindPublic : KindGroup;
-    forEachNode(dragged, [&](GroupNode* n) {
-      if (n->data.Kind == kind) return;
-      rCatalogData d = n->data;
-      d.Kind = kind;
-      m_tree.setData(n, d);
-    });
-    // The stored order of the new siblings follows the tree.
-    QList<int> order;
-    for (int i = 0; i < newParent->childCount(); ++i)
-      if (newParent->child(i)->data.IsGroup) order << newParent->child(i)->data.ID;
-    try {
-      WriteSiblingOrder(database(), order);
-    } catch (const DbError& e) {
-      showDbError(e);
-    }
+  QString error;
+  if (!ReparentClassNode(database(), m_tree, dragged, target, placeOf(position), &error)) {
+    showFailure(error, window());
+    return false;
   }
   return true;
 }
@@ -481,8 +451,30 @@ bool GroupTreePanel::dropRecords(const QStringList& ids, GroupNode* target) {
   if (ShowMessageBox(QStringLiteral("您确认要把当前选中的记录移动到此目录下吗？"), kPromptTitle, QMessageBox::Question,
                      QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
     return false;
-  AddRecordsToGroup(ids, target->data.ID, target->data.Caption);
-  return true;
+  return AddRecordsToGroup(ids, target->data.ID);
+}
+
+// ---- following the commands ---------------------------------------------
+
+void GroupTreePanel::onGroupCommandApplied(const GroupChange& change) {
+  GroupNode* focused = focusedNode();
+  if (!focused) return;
+  switch (change.kind) {
+    case GroupChange::Added:
+      // A sub-group added to the focused node is shown at once.
+      if (!focused->data.IsGroup ? change.parentId == 0 : focused->data.ID == change.parentId)
+        VSTreeSort->expand(m_model->indexOf(focused));
+      break;
+    case GroupChange::Moved:
+      // The focus stays on a moved group, wherever it went.
+      if (focused->data.IsGroup && focused->data.ID == change.id) {
+        VSTreeSort->setCurrentIndex(m_model->indexOf(focused));
+        VSTreeSort->scrollTo(m_model->indexOf(focused));
+      }
+      break;
+    case GroupChange::Renamed:
+    case GroupChange::Removed: break;
+  }
 }
 
 // ---- keys ----------------------------------------------------------------

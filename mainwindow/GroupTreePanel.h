@@ -2,8 +2,10 @@
 // The left panel of the main window: the group tree VSTreeSort with its
 // tool bar, pop-up menu and group commands. Three roots ("所有记录",
 // "公共信息", "所属人员"), the CLASS hierarchy below the first two and the
-// visible owners below the third. The tree is filled by TFillTreeThrd;
-// commands change CLASS and the tree together through the group store.
+// visible owners below the third. The tree is filled by TFillTreeThrd.
+// A command asks what it needs, makes one call to the group store (which
+// changes the table and every copy of the group in the tree in one go) and
+// shows its failure; the panel itself runs no SQL.
 
 #include "core/GroupTree.h"
 #include "mainwindow/GroupTreeModel.h"
@@ -68,8 +70,9 @@ class GroupTreePanel : public QWidget {
   // Automatic groups over all records, or over the marked ones (after an
   // import; the caller clears its FOnlySelected afterwards).
   void NAutoAddsortClick(bool onlySelected = false);
-  // Puts the records into the group as their only group.
-  void AddRecordsToGroup(const QStringList& ids, int groupId, const QString& caption);
+  // Puts the records into the group as their only group, with the group's
+  // stored caption as their group text. False (and shown) on failure.
+  bool AddRecordsToGroup(const QStringList& ids, int groupId);
 
   // A drop on target (what the model's dropMimeData hands over).
   bool VSTreeSortDragDrop(const QMimeData* data, GroupNode* target, DropPosition position);
@@ -116,6 +119,7 @@ class GroupTreePanel : public QWidget {
   void buildActions();
   void onCurrentChanged(const QModelIndex& current);
   void onTreeRead(int generation, const PreparedTree& prepared);
+  void onGroupCommandApplied(const GroupChange& change);
   void moveFocused(int direction);
   bool moveGroup(GroupNode* dragged, GroupNode* target, DropPosition position);
   bool dropRecords(const QStringList& ids, GroupNode* target);

@@ -262,6 +262,14 @@ bool Database::hasTable(const QString& name) const {
 }
 
 void Database::beginTransaction() {
+  if (m_settings.engine == DbEngine::SQLite) {
+    // A transaction that reads first and writes later cannot take the write
+    // lock once another connection holds it: SQLite fails it at once instead
+    // of waiting the busy time-out. Starting as a writer waits its turn.
+    QSqlQuery q(handle());
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError(q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
+    return;
+  }
   if (!handle().transaction()) throw DbError(handle().lastError().text(), QStringLiteral("BEGIN"));
 }
 void Database::commit() {

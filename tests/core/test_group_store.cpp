@@ -1,4 +1,5 @@
 // Groups in CLASS and the group tree changed together, on each engine.
+#include "core/GroupRecords.h"
 #include "core/GroupStore.h"
 #include "core/GroupTree.h"
 #include "core/Schema.h"

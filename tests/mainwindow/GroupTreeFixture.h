@@ -102,12 +102,13 @@ class GroupTreeFixture : public EngineTest {
     db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)"), {groupId, clientId});
   }
   QString classView(const QString& clientId) {
-    return scalar(QStringLiteral("SELECT ClassView FROM CLIENTINFO WHERE ClientID = '%1'").arg(clientId)).toString();
+    return vm::QueryScalar(db(), QStringLiteral("SELECT ClassView FROM CLIENTINFO WHERE ClientID = ?"), {clientId})
+        .toString();
   }
   QList<int> groupsOf(const QString& clientId) {
     QList<int> ids;
     vm::Query q(db());
-    q.open(QStringLiteral("SELECT CLASSID FROM CLASSRECORD WHERE CID = '%1' ORDER BY CLASSID").arg(clientId));
+    q.open(QStringLiteral("SELECT CLASSID FROM CLASSRECORD WHERE CID = ? ORDER BY CLASSID"), {clientId});
     while (q.next()) ids << q.integer(QStringLiteral("CLASSID"));
     return ids;
   }

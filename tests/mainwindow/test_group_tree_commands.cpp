@@ -5,6 +5,11 @@
 
 #include "core/AutoGroups.h"
 #include "core/GroupRecords.h"
+#include "core/GroupStore.h"
+#include "core/GroupWrite.h"
+#include "mainwindow/MainWindowIds.h"
+
+#include <QMimeData>
 
 #include <QTest>
 
@@ -171,6 +176,10 @@ TEST_P(GroupCommandsTest, AddBesideAGroupAndBelowAllRecords) {
   panel->actStAddSubExecute();
   ASSERT_NE(node(kPublic + QStringLiteral("/B/子")), nullptr);
   EXPECT_EQ(node(kPublic + QStringLiteral("/B/子"))->data.Kind, KindPublic);
+  // Shown at once below the focused node, and in the other copy of B too.
+  EXPECT_TRUE(panel->VSTreeSort->isExpanded(panel->model()->indexOf(node(kPublic + QStringLiteral("/B")))));
+  ASSERT_NE(node(kAll + QStringLiteral("/B/子")), nullptr);
+  EXPECT_EQ(node(kAll + QStringLiteral("/B/子"))->data.Kind, KindGroup);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE PID = 4 AND Caption = '子'")), 1);
 
   // Cancel and an empty text add nothing.
@@ -184,6 +193,14 @@ TEST_P(GroupCommandsTest, AddBesideAGroupAndBelowAllRecords) {
 }
 
 // ---- rename --------------------------------------------------------------
+
+TEST(GroupTreeModelText, CaptionsHoldingArgMarkersStayAsTyped) {
+  rCatalogData d;
+  d.Caption = QStringLiteral("测试组'A3%1(%2)");
+  EXPECT_EQ(GroupTreeModel::NodeText(d), d.Caption);
+  d.RCount = 7;
+  EXPECT_EQ(GroupTreeModel::NodeText(d), QStringLiteral("测试组'A3%1(%2)(7)"));
+}
 
 TEST(RenameInClassView, ReplacesWholeNamesOnly) {
   struct Case {
@@ -439,6 +456,128 @@ TEST_P(GroupCommandsTest, CreateTopGroupAndLinkRecordToGroup) {
   EXPECT_EQ(groupsOf(id), QList<int>{5});
   LinkRecordToGroup(db(), 4, id);
   EXPECT_EQ(groupsOf(id), (QList<int>{4, 5}));
+}
+
+// ---- failures are shown ---------------------------------------------------
+
+// Every node as "depth caption", depth first.
+QStringList outlineOf(const GroupNode* n, int depth = 0) {
+  QStringList lines;
+  for (int i = 0; i < n->childCount(); ++i) {
+    lines << QString::number(depth) + QLatin1Char(' ') + n->child(i)->data.Caption;
+    lines += outlineOf(n->child(i), depth + 1);
+  }
+  return lines;
+}
+
+struct PanelCommand {
+  const char* name;
+  const char* focus;  // "" for none
+  int confirmations;  // Yes answers queued before the command
+  std::function<void()> run;
+};
+
+bool dropOn(GroupTreePanel& panel, QMimeData* data, GroupNode* target) {
+  return panel.model()->dropMimeData(data, Qt::MoveAction, -1, -1, panel.model()->indexOf(target));
+}
+
+TEST_P(GroupCommandsTest, AFailedCommandShowsTheEnginesMessageAndChangesNothing) {
+  const QString member = addClient(QStringLiteral("甲"), QStringLiteral("A1"), 1);
+  const QString loose = addClient(QStringLiteral("乙"), QString());
+  link(2, member);
+  makePanel();
+  const QString caption = QStringLiteral("新名");
+  answerInput(&caption);
+  panel->AskRangeLevel = [](int, int& level) {
+    level = 30;
+    return true;
+  };
+  const auto records = [this] {
+    QStringList rows;
+    Query q(db());
+    q.open(QStringLiteral("SELECT CLIENTINFO.ClientID, ClassView, RangeEdit, CLASSID FROM CLIENTINFO "
+                          "LEFT JOIN CLASSRECORD ON CLASSRECORD.CID = CLIENTINFO.ClientID ORDER BY CLIENTINFO.ClientID"));
+    while (q.next())
+      rows << q.text(QStringLiteral("ClientID")) + q.text(QStringLiteral("ClassView")) +
+                  q.text(QStringLiteral("RangeEdit")) + q.text(QStringLiteral("CLASSID"));
+    return rows;
+  };
+  const PanelCommand commands[] = {
+      {"add", "所有记录/A/A1", 0, [&] { panel->actStAddExecute(); }},
+      {"add sub-group", "所有记录", 0, [&] { panel->actStAddSubExecute(); }},
+      {"rename", "所有记录/A/A1", 0, [&] { panel->actStEditExecute(); }},
+      {"delete", "所有记录/A/A2", 1, [&] { panel->actStDelExecute(); }},
+      {"move up", "所有记录/A/A2", 0, [&] { panel->actStUpExecute(); }},
+      {"view level", "所有记录/A/A1", 1, [&] { panel->actStRangeExecute(); }},
+      {"delete all", "", 1, [&] { panel->NDelAllsortClick(); }},
+      {"automatic groups", "", 0, [&] { panel->NAutoAddsortClick(false); }},
+      {"drop a group", "", 1,
+       [&] {
+         std::unique_ptr<QMimeData> drag(panel->model()->mimeData({panel->model()->indexOf(node(kAll + QStringLiteral("/B")))}));
+         EXPECT_FALSE(dropOn(*panel, drag.get(), node(kAll + QStringLiteral("/A"))));
+       }},
+      {"drop records", "", 1,
+       [&] {
+         QMimeData rows;
+         rows.setData(QLatin1String(ClientIdsMimeType), (member + QLatin1Char('\n') + loose).toUtf8());
+         EXPECT_FALSE(dropOn(*panel, &rows, node(kAll + QStringLiteral("/B"))));
+       }},
+  };
+  const QString groupsBefore = classSnapshot();
+  const QStringList recordsBefore = records();
+  for (const PanelCommand& c : commands) {
+    SCOPED_TRACE(c.name);
+    if (*c.focus) {
+      focus(QString::fromUtf8(c.focus));
+    } else {
+      panel->focusNode(nullptr);
+    }
+    const QStringList treeBefore = outlineOf(panel->tree().root());
+    // The first statement after the claim of the group table fails.
+    SetGroupWriteHook([](int statement) {
+      if (statement == 2) throw DbError(QStringLiteral("injected failure"), QString());
+    });
+    MessageBoxHook hook;
+    for (int i = 0; i < c.confirmations; ++i) hook.queueAnswer(QMessageBox::Yes);
+    c.run();
+    SetGroupWriteHook({});
+    ASSERT_FALSE(hook.records().isEmpty());
+    EXPECT_EQ(hook.records().size(), c.confirmations + 1);
+    EXPECT_EQ(hook.records().last().text, QStringLiteral("injected failure"));
+    EXPECT_EQ(hook.records().last().icon, QMessageBox::Critical);
+    EXPECT_EQ(classSnapshot(), groupsBefore);
+    EXPECT_EQ(records(), recordsBefore);
+    EXPECT_EQ(outlineOf(panel->tree().root()), treeBefore);
+  }
+}
+
+TEST_P(GroupCommandsTest, ATreeOlderThanTheTableIsToldTheGroupIsGone) {
+  makePanel();
+  // Another workstation deletes A1 after this tree was filled.
+  auto other = db().clone();
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(DeleteClassTree(*other, 2));
+  const QStringList treeBefore = outlineOf(panel->tree().root());
+  const QString caption = QStringLiteral("新名");
+  answerInput(&caption);
+  struct Case {
+    const char* name;
+    void (GroupTreePanel::*command)();
+    const QString& message;
+  } cases[] = {
+      {"add sub-group", &GroupTreePanel::actStAddSubExecute, kParentGoneMessage},
+      {"rename", &GroupTreePanel::actStEditExecute, kGroupGoneMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    focus(kAll + QStringLiteral("/A/A1"));
+    MessageBoxHook hook;
+    (panel.get()->*c.command)();
+    ASSERT_EQ(hook.records().size(), 1);
+    EXPECT_EQ(hook.records()[0].text, c.message);
+    EXPECT_EQ(outlineOf(panel->tree().root()), treeBefore);
+  }
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE PID = 2")), 0);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(GroupCommandsTest);
