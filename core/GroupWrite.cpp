@@ -1,6 +1,7 @@
 #include "core/GroupWrite.h"
 
 #include "platform/Database.h"
+#include "platform/Transaction.h"
 #include "platform/Query.h"
 
 namespace vm {
@@ -47,16 +48,11 @@ void GroupWrite::execute(const QString& sql, const QVariantList& params) {
 int GroupWrite::rowsAffected() const { return m_conn.rowsAffected(); }
 
 void WriteGroups(Database& conn, const std::function<void(GroupWrite&)>& work) {
-  conn.beginTransaction();
-  try {
-    GroupWrite w(conn);
-    claimGroupTable(w);
-    work(w);
-    conn.commit();
-  } catch (...) {
-    conn.rollback();
-    throw;
-  }
+  Transaction tx(conn);
+  GroupWrite w(conn);
+  claimGroupTable(w);
+  work(w);
+  tx.commit();
 }
 
 bool WriteGroups(Database& conn, const std::function<void(GroupWrite&)>& work, QString* error) {

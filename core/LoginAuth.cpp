@@ -85,4 +85,25 @@ void ApplyLogin(Database& conn, const LoginAccount& account, const QString& show
   CurrentSession = session;
 }
 
+QList<LoginChoice> LoginDepartments(Database& conn) {
+  QList<LoginChoice> out;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT DeptID, DeptName FROM Dept ORDER BY DeptName DESC"));
+  while (q.next()) {
+    const QString name = q.text(QStringLiteral("DeptName"));
+    if (!name.isEmpty()) out.append({name, q.text(QStringLiteral("DeptID"))});
+  }
+  return out;
+}
+
+QList<LoginChoice> LoginUsersOfDepartment(Database& conn, const QString& deptId) {
+  QList<LoginChoice> out;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT Employee.ID, Employee.Name FROM Employee, RightUser "
+                        "WHERE ((Employee.DeptID = ?) AND (Employee.ID = RightUser.UserID) AND (RightUser.IsForbid = 0))"),
+         {deptId});
+  while (q.next()) out.append({q.text(QStringLiteral("Name")), q.text(QStringLiteral("ID"))});
+  return out;
+}
+
 }  // namespace vm

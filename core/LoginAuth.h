@@ -4,6 +4,7 @@
 // Passwords are stored hashed; a login still stored in the older scrambled
 // form is accepted and its password re-hashed on that login.
 
+#include <QList>
 #include <QString>
 
 namespace vm {
@@ -25,6 +26,16 @@ QString TrimBlanks(const QString& text);
 // Throws DbError, and PasswordFormatError for a stored value that is neither
 // a hash nor valid scrambled text.
 bool AuthenticateLogin(Database& conn, const QString& userId, const QString& typedPassword, LoginAccount* account);
+
+// The login window's lists: departments by name (descending, as the window
+// shows them) and the employees of one department with a login that is not
+// stopped. Each entry is (name, key). Throw DbError.
+struct LoginChoice {
+  QString name;
+  QString id;
+};
+QList<LoginChoice> LoginDepartments(Database& conn);
+QList<LoginChoice> LoginUsersOfDepartment(Database& conn, const QString& deptId);
 
 // The IsSystem flag of the employee's rights group; false without one.
 bool IsSystemUser(Database& conn, const QString& employeeId);

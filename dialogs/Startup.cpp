@@ -82,12 +82,7 @@ StartupOutcome RunStartup() {
     auto splash = std::make_unique<TfrmSplash>();
     splash->BeginLoad();
     splash->SetStatus(QStringLiteral("读取配置文件..."), 10);
-    try {
-      connected = connectAndUpgrade(splash.get());
-    } catch (...) {
-      splash.reset();
-      throw;
-    }
+    connected = connectAndUpgrade(splash.get());  // an exception closes the splash on its way out
     if (connected) {
       splash->SetStatus(QStringLiteral("显示登陆窗口..."), 90);
       splash->EndLoad();

@@ -1,5 +1,7 @@
 #include "dialogs/Udbset.h"
 
+#include "core/ConnectionProbe.h"
+
 #include "core/DataModule.h"
 #include "core/DbSettings.h"
 #include "core/PasswordScramble.h"
@@ -47,13 +49,13 @@ struct EngineTexts {
   const char* passwordLoginMemo;
   const char* defaultAdmin;
   const char* defaultDatabase;
-  const char* maintenanceDatabase;  // always there on a reachable server
+  const char* maintenanceDatabase;  // always there on a reachable SQL Server; unused elsewhere
 };
 
 const EngineTexts kEngines[] = {
     {DbEngine::SQLite, "内置数据库 (SQLite)", "内置数据库", "", "", "", "", "", "Vomark.db", ""},
     {DbEngine::PostgreSQL, "PostgreSQL 服务器", "PostgreSQL", "操作系统用户登录(&W)", "PostgreSQL 身份验证(Q)",
-     "操作系统用户认证", "PostgreSQL身份认证", "postgres", "vomark", "postgres"},
+     "操作系统用户认证", "PostgreSQL身份认证", "postgres", "vomark", ""},
     {DbEngine::SqlServer, "SQL Server 服务器", "SQL Server", "Windows身份验证(&W)", "SQL Server 身份验证(Q)",
      "windows身份认证", "SQL Server身份认证", "sa", "vomark", "master"},
 };
@@ -449,22 +451,6 @@ void TFdbset::lbl10Click() {
   QApplication::restoreOverrideCursor();
 }
 
-bool TFdbset::TryConnect(const ConnectionSettings& settings) {
-  if (settings.engine == DbEngine::SQLite) {
-    // Opening a missing file would create an empty database: never here.
-    if (!QFileInfo(settings.database).isFile()) return false;
-    auto db = Database::open(settings);
-    if (!db) return false;
-    try {
-      QueryScalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-      return true;
-    } catch (const DbError&) {
-      return false;  // not a database file
-    }
-  }
-  return Database::open(settings) != nullptr;
-}
-
 void TFdbset::btn4Click() {
   const DbEngine engine = selectedEngine();
   const EngineTexts& t = textsFor(engine);
@@ -488,20 +474,12 @@ void TFdbset::btn4Click() {
   if (target.connectTimeoutSeconds <= 0) target.connectTimeoutSeconds = 15;
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  bool reached = false;
-  if (engine == DbEngine::SQLite) {
-    reached = QFileInfo(QFileInfo(target.database).absolutePath()).isDir();
-  } else {
-    ConnectionSettings maintenance = target;
-    maintenance.database = U(t.maintenanceDatabase);
-    reached = TryConnect(maintenance);
-  }
-  const bool databaseExists = reached && TryConnect(target);
+  const ConnectionProbe probe = ProbeConnection(target, U(t.maintenanceDatabase));
   QApplication::restoreOverrideCursor();
 
-  if (!reached)
+  if (!probe.serverReached)
     ShowMessageBox(U("测试连接失败,请重新测试或选用其他的服务器"), title, QMessageBox::Information, QMessageBox::Ok, this);
-  else if (databaseExists)
+  else if (probe.databaseExists)
     ShowMessageBox(U("测试连接成功,数据库名存在"), title, QMessageBox::Information, QMessageBox::Ok, this);
   else
     ShowMessageBox(U("测试连接成功,数据库名不存在"), U("提示"), QMessageBox::Warning, QMessageBox::Ok, this);

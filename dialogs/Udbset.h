@@ -78,7 +78,6 @@ class TFdbset : public TFBasicGuide {
   void lbl10Click();
   void btn4Click();
   void ShowPage(int n);
-  bool TryConnect(const ConnectionSettings& settings);
   bool SaveSettings();
   bool ShowSettings(QPlainTextEdit* memo);
   void engineChanged();

@@ -7,7 +7,6 @@
 #include "dialogs/Startup.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/Query.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -154,12 +153,7 @@ void TFlogin::FormShow() {
   const QSignalBlocker block(CboxDept);
   CboxDept->clear();
   try {
-    Query q(m_conn);
-    q.open(QStringLiteral("SELECT * FROM %1 order by %2 DESC").arg(QStringLiteral("Dept"), QStringLiteral("DeptName")));
-    while (q.next()) {
-      const QString name = q.text(QStringLiteral("DeptName"));
-      if (!name.isEmpty()) CboxDept->addItem(name, q.text(QStringLiteral("DeptID")));
-    }
+    for (const LoginChoice& dept : LoginDepartments(m_conn)) CboxDept->addItem(dept.name, dept.id);
   } catch (const std::exception& e) {
     showError(QString::fromUtf8(e.what()));
   }
@@ -172,13 +166,7 @@ void TFlogin::CboxDeptPropertiesChange() {
   const QSignalBlocker block(cboxName);
   cboxName->clear();
   try {
-    Query q(m_conn);
-    q.open(QStringLiteral("SELECT * FROM %1,%2 WHERE ((%3 = '%4') and (%5.%6 = %7.%8) and (%9.%10 = 0))")
-               .arg(QStringLiteral("Employee"), QStringLiteral("RightUser"), QStringLiteral("DeptID"), SqlQuote(FDeptID),
-                    QStringLiteral("Employee"), QStringLiteral("ID"), QStringLiteral("RightUser"),
-                    QStringLiteral("UserID"), QStringLiteral("RightUser"))
-               .arg(QStringLiteral("IsForbid")));
-    while (q.next()) cboxName->addItem(q.text(QStringLiteral("Name")), q.text(QStringLiteral("ID")));
+    for (const LoginChoice& user : LoginUsersOfDepartment(m_conn, FDeptID)) cboxName->addItem(user.name, user.id);
   } catch (const std::exception& e) {
     showError(QString::fromUtf8(e.what()));
   }

@@ -3,6 +3,7 @@
 #include "mainwindow/Umain.h"
 
 #include "controls/Splitter.h"
+#include "core/ConnectionProbe.h"
 #include "core/DbHelpers.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
@@ -327,18 +328,9 @@ void TFmain::showEditorPanel(bool on) {
 
 void TFmain::updateDbState() {
   // Connected means the database still answers: a connection the server
-  // ended, or a file gone from under the program, fails this at once. The
-  // smallest of the program's tables is read, so SQLite touches the file.
+  // ended, or a file gone from under the program, fails this at once.
   QString error;
-  bool answers = false;
-  if (DM && DM->ADOCM) {
-    try {
-      DM->ADOCM->execute(QStringLiteral("SELECT count(*) FROM DBVER"));
-      answers = true;
-    } catch (const DbError& e) {
-      error = e.message();
-    }
-  }
+  const bool answers = DM && DM->ADOCM && DatabaseAnswers(*DM->ADOCM, &error);
   if (answers) {
     RzDBState->setText(QStringLiteral("已连接"));
     RzDBState->setToolTip(QStringLiteral("数据库状态"));

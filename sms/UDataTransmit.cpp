@@ -38,7 +38,7 @@ void TDataTransmit::run() {
     }
     socket.DoRequest();
     reply = socket.GetResponseText();
-  } catch (...) {
+  } catch (...) {  // nothing may leave the worker thread: any failure is an empty reply
     reply.clear();
   }
   FReplyText = reply;

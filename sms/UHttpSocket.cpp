@@ -171,12 +171,12 @@ bool THTTPCustomSocket::DoRequest() {
   bool ok = false;
   try {
     ok = RunExchange();
-  } catch (...) {
+  } catch (...) {  // a request reports failure through its result, whatever went wrong
     ok = false;
   }
   try {
     ok = ExchangeEnded(ok);
-  } catch (...) {
+  } catch (...) {  // the same for what a subclass does at the end of the exchange
     ok = false;
   }
   return ok;
