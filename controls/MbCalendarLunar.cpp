@@ -1,5 +1,6 @@
 #include "controls/MbCalendarLunar.h"
 
+#include "platform/lunar/LunarDate.h"
 #include "platform/lunar/LunarYearTable.h"
 
 #include <QTimeZone>
@@ -39,34 +40,12 @@ int TmbCalendarLunar::LeapMonthDays(int year) { return vm::lunar::LeapMonthDays(
 int TmbCalendarLunar::LunarMonthDays(int year, int month) { return vm::lunar::LunarMonthDays(year, month); }
 
 TLunarDate TmbCalendarLunar::SolarToLunar(const QDate& date) {
-  static const QDate kFirst(1900, 1, 31);
-  static const QDate kEnd(2101, 1, 1);
-  if (!date.isValid() || date < kFirst || date >= kEnd) return {};
-  int offset = int(kFirst.daysTo(date));
-  int year = 1900;
-  while (offset > 0) {
-    offset -= LunarYearDays(year);
-    ++year;
-  }
-  if (offset < 0) {
-    --year;
-    offset += LunarYearDays(year);
-  }
-  const int leapMonth = LeapMonthOf(year);
-  int month = 0;
-  int length = 0;
-  bool leap = false;
-  while (offset >= 0) {
-    ++month;
-    length = LunarMonthDays(year, month);
-    offset -= length;
-    if (offset >= 0 && month == leapMonth) {
-      length = LeapMonthDays(year);
-      offset -= length;
-      if (offset < 0) leap = true;
-    }
-  }
-  return {year, month, offset + length + 1, leap};
+  // The month calendar counts from the lunar new year of 1900; the days of
+  // January 1900 before it have no lunar date here.
+  if (date.isValid() && date < QDate(1900, 1, 31)) return {};
+  lunar::LunarDate lunar;
+  if (!lunar::GregorianToLunar(date, &lunar)) return {};
+  return {lunar.year, lunar.month, lunar.day, lunar.leap};
 }
 
 QDateTime TmbCalendarLunar::GetSolarTermTime(int year, int term) {
