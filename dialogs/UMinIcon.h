@@ -3,7 +3,7 @@
 // cancel, with "不再问我". The options it changes belong to the caller's
 // options record and are passed in by reference.
 
-#include <QDialog>
+#include "dialogs/DontAskAgainDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace vm {
 
-class TFMinIcon : public QDialog {
+class TFMinIcon : public DontAskAgainDialog {
   Q_OBJECT
  public:
   // Results of exec().
@@ -33,9 +33,6 @@ class TFMinIcon : public QDialog {
   QPushButton* btnExit;
   QPushButton* btnCancel;
   QCheckBox* chkNotAsk;
-
- public slots:
-  void reject() override;  // the close box and Esc cancel
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -3,7 +3,7 @@
 // the option "ask for a group when saving a record without one", passed in
 // by the caller; in any other mode it changes nothing.
 
-#include <QDialog>
+#include "dialogs/DontAskAgainDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace vm {
 
-class TFMsgDialog : public QDialog {
+class TFMsgDialog : public DontAskAgainDialog {
   Q_OBJECT
  public:
   enum Result { mrCancel = 2, mrYes = 6, mrNo = 7 };
@@ -32,9 +32,6 @@ class TFMsgDialog : public QDialog {
   QPushButton* btnNo;
   QPushButton* btnCancel;
   QCheckBox* chkNotAsk;
-
- public slots:
-  void reject() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
