@@ -101,8 +101,8 @@ QList<GridColumnSpec> GridColumnSpecsFromViewCfg(Database& conn, const QString& 
 }
 
 QString GridForTableSql(const QString& tableName) {
-  return QStringLiteral("SELECT * FROM VIEWCFG WHERE ((TableName = '%1') and (IsDisplay <> 0)) ORDER BY %2 %3")
-      .arg(SqlQuote(tableName), QStringLiteral("ViewSort"), QStringLiteral("ASC"));
+  return QStringLiteral("SELECT * FROM VIEWCFG WHERE ((TableName = '") + SqlQuote(tableName) +
+         QStringLiteral("') and (IsDisplay <> 0)) ORDER BY ViewSort ASC");
 }
 
 QList<GridColumnSpec> SettingColumnSpecs(const QString& caption1, const QString& caption2, const QString& field1,

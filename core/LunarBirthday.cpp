@@ -44,8 +44,7 @@ int UpdateLunarBirthdayReminders(Database& conn, int days, const QDate& today) {
   QVector<Birthday> birthdays;
   {
     Query q(conn);
-    q.open(QStringLiteral("SELECT %1,%2 FROM %3 where (IsRmCnBday <> 0)")
-               .arg(QStringLiteral("CnBirthday"), QStringLiteral("ClientID"), QStringLiteral("CLIENTINFO")));
+    q.open(QStringLiteral("SELECT CnBirthday, ClientID FROM CLIENTINFO WHERE (IsRmCnBday <> 0)"));
     while (q.next())
       birthdays.append({q.text(QStringLiteral("ClientID")), LunarBirthdayKey(q.text(QStringLiteral("CnBirthday")))});
   }
@@ -65,19 +64,19 @@ void MarkLunarBirthday(Database& conn, const QString& clientId, int daysLeft) {
   bool hasRow = false;
   {
     Query q(conn);
-    q.open(QStringLiteral("SELECT * FROM %1 WHERE (%2 = '%3')")
-               .arg(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), SqlQuote(clientId)));
+    q.open(QStringLiteral("SELECT CMID FROM CLIENTMAIN WHERE (CMID = ?)"), {clientId});
     hasRow = q.next();
   }
-  const QString days = QString::number(daysLeft);
-  if (hasRow)
-    ExecSql(conn, QStringLiteral("UPDATE %1 SET %2 = 1,%3 = %4 WHERE %5 = '%6'")
-                      .arg(QStringLiteral("CLIENTMAIN"), QStringLiteral("IsCnday"), QStringLiteral("FaceIndex"), days,
-                           QStringLiteral("CMID"), SqlQuote(clientId)));
-  else
-    ExecSql(conn, QStringLiteral("INSERT INTO %1(%2,%3,%4) VALUES ('%5',1,%6)")
-                      .arg(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), QStringLiteral("IsCnday"),
-                           QStringLiteral("FaceIndex"), SqlQuote(clientId), days));
+  // A mark that cannot be written is left for the next round of reminders.
+  try {
+    if (hasRow)
+      conn.execute(QStringLiteral("UPDATE CLIENTMAIN SET IsCnday = 1, FaceIndex = ? WHERE CMID = ?"),
+                   {daysLeft, clientId});
+    else
+      conn.execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID, IsCnday, FaceIndex) VALUES (?, 1, ?)"),
+                   {clientId, daysLeft});
+  } catch (const DbError&) {
+  }
 }
 
 }  // namespace vm

@@ -66,18 +66,16 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 void seedNewInstallation(Database& conn) {
   AddDefaultViewConfig(conn);
   const QString d = NewGuidText(), m = NewGuidText(), u = NewGuidText();
-  conn.execute(QStringLiteral("Insert into %1 (%2,%3,%4,%5) values('%6','%7','%8','%9')")
-                   .arg(S("Dept"), S("DeptID"), S("DeptName"), S("Phone"), S("Address"), d, S("系统管理部"),
-                        QString(), QString()));
-  conn.execute(QStringLiteral("Insert into %1 (%2,%3,%4,%5) values('%6','%7','%8',%9)")
-                   .arg(S("Employee"), S("ID"), S("Name"), S("DeptID"), S("IsSystem"), u, S("管理员"), d, S("1")));
-  conn.execute(QStringLiteral("Insert into %1 (%2,%3,%4,%5) values('%6','%7','%8',%9)")
-                   .arg(S("RightModule"), S("ModuleID"), S("ModuleName"), S("ModuleRemark"), S("IsSystem"), m,
-                        S("系统管理部"), QString(), S("1")));
+  const QString empty = QStringLiteral("");
+  conn.execute(QStringLiteral("INSERT INTO Dept(DeptID, DeptName, Phone, Address) VALUES(?, ?, ?, ?)"),
+               {d, S("系统管理部"), empty, empty});
+  conn.execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID, IsSystem) VALUES(?, ?, ?, 1)"), {u, S("管理员"), d});
+  conn.execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, ModuleRemark, IsSystem) VALUES(?, ?, ?, 1)"),
+               {m, S("系统管理部"), empty});
   // The administrator starts with an empty password, stored hashed.
-  conn.execute(QStringLiteral("Insert into %1 (%2,%3,%4,%5,%6) values('%7','%8','%9',0,100)")
-                   .arg(S("RightUser"), S("UserID"), S("RightModuleID"), S("UserPassWord"), S("IsForbid"),
-                        S("RangeRefer"), u, m, SqlQuote(HashLoginPassword(QString()))));
+  conn.execute(QStringLiteral("INSERT INTO RightUser(UserID, RightModuleID, UserPassWord, IsForbid, RangeRefer) "
+                              "VALUES(?, ?, ?, 0, 100)"),
+               {u, m, HashLoginPassword(QString())});
   ResetRightCategories(conn);
   QStringList categories;
   {
@@ -109,8 +107,7 @@ QString CreateMissingTables(Database& conn) {
   if (!present("DBVER")) {
     // The version row is written by UpgradeDatabase once everything is in
     // place, so an interrupted start never leaves a database marked current.
-    conn.execute(QStringLiteral("CREATE TABLE %1([%2][nvarchar](10) NOT NULL primary key)")
-                     .arg(S("DBVER"), S("VerNumber")));
+    conn.execute(QStringLiteral("CREATE TABLE [DBVER]([VerNumber][nvarchar](10) NOT NULL primary key)"));
   } else {
     Query q(conn);
     q.open(QStringLiteral("SELECT VerNumber FROM DBVER"));
@@ -192,8 +189,7 @@ QString fillPattern(const QString& pattern, const QList<QVariant>& args) {
 bool AddViewCfgRowFor(Database& conn, const QString& table, const QString& field, const QString& caption,
                       const QString& insertText, int isModify, int isDisplay) {
   Query q(conn);
-  q.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (OldFieldName= '%1') and (TableName = '%2')")
-             .arg(SqlQuote(field), SqlQuote(table)));
+  q.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (OldFieldName = ?) AND (TableName = ?)"), {field, table});
   if (!q.next()) ExecSql(conn, fillPattern(insertText, {table, field, caption, caption, isModify, isDisplay}));
   return true;
 }
@@ -201,7 +197,7 @@ bool AddViewCfgRowFor(Database& conn, const QString& table, const QString& field
 bool AddViewCfgRow(Database& conn, const QString& table, const QString& field, const QString& caption,
                    const QString& insertText) {
   Query q(conn);
-  q.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (OldFieldName= '%1')").arg(SqlQuote(field)));
+  q.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (OldFieldName = ?)"), {field});
   if (!q.next()) ExecSql(conn, fillPattern(insertText, {table, field, caption, caption}));
   return true;
 }
