@@ -8,9 +8,9 @@
 #include "dialogs/Ulogin.h"
 #include "mainwindow/Umain.h"
 #include "platform/Database.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Translations.h"
+#include "platform/ui/MessageBox.h"
 
 int main(int argc, char** argv) {
   // Whatever a command handler lets through is shown and the program goes on.
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
 
   const vm::SingleInstanceGuard guard(vm::ProductTitle);
   if (guard.alreadyRunning()) {
-    vm::ShowMessageBox(QStringLiteral("程序已经在运行，当前窗口将关闭。"), QStringLiteral("提示窗"), QMessageBox::NoIcon,
-                       QMessageBox::Ok);
+    vm::ShowMessageBox(QStringLiteral("程序已经在运行，当前窗口将关闭。"), QStringLiteral("提示窗"),
+                       QMessageBox::NoIcon, QMessageBox::Ok);
     return 0;
   }
   QApplication::setApplicationDisplayName(vm::ProductTitle);

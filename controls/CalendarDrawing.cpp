@@ -72,8 +72,10 @@ int FitFontPointSize(QFont font, const QString& sample, int width, int height, c
   int low = 5, high = 1000;  // fits(low) holds
   while (low < high) {
     const int mid = (low + high + 1) / 2;
-    if (fits(mid)) low = mid;
-    else high = mid - 1;
+    if (fits(mid))
+      low = mid;
+    else
+      high = mid - 1;
   }
   return low;
 }

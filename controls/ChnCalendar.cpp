@@ -62,7 +62,8 @@ TChnCalendar::TChnCalendar(QWidget* parent) : QWidget(parent) {
   connect(m_grid, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { m_yearMenu->popup(m_grid->mapToGlobal(pos)); });
 
-  m_lblToday = MakeLabel(this, QStringLiteral("今天"), {272, 18}, Font(QStringLiteral("SimSun"), 9, false, true), Qt::blue, true);
+  m_lblToday = MakeLabel(this, QStringLiteral("今天"), {272, 18}, Font(QStringLiteral("SimSun"), 9, false, true),
+                         Qt::blue, true);
   m_lblMonth = new QLabel(this);
   m_lblMonth->setFont(Font(QStringLiteral("Arial"), 24, true));
   m_lblMonth->setAlignment(Qt::AlignRight | Qt::AlignBottom);
@@ -76,7 +77,8 @@ TChnCalendar::TChnCalendar(QWidget* parent) : QWidget(parent) {
   m_lblYear = MakeLabel(this, QString(), {120, 0}, Font(QStringLiteral("Arial Black"), 22, true), Qt::blue, true);
   m_lblYearUnit = MakeLabel(this, QStringLiteral("年"), {205, 18}, Font(QStringLiteral("SimSun"), 9), Qt::black, true);
   m_lblInfo = MakeLabel(this, QString(), {10, 236}, Font(QStringLiteral("SimSun"), 9), QColor(0x80, 0x80, 0x80), false);
-  m_lblClear = MakeLabel(this, QStringLiteral("清空"), {272, 236}, Font(QStringLiteral("SimSun"), 9, true, true), Qt::red, true);
+  m_lblClear =
+      MakeLabel(this, QStringLiteral("清空"), {272, 236}, Font(QStringLiteral("SimSun"), 9, true, true), Qt::red, true);
   m_lblClear->setVisible(false);
   for (QLabel* label : {m_lblToday, m_lblMonth, m_lblMonthUnit, m_lblYear, m_lblYearUnit, m_lblClear})
     label->installEventFilter(this);
@@ -106,9 +108,7 @@ TChnCalendar::TChnCalendar(QWidget* parent) : QWidget(parent) {
 
 TChnCalendar::~TChnCalendar() = default;
 
-QPoint TChnCalendar::CellPosition(int k) {
-  return k % 7 == 0 ? QPoint(7, k / 7) : QPoint(k % 7, k / 7 + 1);
-}
+QPoint TChnCalendar::CellPosition(int k) { return k % 7 == 0 ? QPoint(7, k / 7) : QPoint(k % 7, k / 7 + 1); }
 
 int TChnCalendar::CellNumber(int column, int row) {
   if (column < 1 || column > 7 || row < 1 || row > 6) return 0;

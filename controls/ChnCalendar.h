@@ -25,8 +25,8 @@ class TChnCalendarGrid;
 class TUpDownButton;
 
 // A handler may change `text`, or draw itself and clear `defaultDraw`.
-using TDrawDateCellEvent = std::function<void(int day, QPainter& painter, const QRect& rect, bool selected,
-                                              QString& text, bool& defaultDraw)>;
+using TDrawDateCellEvent =
+    std::function<void(int day, QPainter& painter, const QRect& rect, bool selected, QString& text, bool& defaultDraw)>;
 
 class TChnCalendar : public QWidget {
   Q_OBJECT
@@ -131,7 +131,7 @@ class TChnCalendar : public QWidget {
     QColor dayColor;
     QColor lunarColor;
   };
-  const TcnDateInf& Cell(int k) const { return m_cells[k]; }  // k = 1..42
+  const TcnDateInf& Cell(int k) const { return m_cells[k]; }              // k = 1..42
   QString WeekNumberText(int row) const { return m_weekTexts[row - 1]; }  // row 1..6
   TChnCalendarGrid* Grid() const { return m_grid; }
   TUpDownButton* MonthUpDown() const { return m_monthUpDown; }

@@ -91,11 +91,21 @@ void TChnCalendarGrid::mouseReleaseEvent(QMouseEvent* event) {
 
 void TChnCalendarGrid::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Left: TrySelect(m_col - 1, m_row); break;
-    case Qt::Key_Right: TrySelect(m_col + 1, m_row); break;
-    case Qt::Key_Up: TrySelect(m_col, m_row - 1); break;
-    case Qt::Key_Down: TrySelect(m_col, m_row + 1); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Left:
+      TrySelect(m_col - 1, m_row);
+      break;
+    case Qt::Key_Right:
+      TrySelect(m_col + 1, m_row);
+      break;
+    case Qt::Key_Up:
+      TrySelect(m_col, m_row - 1);
+      break;
+    case Qt::Key_Down:
+      TrySelect(m_col, m_row + 1);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
   event->accept();
 }

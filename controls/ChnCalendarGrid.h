@@ -35,8 +35,8 @@ class TChnCalendarGrid : public QWidget {
 
  signals:
   void CellSelected(int column, int row);  // the user moved the current cell
-  void Pressed();                           // a mouse press on the grid
-  void CellClicked(int column, int row);    // a click released over a cell
+  void Pressed();                          // a mouse press on the grid
+  void CellClicked(int column, int row);   // a click released over a cell
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -91,9 +91,11 @@ void TChnCalendar::RenderBackground() {
     QRgb* dst = reinterpret_cast<QRgb*>(m_background.scanLine(y));
     for (int x = 0; x < layer.width(); ++x) {
       if (src[x] == transparent) continue;
-      const auto mix = [share](int old, int pic) { return std::clamp(((100 - share) * old + share * pic) / 100, 0, 255); };
-      dst[x] = qRgb(mix(qRed(dst[x]), qRed(src[x])), mix(qGreen(dst[x]), qGreen(src[x])),
-                    mix(qBlue(dst[x]), qBlue(src[x])));
+      const auto mix = [share](int old, int pic) {
+        return std::clamp(((100 - share) * old + share * pic) / 100, 0, 255);
+      };
+      dst[x] =
+          qRgb(mix(qRed(dst[x]), qRed(src[x])), mix(qGreen(dst[x]), qGreen(src[x])), mix(qBlue(dst[x]), qBlue(src[x])));
     }
   }
 }
@@ -124,7 +126,8 @@ void TChnCalendar::DrawCell(QPainter& painter, int column, int row, const QRect&
     painter.setPen(m_colorTitleWeekLine);
     const int y = rect.bottom() - 3;
     painter.drawLine(rect.left(), y, rect.right(), y);
-    if (column == 0 && m_showWeekNum && m_showWeekNumLine) painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    if (column == 0 && m_showWeekNum && m_showWeekNumLine)
+      painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     return;
   }
   if (column == 0) {

@@ -2,8 +2,8 @@
 
 #include "controls/ChnCalendar.h"
 #include "controls/UiFonts.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Clock.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -220,9 +220,18 @@ int TChnCalendarPicker::DayCap() const {
       int year = 0;
       return ToInt(m_year->text(), &year) && QDate::isLeapYear(year) ? 29 : 28;
     }
-    case 4: case 6: case 9: case 11:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
       return 30;
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
       return 31;
     default:
       return 0;
@@ -239,9 +248,12 @@ bool TChnCalendarPicker::EditKeyDown(TMonthDayEdit* box, int key) {
   const auto focus = [](TMonthDayEdit* target) { target->setFocus(Qt::OtherFocusReason); };
   if (key == Qt::Key_Left || key == Qt::Key_Right) {
     const bool right = key == Qt::Key_Right;
-    if (box == m_year) focus(right ? m_month : m_day);
-    else if (box == m_month) focus(right ? m_day : m_year);
-    else focus(right ? m_year : m_month);
+    if (box == m_year)
+      focus(right ? m_month : m_day);
+    else if (box == m_month)
+      focus(right ? m_day : m_year);
+    else
+      focus(right ? m_year : m_month);
     return false;  // the box still sees the key
   }
   if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
@@ -268,8 +280,10 @@ void TChnCalendarPicker::EditExit(TMonthDayEdit* box) {
   if (box == m_year) {
     if (n <= 1900) box->setText(QStringLiteral("1901"));
   } else if (box == m_month) {
-    if (n <= 0) box->setText(QStringLiteral("1"));
-    else if (n > 12) box->setText(QStringLiteral("12"));
+    if (n <= 0)
+      box->setText(QStringLiteral("1"));
+    else if (n > 12)
+      box->setText(QStringLiteral("12"));
     int day = 0;
     if (!ToInt(m_day->text(), &day)) {
       ConversionError(m_day->text());
@@ -374,8 +388,7 @@ void TChnCalendarPicker::paintEvent(QPaintEvent*) {
   p.drawText(QRect(51, 0, 6, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
   p.setPen(m_cnDateColor);
   const int textRight = m_button->geometry().left() - 2;
-  p.drawText(QRect(75, 0, std::max(0, textRight - 75), row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             m_viewCnDate);
+  p.drawText(QRect(75, 0, std::max(0, textRight - 75), row.height()), Qt::AlignLeft | Qt::AlignVCenter, m_viewCnDate);
 }
 
 }  // namespace vm

@@ -151,12 +151,17 @@ QString LunarFestivalName(int lunarMonth, int lunarDay, const QDate& date) {
     int month, day;
     const char16_t* name;
   };
-  static const Festival kFestivals[] = {{1, 1, u"春节"},   {1, 15, u"元宵节"}, {5, 5, u"端午节"}, {7, 7, u"七夕节"},
+  static const Festival kFestivals[] = {{1, 1, u"春节"},    {1, 15, u"元宵节"}, {5, 5, u"端午节"}, {7, 7, u"七夕节"},
                                         {8, 15, u"中秋节"}, {9, 9, u"重阳节"},  {12, 8, u"腊八节"}};
   for (const Festival& f : kFestivals)
     if (f.month == lunarMonth && f.day == lunarDay) return QString::fromUtf16(f.name);
   switch (lunarDay) {
-    case 1: case 5: case 7: case 8: case 9: case 15:
+    case 1:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 15:
       return {};
   }
   if (lunarMonth == 12 && date.isValid()) {

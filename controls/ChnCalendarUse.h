@@ -15,16 +15,16 @@ struct TChnCal {
   QDate Date;  // the date last passed to SetDate; null = no date
   int CnYear = 0;
   int CnMonthNo = 0;
-  QString CnYearText;   // lunar year in digits
-  QString CnMonth;      // 正月 .. 腊月; a leap month 闰 + name without 月 (闰六)
-  QString CnDay;        // 初一 .. 三十
-  QString GanZhiYear;   // the year counted from 立春
+  QString CnYearText;  // lunar year in digits
+  QString CnMonth;     // 正月 .. 腊月; a leap month 闰 + name without 月 (闰六)
+  QString CnDay;       // 初一 .. 三十
+  QString GanZhiYear;  // the year counted from 立春
   QString GanZhiMonth;
   QString GanZhiDay;
   QString Animal;
   QString Constellation;
-  QString Holiday;      // Gregorian festival
-  QString CnHoliday;    // lunar festival
+  QString Holiday;    // Gregorian festival
+  QString CnHoliday;  // lunar festival
   QString SolarTerm;
   QString Era;
 };

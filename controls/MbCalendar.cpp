@@ -398,11 +398,20 @@ void TmbCalendar::mousePressEvent(QMouseEvent* event) {
     return;
   }
   switch (ArrowAt(pos)) {
-    case PrevYear: SetDate(m_date.addYears(-1)); break;
-    case PrevMonth: SetDate(m_date.addMonths(-1)); break;
-    case NextMonth: SetDate(m_date.addMonths(1)); break;
-    case NextYear: SetDate(m_date.addYears(1)); break;
-    default: break;
+    case PrevYear:
+      SetDate(m_date.addYears(-1));
+      break;
+    case PrevMonth:
+      SetDate(m_date.addMonths(-1));
+      break;
+    case NextMonth:
+      SetDate(m_date.addMonths(1));
+      break;
+    case NextYear:
+      SetDate(m_date.addYears(1));
+      break;
+    default:
+      break;
   }
 }
 
@@ -436,14 +445,30 @@ void TmbCalendar::keyPressEvent(QKeyEvent* event) {
   }
   QDate target;
   switch (event->key()) {
-    case Qt::Key_PageUp: target = m_date.addMonths(-1); break;
-    case Qt::Key_PageDown: target = m_date.addMonths(1); break;
-    case Qt::Key_Home: target = QDate(m_date.year(), m_date.month(), 1); break;
-    case Qt::Key_End: target = QDate(m_date.year(), m_date.month(), m_date.daysInMonth()); break;
-    case Qt::Key_Left: target = m_date.addDays(-1); break;
-    case Qt::Key_Right: target = m_date.addDays(1); break;
-    case Qt::Key_Up: target = m_date.addDays(-7); break;
-    case Qt::Key_Down: target = m_date.addDays(7); break;
+    case Qt::Key_PageUp:
+      target = m_date.addMonths(-1);
+      break;
+    case Qt::Key_PageDown:
+      target = m_date.addMonths(1);
+      break;
+    case Qt::Key_Home:
+      target = QDate(m_date.year(), m_date.month(), 1);
+      break;
+    case Qt::Key_End:
+      target = QDate(m_date.year(), m_date.month(), m_date.daysInMonth());
+      break;
+    case Qt::Key_Left:
+      target = m_date.addDays(-1);
+      break;
+    case Qt::Key_Right:
+      target = m_date.addDays(1);
+      break;
+    case Qt::Key_Up:
+      target = m_date.addDays(-7);
+      break;
+    case Qt::Key_Down:
+      target = m_date.addDays(7);
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       m_selecting = true;

@@ -101,7 +101,7 @@ class TmbCalendar : public QWidget, public TmbCalendarLunar {
   QRect FestivalRect() const { return m_ftvRect; }
   enum Arrow { PrevYear, PrevMonth, NextMonth, NextYear };
   QRect ArrowRect(Arrow arrow) const { return m_arrowRects[arrow]; }
-  QRect CellRect(int index) const;  // index 0..41 from the first day shown
+  QRect CellRect(int index) const;            // index 0..41 from the first day shown
   QRect CellRectOf(const QDate& date) const;  // empty when not shown
   int LongestFestivalBytes() const { return m_longestFtvBytes; }
   TCalendarHint* Hint() const { return m_hint; }
@@ -127,7 +127,7 @@ class TmbCalendar : public QWidget, public TmbCalendarLunar {
   void ComputeFirstDay();
   void ApplySkin();
   QDate DayAt(const QPoint& pos) const;  // null outside the grid
-  int ArrowAt(const QPoint& pos) const;   // -1 for none
+  int ArrowAt(const QPoint& pos) const;  // -1 for none
   void UpdateHint(const QPoint& pos);
   void FitFonts();
 

@@ -92,17 +92,21 @@ QString TmbCalendarLunar::LunarDayName(int day) {
 
 QString TmbCalendarLunar::LunarMonthName(int month, bool leap) {
   QString name;
-  if (month == 1) name = QStringLiteral("正");
-  else if (month >= 2 && month <= 10) name = Digit(month);
-  else if (month == 11) name = QStringLiteral("十一");
-  else if (month == 12) name = QStringLiteral("腊");
+  if (month == 1)
+    name = QStringLiteral("正");
+  else if (month >= 2 && month <= 10)
+    name = Digit(month);
+  else if (month == 11)
+    name = QStringLiteral("十一");
+  else if (month == 12)
+    name = QStringLiteral("腊");
   return (leap ? QStringLiteral("闰") : QString()) + name + QStringLiteral("月");
 }
 
 QString TmbCalendarLunar::LunarYearText(int year) {
   const auto digitOrZero = [](int d) { return d == 0 ? QStringLiteral("零") : Digit(d); };
-  return Digit(year / 1000 % 10) + digitOrZero(year / 100 % 10) + digitOrZero(year / 10 % 10) +
-         digitOrZero(year % 10) + QStringLiteral("年");
+  return Digit(year / 1000 % 10) + digitOrZero(year / 100 % 10) + digitOrZero(year / 10 % 10) + digitOrZero(year % 10) +
+         QStringLiteral("年");
 }
 
 QString TmbCalendarLunar::WeekName(int n) { return QStringLiteral("星期") + ShortWeekName(n); }

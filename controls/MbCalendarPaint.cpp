@@ -3,8 +3,8 @@
 #include "platform/Clock.h"
 
 #include <QLocale>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace vm {
 namespace {
@@ -16,10 +16,22 @@ void DrawArrow(QPainter& p, const QRect& rect, int arrow, const QColor& color) {
   const double r = std::min(rect.width(), rect.height()) * 0.3;
   QPolygonF triangle;
   switch (arrow) {
-    case TmbCalendar::PrevYear: triangle << QPointF(c.x() - r, c.y() + r / 2) << QPointF(c.x() + r, c.y() + r / 2) << QPointF(c.x(), c.y() - r / 2); break;
-    case TmbCalendar::PrevMonth: triangle << QPointF(c.x() + r / 2, c.y() - r) << QPointF(c.x() + r / 2, c.y() + r) << QPointF(c.x() - r / 2, c.y()); break;
-    case TmbCalendar::NextMonth: triangle << QPointF(c.x() - r / 2, c.y() - r) << QPointF(c.x() - r / 2, c.y() + r) << QPointF(c.x() + r / 2, c.y()); break;
-    default: triangle << QPointF(c.x() - r, c.y() - r / 2) << QPointF(c.x() + r, c.y() - r / 2) << QPointF(c.x(), c.y() + r / 2); break;
+    case TmbCalendar::PrevYear:
+      triangle << QPointF(c.x() - r, c.y() + r / 2) << QPointF(c.x() + r, c.y() + r / 2)
+               << QPointF(c.x(), c.y() - r / 2);
+      break;
+    case TmbCalendar::PrevMonth:
+      triangle << QPointF(c.x() + r / 2, c.y() - r) << QPointF(c.x() + r / 2, c.y() + r)
+               << QPointF(c.x() - r / 2, c.y());
+      break;
+    case TmbCalendar::NextMonth:
+      triangle << QPointF(c.x() - r / 2, c.y() - r) << QPointF(c.x() - r / 2, c.y() + r)
+               << QPointF(c.x() + r / 2, c.y());
+      break;
+    default:
+      triangle << QPointF(c.x() - r, c.y() - r / 2) << QPointF(c.x() + r, c.y() - r / 2)
+               << QPointF(c.x(), c.y() + r / 2);
+      break;
   }
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -68,7 +80,8 @@ void TmbCalendar::PaintTitle(QPainter& p) {
   }
   DrawText(p, m_titleRect, Qt::AlignCenter, title, m_colors.TitleTextFont(), m_colors.TitleTextFont().color);
   if (m_showArrow)
-    for (int arrow = PrevYear; arrow <= NextYear; ++arrow) DrawArrow(p, m_arrowRects[arrow], arrow, m_colors.ArrowColor());
+    for (int arrow = PrevYear; arrow <= NextYear; ++arrow)
+      DrawArrow(p, m_arrowRects[arrow], arrow, m_colors.ArrowColor());
 }
 
 void TmbCalendar::PaintWeekRow(QPainter& p) {
@@ -81,8 +94,10 @@ void TmbCalendar::PaintWeekRow(QPainter& p) {
   for (int i = 0; i < 7; ++i) {
     const int weekday = m_useIso8601 ? i + 1 : i;
     QColor color = font.color;
-    if (weekday == 0 || weekday == 7) color = m_colors.SundayColor();
-    else if (weekday == 6) color = m_colors.SaturdayColor();
+    if (weekday == 0 || weekday == 7)
+      color = m_colors.SundayColor();
+    else if (weekday == 6)
+      color = m_colors.SaturdayColor();
     const QString name = m_enWeekName    ? EnWeekDayName(weekday, false)
                          : m_oneWeekName ? ShortWeekName(weekday)
                                          : WeekName(weekday);
@@ -124,9 +139,12 @@ void TmbCalendar::PaintCell(QPainter& p, int index) {
   const QRect cell = CellRect(index);
   const bool inMonth = day.month() == m_date.month();
   QColor dayColor = m_colors.DayTextFont().color;
-  if (!inMonth) dayColor = m_colors.TrailingTextColor();
-  else if (day.dayOfWeek() == Qt::Sunday) dayColor = m_colors.SundayColor();
-  else if (day.dayOfWeek() == Qt::Saturday) dayColor = m_colors.SaturdayColor();
+  if (!inMonth)
+    dayColor = m_colors.TrailingTextColor();
+  else if (day.dayOfWeek() == Qt::Sunday)
+    dayColor = m_colors.SundayColor();
+  else if (day.dayOfWeek() == Qt::Saturday)
+    dayColor = m_colors.SaturdayColor();
 
   const QColor mark = MarkColor(day);
   if (mark.isValid()) {
@@ -170,7 +188,8 @@ void TmbCalendar::PaintCell(QPainter& p, int index) {
     QColor color = m_colors.LunarTextFont().color;
     if (!SolarTermOfDate(day).isEmpty()) color = m_colors.LunarTermColor();
     if (!inMonth) color = m_colors.TrailingTextColor();
-    DrawCellText(p, m_lunarRect.translated(cell.topLeft()), m_lunarStyle == csRight, text, m_colors.LunarTextFont(), color);
+    DrawCellText(p, m_lunarRect.translated(cell.topLeft()), m_lunarStyle == csRight, text, m_colors.LunarTextFont(),
+                 color);
   };
   const auto drawFestival = [&] {
     if (festival.isEmpty()) return;
@@ -178,7 +197,8 @@ void TmbCalendar::PaintCell(QPainter& p, int index) {
     const QColor festivalColor = GetFestivalText(day).color;
     if (festivalColor.isValid()) color = festivalColor;
     if (!inMonth) color = m_colors.TrailingTextColor();
-    DrawCellText(p, m_ftvRect.translated(cell.topLeft()), m_ftvStyle == csRight, festival, m_colors.FtvTextFont(), color);
+    DrawCellText(p, m_ftvRect.translated(cell.topLeft()), m_ftvStyle == csRight, festival, m_colors.FtvTextFont(),
+                 color);
   };
   if (!shared) {
     drawLunar();
@@ -204,7 +224,8 @@ void TmbCalendar::DrawCellText(QPainter& p, const QRect& band, bool onRight, con
   const int line = metrics.height();
   int y = band.top() + band.height() / 3 - line;
   for (int i = 0; i < std::min<qsizetype>(3, text.size()); ++i, y += line)
-    DrawText(p, QRect(band.left() + 2, y, band.width() - 2, line), Qt::AlignLeft | Qt::AlignTop, text.mid(i, 1), font, color);
+    DrawText(p, QRect(band.left() + 2, y, band.width() - 2, line), Qt::AlignLeft | Qt::AlignTop, text.mid(i, 1), font,
+             color);
 }
 
 }  // namespace vm

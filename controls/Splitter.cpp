@@ -4,8 +4,8 @@
 
 namespace vm {
 
-void PaintSplitterGrip(QPainter& painter, const QRect& rect, bool verticalBar, const QColor& fill,
-                       const QColor& shadow, const QColor& highlight) {
+void PaintSplitterGrip(QPainter& painter, const QRect& rect, bool verticalBar, const QColor& fill, const QColor& shadow,
+                       const QColor& highlight) {
   painter.save();
   painter.setClipRect(rect);
   painter.fillRect(rect, fill);

@@ -15,8 +15,8 @@ namespace vm {
 // (top-left pixel `shadow`, the other three `highlight`) 3 pixels apart
 // around the centre, one above the other on a vertical bar, side by side on
 // a horizontal one. Dots that do not fit are clipped to the rectangle.
-void PaintSplitterGrip(QPainter& painter, const QRect& rect, bool verticalBar, const QColor& fill,
-                       const QColor& shadow, const QColor& highlight);
+void PaintSplitterGrip(QPainter& painter, const QRect& rect, bool verticalBar, const QColor& fill, const QColor& shadow,
+                       const QColor& highlight);
 
 class TSplitterHandle : public QSplitterHandle {
   Q_OBJECT

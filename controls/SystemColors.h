@@ -6,15 +6,15 @@
 
 namespace vm::syscolor {
 
-QColor ActiveCaption();         // title bars: the palette's highlight
-QColor InactiveCaptionText();   // greyed text
-QColor Window();                // window background
+QColor ActiveCaption();        // title bars: the palette's highlight
+QColor InactiveCaptionText();  // greyed text
+QColor Window();               // window background
 QColor WindowText();
 QColor BtnFace();
 QColor BtnShadow();
 QColor BtnHighlight();
 QColor BtnText();
 QColor ScrollBar();
-QColor InfoBk();                // tool-tip background
+QColor InfoBk();  // tool-tip background
 
 }  // namespace vm::syscolor

@@ -116,9 +116,12 @@ void TmbCheckTreeView::SetOverlayIndex(QTreeWidgetItem* node, int index) {
 TCheckBoxState TmbCheckTreeView::GetNodeState(const QTreeWidgetItem* node) const {
   if (!node) return cbUnchecked;
   switch (StateIndex(node)) {
-    case 2: return cbChecked;
-    case 3: return cbGrayed;
-    default: return cbUnchecked;
+    case 2:
+      return cbChecked;
+    case 3:
+      return cbGrayed;
+    default:
+      return cbUnchecked;
   }
 }
 
@@ -173,8 +176,10 @@ void TmbCheckTreeView::UpdateParentState(QTreeWidgetItem* node) {
     int checked = 0, unchecked = 0;
     for (int i = 0; i < parent->childCount(); ++i) {
       const int state = StateIndex(parent->child(i));
-      if (state == 2) ++checked;
-      else if (state != 3) ++unchecked;
+      if (state == 2)
+        ++checked;
+      else if (state != 3)
+        ++unchecked;
     }
     const int count = parent->childCount();
     const int newIndex = checked == count ? 2 : unchecked == count ? 1 : 3;
@@ -192,8 +197,10 @@ TCheckBoxState TmbCheckTreeView::SyncNode(QTreeWidgetItem* node) {
   int checked = 0, unchecked = 0;
   for (int i = 0; i < count; ++i) {
     const TCheckBoxState state = SyncNode(node->child(i));
-    if (state == cbChecked) ++checked;
-    else if (state == cbUnchecked) ++unchecked;
+    if (state == cbChecked)
+      ++checked;
+    else if (state == cbUnchecked)
+      ++unchecked;
   }
   const TCheckBoxState state = checked == count ? cbChecked : unchecked == count ? cbUnchecked : cbGrayed;
   SetStateIndex(node, state + 1);

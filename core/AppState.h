@@ -17,7 +17,7 @@ extern const QString ProductTitle;  // "蓝栎客户管理局域网版"
 extern QString AppFolder;   // the program folder, ending in '/'
 extern QString TempFolder;  // temporary copies of attachments
 extern bool DbConnected;
-extern QString DbVersion;   // version found in DBVER at start-up, "0" when none
+extern QString DbVersion;  // version found in DBVER at start-up, "0" when none
 
 // The logged-in user is CurrentSession, with its aliases CurrentUserID and
 // the others (Session.h).

@@ -112,7 +112,8 @@ int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress)
     {
       Query q(w.conn());
       q.open(onlySelected
-                 ? QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO  WHERE ( IsSelect = 1 )")
+                 ? QStringLiteral(
+                       "SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO  WHERE ( IsSelect = 1 )")
                  : QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO"));
       while (q.next()) rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
     }

@@ -69,16 +69,14 @@ QString groupNodeQuery(Database& conn, const rCatalogData& node, const Session& 
 
 // ------------------------------------------------------------ user filter
 
-QString BuildUserFilter(Database& conn, const QString& rightModuleId, const QString& userId,
-                        const QString& fieldName) {
+QString BuildUserFilter(Database& conn, const QString& rightModuleId, const QString& userId, const QString& fieldName) {
   // The filter is stored and nested in further statements as text.
   auto term = [&fieldName](const QString& owner) {
     return QStringLiteral(" (") + fieldName + QStringLiteral(" = '") + SqlQuote(owner) + QStringLiteral("') or ");
   };
   QString filter = term(userId);
   Query q(conn);
-  q.open(QStringLiteral("select * from RightQuery where ((ModuleID = ?) and (UserID <> ?))"),
-         {rightModuleId, userId});
+  q.open(QStringLiteral("select * from RightQuery where ((ModuleID = ?) and (UserID <> ?))"), {rightModuleId, userId});
   while (q.next()) filter += term(q.text(QStringLiteral("UserID")));
   filter.chop(3);  // the last "or "
   return filter;
@@ -142,8 +140,9 @@ QString BuildContactSearch(const QString& keyword) {
 QStringList ReadSearchFields(Database& conn) {
   QStringList fields;
   Query q(conn);
-  q.open(QStringLiteral("SELECT CN.OldFieldName,CN.TableName FROM VIEWCFG AS CN WHERE ((CN.IsSeach = 1) and "
-                        "(CN.TableName = 'CLIENTINFO')) ORDER BY CN.SeachSort"));
+  q.open(
+      QStringLiteral("SELECT CN.OldFieldName,CN.TableName FROM VIEWCFG AS CN WHERE ((CN.IsSeach = 1) and "
+                     "(CN.TableName = 'CLIENTINFO')) ORDER BY CN.SeachSort"));
   while (q.next()) fields << q.text(QStringLiteral("OldFieldName")).trimmed();
   return fields;
 }

@@ -26,8 +26,7 @@ struct Session;
 // The visibility filter of a user: " (F = 'own') or  (F = 'other') ", the
 // user's own term first, then one term per RightQuery row of the rights
 // group (the user's own row skipped). Throws DbError.
-QString BuildUserFilter(Database& conn, const QString& rightModuleId, const QString& userId,
-                        const QString& fieldName);
+QString BuildUserFilter(Database& conn, const QString& rightModuleId, const QString& userId, const QString& fieldName);
 
 // -------------------------------------------------------- node statements
 

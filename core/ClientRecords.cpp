@@ -14,8 +14,11 @@ struct OwnedRows {
 };
 
 // In the order they are deleted; CLIENTINFO is the record itself.
-const OwnedRows kOwnedRows[] = {{"CLASSRECORD", "CID"},   {"CLIENTMAIN", "CMID"},   {"CLIENTINFO", "ClientID"},
-                                {"CONTACT", "ClientID"}, {"ATTACHMENT", "ClientID"}};
+const OwnedRows kOwnedRows[] = {{"CLASSRECORD", "CID"},
+                                {"CLIENTMAIN", "CMID"},
+                                {"CLIENTINFO", "ClientID"},
+                                {"CONTACT", "ClientID"},
+                                {"ATTACHMENT", "ClientID"}};
 
 void deleteRows(Database& conn, const QString& clientId, bool withRecord) {
   Transaction tx(conn);

@@ -1,9 +1,9 @@
 #include "core/ConfigFile.h"
 
-#include "platform/SystemHelpers.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "platform/SystemHelpers.h"
 
 #include <QUrl>
 
@@ -186,9 +186,12 @@ void ReadConfig(const IniFile& ini, const QString& programFolder, MainWindowSett
   o.BirthdayRemindDays = ini.readInteger(QStringLiteral("Remind"), QStringLiteral("Birthday"), o.BirthdayRemindDays);
   for (const OthersKey& k : kOthersKeys) {
     const QString key = QString::fromLatin1(k.key);
-    if (k.flag) o.*k.flag = ini.readBool(kOthers, key, o.*k.flag);
-    else if (k.number) o.*k.number = ini.readInteger(kOthers, key, o.*k.number);
-    else o.*k.text = ini.readString(kOthers, key, o.*k.text);
+    if (k.flag)
+      o.*k.flag = ini.readBool(kOthers, key, o.*k.flag);
+    else if (k.number)
+      o.*k.number = ini.readInteger(kOthers, key, o.*k.number);
+    else
+      o.*k.text = ini.readString(kOthers, key, o.*k.text);
   }
   o.RemindPageIndex = inRangeOr(o.RemindPageIndex, 0, 4, 0);
   o.PromptSeconds = qBound(0, o.PromptSeconds, kMaxPromptSeconds);
@@ -250,9 +253,12 @@ bool WriteConfig(IniFile& ini, const MainWindowSettings& l, const ProgramOptions
 
   for (const OthersKey& k : kOthersKeys) {
     const QString key = QString::fromLatin1(k.key);
-    if (k.flag) w.flag(kOthers, key, o.*k.flag);
-    else if (k.number) w.number(kOthers, key, o.*k.number);
-    else w.text(kOthers, key, o.*k.text);
+    if (k.flag)
+      w.flag(kOthers, key, o.*k.flag);
+    else if (k.number)
+      w.number(kOthers, key, o.*k.number);
+    else
+      w.text(kOthers, key, o.*k.text);
   }
   w.number(kOthers, QStringLiteral("iCalHeigh"), l.iCalHeigh);
   if (!w.firstError.isEmpty() && error) *error = w.firstError;
@@ -272,8 +278,10 @@ bool SaveConfigFile(const QString& fileName, const MainWindowSettings& layout, c
   QString refused;
   const bool written = WriteConfig(ini, layout, options, &refused);
   const bool saved = ini.updateFile();
-  if (error && !saved) *error = ini.errorString();
-  else if (error && !written) *error = refused;
+  if (error && !saved)
+    *error = ini.errorString();
+  else if (error && !written)
+    *error = refused;
   return written && saved;
 }
 

@@ -29,18 +29,18 @@ struct MainWindowSettings {
   int Height = 554;  // client size, applied only to a normal window
   int Width = 792;
 
-  bool ToolEnable = true;      // [ToolBar]
-  bool StateEnable = true;     // [StateBar]
-  bool FindEnable = true;      // [FindBar]
-  bool FindPosition = false;   // [FindBar], written only: search window docked at the top
-  bool TreeEnable = true;      // [TreeBar]
-  bool GridEnable = true;      // [GridBar]
-  bool GridPosition = true;    // [GridBar]
-  bool DisplayEnable = true;   // [DisplayBar]
-  bool FilterEnable = true;    // [FilterBar]
-  bool ToolCaption = true;     // [ToolCaption] Enable
-  bool CalendarBar = false;    // [CalendarBar] Enable
-  bool FloatForm = true;       // [FloatForm] Enable
+  bool ToolEnable = true;     // [ToolBar]
+  bool StateEnable = true;    // [StateBar]
+  bool FindEnable = true;     // [FindBar]
+  bool FindPosition = false;  // [FindBar], written only: search window docked at the top
+  bool TreeEnable = true;     // [TreeBar]
+  bool GridEnable = true;     // [GridBar]
+  bool GridPosition = true;   // [GridBar]
+  bool DisplayEnable = true;  // [DisplayBar]
+  bool FilterEnable = true;   // [FilterBar]
+  bool ToolCaption = true;    // [ToolCaption] Enable
+  bool CalendarBar = false;   // [CalendarBar] Enable
+  bool FloatForm = true;      // [FloatForm] Enable
 
   // Read as a known code (anything else as the default); not written when
   // unset, as when no menu item of the group is ticked.
@@ -53,7 +53,7 @@ struct MainWindowSettings {
   bool ImageDisplay = true;
   int TreeWidth = 160;  // as stored; see EffectiveTreeWidth
   int DefaultViewPage = 0;
-  bool First = true;  // [View] First, written only by the first-run step
+  bool First = true;    // [View] First, written only by the first-run step
   int iCalHeigh = 136;  // [Others]
 
   QString Edit1 = QStringLiteral("MobileTel");  // [Custom]

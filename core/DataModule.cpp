@@ -23,7 +23,7 @@ void openWizard() {
     return;
   }
   AskUser(QStringLiteral("请在程序目录的 dbset.ini 中填写数据库连接设置后重新启动程序。"), QStringLiteral("提示"),
-                 PromptIcon::Information);
+          PromptIcon::Information);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void AskAboutDamagedDbSettings(const QString& path) {
 }
 
 QStringList MissingProgramTables(const Database& conn) {
-  static const char* const kInstalled[] = {"CLIENTINFO", "CLIENTMAIN", "CONTACT", "CLASS",
+  static const char* const kInstalled[] = {"CLIENTINFO",  "CLIENTMAIN", "CONTACT", "CLASS",
                                            "CLASSRECORD", "VIEWCFG",    "XLOG"};
   QStringList missing;
   for (const char* name : kInstalled)
@@ -104,8 +104,10 @@ void TDM::DataModuleCreate() {
     const PromptButton answer = AskUser(
         QStringLiteral("没有找到数据库配置文件,如果是首次运行,请选择\r\n\r\n“是”则安装数据库。 “否”则配置数据库。"),
         QStringLiteral("提示"), PromptIcon::Question, PromptYes | PromptNo | PromptCancel);
-    if (answer == PromptYes) StartDatabaseInstaller();
-    else if (answer == PromptNo) openWizard();
+    if (answer == PromptYes)
+      StartDatabaseInstaller();
+    else if (answer == PromptNo)
+      openWizard();
     return;
   }
 
@@ -121,7 +123,7 @@ void TDM::DataModuleCreate() {
   } catch (const PasswordFormatError&) {
     DbConnected = false;
     AskUser(QStringLiteral("数据库配置文件中的密码格式不正确，请重新配置数据库连接。"), QStringLiteral("错误"),
-                   PromptIcon::Critical);
+            PromptIcon::Critical);
     return;
   }
 
@@ -141,20 +143,23 @@ void TDM::DataModuleCreate() {
   bindQueries();
   if (!ADOCM) {
     DbConnected = false;
-    const QString choices = QStringLiteral(
-        "选择\"是\"则打开内部数据库配置。选择\"否\"则打开数据库文件安装向导,选择\"取消\"则退出。");
+    const QString choices =
+        QStringLiteral("选择\"是\"则打开内部数据库配置。选择\"否\"则打开数据库文件安装向导,选择\"取消\"则退出。");
     const QString text =
         missing.isEmpty()
             ? QStringLiteral("数据库连接错误，程序将自动退出。请检查您的数据库服务是否开启或检查数据库配置是否正确。")
-            : QStringLiteral("数据库“%1”中没有本程序的数据表（缺少 %2），它不是本程序的数据库，或者还没有安装。"
-                             "程序将自动退出。")
+            : QStringLiteral(
+                  "数据库“%1”中没有本程序的数据表（缺少 %2），它不是本程序的数据库，或者还没有安装。"
+                  "程序将自动退出。")
                   .arg(settings.engine == DbEngine::SQLite ? QDir::toNativeSeparators(settings.database)
-                                                            : settings.database,
+                                                           : settings.database,
                        missing.join(QStringLiteral("、")));
     const PromptButton answer = AskUser(text + QStringLiteral("\r\n\r\n") + choices, QStringLiteral("提示"),
                                         PromptIcon::Information, PromptYes | PromptNo | PromptCancel);
-    if (answer == PromptYes) openWizard();
-    else if (answer == PromptNo) StartDatabaseInstaller();
+    if (answer == PromptYes)
+      openWizard();
+    else if (answer == PromptNo)
+      StartDatabaseInstaller();
   }
 }
 

@@ -37,13 +37,13 @@ class TDM : public QObject {
   Dataset* QryContactRemind;
   Dataset* QryComDayRemind;
   Dataset* QryDayContact;
-  Dataset* qrycnBirthday;      // -> CLIENTINFO
-  Dataset* qrylog;             // operation-log viewer
-  Dataset* qryAttach;          // attachments of the focused customer
-  Dataset* qryEmployee;        // -> Employee
-  Dataset* qryRightUser;       // -> RightUser
+  Dataset* qrycnBirthday;  // -> CLIENTINFO
+  Dataset* qrylog;         // operation-log viewer
+  Dataset* qryAttach;      // attachments of the focused customer
+  Dataset* qryEmployee;    // -> Employee
+  Dataset* qryRightUser;   // -> RightUser
   Dataset* qryRightQuery;
-  Dataset* qrySelect;          // the SMS window's list of all records
+  Dataset* qrySelect;  // the SMS window's list of all records
 
  private:
   void bindQueries();

@@ -164,8 +164,7 @@ bool CheckRight(const QString& rightModuleId, int categoryId, bool showMessage) 
                     QStringLiteral("CategoryID"), QString::number(categoryId)));
     granted = q.next();
   }
-  if (!granted && showMessage)
-    AskUser(QStringLiteral("您无权进行此操作。"), QString(), PromptIcon::Information);
+  if (!granted && showMessage) AskUser(QStringLiteral("您无权进行此操作。"), QString(), PromptIcon::Information);
   return granted;
 }
 

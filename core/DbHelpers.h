@@ -33,13 +33,12 @@ void WriteOperationLog(const QString& remark);
 bool ValueExists(Database& conn, const QString& table, const QString& field, const QString& value,
                  const QString& exceptField = {}, const QString& exceptValue = {});
 bool IntValueExists(Database& conn, const QString& table, const QString& field, int n);
-bool KeyValueExists(Database& conn, const QString& table, const QString& field, const QString& value,
-                    bool isNumber, const QString& exceptId = {});
-bool HasDuplicatePair(Database& conn, const QString& table, const QString& intField, int n,
-                      const QString& strField, const QString& s);
+bool KeyValueExists(Database& conn, const QString& table, const QString& field, const QString& value, bool isNumber,
+                    const QString& exceptId = {});
+bool HasDuplicatePair(Database& conn, const QString& table, const QString& intField, int n, const QString& strField,
+                      const QString& s);
 bool HasDuplicateValue(Database& conn, const QString& table, const QString& field, const QString& s);
-bool PhoneNumberExists(Database& conn, const QString& table, const QString& number,
-                       const QString& exceptClientId = {});
+bool PhoneNumberExists(Database& conn, const QString& table, const QString& number, const QString& exceptClientId = {});
 bool UserIdInUse(Database& conn, const QString& userId, const QString& table);
 int CountRows(Database& conn, const QString& table);
 int CountClientRecords(Database& conn);

@@ -61,9 +61,12 @@ DbEngine EngineFromName(const QString& name) {
 
 QString EngineName(DbEngine engine) {
   switch (engine) {
-    case DbEngine::SQLite: return QStringLiteral("SQLite");
-    case DbEngine::PostgreSQL: return QStringLiteral("PostgreSQL");
-    case DbEngine::SqlServer: return QStringLiteral("SQLServer");
+    case DbEngine::SQLite:
+      return QStringLiteral("SQLite");
+    case DbEngine::PostgreSQL:
+      return QStringLiteral("PostgreSQL");
+    case DbEngine::SqlServer:
+      return QStringLiteral("SQLServer");
   }
   return {};
 }

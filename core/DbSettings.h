@@ -11,11 +11,11 @@
 namespace vm {
 
 struct DbSettingsFile {
-  QString engine;      // as written; empty = SQL Server
+  QString engine;  // as written; empty = SQL Server
   QString serverName = QStringLiteral("(Local)");
   QString dbName = QStringLiteral("Vomark");
   QString userId = QStringLiteral("sa");
-  QString password;    // scrambled
+  QString password;  // scrambled
   QString loginType = QStringLiteral("True");
   QString notView = QStringLiteral("False");
 };

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-
 namespace vm {
 
 class Database;
@@ -28,8 +27,8 @@ QString BoxCfgPath();
 bool ImportDictionary(Database& conn);
 // One DICT row per key, Taxis its 0-based position; failed inserts are
 // skipped.
-void ImportDictSection(Database& conn, const QStringList& keys, const QString& sortName,
-                       const QString& sortSmOldName, const QString& sortSmName);
+void ImportDictSection(Database& conn, const QStringList& keys, const QString& sortName, const QString& sortSmOldName,
+                       const QString& sortSmName);
 
 // The Content of a list's DICT rows in Taxis order. Throws DbError.
 QStringList DictEntries(Database& conn, const QString& sortName, const QString& sortSmOldName);

@@ -53,8 +53,9 @@ QString StripDots(const QString& name) {
 ClientGridColumns ClientGridColumnSpecs(Database& conn) {
   ClientGridColumns grid;
   Query q(conn);
-  q.open(QStringLiteral(" SELECT CN.OldFieldName,CN.DisplayName,CN.DisplayWidth  FROM VIEWCFG AS CN WHERE "
-                        "((CN.IsDisplay = 1) and (CN.TableName = 'CLIENTINFO'))  ORDER BY CN.DisplaySort ASC "));
+  q.open(
+      QStringLiteral(" SELECT CN.OldFieldName,CN.DisplayName,CN.DisplayWidth  FROM VIEWCFG AS CN WHERE "
+                     "((CN.IsDisplay = 1) and (CN.TableName = 'CLIENTINFO'))  ORDER BY CN.DisplaySort ASC "));
   while (q.next()) {
     GridColumnSpec c = specFromRow(q, QString());
     c.name = QStringLiteral("cxGDB") + c.field;
@@ -128,15 +129,15 @@ void SetViewCfgFlagForTable(Database& conn, const QString& tableName, const QStr
 }
 
 bool SaveColumnWidths(Database& conn, const QString& tableName, const QList<GridColumnSpec>& columns) {
-  return saveEach(conn, tableName, columns,
-                  QStringLiteral("UPDATE VIEWCFG SET DisplayWidth= %1 WHERE (OldFieldName = '%2') and (TableName = '%3')"),
-                  true);
+  return saveEach(
+      conn, tableName, columns,
+      QStringLiteral("UPDATE VIEWCFG SET DisplayWidth= %1 WHERE (OldFieldName = '%2') and (TableName = '%3')"), true);
 }
 
 bool SaveColumnOrder(Database& conn, const QString& tableName, const QList<GridColumnSpec>& columns) {
-  return saveEach(conn, tableName, columns,
-                  QStringLiteral("UPDATE VIEWCFG SET DisplaySort = %1 WHERE (OldFieldName = '%2') and (TableName = '%3')"),
-                  false);
+  return saveEach(
+      conn, tableName, columns,
+      QStringLiteral("UPDATE VIEWCFG SET DisplaySort = %1 WHERE (OldFieldName = '%2') and (TableName = '%3')"), false);
 }
 
 }  // namespace vm

@@ -71,17 +71,19 @@ void LinkRecordToClass(Database& conn, int classId, const QString& clientId) {
   }
   if (links == 1) return;
   if (links > 1)
-    conn.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE (( CLASSID = ? ) and ( CID = ? ))"), {classId, clientId});
+    conn.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE (( CLASSID = ? ) and ( CID = ? ))"),
+                 {classId, clientId});
   conn.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?, ?)"), {classId, clientId});
 }
 
 bool AssignSelectedToClass(Database& conn, int classId, const ProgressFn& progress) {
   WriteGroups(conn, [&](GroupWrite& w) {
-    const QVariant caption = QueryScalar(w.conn(), QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
+    const QVariant caption =
+        QueryScalar(w.conn(), QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
     if (caption.isValid() && !caption.toString().isEmpty())
       w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE (IsSelect = 1)"), {caption.toString()});
     const int total = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO "
-                                                            "WHERE ( IsSelect = 1 ) AND ClientID <> ''"))
+                                                           "WHERE ( IsSelect = 1 ) AND ClientID <> ''"))
                           .toInt();
     if (progress) progress(0, total);
     // Exactly one link per marked record: doubled links go, missing ones come.
@@ -133,8 +135,9 @@ void RenameGroupInMemberTexts(GroupWrite& w, int groupId, const QString& oldCapt
   if (progress) progress(done, total);
   for (auto it = byText.cbegin(); it != byText.cend(); ++it)
     for (const QStringList& chunk : KeyChunks(it.value())) {
-      w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(Placeholders(chunk.size())),
-                QVariantList{it.key()} + keyParams(chunk));
+      w.execute(
+          QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(Placeholders(chunk.size())),
+          QVariantList{it.key()} + keyParams(chunk));
       done += static_cast<int>(chunk.size());
       if (progress) progress(done, total);
     }

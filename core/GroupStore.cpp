@@ -193,8 +193,8 @@ bool InsertChildClassNode(Database& conn, GroupTree& tree, const QString& captio
   return insertGroup(conn, tree, caption, node->data.ID, GroupPlace::LastChild, 0, error);
 }
 
-bool RenameClassNode(Database& conn, GroupTree& tree, int id, GroupNode* node, const QString& caption,
-                     QString* error, const ProgressFn& progress) {
+bool RenameClassNode(Database& conn, GroupTree& tree, int id, GroupNode* node, const QString& caption, QString* error,
+                     const ProgressFn& progress) {
   if (!node) node = tree.focusedNode();
   if (!node || tree.isRoot(node)) return true;
   const bool written = WriteGroups(
@@ -276,7 +276,8 @@ bool MoveClassNode(Database& conn, GroupTree& tree, GroupNode* node, bool locked
 }
 
 bool SetClassParent(Database& conn, int newPid, int id, QString* error) {
-  return WriteGroups(conn, [&](GroupWrite& w) { writeParent(w, newPid, id); }, error);
+  return WriteGroups(
+      conn, [&](GroupWrite& w) { writeParent(w, newPid, id); }, error);
 }
 
 bool ReparentClassNode(Database& conn, GroupTree& tree, GroupNode* node, GroupNode* target, GroupPlace place,

@@ -16,8 +16,8 @@ namespace vm {
 
 // What a node of the group tree stands for.
 struct rCatalogData {
-  int ID = 0;         // CLASS.ID of a group node; 0 for the roots and owner nodes
-  QString UserID;     // Employee.ID of an owner node
+  int ID = 0;      // CLASS.ID of a group node; 0 for the roots and owner nodes
+  QString UserID;  // Employee.ID of an owner node
   QString Caption;
   int ImageIndex = 0;
   int RangeRefer = 0;  // the group's view level

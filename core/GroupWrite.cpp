@@ -1,8 +1,8 @@
 #include "core/GroupWrite.h"
 
 #include "platform/Database.h"
-#include "platform/Transaction.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 
 namespace vm {
 
@@ -36,8 +36,7 @@ const QString kGroupGoneMessage = QStringLiteral("该分组已不存在，可能
 const QString kParentGoneMessage = QStringLiteral("上级分组已不存在，可能已被其他用户删除。请刷新分组后再试。");
 const QString kGroupCycleMessage = QStringLiteral("不能把分组移动到它自己或它的子分组下面。");
 
-GroupRefusal::GroupRefusal(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
+GroupRefusal::GroupRefusal(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
 void GroupWrite::execute(const QString& sql, const QVariantList& params) {
   ++m_statements;

@@ -11,9 +11,7 @@ namespace vm {
 
 namespace {
 
-bool isHexDigit(QChar c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool isHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The scrambled form is pairs of hex digits; anything else is a damaged
 // value, reported rather than taken for a wrong password.
@@ -99,9 +97,10 @@ QList<LoginChoice> LoginDepartments(Database& conn) {
 QList<LoginChoice> LoginUsersOfDepartment(Database& conn, const QString& deptId) {
   QList<LoginChoice> out;
   Query q(conn);
-  q.open(QStringLiteral("SELECT Employee.ID, Employee.Name FROM Employee, RightUser "
-                        "WHERE ((Employee.DeptID = ?) AND (Employee.ID = RightUser.UserID) AND (RightUser.IsForbid = 0))"),
-         {deptId});
+  q.open(
+      QStringLiteral("SELECT Employee.ID, Employee.Name FROM Employee, RightUser "
+                     "WHERE ((Employee.DeptID = ?) AND (Employee.ID = RightUser.UserID) AND (RightUser.IsForbid = 0))"),
+      {deptId});
   while (q.next()) out.append({q.text(QStringLiteral("Name")), q.text(QStringLiteral("ID"))});
   return out;
 }

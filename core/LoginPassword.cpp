@@ -21,9 +21,8 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
   const QByteArray utf8 = password.toUtf8();
   QByteArray out(kHashSize, '\0');
   PKCS5_PBKDF2_HMAC(utf8.constData(), static_cast<int>(utf8.size()),
-                    reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                    iterations, EVP_sha256(), static_cast<int>(out.size()),
-                    reinterpret_cast<unsigned char*>(out.data()));
+                    reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()), iterations,
+                    EVP_sha256(), static_cast<int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
   return out;
 }
 
@@ -82,8 +81,7 @@ void CheckLoginHashForm(const QString& stored) {
   if (!IsHashedLoginPassword(stored)) return;
   StoredHash parsed;
   const QString reason = parseStoredHash(stored, &parsed);
-  if (!reason.isEmpty())
-    throw PasswordFormatError(("the stored password hash is damaged: " + reason).toStdString());
+  if (!reason.isEmpty()) throw PasswordFormatError(("the stored password hash is damaged: " + reason).toStdString());
 }
 
 bool VerifyLoginPassword(const QString& password, const QString& stored, bool* needsRehash) {

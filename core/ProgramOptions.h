@@ -31,12 +31,12 @@ struct ProgramOptionsRecord {
   bool IsMinIcon = true;
   bool IsShowMsgMob = false;
   bool UDiskSave = false;
-  bool Compact = false;      // [DBAct] Compact
-  int BackupOption = 0;      // [DBAct] Option, 0..2
-  QString BakPath;           // [DBAct] BakPath; AppFolder + "DatBak" when absent
-  int BakNumber = 1;         // [DBAct] BakNumber, at most 10
+  bool Compact = false;  // [DBAct] Compact
+  int BackupOption = 0;  // [DBAct] Option, 0..2
+  QString BakPath;       // [DBAct] BakPath; AppFolder + "DatBak" when absent
+  int BakNumber = 1;     // [DBAct] BakNumber, at most 10
   bool IsShowLogin = false;
-  int PromptSeconds = 10;    // DlgAutoCloseTime; 0: prompts stay until answered
+  int PromptSeconds = 10;  // DlgAutoCloseTime; 0: prompts stay until answered
   QString AutoIDFormat = QStringLiteral("A%.4d");
   int AutoIDCount = 0;
   bool isConColor = true;

@@ -11,10 +11,10 @@ namespace vm {
 const QString CurrentDbVersion = QStringLiteral("1.6");
 
 const RightCategoryDef RightCategories[18] = {
-    {102, "增加联系人"}, {103, "编辑联系人"}, {104, "删除联系人"}, {112, "增加联系记录"}, {113, "编辑联系记录"},
-    {114, "删除联系记录"}, {122, "增加附件"}, {121, "读取附件"}, {124, "删除附件"}, {132, "增加分组"},
-    {133, "编辑分组"}, {134, "删除分组"}, {10, "导入资料"}, {11, "导出资料"}, {12, "打印资料"},
-    {13, "用户设置"}, {14, "权限设置"}, {15, "选项设置"},
+    {102, "增加联系人"},   {103, "编辑联系人"}, {104, "删除联系人"}, {112, "增加联系记录"}, {113, "编辑联系记录"},
+    {114, "删除联系记录"}, {122, "增加附件"},   {121, "读取附件"},   {124, "删除附件"},     {132, "增加分组"},
+    {133, "编辑分组"},     {134, "删除分组"},   {10, "导入资料"},    {11, "导出资料"},      {12, "打印资料"},
+    {13, "用户设置"},      {14, "权限设置"},    {15, "选项设置"},
 };
 
 namespace {
@@ -69,9 +69,11 @@ void seedNewInstallation(Database& conn) {
   const QString empty = QStringLiteral("");
   conn.execute(QStringLiteral("INSERT INTO Dept(DeptID, DeptName, Phone, Address) VALUES(?, ?, ?, ?)"),
                {d, S("系统管理部"), empty, empty});
-  conn.execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID, IsSystem) VALUES(?, ?, ?, 1)"), {u, S("管理员"), d});
-  conn.execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, ModuleRemark, IsSystem) VALUES(?, ?, ?, 1)"),
-               {m, S("系统管理部"), empty});
+  conn.execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID, IsSystem) VALUES(?, ?, ?, 1)"),
+               {u, S("管理员"), d});
+  conn.execute(
+      QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, ModuleRemark, IsSystem) VALUES(?, ?, ?, 1)"),
+      {m, S("系统管理部"), empty});
   // The administrator starts with an empty password, stored hashed.
   conn.execute(QStringLiteral("INSERT INTO RightUser(UserID, RightModuleID, UserPassWord, IsForbid, RangeRefer) "
                               "VALUES(?, ?, ?, 0, 100)"),
@@ -139,23 +141,36 @@ void ResetRightCategories(Database& conn) {
 }
 
 void AddDefaultViewConfig(Database& conn) {
-  const QString insert = S(
-      "INSERT INTO VIEWCFG(TableName,OldFieldName,DisplayName,DefaultDisplayName,IsModify,ViewSort,DisplayMinWidth,"
-      "DisplayWidth,IsFastInputView,IsAgain,DefaultInputWidth,IsExport,IsExportView,IsSeach,IsSeachView,IsDetail,"
-      "IsDisplay) VALUES('%S','%S','%S','%s',%d,0,20,60,1,1,120,0,0,0,0,0,%d) ");
+  const QString insert =
+      S("INSERT INTO VIEWCFG(TableName,OldFieldName,DisplayName,DefaultDisplayName,IsModify,ViewSort,DisplayMinWidth,"
+        "DisplayWidth,IsFastInputView,IsAgain,DefaultInputWidth,IsExport,IsExportView,IsSeach,IsSeachView,IsDetail,"
+        "IsDisplay) VALUES('%S','%S','%S','%s',%d,0,20,60,1,1,120,0,0,0,0,0,%d) ");
   struct Pair {
     const char* table;
     const char* field;
     const char* caption;
   };
   static const Pair pairs[] = {
-      {"Employee", "Name", "姓名"},        {"Employee", "Age", "年龄"},          {"Employee", "HomePhone", "家庭电话"},
-      {"Employee", "Address", "地址"},     {"Employee", "Sex", "性别"},          {"Employee", "Duty", "职务"},
-      {"Employee", "Email", "电子邮箱"},   {"Employee", "InDate", "入职时间"},   {"Employee", "IDNumber", "身份证号"},
-      {"Employee", "OutDate", "辞职时间"}, {"Employee", "Remark", "说明"},       {"Employee", "Mobile", "手机"},
-      {"RightUser", "ModuleName", "权限组"}, {"RightUser", "DeptName", "部门名称"}, {"RightUser", "IsForbid", "是否停用"},
-      {"RightUser", "Name", "姓名"},       {"RightQuery", "DeptName", "部门名称"}, {"RightQuery", "Name", "姓名"},
-      {"CLIENTINFO", "Name", "所属员工"},  {"CLIENTINFO", "DeptName", "部门名称"},
+      {"Employee", "Name", "姓名"},
+      {"Employee", "Age", "年龄"},
+      {"Employee", "HomePhone", "家庭电话"},
+      {"Employee", "Address", "地址"},
+      {"Employee", "Sex", "性别"},
+      {"Employee", "Duty", "职务"},
+      {"Employee", "Email", "电子邮箱"},
+      {"Employee", "InDate", "入职时间"},
+      {"Employee", "IDNumber", "身份证号"},
+      {"Employee", "OutDate", "辞职时间"},
+      {"Employee", "Remark", "说明"},
+      {"Employee", "Mobile", "手机"},
+      {"RightUser", "ModuleName", "权限组"},
+      {"RightUser", "DeptName", "部门名称"},
+      {"RightUser", "IsForbid", "是否停用"},
+      {"RightUser", "Name", "姓名"},
+      {"RightQuery", "DeptName", "部门名称"},
+      {"RightQuery", "Name", "姓名"},
+      {"CLIENTINFO", "Name", "所属员工"},
+      {"CLIENTINFO", "DeptName", "部门名称"},
   };
   for (const Pair& p : pairs) AddViewCfgRowFor(conn, S(p.table), S(p.field), S(p.caption), insert, 0, 1);
   ExecSql(conn, S("Update VIEWCFG set IsLoad = 0 where (TableName = 'CLIENTINFO')"));
@@ -189,7 +204,8 @@ QString fillPattern(const QString& pattern, const QList<QVariant>& args) {
 bool AddViewCfgRowFor(Database& conn, const QString& table, const QString& field, const QString& caption,
                       const QString& insertText, int isModify, int isDisplay) {
   Query q(conn);
-  q.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (OldFieldName = ?) AND (TableName = ?)"), {field, table});
+  q.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (OldFieldName = ?) AND (TableName = ?)"),
+         {field, table});
   if (!q.next()) ExecSql(conn, fillPattern(insertText, {table, field, caption, caption, isModify, isDisplay}));
   return true;
 }
@@ -211,8 +227,7 @@ bool AddColumn(Database& conn, const QString& table, const QString& column, cons
   }
   try {
     conn.execute(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, typeText));
-    if (fill)
-      conn.execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, column).arg(fillValue));
+    if (fill) conn.execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, column).arg(fillValue));
   } catch (const DbError&) {
     return false;
   }
@@ -221,11 +236,12 @@ bool AddColumn(Database& conn, const QString& table, const QString& column, cons
 
 bool AlterColumn(Database& conn, const QString& table, const QString& column, const QString& typeText,
                  const QString& nullText, int size) {
-  const QString sql = size != 0 ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3(%4) %5")
-                                      .arg(table, column, typeText)
-                                      .arg(size)
-                                      .arg(nullText)
-                                : QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 %4").arg(table, column, typeText, nullText);
+  const QString sql =
+      size != 0 ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3(%4) %5")
+                      .arg(table, column, typeText)
+                      .arg(size)
+                      .arg(nullText)
+                : QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 %4").arg(table, column, typeText, nullText);
   if (conn.translate(sql).isEmpty()) return true;  // nothing to do on this engine
   return ExecSql(conn, sql);
 }

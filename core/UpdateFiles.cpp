@@ -61,8 +61,8 @@ bool databaseToolRunning() {
 
 QString firstFlagFile(const QString& folder) {
   QDir dir(folder);
-  const QStringList names = dir.entryList({QStringLiteral("*.vop")},
-                                          QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  const QStringList names =
+      dir.entryList({QStringLiteral("*.vop")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   return names.isEmpty() ? QString() : names.first();
 }
 
@@ -77,14 +77,14 @@ QStringList readLines(const QString& path) {
 }
 
 bool runDatabaseToolQuestion() {
-  const PromptButton answer = AskUser(
-      QStringLiteral("系统检测到根目录下更新文件标志，是否要运行升级工具。选\"是\"则运行数据库升级程序"),
-      QStringLiteral("系统提示"), PromptIcon::Question, PromptYes | PromptNo);
+  const PromptButton answer =
+      AskUser(QStringLiteral("系统检测到根目录下更新文件标志，是否要运行升级工具。选\"是\"则运行数据库升级程序"),
+              QStringLiteral("系统提示"), PromptIcon::Question, PromptYes | PromptNo);
   if (answer != PromptYes) return false;
   if (!databaseToolRunning()) {
     if (FindProgram(QStringLiteral("voDataTool.exe")).isEmpty() || !StartProgram(QStringLiteral("voDataTool.exe"))) {
       AskUser(QStringLiteral("数据库工具文件不存在！请重新升级程序或下载新的程序！"), QStringLiteral("提示"),
-                     PromptIcon::Warning);
+              PromptIcon::Warning);
     }
   }
   return true;
@@ -122,8 +122,8 @@ bool ApplyUpdateEntry(const TUpFile& e, const QString& folder, const QString& ba
 
   QString newFile, targetDir, targetFile, bakOld, bakNew, renamed;
   if (!inside(folder, e.FileName, &newFile) || !inside(folder, e.TargetDir, &targetDir) ||
-      !inside(folder, e.TargetDir + e.FileName, &targetFile) ||
-      !inside(bakFolder, e.OldName, &bakOld) || !inside(bakFolder, e.FileName, &bakNew))
+      !inside(folder, e.TargetDir + e.FileName, &targetFile) || !inside(bakFolder, e.OldName, &bakOld) ||
+      !inside(bakFolder, e.FileName, &bakNew))
     return false;
   // Nor may a link send the replaced files out of the program folder.
   if (!IsInsideFolder(folder, bakOld) || !IsInsideFolder(folder, bakNew)) return false;

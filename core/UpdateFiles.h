@@ -20,7 +20,7 @@ struct TUpFile {
   QString OldName;    // file to retire (backed up) or, for "Del", to delete
   QString OldDir;     // subfolder holding OldName
   bool Rename = false;
-  QString NewName;    // name to give the new file after moving it
+  QString NewName;  // name to give the new file after moving it
 };
 
 struct UpdateListLine {

@@ -42,7 +42,7 @@ int IndicatorWidth(int rowCount) {
 const QList<SortCommand>& SortCommands() {
   static const QList<SortCommand> commands = {
       {"actSortbySName", "按姓氏拼音", "ClientSName"}, {"actSortbyName", "姓名", "ClientName"},
-      {"actSortbySex", "性别", "ClientSex"},          {"actSortbyImportant", "等级", "ClientGrade"},
+      {"actSortbySex", "性别", "ClientSex"},           {"actSortbyImportant", "等级", "ClientGrade"},
       {"actSortbyRegdate", "登记日期", "InputDate"},
   };
   return commands;
@@ -54,7 +54,8 @@ QString SearchFoundText(int count) { return QStringLiteral(" 共找到 %1 条记
 QString InitialFilterText(const QString& letter) { return QStringLiteral(" 当前显示首字为 %1 的记录!").arg(letter); }
 
 QString SelectionText(int selectedCount, const QString& focusedName) {
-  if (selectedCount >= 2) return QStringLiteral("当前操作已选择了 ") + QString::number(selectedCount) + QStringLiteral(" 条记录");
+  if (selectedCount >= 2)
+    return QStringLiteral("当前操作已选择了 ") + QString::number(selectedCount) + QStringLiteral(" 条记录");
   return focusedName + QStringLiteral(" 被选中!");
 }
 

@@ -32,13 +32,15 @@ void GuardedApplication::report(const QString& text, bool database) {
   }
   // The box is shown from the event loop of the GUI thread: the error may
   // come from a paint event, or from a worker thread where no box may open.
-  QMetaObject::invokeMethod(this, [this, text, database] { showReport(text, database); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, text, database] { showReport(text, database); }, Qt::QueuedConnection);
 }
 
 void GuardedApplication::showReport(const QString& text, bool database) {
   if (database) emit databaseErrorCaught(text);
-  ShowMessageBox((database ? QStringLiteral("数据库操作失败：\r\n\r\n") : QStringLiteral("操作没有完成：\r\n\r\n")) + text,
-                 QStringLiteral("错误"), QMessageBox::Critical);
+  ShowMessageBox(
+      (database ? QStringLiteral("数据库操作失败：\r\n\r\n") : QStringLiteral("操作没有完成：\r\n\r\n")) + text,
+      QStringLiteral("错误"), QMessageBox::Critical);
   const QMutexLocker lock(&m_mutex);
   m_outstanding.remove(text);
 }

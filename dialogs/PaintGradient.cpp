@@ -7,13 +7,12 @@
 
 namespace vm {
 
-QColor ColorFromTColor(TColor color) {
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
+QColor ColorFromTColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
 int MulDiv(int a, int b, int c) {
   const long long product = static_cast<long long>(a) * b;
-  const long long magnitude = (std::llabs(product) + std::llabs(static_cast<long long>(c)) / 2) / std::llabs(static_cast<long long>(c));
+  const long long magnitude =
+      (std::llabs(product) + std::llabs(static_cast<long long>(c)) / 2) / std::llabs(static_cast<long long>(c));
   const bool negative = (product < 0) != (c < 0);
   return static_cast<int>(negative ? -magnitude : magnitude);
 }

@@ -36,11 +36,13 @@ void askSetupQuestion() {
       QStringLiteral("没有找到数据库配置文件。\r\n\r\n如果是客户端或者安装过数据库，请选择“否”。（配置数据库）\r\n\r\n"
                      "如果是服务端并且是首次运行，选择“是”。（安装数据库文件）"),
       QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  if (answer == QMessageBox::Yes) StartDatabaseInstaller();
-  else if (answer == QMessageBox::No && OpenConnectionWizard) OpenConnectionWizard();
+  if (answer == QMessageBox::Yes)
+    StartDatabaseInstaller();
+  else if (answer == QMessageBox::No && OpenConnectionWizard)
+    OpenConnectionWizard();
   else if (answer == QMessageBox::No)
-    ShowMessageBox(QStringLiteral("请在程序目录的 dbset.ini 中填写数据库连接设置后重新启动程序。"), QStringLiteral("提示"),
-                   QMessageBox::Information);
+    ShowMessageBox(QStringLiteral("请在程序目录的 dbset.ini 中填写数据库连接设置后重新启动程序。"),
+                   QStringLiteral("提示"), QMessageBox::Information);
 }
 
 // Connects and brings the schema up to date; false when not connected.
@@ -94,8 +96,9 @@ StartupOutcome RunStartup() {
   if (!connected) return StartupOutcome::NotConnected;
 
   if (!ShowLoginWindow) {
-    ShowMessageBox(QStringLiteral("数据库已准备就绪（版本 %1）。本版本尚未提供登录窗口，程序将退出。").arg(CurrentDbVersion),
-                   QStringLiteral("提示"), QMessageBox::Information);
+    ShowMessageBox(
+        QStringLiteral("数据库已准备就绪（版本 %1）。本版本尚未提供登录窗口，程序将退出。").arg(CurrentDbVersion),
+        QStringLiteral("提示"), QMessageBox::Information);
     return StartupOutcome::LoginCancelled;
   }
   if (!ShowLoginWindow()) {

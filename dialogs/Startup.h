@@ -10,7 +10,6 @@
 
 namespace vm {
 
-
 // dbset.ini is missing, or its [Login] NotView is missing or exactly "False".
 bool NeedsDatabaseSetup(const QString& programFolder);
 // Config.ini [Others] IsViewSplash, on by default.
@@ -18,10 +17,10 @@ bool ShowSplashSetting(const QString& programFolder);
 
 enum class StartupOutcome {
   AlreadyRunning,
-  SetupAsked,      // the set-up question was answered; the program ends
-  NotConnected,    // the data module could not connect
+  SetupAsked,    // the set-up question was answered; the program ends
+  NotConnected,  // the data module could not connect
   LoginCancelled,
-  Ready,           // logged in: the main window may be created
+  Ready,  // logged in: the main window may be created
 };
 
 // Shows the login window modally; true when the user logged in. Set by the

@@ -27,7 +27,7 @@ class TFBasicGuide : public QDialog {
   explicit TFBasicGuide(QWidget* parent = nullptr);
 
   static constexpr int BannerHeight = 61;
-  static constexpr int FormColor = 15790320;     // the form's background
+  static constexpr int FormColor = 15790320;      // the form's background
   static constexpr int BannerToColor = 14470599;  // the banner's bottom colour
 
   TGradientBox* PaintBox;

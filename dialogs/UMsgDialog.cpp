@@ -6,8 +6,7 @@
 
 namespace vm {
 
-TFMsgDialog::TFMsgDialog(QWidget* owner, const QString& caption, const QString& text, int mode,
-                         bool* isShowMsgSort)
+TFMsgDialog::TFMsgDialog(QWidget* owner, const QString& caption, const QString& text, int mode, bool* isShowMsgSort)
     : DontAskAgainDialog(owner, caption, text, QStringLiteral("是(&T)"), QStringLiteral("否(&X)"),
                          QStringLiteral("取消(&C)")),
       imgIcon(m_picture),

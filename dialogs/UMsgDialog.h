@@ -16,8 +16,7 @@ class TFMsgDialog : public DontAskAgainDialog {
  public:
   enum Result { mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-  TFMsgDialog(QWidget* owner, const QString& caption, const QString& text, int mode,
-              bool* isShowMsgSort = nullptr);
+  TFMsgDialog(QWidget* owner, const QString& caption, const QString& text, int mode, bool* isShowMsgSort = nullptr);
 
   int mode() const { return m_mode; }
 

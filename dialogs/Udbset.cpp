@@ -8,8 +8,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -257,7 +257,8 @@ QWidget* TFdbset::buildConnectionPage() {
   linkFont.setUnderline(true);
   lbl10->setFont(linkFont);
   QPalette linkColours = lbl10->palette();  // blue while enabled, greyed like any label when not
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) linkColours.setColor(group, QPalette::WindowText, Qt::blue);
+  for (const auto group : {QPalette::Active, QPalette::Inactive})
+    linkColours.setColor(group, QPalette::WindowText, Qt::blue);
   lbl10->setPalette(linkColours);
   edtdbname = new QLineEdit(QStringLiteral("vomark"), page);
   edtdbname->setObjectName(QStringLiteral("edtdbname"));
@@ -354,7 +355,8 @@ void TFdbset::engineChanged() {
     return false;
   };
   if (isSomeDefault(edtdbname->text(), &EngineTexts::defaultDatabase)) edtdbname->setText(U(t.defaultDatabase));
-  if (*t.defaultAdmin && isSomeDefault(edtname->text(), &EngineTexts::defaultAdmin)) edtname->setText(U(t.defaultAdmin));
+  if (*t.defaultAdmin && isSomeDefault(edtname->text(), &EngineTexts::defaultAdmin))
+    edtname->setText(U(t.defaultAdmin));
 }
 
 void TFdbset::showEvent(QShowEvent* event) {
@@ -385,8 +387,10 @@ void TFdbset::btnPreClick() {
 
 void TFdbset::ShowPage(int n) {
   pgc1->setCurrentIndex(n - 1);
-  if (n == 1) btnPre->setEnabled(false);
-  else if (n == 2) btnPre->setEnabled(true);
+  if (n == 1)
+    btnPre->setEnabled(false);
+  else if (n == 2)
+    btnPre->setEnabled(true);
   else if (n == 3) {
     btnPre->hide();
     btnNext->hide();
@@ -397,8 +401,8 @@ void TFdbset::ShowPage(int n) {
 void TFdbset::btncloseClick() {
   if (btnclose->text() == U("完成")) {
     if (SaveSettings())
-      ShowMessageBox(U("数据库配置后，需要重新启动程序才能生效。"), U("提示"), QMessageBox::Information, QMessageBox::Ok,
-                     this);
+      ShowMessageBox(U("数据库配置后，需要重新启动程序才能生效。"), U("提示"), QMessageBox::Information,
+                     QMessageBox::Ok, this);
   }
   close();
 }
@@ -457,8 +461,8 @@ void TFdbset::btn4Click() {
   const QString title = U("信息提示");
   if (!fieldsCanBeSaved(this)) return;
   if (engine != DbEngine::SQLite && edtname->text().trimmed().isEmpty()) {
-    ShowMessageBox(QStringLiteral("输入您选中的%1服务器的数据库管理员名称，默认为%2").arg(U(t.name), U(t.defaultAdmin)), title,
-                   QMessageBox::Information, QMessageBox::Ok, this);
+    ShowMessageBox(QStringLiteral("输入您选中的%1服务器的数据库管理员名称，默认为%2").arg(U(t.name), U(t.defaultAdmin)),
+                   title, QMessageBox::Information, QMessageBox::Ok, this);
     return;
   }
 
@@ -478,7 +482,8 @@ void TFdbset::btn4Click() {
   QApplication::restoreOverrideCursor();
 
   if (!probe.serverReached)
-    ShowMessageBox(U("测试连接失败,请重新测试或选用其他的服务器"), title, QMessageBox::Information, QMessageBox::Ok, this);
+    ShowMessageBox(U("测试连接失败,请重新测试或选用其他的服务器"), title, QMessageBox::Information, QMessageBox::Ok,
+                   this);
   else if (probe.databaseExists)
     ShowMessageBox(U("测试连接成功,数据库名存在"), title, QMessageBox::Information, QMessageBox::Ok, this);
   else

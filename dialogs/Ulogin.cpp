@@ -200,7 +200,8 @@ void TFlogin::cxBtnYesClick() {
   ShowMessageBox(U("你输入的用户或密码有误,请核对后再输入！"), U("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
   cxEditPassword->setFocus();
   if (FErrorCount >= 3) {
-    ShowMessageBox(U("输入三次用户或密码错误 , 系统将自动退出！"), U("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    ShowMessageBox(U("输入三次用户或密码错误 , 系统将自动退出！"), U("错误"), QMessageBox::Critical, QMessageBox::Ok,
+                   this);
     reject();
   }
 }

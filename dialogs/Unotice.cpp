@@ -60,11 +60,26 @@ QPixmap NoticePixmap(NoticePicture picture) {
   QColor colour;
   QString mark;
   switch (picture) {
-    case NoticePicture::Warning: colour = QColor(230, 160, 0); mark = QStringLiteral("!"); break;
-    case NoticePicture::Error: colour = QColor(200, 40, 40); mark = QStringLiteral("×"); break;
-    case NoticePicture::Info: colour = QColor(40, 110, 200); mark = QStringLiteral("i"); break;
-    case NoticePicture::OK: colour = QColor(40, 150, 70); mark = QStringLiteral("✓"); break;
-    case NoticePicture::Question: colour = QColor(40, 110, 200); mark = QStringLiteral("?"); break;
+    case NoticePicture::Warning:
+      colour = QColor(230, 160, 0);
+      mark = QStringLiteral("!");
+      break;
+    case NoticePicture::Error:
+      colour = QColor(200, 40, 40);
+      mark = QStringLiteral("×");
+      break;
+    case NoticePicture::Info:
+      colour = QColor(40, 110, 200);
+      mark = QStringLiteral("i");
+      break;
+    case NoticePicture::OK:
+      colour = QColor(40, 150, 70);
+      mark = QStringLiteral("✓");
+      break;
+    case NoticePicture::Question:
+      colour = QColor(40, 110, 200);
+      mark = QStringLiteral("?");
+      break;
   }
   p.setPen(Qt::NoPen);
   p.setBrush(colour);
@@ -90,10 +105,14 @@ QPixmap NoticePixmap(NoticePicture picture) {
 NoticeLook NoticeLookOfKind(int kind) {
   const QColor white(255, 255, 255);
   switch (kind) {
-    case 0: return {NoticePicture::Error, QStringLiteral("错误"), white, QColor(240, 128, 128)};
-    case 2: return {NoticePicture::Warning, QStringLiteral("警告"), white, QColor(224, 240, 128)};
-    case 3: return {NoticePicture::OK, QStringLiteral("系统提示"), white, QColor(143, 224, 190)};
-    default: return {NoticePicture::Info, QStringLiteral("提示"), white, QColor(128, 224, 240)};
+    case 0:
+      return {NoticePicture::Error, QStringLiteral("错误"), white, QColor(240, 128, 128)};
+    case 2:
+      return {NoticePicture::Warning, QStringLiteral("警告"), white, QColor(224, 240, 128)};
+    case 3:
+      return {NoticePicture::OK, QStringLiteral("系统提示"), white, QColor(143, 224, 190)};
+    default:
+      return {NoticePicture::Info, QStringLiteral("提示"), white, QColor(128, 224, 240)};
   }
 }
 
@@ -101,20 +120,28 @@ QPoint NoticeStartPosition(int side, const QRect& w, const QSize& size) {
   const int h = size.height();
   const int wd = size.width();
   switch (side) {
-    case 0: return {w.x() + 1 - wd, (areaBottom(w) - h) / 2};
-    case 1: return {areaRight(w) - 1, (areaBottom(w) - h) / 2};
-    case 2: return {areaRight(w) - wd, w.y() + 1 - h};
-    default: return {areaRight(w) - wd - 5, areaBottom(w) - 1};
+    case 0:
+      return {w.x() + 1 - wd, (areaBottom(w) - h) / 2};
+    case 1:
+      return {areaRight(w) - 1, (areaBottom(w) - h) / 2};
+    case 2:
+      return {areaRight(w) - wd, w.y() + 1 - h};
+    default:
+      return {areaRight(w) - wd - 5, areaBottom(w) - 1};
   }
 }
 
 QPoint NoticeTargetPosition(int side, const QRect& w, const QSize& size) {
   const QPoint start = NoticeStartPosition(side, w, size);
   switch (side) {
-    case 0: return {w.x(), start.y()};
-    case 1: return {areaRight(w) - size.width(), start.y()};
-    case 2: return {start.x(), w.y()};
-    default: return {start.x(), areaBottom(w) - size.height()};
+    case 0:
+      return {w.x(), start.y()};
+    case 1:
+      return {areaRight(w) - size.width(), start.y()};
+    case 2:
+      return {start.x(), w.y()};
+    default:
+      return {start.x(), areaBottom(w) - size.height()};
   }
 }
 
@@ -126,19 +153,27 @@ QPoint NoticeSlideInStep(const QPoint& pos, const QPoint& target, int step) {
 
 QPoint NoticeSlideOutStep(int side, const QPoint& pos, int step) {
   switch (side) {
-    case 0: return pos - QPoint(step, 0);
-    case 1: return pos + QPoint(step, 0);
-    case 2: return pos - QPoint(0, step);
-    default: return pos + QPoint(0, step);
+    case 0:
+      return pos - QPoint(step, 0);
+    case 1:
+      return pos + QPoint(step, 0);
+    case 2:
+      return pos - QPoint(0, step);
+    default:
+      return pos + QPoint(0, step);
   }
 }
 
 bool NoticeIsOut(int side, const QPoint& pos, const QRect& w, const QSize& size) {
   switch (side) {
-    case 0: return pos.x() <= w.x() - size.width() + 2;
-    case 1: return pos.x() >= areaRight(w) - 2;
-    case 2: return pos.y() <= w.y() - size.height() + 1;
-    default: return pos.y() >= areaBottom(w) - 2;
+    case 0:
+      return pos.x() <= w.x() - size.width() + 2;
+    case 1:
+      return pos.x() >= areaRight(w) - 2;
+    case 2:
+      return pos.y() <= w.y() - size.height() + 1;
+    default:
+      return pos.y() >= areaBottom(w) - 2;
   }
 }
 
@@ -167,8 +202,7 @@ int NoticeTextExtraHeight(const QFont& font, const QSize& label, const QString& 
 
 // ------------------------------------------------------------------ TFMsg
 
-TFMsg::TFMsg()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+TFMsg::TFMsg() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("消息显示窗口"));

@@ -48,7 +48,7 @@ class TfrmSplash : public QWidget {
   QProgressBar* Gauge1;
   QTimer* Timer1;
   bool m_shownOnce = false;
-  bool m_wanted = false;  // shown by a step; hidden only while stepping aside
+  bool m_wanted = false;      // shown by a step; hidden only while stepping aside
   QSet<QWidget*> m_covering;  // our windows on screen that the splash gives way to
 };
 

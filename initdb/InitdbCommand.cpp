@@ -17,11 +17,11 @@ int RunInitdb(QStringList args, QString* console) {
   // only when the user says so. In batch mode RunInstaller refuses it.
   QString existing;
   if (ok && !batch && !options.force && ExistingSettings(InstallFolder(options), &existing)) {
-    const PromptButton answer = AskUser(
-        QStringLiteral("程序目录中已有数据库配置文件 %1，\n它指向%2。\n\n"
-                       "替换后程序将连接新安装的数据库，不再使用原来的数据库。是否替换原配置？")
-            .arg(DbSettingsPath(InstallFolder(options)), existing),
-        QStringLiteral("确认"), PromptIcon::Question, PromptYes | PromptNo);
+    const PromptButton answer =
+        AskUser(QStringLiteral("程序目录中已有数据库配置文件 %1，\n它指向%2。\n\n"
+                               "替换后程序将连接新安装的数据库，不再使用原来的数据库。是否替换原配置？")
+                    .arg(DbSettingsPath(InstallFolder(options)), existing),
+                QStringLiteral("确认"), PromptIcon::Question, PromptYes | PromptNo);
     if (answer != PromptYes) return 1;
     options.force = true;
   }

@@ -22,21 +22,32 @@ bool ParseInstallOptions(const QStringList& args, InstallOptions* o, QString* er
     const auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
     if (a == QLatin1String("--engine")) {
       const QString e = value().toLower();
-      if (e == QLatin1String("sqlite")) o->engine = DbEngine::SQLite;
-      else if (e == QLatin1String("postgresql")) o->engine = DbEngine::PostgreSQL;
-      else if (e == QLatin1String("sqlserver")) o->engine = DbEngine::SqlServer;
+      if (e == QLatin1String("sqlite"))
+        o->engine = DbEngine::SQLite;
+      else if (e == QLatin1String("postgresql"))
+        o->engine = DbEngine::PostgreSQL;
+      else if (e == QLatin1String("sqlserver"))
+        o->engine = DbEngine::SqlServer;
       else {
         *error = QStringLiteral("未知的数据库类型：%1").arg(e);
         return false;
       }
-    } else if (a == QLatin1String("--server")) o->server = value();
-    else if (a == QLatin1String("--port")) o->port = value().toInt();
-    else if (a == QLatin1String("--database")) o->database = value();
-    else if (a == QLatin1String("--user")) o->user = value();
-    else if (a == QLatin1String("--password")) o->password = value();
-    else if (a == QLatin1String("--os-login")) o->osLogin = true;
-    else if (a == QLatin1String("--force")) o->force = true;
-    else if (a == QLatin1String("--folder")) o->programFolder = value();
+    } else if (a == QLatin1String("--server"))
+      o->server = value();
+    else if (a == QLatin1String("--port"))
+      o->port = value().toInt();
+    else if (a == QLatin1String("--database"))
+      o->database = value();
+    else if (a == QLatin1String("--user"))
+      o->user = value();
+    else if (a == QLatin1String("--password"))
+      o->password = value();
+    else if (a == QLatin1String("--os-login"))
+      o->osLogin = true;
+    else if (a == QLatin1String("--force"))
+      o->force = true;
+    else if (a == QLatin1String("--folder"))
+      o->programFolder = value();
     else {
       *error = QStringLiteral("未知的参数：%1").arg(a);
       return false;
@@ -70,9 +81,9 @@ bool ensurePostgresDatabase(const InstallOptions& o, const QString& name, QStrin
   auto admin = Database::open(connectionFor(o, QStringLiteral("postgres")), error);
   if (!admin) return false;
   try {
-    const int n = QueryScalar(*admin, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"),
-                              {name.toLower()})
-                      .toInt();
+    const int n =
+        QueryScalar(*admin, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {name.toLower()})
+            .toInt();
     if (n == 0) admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
   } catch (const DbError& e) {
     *error = e.message();

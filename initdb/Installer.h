@@ -13,13 +13,13 @@ namespace vm {
 struct InstallOptions {
   QString programFolder;
   DbEngine engine = DbEngine::SQLite;
-  QString server;          // PostgreSQL / SQL Server
+  QString server;  // PostgreSQL / SQL Server
   int port = 0;
-  QString database;        // SQLite: file name (default "Vomark.db"); else database name (default "Vomark")
+  QString database;  // SQLite: file name (default "Vomark.db"); else database name (default "Vomark")
   QString user;
   QString password;
   bool osLogin = false;
-  bool force = false;      // replace an existing dbset.ini
+  bool force = false;  // replace an existing dbset.ini
 };
 
 // Parses the command line (--engine sqlite|postgresql|sqlserver, --server,

@@ -16,17 +16,17 @@ struct GridColumn {
   const char* name;
   int width;
 };
-const GridColumn kGrid[] = {{"ClientName", 80}, {"ClientSex", 40},  {"COName", 160},   {"COHeadship", 70},
-                            {"MobileTel", 100}, {"COTel", 100},     {"Email", 140},    {"COAddress", 200},
+const GridColumn kGrid[] = {{"ClientName", 80}, {"ClientSex", 40}, {"COName", 160}, {"COHeadship", 70},
+                            {"MobileTel", 100}, {"COTel", 100},    {"Email", 140},  {"COAddress", 200},
                             {"ClassView", 120}, {"InputDate", 80}};
 const char* const kSearched[] = {"ClientName", "ClientSName", "COName", "MobileTel", "MobileTel2",
                                  "COTel",      "HomeTel",     "Email",  "QQ",        "COAddress"};
 const char* const kFastInput[] = {"ClientName", "ClientSex", "COName",    "COHeadship", "MobileTel",
                                   "COTel",      "Email",     "COAddress", "Remark"};
-const char* const kCopied[] = {"COName",     "COTel",   "COFax",  "COAddress", "COPost",    "COWeb",
-                               "COCountry",  "COProvince", "COCity", "COIndustry", "COKind"};
-const char* const kExported[] = {"ClientName", "ClientSex", "COName", "COHeadship", "MobileTel",
-                                 "COTel",      "Email",     "COAddress"};
+const char* const kCopied[] = {"COName",    "COTel",      "COFax",  "COAddress",  "COPost", "COWeb",
+                               "COCountry", "COProvince", "COCity", "COIndustry", "COKind"};
+const char* const kExported[] = {"ClientName", "ClientSex", "COName", "COHeadship",
+                                 "MobileTel",  "COTel",     "Email",  "COAddress"};
 
 template <size_t N>
 int positionIn(const char* const (&list)[N], const QString& name) {
@@ -78,7 +78,8 @@ QString clientInfoDdl() {
   QStringList columns;
   for (const ClientFieldDef& f : ClientFields()) {
     QString column = QStringLiteral("[%1] %2").arg(S(f.name), S(f.type));
-    column += S(f.name) == QLatin1String("ClientID") ? QStringLiteral(" NOT NULL primary key") : QStringLiteral(" NULL");
+    column +=
+        S(f.name) == QLatin1String("ClientID") ? QStringLiteral(" NOT NULL primary key") : QStringLiteral(" NULL");
     columns << column;
   }
   return QStringLiteral("CREATE TABLE [CLIENTINFO] (%1)").arg(columns.join(QStringLiteral(" ,")));
@@ -108,9 +109,30 @@ void addClientViewConfig(Database& conn) {
             "IsFastInputView,InputWidth,DefaultInputWidth,InputHeight,InputClass,IsAgain,AgainSort,IsAgainView,"
             "IsExport,IsExportView,IsDetail,IsLoad,IsCard) VALUES('CLIENTINFO',?,?,?,?,?,?,20,?,?,?,?,?,?,?,?,120,120,"
             "?,?,?,?,?,?,?,?,?,?)"),
-        {name, S(f.caption), S(f.caption), viewSort, gridPos ? gridPos : 100 + viewSort, width, gridPos ? 1 : 0,
-         f.internal ? 0 : 1, searchPos ? 1 : 0, searchPos, hidden, inputPos ? 1 : 0, inputPos, hidden, inputHeight,
-         f.inputClass, againPos ? 1 : 0, againPos, hidden, exportPos ? 1 : 0, hidden, hidden, hidden, hidden});
+        {name,
+         S(f.caption),
+         S(f.caption),
+         viewSort,
+         gridPos ? gridPos : 100 + viewSort,
+         width,
+         gridPos ? 1 : 0,
+         f.internal ? 0 : 1,
+         searchPos ? 1 : 0,
+         searchPos,
+         hidden,
+         inputPos ? 1 : 0,
+         inputPos,
+         hidden,
+         inputHeight,
+         f.inputClass,
+         againPos ? 1 : 0,
+         againPos,
+         hidden,
+         exportPos ? 1 : 0,
+         hidden,
+         hidden,
+         hidden,
+         hidden});
   }
   // The owner's name and department come from the view's joins; they follow
   // the customer columns in the grid and are never imported or edited.
@@ -122,12 +144,13 @@ void addClientViewConfig(Database& conn) {
   int gridPos = static_cast<int>(std::size(kGrid));
   for (const auto& j : joined) {
     ++gridPos;
-    conn.execute(QStringLiteral("INSERT INTO VIEWCFG(TableName,OldFieldName,DisplayName,DefaultDisplayName,ViewSort,"
-                                "DisplaySort,DisplayWidth,DisplayMinWidth,IsDisplay,IsModify,IsSeach,SeachSort,"
-                                "IsSeachView,IsFastInput,IsFastInputView,IsAgain,IsAgainView,IsExport,IsExportView,"
-                                "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,0,0,0,0,0,1,0,1,"
-                                "0,0,0,1,1,1)"),
-                 {S(j.field), S(j.caption), S(j.caption), ++viewSort, gridPos, j.width});
+    conn.execute(
+        QStringLiteral("INSERT INTO VIEWCFG(TableName,OldFieldName,DisplayName,DefaultDisplayName,ViewSort,"
+                       "DisplaySort,DisplayWidth,DisplayMinWidth,IsDisplay,IsModify,IsSeach,SeachSort,"
+                       "IsSeachView,IsFastInput,IsFastInputView,IsAgain,IsAgainView,IsExport,IsExportView,"
+                       "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,0,0,0,0,0,1,0,1,"
+                       "0,0,0,1,1,1)"),
+        {S(j.field), S(j.caption), S(j.caption), ++viewSort, gridPos, j.width});
   }
 }
 

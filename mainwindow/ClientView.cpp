@@ -5,17 +5,17 @@
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/FieldSettings.h"
-#include "dialogs/GridBuilders.h"
-#include "platform/ui/GridColumns.h"
 #include "core/ProgramOptions.h"
-#include "dialogs/PromptTimeout.h"
-#include "platform/SystemHelpers.h"
-#include "platform/ui/PlaceUnderEdit.h"
-#include "mainwindow/ClientGrid.h"
 #include "core/ViewQuery.h"
+#include "dialogs/GridBuilders.h"
+#include "dialogs/PromptTimeout.h"
+#include "mainwindow/ClientGrid.h"
 #include "platform/Dataset.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/SpreadsheetWriter.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/GridColumns.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PlaceUnderEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +106,8 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   connect(m_query, &Dataset::afterScroll, this, [this] { onCurrentRowChanged(); });
   connect(m_query, &Dataset::afterClose, this, [this] { onCurrentRowChanged(); });
   connect(cxGDB, &QAbstractItemView::doubleClicked, this, [this] {
-    if (m_query->state() == Dataset::State::Browse) emit recordDoubleClicked(fieldValueText(m_query, QStringLiteral("ClientID")));
+    if (m_query->state() == Dataset::State::Browse)
+      emit recordDoubleClicked(fieldValueText(m_query, QStringLiteral("ClientID")));
   });
   QHeaderView* header = cxGDB->horizontalHeader();
   header->viewport()->installEventFilter(this);
@@ -177,10 +178,12 @@ void ClientView::buildSearchBox() {
   Edtkey->setObjectName(QStringLiteral("Edtkey"));
   Edtkey->setPlaceholderText(QStringLiteral("请输入你要查找的关键字"));
   Edtkey->setToolTip(QStringLiteral("请输入您要查找的关键字"));
-  QAction* find = Edtkey->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+  QAction* find =
+      Edtkey->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
   find->setToolTip(QStringLiteral("查找"));
   connect(find, &QAction::triggered, this, [this] { BuildViewSql(m_query, Edtkey->text()); });
-  QAction* options = Edtkey->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QLineEdit::TrailingPosition);
+  QAction* options =
+      Edtkey->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QLineEdit::TrailingPosition);
   options->setToolTip(QStringLiteral("设置查询"));
   connect(options, &QAction::triggered, this, &ClientView::showSearchOptions);
   connect(Edtkey, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -497,16 +500,20 @@ void ClientView::ShowGroupByBox(bool on) {
   if (!gridShown()) return;
   groupByBox->setVisible(on);
   if (BXItemViewGridByBox) BXItemViewGridByBox->setChecked(on);
-  if (on) fillGroupValues();
-  else ClearColumnFilters();
+  if (on)
+    fillGroupValues();
+  else
+    ClearColumnFilters();
 }
 
 void ClientView::SetColumnFilter(int column, const QVariant& value) {
   const int field = m_model->fieldOfColumn(column);
   if (field < 0) return;
   const QString name = m_query->fieldNames().value(field).toLower();
-  if (value.isValid()) m_filters.insert(name, value.toString());
-  else m_filters.remove(name);
+  if (value.isValid())
+    m_filters.insert(name, value.toString());
+  else
+    m_filters.remove(name);
   applyRowFilters();
 }
 
@@ -569,8 +576,9 @@ void ClientView::fillGroupValues() {
   m_groupValue->setEnabled(true);
   m_groupValue->addItem(QStringLiteral("全部 (%1)").arg(rows));
   for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    m_groupValue->addItem(QStringLiteral("%1 (%2)").arg(it.key().isEmpty() ? QStringLiteral("(空)") : it.key()).arg(it.value()),
-                          it.key());
+    m_groupValue->addItem(
+        QStringLiteral("%1 (%2)").arg(it.key().isEmpty() ? QStringLiteral("(空)") : it.key()).arg(it.value()),
+        it.key());
   const QString name = m_query->fieldNames().value(field).toLower();
   const int current = m_filters.contains(name) ? m_groupValue->findData(m_filters.value(name)) : 0;
   m_groupValue->setCurrentIndex(std::max(0, current));
@@ -598,7 +606,8 @@ void ClientView::showHeaderMenu(const QPoint& pos) {
   filter->addAction(QStringLiteral("(全部)"), this, [this, column] { SetColumnFilter(column, QVariant()); });
   filter->addSeparator();
   for (const QString& v : values)
-    filter->addAction(v.isEmpty() ? QStringLiteral("(空)") : v, this, [this, column, v] { SetColumnFilter(column, v); });
+    filter->addAction(v.isEmpty() ? QStringLiteral("(空)") : v, this,
+                      [this, column, v] { SetColumnFilter(column, v); });
   menu.addAction(QStringLiteral("清除全部筛选"), this, &ClientView::ClearColumnFilters);
   menu.exec(cxGDB->horizontalHeader()->viewport()->mapToGlobal(pos));
 }
@@ -666,9 +675,12 @@ void ClientView::updateColumnPositions() {
   const QList<GridColumnSpec> columns = GridColumnsInViewOrder(cxGDB);
   for (int i = 0; i < columns.size(); ++i) {
     const QString& f = columns[i].field;
-    if (f.compare(QLatin1String("ClientID"), Qt::CaseInsensitive) == 0) ClientIdColumn = i;
-    else if (f.compare(QLatin1String("TextColor"), Qt::CaseInsensitive) == 0) TextColorColumn = i;
-    else if (f.compare(QLatin1String("ClassView"), Qt::CaseInsensitive) == 0) ClassViewColumn = i;
+    if (f.compare(QLatin1String("ClientID"), Qt::CaseInsensitive) == 0)
+      ClientIdColumn = i;
+    else if (f.compare(QLatin1String("TextColor"), Qt::CaseInsensitive) == 0)
+      TextColorColumn = i;
+    else if (f.compare(QLatin1String("ClassView"), Qt::CaseInsensitive) == 0)
+      ClassViewColumn = i;
   }
 }
 
@@ -715,8 +727,10 @@ void ClientView::onCurrentRowChanged() {
 
 void ClientView::setGridShown(bool on) {
   cxGDB->setVisible(on);
-  if (!on) groupByBox->hide();
-  else if (BXItemViewGridByBox && BXItemViewGridByBox->isChecked()) groupByBox->show();
+  if (!on)
+    groupByBox->hide();
+  else if (BXItemViewGridByBox && BXItemViewGridByBox->isChecked())
+    groupByBox->show();
 }
 
 bool ClientView::gridShown() const { return !cxGDB->isHidden(); }
@@ -763,28 +777,46 @@ bool ClientView::eventFilter(QObject* watched, QEvent* event) {
 QList<QPair<QString, QString>> FieldCaptionLabels() {
   QList<QPair<QString, QString>> labels;
   const char* const plain[] = {
-      "ClientName", "ClientSex",   "ClientGrade",  "ClientSource", "COName",     "CODepartment", "COProvince",
-      "COAddress",  "Email",       "Item1",        "Item2",        "Item3",      "Item4",        "Item5",
-      "Item6",      "Item7",       "Item8",        "Item9",        "Item10",     "InputDate",    "ClassView",
-      "HomeProvince", "HomeAddress", "NetName",    "QQ",           "Email2",     "MSN",          "Gov",
-      "Duty",       "Knowledge",   "Specialty",    "School",       "IDClass",    "IDNumber",     "HomeWeb",
-      "ComEvent",   "Birthday",    "HomeTel",      "HomeFax",      "COKind",     "COIndustry",   "COOPeration",
-      "COBankName", "COBankNumber", "COTaxNumber"};
+      "ClientName",   "ClientSex",    "ClientGrade", "ClientSource", "COName",  "CODepartment", "COProvince",
+      "COAddress",    "Email",        "Item1",       "Item2",        "Item3",   "Item4",        "Item5",
+      "Item6",        "Item7",        "Item8",       "Item9",        "Item10",  "InputDate",    "ClassView",
+      "HomeProvince", "HomeAddress",  "NetName",     "QQ",           "Email2",  "MSN",          "Gov",
+      "Duty",         "Knowledge",    "Specialty",   "School",       "IDClass", "IDNumber",     "HomeWeb",
+      "ComEvent",     "Birthday",     "HomeTel",     "HomeFax",      "COKind",  "COIndustry",   "COOPeration",
+      "COBankName",   "COBankNumber", "COTaxNumber"};
   for (const char* f : plain) labels.append({QStringLiteral("lbl") + QLatin1String(f), QString::fromLatin1(f)});
-  const char* const named[][2] = {
-      {"lblCoHeadship", "COHeadship"},   {"lblHLike", "Love"},           {"lblHMoveTel", "MoveTel"},
-      {"lblHComDay", "ComDay"},          {"lblskype", "Skype"},          {"lblHMobileTel", "MobileTel"},
-      {"lblHMobileTel2", "MobileTel2"},  {"lblCCOTel", "COTel"},         {"lblCCOFax", "COFax"},
-      {"lblCCOProvince", "COProvince"},
-      // Labels repeating another label's caption.
-      {"lblHClientName", "ClientName"},  {"lblHClientSex", "ClientSex"}, {"lblHEmail", "Email"},
-      {"lblCCOName", "COName"},          {"lblCCODepartment", "CODepartment"}, {"lblCCOHeadship", "COHeadship"},
-      {"lblCCOAddress", "COAddress"},    {"lblCItem1", "Item1"},
-      // Hints of the address boxes.
-      {"cxCOCArea", "COCountry"},        {"cxCOProvince", "COProvince"}, {"cxCOCity", "COCity"},
-      {"cxCOPost", "COPost"},            {"cxCCOArea", "COCountry"},     {"cxCCOProvince", "COProvince"},
-      {"cxCCOCity", "COCity"},           {"cxCCOPost", "COPost"},        {"cxHomeArea", "HomeCountry"},
-      {"cxHomeProvince", "HomeProvince"}, {"cxHomeCity", "HomeCity"},    {"cxHomePost", "HomePost"}};
+  const char* const named[][2] = {{"lblCoHeadship", "COHeadship"},
+                                  {"lblHLike", "Love"},
+                                  {"lblHMoveTel", "MoveTel"},
+                                  {"lblHComDay", "ComDay"},
+                                  {"lblskype", "Skype"},
+                                  {"lblHMobileTel", "MobileTel"},
+                                  {"lblHMobileTel2", "MobileTel2"},
+                                  {"lblCCOTel", "COTel"},
+                                  {"lblCCOFax", "COFax"},
+                                  {"lblCCOProvince", "COProvince"},
+                                  // Labels repeating another label's caption.
+                                  {"lblHClientName", "ClientName"},
+                                  {"lblHClientSex", "ClientSex"},
+                                  {"lblHEmail", "Email"},
+                                  {"lblCCOName", "COName"},
+                                  {"lblCCODepartment", "CODepartment"},
+                                  {"lblCCOHeadship", "COHeadship"},
+                                  {"lblCCOAddress", "COAddress"},
+                                  {"lblCItem1", "Item1"},
+                                  // Hints of the address boxes.
+                                  {"cxCOCArea", "COCountry"},
+                                  {"cxCOProvince", "COProvince"},
+                                  {"cxCOCity", "COCity"},
+                                  {"cxCOPost", "COPost"},
+                                  {"cxCCOArea", "COCountry"},
+                                  {"cxCCOProvince", "COProvince"},
+                                  {"cxCCOCity", "COCity"},
+                                  {"cxCCOPost", "COPost"},
+                                  {"cxHomeArea", "HomeCountry"},
+                                  {"cxHomeProvince", "HomeProvince"},
+                                  {"cxHomeCity", "HomeCity"},
+                                  {"cxHomePost", "HomePost"}};
   for (const auto& n : named) labels.append({QString::fromLatin1(n[0]), QString::fromLatin1(n[1])});
   return labels;
 }

@@ -122,9 +122,9 @@ class ClientView : public QWidget {
   QAction* actGRefresh = nullptr;
   QAction* actGSelectAll = nullptr;
   QAction* actGClearSelect = nullptr;
-  QAction* BXItemConColor = nullptr;      // 表格间隔色
+  QAction* BXItemConColor = nullptr;       // 表格间隔色
   QAction* BXItemViewGridByBox = nullptr;  // 表格分组显示
-  QAction* TBXItem8 = nullptr;            // 直接导出成Excel
+  QAction* TBXItem8 = nullptr;             // 直接导出成Excel
 
  signals:
   void statusPane1Changed(const QString& text);  // RzSP1

@@ -107,13 +107,20 @@ QVariant GroupTreeModel::data(const QModelIndex& index, int role) const {
   const GroupNode* node = nodeAt(index);
   const rCatalogData& d = node->data;
   switch (role) {
-    case Qt::DisplayRole: return NodeText(d);
-    case Qt::EditRole: return d.Caption;
-    case Qt::DecorationRole: return GroupTreeImage(node == m_tree.focusedNode() ? 2 : d.ImageIndex);
-    case GroupIdRole: return d.ID;
-    case KindRole: return d.Kind;
-    case IsSystemRole: return d.IsSystem != 0;
-    default: return {};
+    case Qt::DisplayRole:
+      return NodeText(d);
+    case Qt::EditRole:
+      return d.Caption;
+    case Qt::DecorationRole:
+      return GroupTreeImage(node == m_tree.focusedNode() ? 2 : d.ImageIndex);
+    case GroupIdRole:
+      return d.ID;
+    case KindRole:
+      return d.Kind;
+    case IsSystemRole:
+      return d.IsSystem != 0;
+    default:
+      return {};
   }
 }
 

@@ -48,9 +48,12 @@ void showFailure(const QString& message, QWidget* owner) {
 
 GroupPlace placeOf(DropPosition position) {
   switch (position) {
-    case DropPosition::OnNode: return GroupPlace::LastChild;
-    case DropPosition::AboveNode: return GroupPlace::Before;
-    case DropPosition::BelowNode: return GroupPlace::After;
+    case DropPosition::OnNode:
+      return GroupPlace::LastChild;
+    case DropPosition::AboveNode:
+      return GroupPlace::Before;
+    case DropPosition::BelowNode:
+      return GroupPlace::After;
   }
   return GroupPlace::LastChild;
 }
@@ -91,8 +94,8 @@ GroupTreePanel::GroupTreePanel(QWidget* parent) : QWidget(parent) {
   AskRangeLevel = [this](int current, int& level) {
     bool ok = false;
     level = QInputDialog::getInt(this, QStringLiteral("查看权限修改"),
-                                 QStringLiteral("当前查看权限为：%1\n修改为：").arg(current), std::clamp(current, 0, 99),
-                                 0, 99, 5, &ok);
+                                 QStringLiteral("当前查看权限为：%1\n修改为：").arg(current),
+                                 std::clamp(current, 0, 99), 0, 99, 5, &ok);
     return ok;
   };
 
@@ -128,22 +131,22 @@ Database& GroupTreePanel::database() const {
 
 void GroupTreePanel::buildActions() {
   QStyle* s = style();
-  const auto make = [this](const char* name, const QString& caption, const QIcon& icon, void (GroupTreePanel::*slot)()) {
+  const auto make = [this](const char* name, const QString& caption, const QIcon& icon,
+                           void (GroupTreePanel::*slot)()) {
     auto* a = new QAction(icon, caption, this);
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
     return a;
   };
-  actStAdd = make("actStAdd", QStringLiteral("添加分组"), GroupTreeImage(1),
-                  &GroupTreePanel::actStAddExecute);
+  actStAdd = make("actStAdd", QStringLiteral("添加分组"), GroupTreeImage(1), &GroupTreePanel::actStAddExecute);
   actStAddSub = make("actStAddSub", QStringLiteral("添加子分组"), s->standardIcon(QStyle::SP_FileDialogNewFolder),
                      &GroupTreePanel::actStAddSubExecute);
   actStEdit = make("actStEdit", QStringLiteral("编辑分组"), s->standardIcon(QStyle::SP_FileDialogDetailedView),
                    &GroupTreePanel::actStEditExecute);
   actStDel = make("actStDel", QStringLiteral("删除分组"), s->standardIcon(QStyle::SP_TrashIcon),
                   &GroupTreePanel::actStDelExecute);
-  actStUp = make("actStUp", QStringLiteral("向上移动"), s->standardIcon(QStyle::SP_ArrowUp),
-                 &GroupTreePanel::actStUpExecute);
+  actStUp =
+      make("actStUp", QStringLiteral("向上移动"), s->standardIcon(QStyle::SP_ArrowUp), &GroupTreePanel::actStUpExecute);
   actStDown = make("actStDown", QStringLiteral("向下移动"), s->standardIcon(QStyle::SP_ArrowDown),
                    &GroupTreePanel::actStDownExecute);
   actStRefresh = make("actStRefresh", QStringLiteral("刷新分组"), s->standardIcon(QStyle::SP_BrowserReload),
@@ -151,8 +154,8 @@ void GroupTreePanel::buildActions() {
   actStExprend = make("actStExprend", QStringLiteral("全部展开"), QIcon(), &GroupTreePanel::actStExprendExecute);
   actStCollapse = make("actStCollapse", QStringLiteral("全部收起"), QIcon(), &GroupTreePanel::actStCollapseExecute);
   actStRange = make("actStRange", QStringLiteral("设置权限"), QIcon(), &GroupTreePanel::actStRangeExecute);
-  BXItemDeleteAllSort = make("BXItemDeleteAllSort", QStringLiteral("删除全部分组"), QIcon(),
-                             &GroupTreePanel::NDelAllsortClick);
+  BXItemDeleteAllSort =
+      make("BXItemDeleteAllSort", QStringLiteral("删除全部分组"), QIcon(), &GroupTreePanel::NDelAllsortClick);
   BXItemAutoAddSort = new QAction(QStringLiteral("自动添加分组"), this);
   BXItemAutoAddSort->setObjectName(QStringLiteral("BXItemAutoAddSort"));
   connect(BXItemAutoAddSort, &QAction::triggered, this, [this] { NAutoAddsortClick(false); });
@@ -269,8 +272,7 @@ void GroupTreePanel::actStDelExecute() {
                    QMessageBox::Ok, window());
     return;
   }
-  if (node->data.IsSystem || node->data.Kind == KindPublic)
-    return refuse(QStringLiteral("系统分组不能进行删除操作!"));
+  if (node->data.IsSystem || node->data.Kind == KindPublic) return refuse(QStringLiteral("系统分组不能进行删除操作!"));
   if (ShowMessageBox(QStringLiteral("你确认要删除 ") + node->data.Caption, kPromptTitle, QMessageBox::Question,
                      QMessageBox::Yes | QMessageBox::No, window()) != QMessageBox::Yes)
     return;
@@ -409,7 +411,8 @@ bool GroupTreePanel::VSTreeSortDragDrop(const QMimeData* data, GroupNode* target
   }
   if (data->hasFormat(QLatin1String(ClientIdsMimeType))) {
     QStringList ids;
-    for (const QString& line : QString::fromUtf8(data->data(QLatin1String(ClientIdsMimeType))).split(QLatin1Char('\n'))) {
+    for (const QString& line :
+         QString::fromUtf8(data->data(QLatin1String(ClientIdsMimeType))).split(QLatin1Char('\n'))) {
       const QString id = line.trimmed();
       if (!id.isEmpty()) ids << id;
     }
@@ -426,7 +429,8 @@ bool GroupTreePanel::moveGroup(GroupNode* dragged, GroupNode* target, DropPositi
   // A root or owner takes a group only onto itself, never beside it.
   if (target->data.IsSystem) position = DropPosition::OnNode;
   if (target->data.IsSystem && target->data.Kind != KindAllRecords) {
-    ShowMessageBox(QStringLiteral("不能移动到系统分组中"), kPromptTitle, QMessageBox::Question, QMessageBox::Ok, window());
+    ShowMessageBox(QStringLiteral("不能移动到系统分组中"), kPromptTitle, QMessageBox::Question, QMessageBox::Ok,
+                   window());
     return false;
   }
   if (ShowMessageBox(QStringLiteral("您确认要移动目录吗？"), kPromptTitle, QMessageBox::Question,
@@ -473,7 +477,8 @@ void GroupTreePanel::onGroupCommandApplied(const GroupChange& change) {
       }
       break;
     case GroupChange::Renamed:
-    case GroupChange::Removed: break;
+    case GroupChange::Removed:
+      break;
   }
 }
 
@@ -508,7 +513,8 @@ void GroupTreePanel::StartTreeFill() {
   connect(fill, &TFillTreeThrd::treeRead, this,
           [this](int gen, const PreparedTree& prepared) { onTreeRead(gen, prepared); });
   connect(fill, &QThread::finished, fill, &QObject::deleteLater);
-  m_fills.erase(std::remove_if(m_fills.begin(), m_fills.end(), [](const auto& f) { return f.isNull(); }), m_fills.end());
+  m_fills.erase(std::remove_if(m_fills.begin(), m_fills.end(), [](const auto& f) { return f.isNull(); }),
+                m_fills.end());
   m_fills.emplace_back(fill);
   m_activeFill = fill;
   actStRefresh->setEnabled(false);

@@ -14,7 +14,7 @@ namespace {
 constexpr quint16 kShiftMask = 1;
 constexpr quint16 kLockMask = 2;
 constexpr quint16 kControlMask = 4;
-constexpr quint16 kMod1Mask = 8;  // Alt
+constexpr quint16 kMod1Mask = 8;   // Alt
 constexpr quint16 kMod2Mask = 16;  // Num Lock on most servers
 constexpr quint16 kRelevantMask = kShiftMask | kControlMask | kMod1Mask | 64 /* Super */;
 constexpr quint32 kKeySymF1 = 0xffbe;
@@ -60,8 +60,7 @@ GlobalHotKey::GlobalHotKey(QObject* parent) : QObject(parent) {}
 
 GlobalHotKey::~GlobalHotKey() {
   unregisterHotKey();
-  if (m_filterInstalled && QCoreApplication::instance())
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+  if (m_filterInstalled && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 quint16 GlobalHotKey::x11Modifiers(Qt::KeyboardModifiers modifiers) {

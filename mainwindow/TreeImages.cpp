@@ -50,15 +50,25 @@ QPixmap paintImage(int index) {
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   switch (index) {
-    case 0: drawCabinet(p, QColor(70, 120, 200)); break;
-    case 2: drawFolder(p, QColor(250, 205, 80), true); break;
-    case 6: drawCabinet(p, QColor(70, 160, 90)); break;
-    case 12: drawPerson(p, QColor(90, 140, 210), 4, 2); break;
+    case 0:
+      drawCabinet(p, QColor(70, 120, 200));
+      break;
+    case 2:
+      drawFolder(p, QColor(250, 205, 80), true);
+      break;
+    case 6:
+      drawCabinet(p, QColor(70, 160, 90));
+      break;
+    case 12:
+      drawPerson(p, QColor(90, 140, 210), 4, 2);
+      break;
     case 14:
       drawPerson(p, QColor(150, 150, 160), 0, 2);
       drawPerson(p, QColor(90, 140, 210), 6, 2);
       break;
-    default: drawFolder(p, QColor(240, 190, 60), false); break;
+    default:
+      drawFolder(p, QColor(240, 190, 60), false);
+      break;
   }
   return pm;
 }

@@ -9,23 +9,23 @@
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/Dictionary.h"
-#include "platform/ui/GridStrings.h"
+#include "core/UpdateFiles.h"
 #include "dialogs/GuardedApplication.h"
 #include "dialogs/Startup.h"
 #include "dialogs/UMinIcon.h"
-#include "core/UpdateFiles.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
 #include "platform/AppPaths.h"
+#include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -205,11 +205,11 @@ bool TFmain::resolvePendingEdit() {
     if (!isEditing(q)) return true;
     QString name;
     if (q->hasField(QStringLiteral("ClientName"))) name = q->text(QStringLiteral("ClientName"));
-    const MsgButton answer = ShowMessageBox(
-        name + QStringLiteral("  已经被编辑过! 您要确认修改吗？") + QStringLiteral("\n\n") +
-            QStringLiteral("选\"是\"则保存并直接退出，选\"否\"则直接退出不保存!"),
-        QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-        this);
+    const MsgButton answer =
+        ShowMessageBox(name + QStringLiteral("  已经被编辑过! 您要确认修改吗？") + QStringLiteral("\n\n") +
+                           QStringLiteral("选\"是\"则保存并直接退出，选\"否\"则直接退出不保存!"),
+                       QStringLiteral("系统提示"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::Yes && CheckRight(CurrentRightModule, 103, true)) {
       // A failed save keeps the window: the edit is not lost silently.
@@ -292,7 +292,8 @@ void TFmain::afterRelogin() {
   // The next user starts on the customer page, never on a page the
   // previous one opened.
   pgcmenu->setCurrentIndex(0);
-  if (PageControlM->count() > 0) PageControlM->setCurrentIndex(qBound(0, int(FDefaultViewPage), PageControlM->count() - 1));
+  if (PageControlM->count() > 0)
+    PageControlM->setCurrentIndex(qBound(0, int(FDefaultViewPage), PageControlM->count() - 1));
   refreshGroupTree();
   CloseCustomerQueries();
   FSelectedIDs.clear();

@@ -126,8 +126,8 @@ class TFmain : public QMainWindow {
   QWidget* PRtop;
   QTabWidget* PageControlM;
   QWidget* PRbot;
-  GroupTreePanel* FGroupTree;   // the left panel: group tree and its commands
-  ClientView* FClientView;      // key-word box, customer grid, pinyin tabs
+  GroupTreePanel* FGroupTree;  // the left panel: group tree and its commands
+  ClientView* FClientView;     // key-word box, customer grid, pinyin tabs
   QStatusBar* RzSBar;
   QLabel* RzSPLogin;
   QLabel* RzSP1;

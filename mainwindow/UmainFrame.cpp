@@ -3,15 +3,15 @@
 #include "mainwindow/Umain.h"
 
 #include "controls/Splitter.h"
+#include "core/AppState.h"
 #include "core/ConnectionProbe.h"
+#include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/Shell.h"
 #include "platform/Clock.h"
+#include "platform/Shell.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +126,8 @@ void TFmain::buildMenus() {
   // File.
   mnuFile->addAction(FClientView->TBXItem8);
   mnuFile->addSeparator();
-  bxtmSetser = mnuFile->addAction(themed("network-server-database", QStyle::SP_DriveNetIcon), QStringLiteral("配置数据库"));
+  bxtmSetser =
+      mnuFile->addAction(themed("network-server-database", QStyle::SP_DriveNetIcon), QStringLiteral("配置数据库"));
   connect(bxtmSetser, &QAction::triggered, this, [] {
     if (OpenConnectionWizard) OpenConnectionWizard();
   });
@@ -190,7 +191,8 @@ void TFmain::buildMenus() {
   mnuSet->addAction(FClientView->BXItemConColor);
 
   // Tools.
-  Ncodefind = mnuTool->addAction(themed("edit-find", QStyle::SP_FileDialogContentsView), QStringLiteral("远川查询工具"));
+  Ncodefind =
+      mnuTool->addAction(themed("edit-find", QStyle::SP_FileDialogContentsView), QStringLiteral("远川查询工具"));
   Ncodefind->setShortcut(QKeySequence(Qt::Key_F11));
   connect(Ncodefind, &QAction::triggered, this, [] {
     if (!StartProgram(QStringLiteral("vofind.exe"))) {

@@ -73,8 +73,10 @@ void TFmain::applyLayout() {
   const QRect placed =
       placedOnScreen(s.Left, s.Top, s.Maximized ? width() : s.Width, s.Maximized ? height() : s.Height);
   move(placed.topLeft());
-  if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
-  else resize(placed.size());
+  if (s.Maximized)
+    setWindowState(windowState() | Qt::WindowMaximized);
+  else
+    resize(placed.size());
 
   setShown(BXItemViewToolbar, bxbarTool, s.ToolEnable);
   setShown(NStatusBar, RzSBar, s.StateEnable);
@@ -95,7 +97,8 @@ void TFmain::applyLayout() {
   FDefaultViewPage = static_cast<qint16>(s.DefaultViewPage);
   FFindAtOnce = s.FindAtOnce;
   FClientView->setFindAtOnce(FFindAtOnce);
-  if (FDefaultViewPage >= 0 && FDefaultViewPage < PageControlM->count()) PageControlM->setCurrentIndex(FDefaultViewPage);
+  if (FDefaultViewPage >= 0 && FDefaultViewPage < PageControlM->count())
+    PageControlM->setCurrentIndex(FDefaultViewPage);
 
   const int windowWidth = s.Maximized ? width() : placed.width();
   const int treeWidth = EffectiveTreeWidth(s.TreeWidth, windowWidth);

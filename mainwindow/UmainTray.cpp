@@ -66,8 +66,10 @@ void TFmain::RestoreWindow() {
 }
 
 void TFmain::HotKeyPressed() {
-  if (MainWindowShown) HideWindow();
-  else RestoreWindow();
+  if (MainWindowShown)
+    HideWindow();
+  else
+    RestoreWindow();
 }
 
 void TFmain::SysCommandMinimize() {

@@ -9,9 +9,9 @@ namespace voyin {
 
 // Option bits of HanziToPinyin.
 enum PinyinOption : int {
-    kFullSyllable = 1,  // whole syllables, else initials
-    kUnknownMark = 2,   // a double-byte character without a reading gives "?"
-    kKeepAll = 4,       // keep every single-byte character, else only digits and letters
+  kFullSyllable = 1,  // whole syllables, else initials
+  kUnknownMark = 2,   // a double-byte character without a reading gives "?"
+  kKeepAll = 4,       // keep every single-byte character, else only digits and letters
 };
 
 // Bytes one character may write past the current end: a syllable is copied

@@ -7,8 +7,8 @@ namespace voyin {
 
 // A toneless syllable in lower case, at most six letters.
 struct Syllable {
-    char text[7];
-    std::uint8_t length;
+  char text[7];
+  std::uint8_t length;
 };
 
 // Syllable numbers 1..405 index kSyllables; 0 means "no reading".
@@ -22,16 +22,14 @@ inline constexpr int kFirstLead = 0x81;
 inline constexpr int kLastLead = 0xFE;
 inline constexpr int kFirstTrail = 0x40;
 inline constexpr int kLastTrail = 0xFE;
-inline constexpr int kCodeRows = kLastLead - kFirstLead + 1;          // 126
-inline constexpr int kCodeRowLength = kLastTrail - kFirstTrail + 1;   // 191
+inline constexpr int kCodeRows = kLastLead - kFirstLead + 1;         // 126
+inline constexpr int kCodeRowLength = kLastTrail - kFirstTrail + 1;  // 191
 extern const std::uint16_t kCodeTable[kCodeRows * kCodeRowLength];
 
 // Syllable number of a double-byte code; 0 outside the table (byte 0xFF).
-inline int SyllableNumber(unsigned char lead, unsigned char trail)
-{
-    if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail)
-        return 0;
-    return kCodeTable[(lead - kFirstLead) * kCodeRowLength + (trail - kFirstTrail)];
+inline int SyllableNumber(unsigned char lead, unsigned char trail) {
+  if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail) return 0;
+  return kCodeTable[(lead - kFirstLead) * kCodeRowLength + (trail - kFirstTrail)];
 }
 
 // Row A2: the number each symbol shows, by trail byte 0xA1..0xFE; "" where

@@ -16,12 +16,10 @@ constexpr std::size_t kResultLength = 20;
 
 }  // namespace
 
-extern "C" VOYIN_API const char* VOYIN_CALL get_pywb(const char* text, int kind)
-{
-    const std::size_t length =
-        voyin::HanziToPinyin(text, kind == 1 ? voyin::kFullSyllable : 0, tResult, kResultLength);
-    const std::string_view trimmed = voyin::TrimLowBytes({tResult, length});
-    std::memmove(tResult, trimmed.data(), trimmed.size());
-    tResult[trimmed.size()] = '\0';
-    return tResult;
+extern "C" VOYIN_API const char* VOYIN_CALL get_pywb(const char* text, int kind) {
+  const std::size_t length = voyin::HanziToPinyin(text, kind == 1 ? voyin::kFullSyllable : 0, tResult, kResultLength);
+  const std::string_view trimmed = voyin::TrimLowBytes({tResult, length});
+  std::memmove(tResult, trimmed.data(), trimmed.size());
+  tResult[trimmed.size()] = '\0';
+  return tResult;
 }

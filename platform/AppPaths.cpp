@@ -47,7 +47,9 @@ QString linkText(const QString& path) {
 }
 
 // `path` is `root` or lies below it (both resolved).
-bool within(const QString& root, const QString& path) { return path == root || path.startsWith(child(root, QString())); }
+bool within(const QString& root, const QString& path) {
+  return path == root || path.startsWith(child(root, QString()));
+}
 
 QString withSlash(QString folder) {
   folder.replace('\\', '/');

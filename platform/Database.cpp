@@ -23,9 +23,12 @@ QString nextConnectionName() {
 
 QString driverFor(DbEngine engine) {
   switch (engine) {
-    case DbEngine::SQLite: return QStringLiteral("QSQLITE");
-    case DbEngine::PostgreSQL: return QStringLiteral("QPSQL");
-    case DbEngine::SqlServer: return QStringLiteral("QODBC");
+    case DbEngine::SQLite:
+      return QStringLiteral("QSQLITE");
+    case DbEngine::PostgreSQL:
+      return QStringLiteral("QPSQL");
+    case DbEngine::SqlServer:
+      return QStringLiteral("QODBC");
   }
   return {};
 }
@@ -38,8 +41,10 @@ int connectTimeout(const ConnectionSettings& s) { return s.connectTimeoutSeconds
 QString odbcConnectionText(const ConnectionSettings& s) {
   QString text = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;").arg(s.server, s.database);
   if (s.port > 0) text += QStringLiteral("PORT=%1;").arg(s.port);
-  if (s.osLogin) text += QStringLiteral("Trusted_Connection=Yes;");
-  else text += QStringLiteral("UID=%1;PWD={%2};").arg(s.user, QString(s.password).replace('}', QStringLiteral("}}")));
+  if (s.osLogin)
+    text += QStringLiteral("Trusted_Connection=Yes;");
+  else
+    text += QStringLiteral("UID=%1;PWD={%2};").arg(s.user, QString(s.password).replace('}', QStringLiteral("}}")));
   text += QStringLiteral("LoginTimeout=%1;").arg(connectTimeout(s));
   return text;
 }
@@ -51,8 +56,7 @@ QString odbcConnectionText(const ConnectionSettings& s) {
 // standard_conforming_strings on: a backslash is an ordinary character in
 // '...', so the doubled quotes of SqlQuote are the only escape (a legacy
 // server default of off would let "\'" end a literal early).
-constexpr char kPostgresSessionOptions[] =
-    "options='-c standard_conforming_strings=on -c client_min_messages=warning'";
+constexpr char kPostgresSessionOptions[] = "options='-c standard_conforming_strings=on -c client_min_messages=warning'";
 
 sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
   const QVariant h = q.result() ? q.result()->handle() : QVariant();
@@ -75,10 +79,17 @@ QVariantList ToEngineParams(const QVariantList& params, DbEngine engine) {
       continue;
     }
     switch (v.typeId()) {
-      case QMetaType::QDateTime: out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateTimeText(v.toDateTime()))); break;
-      case QMetaType::QDate: out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateText(v.toDate()))); break;
-      case QMetaType::Bool: out << QVariant(v.toBool() ? 1 : 0); break;
-      default: out << v;
+      case QMetaType::QDateTime:
+        out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateTimeText(v.toDateTime())));
+        break;
+      case QMetaType::QDate:
+        out << (v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(SqlDateText(v.toDate())));
+        break;
+      case QMetaType::Bool:
+        out << QVariant(v.toBool() ? 1 : 0);
+        break;
+      default:
+        out << v;
     }
   }
   return out;
@@ -161,7 +172,8 @@ void Database::prepareSession() {
                       show);
       break;
     }
-    case DbEngine::SqlServer: break;
+    case DbEngine::SqlServer:
+      break;
   }
 }
 
@@ -212,9 +224,12 @@ QVariant Database::insertReturningKey(const QString& sql, const QVariantList& pa
 
 Database::ResultReading Database::resultReading() const {
   switch (m_settings.engine) {
-    case DbEngine::SQLite: return ResultReading::Streamed;
-    case DbEngine::PostgreSQL: return ResultReading::Buffered;
-    case DbEngine::SqlServer: return ResultReading::ReadAtOnce;
+    case DbEngine::SQLite:
+      return ResultReading::Streamed;
+    case DbEngine::PostgreSQL:
+      return ResultReading::Buffered;
+    case DbEngine::SqlServer:
+      return ResultReading::ReadAtOnce;
   }
   return ResultReading::Streamed;
 }
@@ -240,8 +255,10 @@ std::vector<Database::ColumnKind> Database::columnKinds(const QSqlQuery& result)
       const QString decl = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).toUpper();
       if (decl.contains(QLatin1String("DATETIME")) || decl.contains(QLatin1String("TIMESTAMP")))
         kinds[i] = ColumnKind::DateTimeText;
-      else if (decl == QLatin1String("DATE")) kinds[i] = ColumnKind::DateText;
-      else if (decl == QLatin1String("INTEGER") || decl == QLatin1String("INT")) kinds[i] = ColumnKind::Integer;
+      else if (decl == QLatin1String("DATE"))
+        kinds[i] = ColumnKind::DateText;
+      else if (decl == QLatin1String("INTEGER") || decl == QLatin1String("INT"))
+        kinds[i] = ColumnKind::Integer;
     }
     if (record.field(i).metaType().id() == QMetaType::Bool) kinds[i] = ColumnKind::Integer;  // SQL Server's bit flags
   }
@@ -257,9 +274,7 @@ void Database::ensureEngineObjects() {
 
 QStringList Database::tableNames() const { return handle().tables(QSql::Tables); }
 
-bool Database::hasTable(const QString& name) const {
-  return tableNames().contains(name, Qt::CaseInsensitive);
-}
+bool Database::hasTable(const QString& name) const { return tableNames().contains(name, Qt::CaseInsensitive); }
 
 void Database::beginTransaction() {
   if (m_settings.engine == DbEngine::SQLite) {
@@ -267,7 +282,8 @@ void Database::beginTransaction() {
     // lock once another connection holds it: SQLite fails it at once instead
     // of waiting the busy time-out. Starting as a writer waits its turn.
     QSqlQuery q(handle());
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError(q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+      throw DbError(q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
     return;
   }
   if (!handle().transaction()) throw DbError(handle().lastError().text(), QStringLiteral("BEGIN"));

@@ -170,8 +170,7 @@ void Dataset::openSource() {
   m_sourcePending = reading == Database::ResultReading::Streamed;
   m_sourceRemaining = -1;
   m_sourceRead = 0;
-  if (m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0)
-    m_sourceRemaining = m_source.size();
+  if (m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0) m_sourceRemaining = m_source.size();
   if (reading == Database::ResultReading::ReadAtOnce) {
     while (m_sourceActive)
       if (readChunk(kIdleChunkRows, false) == 0) break;
@@ -187,17 +186,26 @@ void Dataset::readFieldKinds() {
   m_types.assign(m_kinds.size(), QMetaType::UnknownType);
   for (size_t i = 0; i < m_kinds.size(); ++i) {
     switch (m_kinds[i]) {
-      case FieldKind::DateTimeText: m_types[i] = QMetaType::QDateTime; break;
-      case FieldKind::DateText: m_types[i] = QMetaType::QDate; break;
-      case FieldKind::Integer: m_types[i] = QMetaType::Int; break;
-      case FieldKind::Plain: m_types[i] = record.field(static_cast<int>(i)).metaType().id(); break;
+      case FieldKind::DateTimeText:
+        m_types[i] = QMetaType::QDateTime;
+        break;
+      case FieldKind::DateText:
+        m_types[i] = QMetaType::QDate;
+        break;
+      case FieldKind::Integer:
+        m_types[i] = QMetaType::Int;
+        break;
+      case FieldKind::Plain:
+        m_types[i] = record.field(static_cast<int>(i)).metaType().id();
+        break;
     }
   }
 }
 
 QVariant Dataset::convert(int column, const QVariant& raw) const {
   switch (m_kinds[column]) {
-    case FieldKind::Plain: return raw;
+    case FieldKind::Plain:
+      return raw;
     case FieldKind::DateTimeText:
     case FieldKind::DateText: {
       const bool dateOnly = m_kinds[column] == FieldKind::DateText;
@@ -210,7 +218,8 @@ QVariant Dataset::convert(int column, const QVariant& raw) const {
       if (!dt.isValid()) return raw;  // keep what the database holds
       return dateOnly ? QVariant(dt.date()) : QVariant(dt);
     }
-    case FieldKind::Integer: return raw.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(raw.toInt());
+    case FieldKind::Integer:
+      return raw.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(raw.toInt());
   }
   return raw;
 }
@@ -488,30 +497,38 @@ void Dataset::checkBrowseMode() {
 void Dataset::first() {
   requireOpen();
   checkBrowseMode();
-  if (ensureRow(0)) setCurrent(0, true, false);
-  else setCurrent(-1, true, true);
+  if (ensureRow(0))
+    setCurrent(0, true, false);
+  else
+    setCurrent(-1, true, true);
 }
 
 void Dataset::last() {
   requireOpen();
   checkBrowseMode();
   fetchAll();
-  if (m_rows.empty()) setCurrent(-1, true, true);
-  else setCurrent(static_cast<int>(m_rows.size()) - 1, false, true);
+  if (m_rows.empty())
+    setCurrent(-1, true, true);
+  else
+    setCurrent(static_cast<int>(m_rows.size()) - 1, false, true);
 }
 
 void Dataset::next() {
   requireOpen();
   checkBrowseMode();
-  if (m_current >= 0 && ensureRow(m_current + 1)) setCurrent(m_current + 1, false, false);
-  else m_eof = true;
+  if (m_current >= 0 && ensureRow(m_current + 1))
+    setCurrent(m_current + 1, false, false);
+  else
+    m_eof = true;
 }
 
 void Dataset::prior() {
   requireOpen();
   checkBrowseMode();
-  if (m_current > 0) setCurrent(m_current - 1, false, false);
-  else m_bof = true;
+  if (m_current > 0)
+    setCurrent(m_current - 1, false, false);
+  else
+    m_bof = true;
 }
 
 bool Dataset::moveTo(int row) {
@@ -658,8 +675,10 @@ bool Dataset::post() {
   emit beforePost();
   requireModifiable();
   settleSource();
-  if (m_state == State::Insert) postInsert();
-  else postUpdate();
+  if (m_state == State::Insert)
+    postInsert();
+  else
+    postUpdate();
   m_original.clear();
   m_changed.clear();
   m_modified = false;
@@ -766,9 +785,12 @@ QString FieldDisplayText(const QVariant& value) {
       if (dt.time() == QTime(0, 0)) return dt.toString(QStringLiteral("yyyy-MM-dd"));
       return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QByteArray: return {};
-    default: return value.toString();
+    case QMetaType::QDate:
+      return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QByteArray:
+      return {};
+    default:
+      return value.toString();
   }
 }
 

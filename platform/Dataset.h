@@ -189,7 +189,7 @@ class Dataset : public QObject {
   State m_state = State::Inactive;
   QStringList m_fields;
   std::vector<FieldKind> m_kinds;
-  std::vector<int> m_types;  // QMetaType id of each field's values
+  std::vector<int> m_types;         // QMetaType id of each field's values
   mutable std::vector<Row> m_rows;  // cells are converted in place on first read
   int m_current = -1;
   bool m_bof = true;
@@ -199,8 +199,8 @@ class Dataset : public QObject {
   mutable bool m_baseResolved = false;
   mutable QString m_baseTable;
   mutable QStringList m_keyFields;
-  mutable std::vector<bool> m_baseField;  // per field: a column of the base table
-  mutable std::vector<int> m_keyColumns;  // field indexes of the key
+  mutable std::vector<bool> m_baseField;               // per field: a column of the base table
+  mutable std::vector<int> m_keyColumns;               // field indexes of the key
   mutable QHash<QString, QStringList> m_tableColumns;  // base table -> its columns
 
   // The engine's result still being read.

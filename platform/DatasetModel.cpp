@@ -107,9 +107,12 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !checkIndex(index) || !m_dataset) return {};
   const int field = m_columns[index.column()];
   switch (role) {
-    case Qt::DisplayRole: return m_dataset->displayTextAt(index.row(), field);
-    case Qt::EditRole: return m_dataset->valueAt(index.row(), field);
-    default: return {};
+    case Qt::DisplayRole:
+      return m_dataset->displayTextAt(index.row(), field);
+    case Qt::EditRole:
+      return m_dataset->valueAt(index.row(), field);
+    default:
+      return {};
   }
 }
 

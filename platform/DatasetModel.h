@@ -36,7 +36,7 @@ class DatasetModel : public QAbstractTableModel {
   void setReadOnly(bool readOnly);
   bool isReadOnly() const { return m_readOnly; }
 
-  int fieldOfColumn(int column) const;          // dataset field index, -1
+  int fieldOfColumn(int column) const;            // dataset field index, -1
   int columnOfField(const QString& field) const;  // -1 when not shown
 
   // Keeps the dataset's current record and the view's current row in step.

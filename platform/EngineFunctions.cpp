@@ -130,11 +130,11 @@ bool readState(const QSqlDatabase& db, PostgresState* state, QString* error) {
   QStringList rows;
   for (int i = 0; i < kFunctionCount; ++i)
     rows << QStringLiteral("(%1, '%2')").arg(i).arg(QString::fromLatin1(kPostgresFunctions[i].signature));
-  const QString sql =
-      QStringLiteral("SELECT -1, to_regtype('citext') IS NOT NULL, NULL UNION ALL "
-                     "SELECT f.n, p.oid IS NOT NULL, obj_description(p.oid, 'pg_proc') "
-                     "FROM (VALUES %1) AS f(n, sig) LEFT JOIN pg_proc p ON p.oid = to_regprocedure(f.sig)")
-          .arg(rows.join(QStringLiteral(", ")));
+  const QString sql = QStringLiteral(
+                          "SELECT -1, to_regtype('citext') IS NOT NULL, NULL UNION ALL "
+                          "SELECT f.n, p.oid IS NOT NULL, obj_description(p.oid, 'pg_proc') "
+                          "FROM (VALUES %1) AS f(n, sig) LEFT JOIN pg_proc p ON p.oid = to_regprocedure(f.sig)")
+                          .arg(rows.join(QStringLiteral(", ")));
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!run(q, sql, error)) return false;
@@ -148,9 +148,12 @@ bool readState(const QSqlDatabase& db, PostgresState* state, QString* error) {
     const QString note = q.value(2).toString();
     FunctionState s = FunctionState::Missing;
     if (present) {
-      if (note == QLatin1String(kEngineFunctionMarker)) s = FunctionState::Current;
-      else if (note.startsWith(QLatin1String(kMarkerPrefix))) s = FunctionState::OursOutdated;
-      else s = FunctionState::Foreign;
+      if (note == QLatin1String(kEngineFunctionMarker))
+        s = FunctionState::Current;
+      else if (note.startsWith(QLatin1String(kMarkerPrefix)))
+        s = FunctionState::OursOutdated;
+      else
+        s = FunctionState::Foreign;
     }
     if (n < kFunctionCount) state->functions[n] = s;
   }
@@ -170,13 +173,14 @@ bool createMissing(const QSqlDatabase& db, QString* error) {
     const FunctionState s = state.functions[i];
     if (s == FunctionState::Current || s == FunctionState::Foreign) continue;
     const QString signature = QString::fromLatin1(kPostgresFunctions[i].signature);
-    const QString create = s == FunctionState::Missing ? QStringLiteral("CREATE FUNCTION")
-                                                       : QStringLiteral("CREATE OR REPLACE FUNCTION");
+    const QString create =
+        s == FunctionState::Missing ? QStringLiteral("CREATE FUNCTION") : QStringLiteral("CREATE OR REPLACE FUNCTION");
     if (!run(db, QStringLiteral("%1 %2 %3").arg(create, signature, QString::fromLatin1(kPostgresFunctions[i].body)),
              error) ||
-        !run(db,
-             QStringLiteral("COMMENT ON FUNCTION %1 IS '%2'").arg(signature, QString::fromLatin1(kEngineFunctionMarker)),
-             error))
+        !run(
+            db,
+            QStringLiteral("COMMENT ON FUNCTION %1 IS '%2'").arg(signature, QString::fromLatin1(kEngineFunctionMarker)),
+            error))
       return false;
   }
   return true;

@@ -65,14 +65,14 @@ class IniFile {
     QByteArray bytes;  // as in the file, without the line end
     QByteArray eol;    // "\r\n", "\n" or "" for a last line without one
     Kind kind = Kind::Other;
-    QString name;      // section or key name
-    QString value;     // entry value, trimmed
+    QString name;   // section or key name
+    QString value;  // entry value, trimmed
   };
   struct Stamp {
     bool exists = false;
     QDateTime modified;
     qint64 size = -1;
-    qint64 fileId = -1;   // inode where the system has one: each save is a new file
+    qint64 fileId = -1;  // inode where the system has one: each save is a new file
     qint64 modifiedNs = -1;
     bool operator==(const Stamp&) const = default;
   };

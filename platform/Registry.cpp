@@ -31,8 +31,7 @@ QString g_autostartOverride;
 
 bool plainFileName(const QString& name) {
   return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains('/') &&
-         !name.contains('\\') &&
-         std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20; });
+         !name.contains('\\') && std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
 // Desktop-entry quoting: an argument with blanks or reserved characters

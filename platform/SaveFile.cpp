@@ -3,9 +3,9 @@
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #endif
 
 namespace vm {
@@ -36,8 +36,10 @@ bool SaveWholeFile(const QString& fileName, const QByteArray& data, QString* err
   // flush fails, so on a full disk it would replace the old file by an empty
   // or cut one: the flush is made and checked here, before the commit.
   bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
-  if (!ok) why = file.errorString();
-  else ok = syncToDisk(file, &why) && file.commit();
+  if (!ok)
+    why = file.errorString();
+  else
+    ok = syncToDisk(file, &why) && file.commit();
   if (ok) return true;
   if (why.isEmpty()) why = file.errorString();
   if (why.isEmpty()) why = QStringLiteral("write failed");

@@ -84,8 +84,9 @@ bool SpreadsheetWriter::open(const QString& path, const QString& sheetName) {
 bool SpreadsheetWriter::setColumnWidth(int column, int pixels) {
   if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
   if (column < 0 || column >= kMaxColumns) return fail(QStringLiteral("列号超出范围"), LXW_NO_ERROR);
-  const lxw_error e = worksheet_set_column_pixels(m_impl->sheet, static_cast<lxw_col_t>(column),
-                                                  static_cast<lxw_col_t>(column), static_cast<uint32_t>(pixels), nullptr);
+  const lxw_error e =
+      worksheet_set_column_pixels(m_impl->sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                                  static_cast<uint32_t>(pixels), nullptr);
   return e == LXW_NO_ERROR || fail(QStringLiteral("无法设置列宽"), e);
 }
 
@@ -131,8 +132,8 @@ bool SpreadsheetWriter::writeRow(const QVariantList& cells, bool header) {
           const bool midnight = t.time() == QTime(0, 0);
           e = worksheet_write_datetime(sheet, row, col, &dt, midnight ? m_impl->date : m_impl->dateTime);
         } else {
-          e = worksheet_write_string(sheet, row, col,
-                                     t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8().constData(), textFormat);
+          e = worksheet_write_string(
+              sheet, row, col, t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8().constData(), textFormat);
         }
         break;
       }

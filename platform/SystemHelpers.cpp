@@ -50,10 +50,14 @@ QString GetShellFolder(const QString& valueName) {
     const char* name;
     QStandardPaths::StandardLocation location;
   } kFolders[] = {
-      {"Personal", QStandardPaths::DocumentsLocation},     {"Desktop", QStandardPaths::DesktopLocation},
-      {"My Pictures", QStandardPaths::PicturesLocation},   {"My Music", QStandardPaths::MusicLocation},
-      {"My Video", QStandardPaths::MoviesLocation},        {"AppData", QStandardPaths::GenericConfigLocation},
-      {"Local AppData", QStandardPaths::GenericDataLocation}, {"Templates", QStandardPaths::TemplatesLocation},
+      {"Personal", QStandardPaths::DocumentsLocation},
+      {"Desktop", QStandardPaths::DesktopLocation},
+      {"My Pictures", QStandardPaths::PicturesLocation},
+      {"My Music", QStandardPaths::MusicLocation},
+      {"My Video", QStandardPaths::MoviesLocation},
+      {"AppData", QStandardPaths::GenericConfigLocation},
+      {"Local AppData", QStandardPaths::GenericDataLocation},
+      {"Templates", QStandardPaths::TemplatesLocation},
       {"Fonts", QStandardPaths::FontsLocation},
   };
   for (const auto& folder : kFolders) {

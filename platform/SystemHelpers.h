@@ -8,7 +8,6 @@
 
 #include <optional>
 
-
 namespace vm {
 
 // Starting with the session is an XDG autostart entry named valueName.

@@ -87,13 +87,15 @@ QString unbracket(const QString& code) {
   return out;
 }
 
-QString textType(DbEngine e) { return e == DbEngine::SQLite ? QStringLiteral("TEXT COLLATE NOCASE") : QStringLiteral("citext"); }
+QString textType(DbEngine e) {
+  return e == DbEngine::SQLite ? QStringLiteral("TEXT COLLATE NOCASE") : QStringLiteral("citext");
+}
 
 // Column types of SQL Server DDL in the target dialect.
 QString translateTypes(QString code, DbEngine e) {
   const bool lite = e == DbEngine::SQLite;
-  static const QRegularExpression identity = rx(
-      "\\bint\\s+IDENTITY\\s*\\(\\s*\\d+\\s*,\\s*\\d+\\s*\\)((?:\\s+(?:NOT\\s+NULL|NULL|PRIMARY\\s+KEY))*)");
+  static const QRegularExpression identity =
+      rx("\\bint\\s+IDENTITY\\s*\\(\\s*\\d+\\s*,\\s*\\d+\\s*\\)((?:\\s+(?:NOT\\s+NULL|NULL|PRIMARY\\s+KEY))*)");
   QString out;
   qsizetype last = 0;
   auto it = identity.globalMatch(code);
@@ -131,8 +133,10 @@ QString translateAlterColumn(const QString& code, DbEngine e) {
   const QString type = translateTypes(m.captured(3), e);
   QString out = QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(table, column, type);
   const QString nullity = m.captured(4).simplified().toUpper();
-  if (nullity == QLatin1String("NULL")) out += QStringLiteral(", ALTER COLUMN %1 DROP NOT NULL").arg(column);
-  else if (nullity == QLatin1String("NOT NULL")) out += QStringLiteral(", ALTER COLUMN %1 SET NOT NULL").arg(column);
+  if (nullity == QLatin1String("NULL"))
+    out += QStringLiteral(", ALTER COLUMN %1 DROP NOT NULL").arg(column);
+  else if (nullity == QLatin1String("NOT NULL"))
+    out += QStringLiteral(", ALTER COLUMN %1 SET NOT NULL").arg(column);
   return out;
 }
 

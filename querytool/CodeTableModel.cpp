@@ -13,9 +13,8 @@ struct Column {
 };
 
 const Column kColumns[] = {
-    {u"简称", 40, &CodeRow::shortName},  {u"省份", 80, &CodeRow::province},
-    {u"区域", 75, &CodeRow::area},       {u"城市", 90, &CodeRow::city},
-    {u"电话区号", 80, &CodeRow::postcode}, {u"邮政编码", 90, &CodeRow::zonecode},
+    {u"简称", 40, &CodeRow::shortName}, {u"省份", 80, &CodeRow::province},     {u"区域", 75, &CodeRow::area},
+    {u"城市", 90, &CodeRow::city},      {u"电话区号", 80, &CodeRow::postcode}, {u"邮政编码", 90, &CodeRow::zonecode},
 };
 constexpr int kColumnCount = int(sizeof(kColumns) / sizeof(kColumns[0]));
 

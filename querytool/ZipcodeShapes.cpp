@@ -1,8 +1,8 @@
 #include "querytool/ZipcodeShapes.h"
 
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QPainterPath>
-#include <qdrawutil.h>
 
 namespace vm {
 
@@ -18,8 +18,8 @@ void BevelPanel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter painter(this);
   const QRect outer = rect();
-  qDrawShadeRect(&painter, outer, palette(), true, 1);                              // lowered outer
-  qDrawShadeRect(&painter, outer.adjusted(1, 1, -1, -1), palette(), false, 1);      // raised inner
+  qDrawShadeRect(&painter, outer, palette(), true, 1);                          // lowered outer
+  qDrawShadeRect(&painter, outer.adjusted(1, 1, -1, -1), palette(), false, 1);  // raised inner
 }
 
 RoundedShape::RoundedShape(const QColor& fill, const QColor& outline, QWidget* parent)

@@ -1,7 +1,7 @@
 // vofind: the area-code query tool. Takes no command line; reads dat/city.dat
 // and dat/mob.dat of its own folder.
-#include "querytool/zipcode.h"
 #include "platform/Translations.h"
+#include "querytool/zipcode.h"
 
 #include <QApplication>
 

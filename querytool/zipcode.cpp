@@ -76,8 +76,8 @@ void TfrmZipcode::buildComponents() {
   setTextColour(Label9, Qt::blue);
   Label9->setGeometry(50, 5, 160, 17);
 
-  Label1 = makeLabel(QStringLiteral("全国各地邮编区号查询...\n全国手机号归属地查询..."), Panel1,
-                     QStringLiteral("Label1"));
+  Label1 =
+      makeLabel(QStringLiteral("全国各地邮编区号查询...\n全国手机号归属地查询..."), Panel1, QStringLiteral("Label1"));
   setTextColour(Label1, Qt::gray);
   Label1->setGeometry(50, 22, 160, 36);
 
@@ -91,8 +91,9 @@ void TfrmZipcode::buildComponents() {
   edtFind = new QLineEdit(Panel1);
   edtFind->setObjectName(QStringLiteral("edtFind"));
   edtFind->setGeometry(284, 20, 106, 20);
-  edtFind->setToolTip(QStringLiteral("查询的条件，如查0595是某地方的区号，输入0595\n"
-                                     "查手机号码归属地直接输入手机号码，如13905951234"));
+  edtFind->setToolTip(
+      QStringLiteral("查询的条件，如查0595是某地方的区号，输入0595\n"
+                     "查手机号码归属地直接输入手机号码，如13905951234"));
   edtFind->installEventFilter(this);  // edtFindKeyPress
 
   btnFind = new QToolButton(Panel1);
@@ -161,8 +162,8 @@ void TfrmZipcode::FormCreate() {
       *entry.file = std::make_unique<SideFile>(path);  // opened by the first search that needs it
       continue;
     }
-    ShowMessageBox(QStringLiteral("数据库文件没找到！"), QStringLiteral("警告"), QMessageBox::Warning,
-                   QMessageBox::Ok, this);
+    ShowMessageBox(QStringLiteral("数据库文件没找到！"), QStringLiteral("警告"), QMessageBox::Warning, QMessageBox::Ok,
+                   this);
     m_endRequested = true;
     close();
   }
@@ -242,8 +243,7 @@ SideFile& TfrmZipcode::openedFile(std::unique_ptr<SideFile>& file) {
 }
 
 void TfrmZipcode::showDatabaseError(const DbError& error) {
-  ShowMessageBox(error.message(), QString::fromUtf16(kApplicationTitle), QMessageBox::Critical, QMessageBox::Ok,
-                 this);
+  ShowMessageBox(error.message(), QString::fromUtf16(kApplicationTitle), QMessageBox::Critical, QMessageBox::Ok, this);
 }
 
 // FormCloseQuery: the queries are closed; the window may always close.

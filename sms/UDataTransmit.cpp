@@ -3,18 +3,10 @@
 #include "sms/UHttpSocket.h"
 
 TDataTransmit::TDataTransmit(const QString& host, const QString& body, int mode, QString* result,
-                             const QStringList& cookies, const QString& path, int port,
-                             QObject* owner)
-    : FHost(host),
-      FPort(port),
-      FPath(path),
-      FCookies(cookies),
-      FMode(mode),
-      FBody(body),
-      FResult(result) {
+                             const QStringList& cookies, const QString& path, int port, QObject* owner)
+    : FHost(host), FPort(port), FPath(path), FCookies(cookies), FMode(mode), FBody(body), FResult(result) {
   connect(this, &QThread::finished, this, &QObject::deleteLater);
-  if (owner)
-    connect(owner, &QObject::destroyed, this, &TDataTransmit::Abandon, Qt::DirectConnection);
+  if (owner) connect(owner, &QObject::destroyed, this, &TDataTransmit::Abandon, Qt::DirectConnection);
   start();
 }
 
@@ -45,8 +37,7 @@ void TDataTransmit::run() {
 
   // The hand-over runs on the creating thread; it is queued before
   // finished() queues the deletion, so it comes first or not at all.
-  if (!FAbandoned.load())
-    QMetaObject::invokeMethod(this, &TDataTransmit::StoreResult, Qt::QueuedConnection);
+  if (!FAbandoned.load()) QMetaObject::invokeMethod(this, &TDataTransmit::StoreResult, Qt::QueuedConnection);
 }
 
 void TDataTransmit::StoreResult() {

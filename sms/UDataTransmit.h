@@ -23,9 +23,8 @@ class TDataTransmit : public QThread {
   // `result` receives the reply text (empty on any failure) on the creating
   // thread; `owner`, when given, is the object `result` belongs to and must
   // live on that thread too.
-  TDataTransmit(const QString& host, const QString& body, int mode, QString* result,
-                const QStringList& cookies, const QString& path, int port,
-                QObject* owner = nullptr);
+  TDataTransmit(const QString& host, const QString& body, int mode, QString* result, const QStringList& cookies,
+                const QString& path, int port, QObject* owner = nullptr);
   ~TDataTransmit() override;
 
   // Tells the thread to stop: it skips the hand-over and Ended(), finishes

@@ -104,8 +104,7 @@ void TMyHttpHeaderObj::SetCookieText(const QString& text) {
     QString piece = text.mid(start, semicolon + 1 - start);
     start = semicolon + 1;
     // A cookie value without ';' of its own must not run into the next one.
-    const qsizetype lineBreak =
-        qMax(piece.lastIndexOf(QLatin1Char('\r')), piece.lastIndexOf(QLatin1Char('\n')));
+    const qsizetype lineBreak = qMax(piece.lastIndexOf(QLatin1Char('\r')), piece.lastIndexOf(QLatin1Char('\n')));
     if (lineBreak >= 0) piece = piece.mid(lineBreak + 1);
     SetCookie(piece);
   }

@@ -60,8 +60,7 @@ bool ResolveIPv4(const QString& host, in_addr* address) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
-    return false;
+  if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found) return false;
   *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
   ::freeaddrinfo(found);
   return true;
@@ -202,8 +201,7 @@ bool THTTPCustomSocket::RunExchange() {
     if (!WaitFor(socket.fd(), POLLOUT, FConnectTimeoutMs, deadline)) return false;
     int error = 0;
     socklen_t size = sizeof error;
-    if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-      return false;
+    if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return false;
   }
 
   for (qsizetype sent = 0; sent < FRequestBytes.size();) {
@@ -233,8 +231,7 @@ bool THTTPCustomSocket::RunExchange() {
 
 THTTPSocket::THTTPSocket(const QString& host, const QString& path, int port)
     : THTTPCustomSocket(host, port), FPath(path) {
-  FReferer = QStringLiteral("http://") + host +
-             (port != 80 ? QStringLiteral(":") + QString::number(port) : QString()) +
+  FReferer = QStringLiteral("http://") + host + (port != 80 ? QStringLiteral(":") + QString::number(port) : QString()) +
              QStringLiteral("/");
 }
 
@@ -243,15 +240,14 @@ void THTTPSocket::SetPostData(const QString& text) { FBody = vm::ToGbk(text); }
 void THTTPSocket::BuildHeader() {
   const QString crlf = QStringLiteral("\r\n");
   QString text;
-  text += (FPost ? QStringLiteral("POST /") : QStringLiteral("GET /")) + FPath +
-          QStringLiteral(" HTTP/1.1") + crlf;
+  text += (FPost ? QStringLiteral("POST /") : QStringLiteral("GET /")) + FPath + QStringLiteral(" HTTP/1.1") + crlf;
   text += QStringLiteral("Referer: ") + FReferer + crlf;
   text += QStringLiteral("Accept-Language: zh-cn") + crlf;
   text += QStringLiteral("Content-Type: application/x-www-form-urlencoded") + crlf;
   text += QStringLiteral("Accept-Encoding: gzip, deflate") + crlf;
   text += QStringLiteral("User-Agent: Mozilla/4.0 (compatible; MSIE 6.00; Windows NT 5.0; MyIE 3.01)") + crlf;
-  text += QStringLiteral("Host: ") + FHost +
-          (FPort != 80 ? QStringLiteral(":") + QString::number(FPort) : QString()) + crlf;
+  text += QStringLiteral("Host: ") + FHost + (FPort != 80 ? QStringLiteral(":") + QString::number(FPort) : QString()) +
+          crlf;
   text += QStringLiteral("Connection: Close") + crlf;
   if (FPost) text += QStringLiteral("Content-Length: ") + QString::number(GetBodySize()) + crlf;
   text += QStringLiteral("Cache-Control: no-cache") + crlf;
@@ -283,9 +279,7 @@ void THTTPSocket::DoData(const char* piece, int length) {
   if (FOnData) FOnData(piece, length);
 }
 
-QString THTTPSocket::GetResponseText() const {
-  return DecodeWithCharset(FResponse, FHeader.Charset());
-}
+QString THTTPSocket::GetResponseText() const { return DecodeWithCharset(FResponse, FHeader.Charset()); }
 
 void THTTPSocket::ReceiveData(const char* piece, int length, bool& done) {
   if (FPieceCount == 0) {
@@ -305,8 +299,7 @@ void THTTPSocket::ReceiveData(const char* piece, int length, bool& done) {
     done = true;
     return;
   }
-  const bool complete =
-      FChunked ? FChunks.IsDone() : FContentLength != -1 && FReceived >= FContentLength;
+  const bool complete = FChunked ? FChunks.IsDone() : FContentLength != -1 && FReceived >= FContentLength;
   if (complete) {
     done = true;
   } else {

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "platform/Gbk.h"
 #include "core/ByteSwap.h"
+#include "platform/Gbk.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 // Fixed disks with a device behind them; loop, RAM and mapper devices have
 // none, optical and USB drives are removable.
 QString FirstFixedDisk(const QString& blockDir) {
-  const QStringList names =
-      QDir(blockDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  const QStringList names = QDir(blockDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names) {
     const QString disk = blockDir + QLatin1Char('/') + name;
     if (!QFileInfo::exists(disk + QStringLiteral("/device"))) continue;
@@ -61,8 +60,7 @@ QString AtaIdentifySerial(const QString& disk) {
   for (const QString& link : port.entryList({QStringLiteral("link*")}, QDir::Dirs)) {
     const QDir linkDir(port.filePath(link));
     for (const QString& dev : linkDir.entryList({QStringLiteral("dev*")}, QDir::Dirs)) {
-      const QString id = linkDir.filePath(dev) + QStringLiteral("/ata_device/") + dev +
-                         QStringLiteral("/id");
+      const QString id = linkDir.filePath(dev) + QStringLiteral("/ata_device/") + dev + QStringLiteral("/id");
       if (QFileInfo::exists(id)) idFiles << id;
     }
   }
@@ -120,8 +118,8 @@ QString ReadDiskSerial(const QString& rootDir) {
 }
 
 QString MakeInstallCode(const QString& serial) {
-  const QString hex = QString::fromLatin1(
-      QCryptographicHash::hash(vm::ToGbk(serial), QCryptographicHash::Md5).toHex().toUpper());
+  const QString hex =
+      QString::fromLatin1(QCryptographicHash::hash(vm::ToGbk(serial), QCryptographicHash::Md5).toHex().toUpper());
   // Fixed for good: the update server relies on a computer's identifier
   // staying the same.
   static constexpr std::array<int, 15> kPicks = {4, 19, 11, 26, 0, 15, 8, 22, 3, 13, 27, 6, 19, 1, 10};

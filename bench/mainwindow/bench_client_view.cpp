@@ -7,9 +7,9 @@
 #include "core/DataModule.h"
 #include "core/ProgramOptions.h"
 #include "core/Schema.h"
+#include "core/ViewQuery.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/ClientView.h"
-#include "core/ViewQuery.h"
 #include "platform/Dataset.h"
 
 #include <QApplication>
@@ -50,7 +50,8 @@ void fill(Database& db) {
   QString filter;
   for (int o = 0; o < kOwners; ++o) {
     const QString id = QStringLiteral("E%1").arg(o);
-    db.execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, ?, 'd1')"), {id, QStringLiteral("员工%1").arg(o)});
+    db.execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, ?, 'd1')"),
+               {id, QStringLiteral("员工%1").arg(o)});
     filter += QStringLiteral(" (UserID = '%1') or ").arg(id);
   }
   filter.chop(4);
@@ -65,13 +66,15 @@ void fill(Database& db) {
     g.exec();
   }
   QSqlQuery c(db.handle());
-  c.prepare(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, ClientSex, COName, MobileTel, "
-                           "COTel, Email, COAddress, UserID, RangeEdit, IsPublic, TextColor, InputDate) "
-                           "VALUES(?,?,?,?,?,?,?,?,?,?,0,?,16777215,?)"));
+  c.prepare(
+      QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, ClientSex, COName, MobileTel, "
+                     "COTel, Email, COAddress, UserID, RangeEdit, IsPublic, TextColor, InputDate) "
+                     "VALUES(?,?,?,?,?,?,?,?,?,?,0,?,16777215,?)"));
   QSqlQuery r(db.handle());
   r.prepare(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(?,?)"));
   for (int i = 0; i < kCustomers; ++i) {
-    const QString id = QStringLiteral("%1-0000-4000-8000-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i, 12, 10, QLatin1Char('0'));
+    const QString id =
+        QStringLiteral("%1-0000-4000-8000-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i, 12, 10, QLatin1Char('0'));
     const int s = i % 10;
     c.addBindValue(id);
     c.addBindValue(QString::fromUtf8(kSurnames[s]) + QStringLiteral("客户%1").arg(i));

@@ -115,8 +115,8 @@ struct Fixture {
     sqlite3_finalize(st);
     sqlite3_finalize(rq);
 
-    sqlite3_prepare_v2(db, "INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,ClassView,RangeEdit) VALUES(?,?,?,?,0)", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,ClassView,RangeEdit) VALUES(?,?,?,?,0)",
+                       -1, &st, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)", -1, &rq, nullptr);
     for (int i = 0; i < kCustomers; ++i) {
       const int group = 1 + (i * 7919) % kGroups;
@@ -251,8 +251,9 @@ void BM_RawEngine_FillStatements(benchmark::State& state) {
       sqlite3_finalize(st);
     }
     const QByteArray owners =
-        QStringLiteral("select RightQuery.UserID,Employee.Name from RightQuery,Employee where ((RightQuery.UserID = "
-                       "Employee.ID) and ((ModuleID = '%1') or (UserID = '%2'))) order by Name")
+        QStringLiteral(
+            "select RightQuery.UserID,Employee.Name from RightQuery,Employee where ((RightQuery.UserID = "
+            "Employee.ID) and ((ModuleID = '%1') or (UserID = '%2'))) order by Name")
             .arg(f.adminModule, f.adminId)
             .toUtf8();
     sqlite3_stmt* st = nullptr;

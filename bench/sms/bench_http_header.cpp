@@ -13,30 +13,30 @@
 namespace {
 
 std::string Header(std::size_t bytes, bool cookies) {
-    std::string header = "HTTP/1.1 200 OK\r\n";
-    for (std::size_t n = 0; header.size() < bytes; ++n) {
-        if (cookies)
-            header += "Set-Cookie: c" + std::to_string(n) + "=" + std::to_string(n) + "; path=/\r\n";
-        else
-            header += "X-Filler-" + std::to_string(n) + ": " + std::string(100, 'f') + "\r\n";
-    }
-    return header + "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+  std::string header = "HTTP/1.1 200 OK\r\n";
+  for (std::size_t n = 0; header.size() < bytes; ++n) {
+    if (cookies)
+      header += "Set-Cookie: c" + std::to_string(n) + "=" + std::to_string(n) + "; path=/\r\n";
+    else
+      header += "X-Filler-" + std::to_string(n) + ": " + std::string(100, 'f') + "\r\n";
+  }
+  return header + "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
 }
 
 void TakeHeader(benchmark::State& state, bool cookies) {
-    const std::string reply = Header(static_cast<std::size_t>(state.range(0)) << 20, cookies);
-    for (auto _ : state) {
-        THTTPSocket socket(QStringLiteral("h"), QString(), 80);
-        socket.SetMaxReplySize(static_cast<qint64>(reply.size()));
-        bool done = false;
-        for (std::size_t at = 0; at < reply.size() && !done; at += THTTPCustomSocket::PieceSize) {
-            const std::size_t length = std::min<std::size_t>(THTTPCustomSocket::PieceSize, reply.size() - at);
-            socket.ReceiveData(reply.data() + at, static_cast<int>(length), done);
-        }
-        if (!done) state.SkipWithError("the reply was not taken whole");
-        benchmark::DoNotOptimize(socket.Header().StatusCode());
+  const std::string reply = Header(static_cast<std::size_t>(state.range(0)) << 20, cookies);
+  for (auto _ : state) {
+    THTTPSocket socket(QStringLiteral("h"), QString(), 80);
+    socket.SetMaxReplySize(static_cast<qint64>(reply.size()));
+    bool done = false;
+    for (std::size_t at = 0; at < reply.size() && !done; at += THTTPCustomSocket::PieceSize) {
+      const std::size_t length = std::min<std::size_t>(THTTPCustomSocket::PieceSize, reply.size() - at);
+      socket.ReceiveData(reply.data() + at, static_cast<int>(length), done);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
+    if (!done) state.SkipWithError("the reply was not taken whole");
+    benchmark::DoNotOptimize(socket.Header().StatusCode());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
 }
 
 void BM_FillerHeader(benchmark::State& state) { TakeHeader(state, false); }

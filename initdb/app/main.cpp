@@ -3,8 +3,8 @@
 // --batch it reports on the console instead. An existing dbset.ini is
 // replaced only with --force (or when the user agrees in a box).
 #include "initdb/InitdbCommand.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Translations.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 

@@ -10,9 +10,7 @@ int Mod(int value, int divisor) {
   return r < 0 ? r + divisor : r;
 }
 
-bool InTermRange(const QDate& date) {
-  return date.isValid() && date.year() >= 1900 && date.year() <= 2100;
-}
+bool InTermRange(const QDate& date) { return date.isValid() && date.year() >= 1900 && date.year() <= 2100; }
 
 const char16_t kStems[] = u"甲乙丙丁戊己庚辛壬癸";
 const char16_t kBranches[] = u"子丑寅卯辰巳午未申酉戌亥";

@@ -35,9 +35,7 @@ const std::array<qint64, kYearCount + 1>& NewYearDays() {
 QDate FirstCoveredDate() { return QDate(1900, 1, 1); }
 QDate LastCoveredDate() { return QDate(2100, 12, 31); }
 
-bool IsCovered(const QDate& date) {
-  return date.isValid() && date >= FirstCoveredDate() && date <= LastCoveredDate();
-}
+bool IsCovered(const QDate& date) { return date.isValid() && date >= FirstCoveredDate() && date <= LastCoveredDate(); }
 
 bool GregorianToLunar(const QDate& date, LunarDate* out) {
   if (!IsCovered(date) || !out) return false;

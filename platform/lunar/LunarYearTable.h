@@ -15,9 +15,9 @@ constexpr int kLastTableYear = 2100;
 quint16 LunarYearEntry(int year);
 
 // Derived from the entries; all give 0 for years outside the table.
-int LeapMonthOf(int year);                 // 0 when the year has none
-int LeapMonthDays(int year);               // 0, 29 or 30
-int LunarMonthDays(int year, int month);   // the ordinary month 1..12: 29 or 30
-int LunarYearDays(int year);               // 353..385
+int LeapMonthOf(int year);                // 0 when the year has none
+int LeapMonthDays(int year);              // 0, 29 or 30
+int LunarMonthDays(int year, int month);  // the ordinary month 1..12: 29 or 30
+int LunarYearDays(int year);              // 353..385
 
 }  // namespace vm::lunar

@@ -38,7 +38,7 @@ qint64 TermLocalMs(int year, int term) {
   const double jde = TermJde(year, term);
   const double decimalYear = 2000.0 + (jde - 2451545.0) / 365.25;
   const double jdBeijing = jde - DeltaTSeconds(decimalYear) / 86400.0 + 8.0 / 24.0;
-  const double civil = jdBeijing + 0.5;  // days counted from midnight
+  const double civil = jdBeijing + 0.5;                                       // days counted from midnight
   const qint64 ms = qint64(std::llround(civil * kMsPerDay / 1000.0)) * 1000;  // to the second
   return ms;
 }
@@ -58,9 +58,7 @@ std::array<qint64, 24> YearTerms(int year) {
   return it.value();
 }
 
-bool InRange(int year, int term) {
-  return year >= kFirstYear && year <= kLastYear && term >= 0 && term < 24;
-}
+bool InRange(int year, int term) { return year >= kFirstYear && year <= kLastYear && term >= 0 && term < 24; }
 
 }  // namespace
 
@@ -78,10 +76,9 @@ QDate SolarTermDate(int year, int term) {
 }
 
 QString SolarTermName(int indexFromSpring) {
-  static const char16_t* const kNames[24] = {
-      u"立春", u"雨水", u"惊蛰", u"春分", u"清明", u"谷雨", u"立夏", u"小满",
-      u"芒种", u"夏至", u"小暑", u"大暑", u"立秋", u"处暑", u"白露", u"秋分",
-      u"寒露", u"霜降", u"立冬", u"小雪", u"大雪", u"冬至", u"小寒", u"大寒"};
+  static const char16_t* const kNames[24] = {u"立春", u"雨水", u"惊蛰", u"春分", u"清明", u"谷雨", u"立夏", u"小满",
+                                             u"芒种", u"夏至", u"小暑", u"大暑", u"立秋", u"处暑", u"白露", u"秋分",
+                                             u"寒露", u"霜降", u"立冬", u"小雪", u"大雪", u"冬至", u"小寒", u"大寒"};
   if (indexFromSpring < 0 || indexFromSpring >= 24) return {};
   return QString::fromUtf16(kNames[indexFromSpring]);
 }

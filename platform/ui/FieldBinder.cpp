@@ -88,8 +88,10 @@ bool FieldBinder::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::Wheel: return true;
-    default: return false;
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -97,8 +99,8 @@ void FieldBinder::unbind(QWidget* editor) {
   if (!editor) return;
   editor->removeEventFilter(this);
   editor->setProperty(kReadOnlyProperty, QVariant());
-  const auto it = std::find_if(m_bindings.begin(), m_bindings.end(),
-                               [editor](const Binding& b) { return b.widget == editor; });
+  const auto it =
+      std::find_if(m_bindings.begin(), m_bindings.end(), [editor](const Binding& b) { return b.widget == editor; });
   if (it == m_bindings.end()) return;
   disconnect(editor, nullptr, this, nullptr);
   m_bindings.erase(it);
@@ -125,8 +127,10 @@ void FieldBinder::refresh() {
   // again would move the cursor (or, before the new value is in the
   // record, undo the keystroke).
   for (const Binding& b : m_bindings) {
-    if (b.widget && b.widget == m_writingWidget) applyReadOnly(b);
-    else show(b);
+    if (b.widget && b.widget == m_writingWidget)
+      applyReadOnly(b);
+    else
+      show(b);
   }
 }
 
@@ -139,11 +143,19 @@ void FieldBinder::applyReadOnly(const Binding& b) {
   if (!b.widget) return;
   const bool ro = !editable(b.field);
   switch (b.kind) {
-    case Kind::Line: static_cast<QLineEdit*>(b.widget.data())->setReadOnly(ro); break;
-    case Kind::PlainText: static_cast<QPlainTextEdit*>(b.widget.data())->setReadOnly(ro); break;
-    case Kind::RichText: static_cast<QTextEdit*>(b.widget.data())->setReadOnly(ro); break;
+    case Kind::Line:
+      static_cast<QLineEdit*>(b.widget.data())->setReadOnly(ro);
+      break;
+    case Kind::PlainText:
+      static_cast<QPlainTextEdit*>(b.widget.data())->setReadOnly(ro);
+      break;
+    case Kind::RichText:
+      static_cast<QTextEdit*>(b.widget.data())->setReadOnly(ro);
+      break;
     case Kind::Date:
-    case Kind::Spin: static_cast<QAbstractSpinBox*>(b.widget.data())->setReadOnly(ro); break;
+    case Kind::Spin:
+      static_cast<QAbstractSpinBox*>(b.widget.data())->setReadOnly(ro);
+      break;
     case Kind::Combo:
     case Kind::Check:
       // These have no read-only mode: they keep their look and the event
@@ -180,11 +192,15 @@ void FieldBinder::show(const Binding& b) {
     }
     case Kind::Combo: {
       auto* e = static_cast<QComboBox*>(b.widget.data());
-      if (e->isEditable()) e->setEditText(text);
-      else e->setCurrentIndex(e->findText(text));
+      if (e->isEditable())
+        e->setEditText(text);
+      else
+        e->setCurrentIndex(e->findText(text));
       break;
     }
-    case Kind::Check: static_cast<QCheckBox*>(b.widget.data())->setChecked(value.toInt() != 0); break;
+    case Kind::Check:
+      static_cast<QCheckBox*>(b.widget.data())->setChecked(value.toInt() != 0);
+      break;
     case Kind::Date: {
       auto* e = static_cast<QDateEdit*>(b.widget.data());
       const QDate date = value.toDate();

@@ -82,7 +82,7 @@ class FieldBinder : public QObject {
   QPointer<Dataset> m_dataset;
   std::vector<Binding> m_bindings;
   bool m_readOnly = false;
-  bool m_showing = false;  // the binder itself is setting editor values
+  bool m_showing = false;              // the binder itself is setting editor values
   QWidget* m_writingWidget = nullptr;  // its user's edit is going into the record
 };
 

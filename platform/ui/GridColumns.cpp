@@ -38,7 +38,8 @@ class GridColumnBinder : public QObject {
   }
 
   static GridColumnBinder* of(const QTableView* view) {
-    return dynamic_cast<GridColumnBinder*>(view->findChild<QObject*>(QLatin1String(kBinderName), Qt::FindDirectChildrenOnly));
+    return dynamic_cast<GridColumnBinder*>(
+        view->findChild<QObject*>(QLatin1String(kBinderName), Qt::FindDirectChildrenOnly));
   }
 
   void setColumns(DatasetModel* model, const QList<GridColumnSpec>& columns) {
@@ -148,7 +149,6 @@ class GridColumnBinder : public QObject {
   MemoColumnDelegate* m_memoReadOnly;
   CheckBoxColumnDelegate* m_check;
 };
-
 
 }  // namespace
 

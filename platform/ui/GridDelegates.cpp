@@ -47,7 +47,8 @@ void MemoColumnDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
 bool CheckBoxColumnDelegate::isTicked(const QModelIndex& index) {
   const QVariant v = index.data(Qt::EditRole);
   if (v.typeId() == QMetaType::Bool) return v.toBool();
-  return v.toString().trimmed().toLongLong() != 0 || v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+  return v.toString().trimmed().toLongLong() != 0 ||
+         v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 void CheckBoxColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

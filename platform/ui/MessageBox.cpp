@@ -31,8 +31,7 @@ void SetMessageBoxCaptionFormatter(std::function<QString(int, const QString&)> f
   g_captionFormatter = std::move(formatter);
 }
 
-MsgButton ShowMessageBox(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
-                         QWidget* parent) {
+MsgButton ShowMessageBox(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons, QWidget* parent) {
   const int timeout = g_nextTimeout;
   g_nextTimeout = 0;
 
@@ -59,8 +58,10 @@ MsgButton ShowMessageBox(const QString& text, const QString& title, MsgIcon icon
     QObject::connect(timer, &QTimer::timeout, &box, [&box, left, updateTitle, fallback, timer] {
       if (--*left <= 0) {
         timer->stop();
-        if (QAbstractButton* b = box.button(fallback)) b->click();
-        else box.done(fallback);
+        if (QAbstractButton* b = box.button(fallback))
+          b->click();
+        else
+          box.done(fallback);
         return;
       }
       updateTitle();

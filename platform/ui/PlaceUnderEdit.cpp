@@ -12,9 +12,8 @@ void PlaceFormUnderEdit(QWidget* form, QWidget* edit) {
   if (!form || !edit) return;
   QScreen* screen = edit->screen() ? edit->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect placed =
-      PlaceRectUnderEdit(QRect(QPoint(0, 0), form->size()), edit->mapToGlobal(QPoint(0, 0)), edit->height(),
-                         screen->availableGeometry());
+  const QRect placed = PlaceRectUnderEdit(QRect(QPoint(0, 0), form->size()), edit->mapToGlobal(QPoint(0, 0)),
+                                          edit->height(), screen->availableGeometry());
   form->setGeometry(placed);
 }
 

@@ -26,8 +26,8 @@ QStringList DistinctProvinces(const SideFile& city) {
 }
 
 QStringList RegionsOfProvince(const SideFile& city, const QString& province) {
-  return column(city.select(QStringLiteral("SELECT area FROM code WHERE (province = ?) ORDER BY ID"), {province}),
-                0, true);
+  return column(city.select(QStringLiteral("SELECT area FROM code WHERE (province = ?) ORDER BY ID"), {province}), 0,
+                true);
 }
 
 QStringList CitiesOfRegion(const SideFile& city, const QString& province, const QString& area) {
@@ -51,8 +51,8 @@ QString AreaOfCity(const SideFile& city, const QString& province, const QString&
 }
 
 std::optional<PhoneArea> PhoneAreaOf(const SideFile& city, const QString& code) {
-  const SideFileRows rows = city.select(
-      QStringLiteral("SELECT province, city, area FROM code WHERE (postcode = ?) ORDER BY ID"), {code});
+  const SideFileRows rows =
+      city.select(QStringLiteral("SELECT province, city, area FROM code WHERE (postcode = ?) ORDER BY ID"), {code});
   if (rows.rows.isEmpty()) return std::nullopt;
   PhoneArea result;
   result.areas = column(rows, rows.column(QStringLiteral("area")), true);

@@ -13,10 +13,10 @@ struct CodeRow {
   int id = 0;
   QString shortName;  // column short: the province's short name
   QString province;
-  QString area;       // region within the province
-  QString city;       // city or district
-  QString postcode;   // telephone area code
-  QString zonecode;   // postal code
+  QString area;      // region within the province
+  QString city;      // city or district
+  QString postcode;  // telephone area code
+  QString zonecode;  // postal code
   int taxis = 0;
 };
 

@@ -14,9 +14,9 @@ bool ParseMobilePrefix(const QString& text, qint64* prefix) {
 }
 
 std::optional<MobileBlock> FindMobileBlock(const SideFile& mob, qint64 prefix) {
-  const SideFileRows found = mob.select(
-      QStringLiteral("SELECT haomaa, haomab, area, type FROM phone WHERE haomaa <= ? AND haomab >= ?"),
-      {prefix, prefix});
+  const SideFileRows found =
+      mob.select(QStringLiteral("SELECT haomaa, haomab, area, type FROM phone WHERE haomaa <= ? AND haomab >= ?"),
+                 {prefix, prefix});
   if (found.rows.isEmpty()) return std::nullopt;
   MobileBlock block;
   block.first = found.value(0, QStringLiteral("haomaa")).toLongLong();

@@ -108,14 +108,13 @@ void SideFile::close() {
 // A locked file holds a salted SHA-256 of its password; the first read also
 // tells a file that is not a database at all.
 void SideFile::checkPassword(const QString& password) const {
-  const SideFileRows lock = select(QStringLiteral(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'sidefile_lock'"));
+  const SideFileRows lock =
+      select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'sidefile_lock'"));
   if (lock.rows.isEmpty()) return;
   const SideFileRows stored = select(QStringLiteral("SELECT salt, hash FROM sidefile_lock"));
   const QString salt = stored.value(0, QStringLiteral("salt")).toString();
   const QByteArray expected = stored.value(0, QStringLiteral("hash")).toString().toLatin1().toLower();
-  const QByteArray actual =
-      QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex();
+  const QByteArray actual = QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex();
   if (stored.rows.isEmpty() || actual != expected) {
     throw DbError(QStringLiteral("不是有效的密码。"), QString());
   }

@@ -23,7 +23,8 @@ namespace {
 class CheckTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tester = std::make_unique<QAbstractItemModelTester>(tree.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    tester = std::make_unique<QAbstractItemModelTester>(tree.model(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Warning);
     a = new QTreeWidgetItem(&tree, {"A"});
     a1 = new QTreeWidgetItem(a, {"A1"});
     a2 = new QTreeWidgetItem(a, {"A2"});

@@ -17,8 +17,8 @@ TChnCal Filled(const QDate& date) {
 }
 
 QStringList Texts(const TChnCal& c) {
-  return {c.CnYearText, c.CnMonth,       c.CnDay,   c.GanZhiYear, c.GanZhiMonth, c.GanZhiDay, c.Animal,
-          c.Constellation, c.Holiday, c.CnHoliday, c.SolarTerm, c.Era};
+  return {c.CnYearText, c.CnMonth,       c.CnDay,   c.GanZhiYear, c.GanZhiMonth, c.GanZhiDay,
+          c.Animal,     c.Constellation, c.Holiday, c.CnHoliday,  c.SolarTerm,   c.Era};
 }
 
 }  // namespace
@@ -28,7 +28,8 @@ TEST(ChnCal, FillsEveryTextOfADate) {
   EXPECT_EQ(cal.Date, QDate(2024, 2, 10));
   EXPECT_EQ(cal.CnYear, 2024);
   EXPECT_EQ(cal.CnMonthNo, 1);
-  EXPECT_EQ(Texts(cal), (QStringList{"2024", "正月", "初一", "甲辰", "丙寅", "甲辰", "龙", "宝瓶", "", "春节", "", ""}));
+  EXPECT_EQ(Texts(cal),
+            (QStringList{"2024", "正月", "初一", "甲辰", "丙寅", "甲辰", "龙", "宝瓶", "", "春节", "", ""}));
 
   const TChnCal old = Filled(QDate(1930, 12, 20));  // 冬月初一
   EXPECT_EQ(old.CnMonth, "冬月");
@@ -92,12 +93,13 @@ TEST(ChnCal, GregorianFestivals) {
     const char* holiday;
   };
   const Case cases[] = {
-      {QDate(2024, 5, 12), "母亲节"}, {QDate(2024, 5, 5), ""},        {QDate(2024, 5, 19), ""},
-      {QDate(2024, 6, 16), "父亲节"}, {QDate(2024, 10, 31), "万圣节"}, {QDate(2024, 11, 28), "感恩节"},
-      {QDate(2024, 11, 21), ""},      {QDate(2024, 1, 1), "元旦节"},   {QDate(2024, 10, 6), "老人节"},
+      {QDate(2024, 5, 12), "母亲节"},  {QDate(2024, 5, 5), ""},         {QDate(2024, 5, 19), ""},
+      {QDate(2024, 6, 16), "父亲节"},  {QDate(2024, 10, 31), "万圣节"}, {QDate(2024, 11, 28), "感恩节"},
+      {QDate(2024, 11, 21), ""},       {QDate(2024, 1, 1), "元旦节"},   {QDate(2024, 10, 6), "老人节"},
       {QDate(2024, 12, 25), "圣诞节"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Filled(c.date).Holiday, c.holiday) << c.date.toString(Qt::ISODate).toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(Filled(c.date).Holiday, c.holiday) << c.date.toString(Qt::ISODate).toStdString();
 }
 
 TEST(ChnCal, LunarFestivalsAndNewYearsEve) {
@@ -117,7 +119,8 @@ TEST(ChnCal, SolarTermNames) {
       {QDate(2024, 1, 6), "小寒"},   {QDate(2024, 1, 20), "大寒"}, {QDate(2024, 2, 4), "立春"},
       {QDate(2021, 12, 21), "冬至"}, {QDate(2021, 12, 22), ""},    {QDate(2024, 3, 20), "春分"},
   };
-  for (const auto& [date, name] : cases) EXPECT_EQ(SolarTermName(date), name) << date.toString(Qt::ISODate).toStdString();
+  for (const auto& [date, name] : cases)
+    EXPECT_EQ(SolarTermName(date), name) << date.toString(Qt::ISODate).toStdString();
 }
 
 TEST(ChnCal, EraNameOfYear) {
@@ -171,11 +174,11 @@ TEST(ChnCal, GetDelimitedField) {
     const char* field;
   };
   const Case cases[] = {
-      {"a, b ,,c", 1, false, "a"}, {"a, b ,,c", 2, false, "b"}, {"a, b ,,c", 3, false, ""},
-      {"a, b ,,c", 3, true, "c"},  {"a, b ,,c", 5, false, ""},  {"a, b ,,c", 0, false, ""},
-      {"", 1, false, ""},
+      {"a, b ,,c", 1, false, "a"}, {"a, b ,,c", 2, false, "b"}, {"a, b ,,c", 3, false, ""}, {"a, b ,,c", 3, true, "c"},
+      {"a, b ,,c", 5, false, ""},  {"a, b ,,c", 0, false, ""},  {"", 1, false, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(GetDelimitedField(c.text, ",", c.n, c.skipEmpty), c.field) << c.text << " " << c.n;
+  for (const Case& c : cases)
+    EXPECT_EQ(GetDelimitedField(c.text, ",", c.n, c.skipEmpty), c.field) << c.text << " " << c.n;
   EXPECT_EQ(IfThenStr(true, "a", "b"), "a");
   EXPECT_EQ(IfThenStr(false, "a", "b"), "b");
 }

@@ -205,7 +205,7 @@ TEST_F(ChnCalendarTest, ClickingADaySelectsItAndFiresClickAndSelect) {
   EXPECT_EQ(clicks.count(), 1);
   EXPECT_EQ(selects.count(), 1);
 
-  ClickCell(40);  // the star-sign cell holds no day
+  ClickCell(40);             // the star-sign cell holds no day
   ClickCell(CellOf(1) - 1);  // an empty cell before the 1st
   QTest::mouseClick(view.Grid(), Qt::LeftButton, {}, view.Grid()->CellRect(3, 0).center());  // weekday title
   EXPECT_EQ(view.DateTime(), QDate(2024, 2, 20));

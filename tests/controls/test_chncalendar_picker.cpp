@@ -89,13 +89,13 @@ TEST_F(PickerTest, StepKeysInTheBoxes) {
     QString result;
   };
   const Case cases[] = {
-      {{"1", "5", "5"}, 0, Qt::Key_Down, "1901"},   {{"2100", "5", "5"}, 0, Qt::Key_Up, "2101"},
-      {{"ab", "5", "5"}, 0, Qt::Key_Up, "1"},       {{"2024", "12", "5"}, 1, Qt::Key_Up, "12"},
-      {{"2024", "1", "5"}, 1, Qt::Key_Down, "1"},   {{"2024", "x", "5"}, 1, Qt::Key_Down, "1"},
-      {{"2023", "2", "28"}, 2, Qt::Key_Up, "28"},   {{"2024", "2", "28"}, 2, Qt::Key_Up, "29"},
-      {{"2024", "2", "29"}, 2, Qt::Key_Up, "29"},   {{"2024", "4", "30"}, 2, Qt::Key_Up, "30"},
-      {{"2024", "1", "31"}, 2, Qt::Key_Up, "31"},   {{"2024", "0", "31"}, 2, Qt::Key_Up, "32"},
-      {{"2024", "13", "31"}, 2, Qt::Key_Up, "32"},  {{"2024", "3", "1"}, 2, Qt::Key_Down, "1"},
+      {{"1", "5", "5"}, 0, Qt::Key_Down, "1901"},  {{"2100", "5", "5"}, 0, Qt::Key_Up, "2101"},
+      {{"ab", "5", "5"}, 0, Qt::Key_Up, "1"},      {{"2024", "12", "5"}, 1, Qt::Key_Up, "12"},
+      {{"2024", "1", "5"}, 1, Qt::Key_Down, "1"},  {{"2024", "x", "5"}, 1, Qt::Key_Down, "1"},
+      {{"2023", "2", "28"}, 2, Qt::Key_Up, "28"},  {{"2024", "2", "28"}, 2, Qt::Key_Up, "29"},
+      {{"2024", "2", "29"}, 2, Qt::Key_Up, "29"},  {{"2024", "4", "30"}, 2, Qt::Key_Up, "30"},
+      {{"2024", "1", "31"}, 2, Qt::Key_Up, "31"},  {{"2024", "0", "31"}, 2, Qt::Key_Up, "32"},
+      {{"2024", "13", "31"}, 2, Qt::Key_Up, "32"}, {{"2024", "3", "1"}, 2, Qt::Key_Down, "1"},
       {{"2024", "3", "0"}, 2, Qt::Key_Up, "1"},
   };
   for (const Case& c : cases) {
@@ -209,12 +209,11 @@ TEST(PlaceDropDown, KeepsThePopUpOnTheWorkArea) {
     QRect placed;
   };
   const Case cases[] = {
-      {QRect(100, 100, 180, 21), QRect(100, 122, 313, 253)},   // below, one pixel apart
-      {QRect(100, 600, 180, 21), QRect(100, 347, 313, 253)},   // near the bottom: above
-      {QRect(900, 100, 180, 21), QRect(711, 122, 313, 253)},   // near the right edge: moved left
-      {QRect(-50, 100, 180, 21), QRect(0, 122, 313, 253)},     // not before the left edge
-      {QRect(100, 150, 180, 21), QRect(100, 172, 313, 253)},
-      {QRect(100, 560, 180, 21), QRect(100, 307, 313, 253)},
+      {QRect(100, 100, 180, 21), QRect(100, 122, 313, 253)},  // below, one pixel apart
+      {QRect(100, 600, 180, 21), QRect(100, 347, 313, 253)},  // near the bottom: above
+      {QRect(900, 100, 180, 21), QRect(711, 122, 313, 253)},  // near the right edge: moved left
+      {QRect(-50, 100, 180, 21), QRect(0, 122, 313, 253)},    // not before the left edge
+      {QRect(100, 150, 180, 21), QRect(100, 172, 313, 253)}, {QRect(100, 560, 180, 21), QRect(100, 307, 313, 253)},
   };
   for (const Case& c : cases) {
     const QRect placed = PlaceDropDown(c.picker, popup, work);

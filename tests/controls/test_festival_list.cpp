@@ -57,7 +57,8 @@ TEST(FestivalList, WeekdayFestivalsCountFromStartAndFromEnd) {
       {QDate(2024, 9, 29), "世界海事日"},  // last Sunday of September wins over the fifth
       {QDate(2024, 9, 22), "国际聋人节 世界儿童日"},
   };
-  for (const Case& c : cases) EXPECT_EQ(list.WeekFestival(c.date).name, c.name) << c.date.toString(Qt::ISODate).toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(list.WeekFestival(c.date).name, c.name) << c.date.toString(Qt::ISODate).toStdString();
   EXPECT_EQ(list.WeekFestival(QDate(2024, 5, 12)).color, kNavy);
 }
 

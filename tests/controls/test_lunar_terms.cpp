@@ -24,8 +24,8 @@ TEST(SolarTerms, PublishedInstantsWithinAMinute) {
       {2017, 2, QDateTime(QDate(2017, 2, 3), QTime(23, 34, 1), beijing)},     // 立春
       {2024, 2, QDateTime(QDate(2024, 2, 4), QTime(16, 26, 53), beijing)},
       {2023, 23, QDateTime(QDate(2023, 12, 22), QTime(11, 27, 9), beijing)},
-      {2000, 5, QDateTime(QDate(2000, 3, 20), QTime(15, 35, 15), beijing)},   // 春分
-      {2024, 11, QDateTime(QDate(2024, 6, 21), QTime(4, 50, 46), beijing)},   // 夏至
+      {2000, 5, QDateTime(QDate(2000, 3, 20), QTime(15, 35, 15), beijing)},  // 春分
+      {2024, 11, QDateTime(QDate(2024, 6, 21), QTime(4, 50, 46), beijing)},  // 夏至
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.published.toString(Qt::ISODate).toStdString());
@@ -70,13 +70,10 @@ TEST(GanZhi, YearChangesOnTheDayOfSpringMonthOnEachFirstTerm) {
     const char* day;
   };
   const Case cases[] = {
-      {QDate(2024, 2, 3), "癸卯", "乙丑", "丁酉"},
-      {QDate(2024, 2, 4), "甲辰", "丙寅", "戊戌"},  // 立春 at 16:27
-      {QDate(2024, 2, 10), "甲辰", "丙寅", "甲辰"},  // lunar new year
-      {QDate(2000, 1, 1), "己卯", "丙子", "戊午"},
-      {QDate(1949, 10, 1), "己丑", "癸酉", "甲子"},
-      {QDate(1900, 1, 1), "己亥", "丙子", "甲戌"},
-      {QDate(1900, 1, 6), "己亥", "丁丑", "己卯"},  // 小寒
+      {QDate(2024, 2, 3), "癸卯", "乙丑", "丁酉"},   {QDate(2024, 2, 4), "甲辰", "丙寅", "戊戌"},  // 立春 at 16:27
+      {QDate(2024, 2, 10), "甲辰", "丙寅", "甲辰"},                                                // lunar new year
+      {QDate(2000, 1, 1), "己卯", "丙子", "戊午"},   {QDate(1949, 10, 1), "己丑", "癸酉", "甲子"},
+      {QDate(1900, 1, 1), "己亥", "丙子", "甲戌"},   {QDate(1900, 1, 6), "己亥", "丁丑", "己卯"},  // 小寒
       {QDate(2100, 12, 31), "庚申", "戊子", "丁未"},
   };
   for (const Case& c : cases) {
@@ -106,10 +103,10 @@ TEST(StarSign, UsualBoundaries) {
     const char* sign;
   };
   const Case cases[] = {
-      {3, 20, "双鱼"}, {3, 21, "白羊"}, {4, 19, "白羊"}, {4, 20, "金牛"}, {5, 21, "双子"},
-      {6, 21, "双子"}, {6, 22, "巨蟹"}, {7, 23, "狮子"}, {8, 23, "处女"}, {9, 23, "天秤"},
+      {3, 20, "双鱼"},  {3, 21, "白羊"},  {4, 19, "白羊"},  {4, 20, "金牛"},  {5, 21, "双子"},
+      {6, 21, "双子"},  {6, 22, "巨蟹"},  {7, 23, "狮子"},  {8, 23, "处女"},  {9, 23, "天秤"},
       {10, 23, "天秤"}, {10, 24, "天蝎"}, {11, 23, "射手"}, {12, 21, "射手"}, {12, 22, "摩羯"},
-      {1, 19, "摩羯"}, {1, 20, "宝瓶"}, {2, 18, "宝瓶"}, {2, 19, "双鱼"},
+      {1, 19, "摩羯"},  {1, 20, "宝瓶"},  {2, 18, "宝瓶"},  {2, 19, "双鱼"},
   };
   for (const Case& c : cases) EXPECT_EQ(StarSignName(StarSignIndex(c.month, c.day)), c.sign) << c.month << "-" << c.day;
   EXPECT_EQ(StarSignIndex(13, 1), -1);
@@ -117,7 +114,7 @@ TEST(StarSign, UsualBoundaries) {
 }
 
 TEST(LunarNames, DayNames) {
-  const std::pair<int, const char*> cases[] = {{1, "初一"}, {10, "初十"}, {11, "十一"}, {19, "十九"}, {20, "二十"},
-                                               {21, "廿一"}, {29, "廿九"}, {30, "三十"}, {0, ""},     {31, ""}};
+  const std::pair<int, const char*> cases[] = {{1, "初一"},  {10, "初十"}, {11, "十一"}, {19, "十九"}, {20, "二十"},
+                                               {21, "廿一"}, {29, "廿九"}, {30, "三十"}, {0, ""},      {31, ""}};
   for (const auto& [day, name] : cases) EXPECT_EQ(LunarDayName(day), name) << day;
 }

@@ -24,11 +24,16 @@ TEST(MbCalendarLunar, SolarToLunarEdgesAndLeapMonth) {
     TLunarDate lunar;
   };
   const Case cases[] = {
-      {QDate(1900, 1, 31), {1900, 1, 1, false}},  {QDate(1900, 1, 30), {}},
-      {QDate(2101, 1, 1), {}},                    {QDate(2100, 12, 31), {2100, 12, 1, false}},
-      {QDate(1900, 9, 23), {1900, 8, 30, false}}, {QDate(1900, 9, 24), {1900, 8, 1, true}},
-      {QDate(1900, 10, 22), {1900, 8, 29, true}}, {QDate(1900, 10, 23), {1900, 9, 1, false}},
-      {QDate(2024, 2, 10), {2024, 1, 1, false}},  {QDate(2033, 12, 22), {2033, 11, 1, true}},
+      {QDate(1900, 1, 31), {1900, 1, 1, false}},
+      {QDate(1900, 1, 30), {}},
+      {QDate(2101, 1, 1), {}},
+      {QDate(2100, 12, 31), {2100, 12, 1, false}},
+      {QDate(1900, 9, 23), {1900, 8, 30, false}},
+      {QDate(1900, 9, 24), {1900, 8, 1, true}},
+      {QDate(1900, 10, 22), {1900, 8, 29, true}},
+      {QDate(1900, 10, 23), {1900, 9, 1, false}},
+      {QDate(2024, 2, 10), {2024, 1, 1, false}},
+      {QDate(2033, 12, 22), {2033, 11, 1, true}},
       {QDate(), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(L::SolarToLunar(c.date), c.lunar) << c.date.toString(Qt::ISODate).toStdString();
@@ -46,7 +51,8 @@ TEST(MbCalendarLunar, SolarToLunarAgreesWithTheLunarStandInEveryDay) {
 
 TEST(MbCalendarLunar, SolarTermFormula) {
   EXPECT_EQ(L::GetSolarTermTime(1900, 0), QDateTime(QDate(1900, 1, 6), QTime(2, 5), QTimeZone::utc()));
-  EXPECT_EQ(L::GetSolarTermTime(1900, 1), QDateTime(QDate(1900, 1, 6), QTime(2, 5), QTimeZone::utc()).addSecs(21208 * 60));
+  EXPECT_EQ(L::GetSolarTermTime(1900, 1),
+            QDateTime(QDate(1900, 1, 6), QTime(2, 5), QTimeZone::utc()).addSecs(21208 * 60));
   EXPECT_EQ(L::GetSolarTermTime(1901, 0),
             QDateTime(QDate(1900, 1, 6), QTime(2, 5), QTimeZone::utc()).addMSecs(31556925975));  // rounded
   EXPECT_FALSE(L::GetSolarTermTime(2000, 24).isValid());
@@ -101,7 +107,7 @@ TEST(MbCalendarLunar, Texts) {
   EXPECT_EQ(L::LunarMonthName(10, false), "十月");
   EXPECT_EQ(L::LunarMonthName(12, false), "腊月");
   EXPECT_EQ(L::LunarMonthName(4, true), "闰四月");
-  const std::pair<int, const char*> days[] = {{1, "初一"}, {10, "初十"}, {11, "十一"}, {20, "二十"},
+  const std::pair<int, const char*> days[] = {{1, "初一"},  {10, "初十"}, {11, "十一"}, {20, "二十"},
                                               {21, "廿一"}, {30, "三十"}, {0, ""}};
   for (const auto& [day, name] : days) EXPECT_EQ(L::LunarDayName(day), name) << day;
   EXPECT_EQ(L::GanZhiName(0), "甲子");
@@ -123,9 +129,9 @@ TEST(MbCalendarLunar, WeekNumbers) {
     int week;
   };
   const Case cases[] = {
-      {QDate(2021, 1, 1), true, 53},   {QDate(2021, 1, 1), false, 1},   {QDate(2021, 1, 3), false, 2},
+      {QDate(2021, 1, 1), true, 53},   {QDate(2021, 1, 1), false, 1},    {QDate(2021, 1, 3), false, 2},
       {QDate(2023, 1, 1), false, 1},   {QDate(2024, 12, 30), false, 53}, {QDate(2024, 12, 30), true, 1},
-      {QDate(2024, 6, 15), false, 24}, {QDate(2024, 6, 16), false, 25}, {QDate(2022, 3, 6), false, 11},
+      {QDate(2024, 6, 15), false, 24}, {QDate(2024, 6, 16), false, 25},  {QDate(2022, 3, 6), false, 11},
       {QDate(2022, 3, 5), false, 10},
   };
   for (const Case& c : cases)

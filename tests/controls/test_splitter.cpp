@@ -40,8 +40,10 @@ void expectGrip(const QImage& img, bool verticalBar) {
     for (int x = 0; x < img.width(); ++x) {
       QColor expected = kFill;
       for (const QPoint& d : dots) {
-        if (x == d.x() && y == d.y()) expected = kShadow;
-        else if (x >= d.x() && x <= d.x() + 1 && y >= d.y() && y <= d.y() + 1) expected = kLight;
+        if (x == d.x() && y == d.y())
+          expected = kShadow;
+        else if (x >= d.x() && x <= d.x() + 1 && y >= d.y() && y <= d.y() + 1)
+          expected = kLight;
       }
       if (expected == kShadow) ++shadowPixels;
       ASSERT_EQ(img.pixelColor(x, y), expected) << "pixel " << x << "," << y;
@@ -121,7 +123,8 @@ TEST(SplitterGrip, SplitterHandlesPaintTheGrip) {
     expectGrip(img, verticalBar);
     const QString dir = qEnvironmentVariable("VM_GRAB_DIR");  // enlarged, for a person to look at
     if (!dir.isEmpty())
-      img.scaled(img.size() * 8).save(dir + (verticalBar ? QStringLiteral("/splitter-v.png") : QStringLiteral("/splitter-h.png")));
+      img.scaled(img.size() * 8)
+          .save(dir + (verticalBar ? QStringLiteral("/splitter-v.png") : QStringLiteral("/splitter-h.png")));
   }
 }
 

@@ -114,7 +114,8 @@ TEST_P(ClientQueryTest, NodeStatementTextPerKind) {
       {"owners heading", nodeData(1, KindGroup), QString()},
       {"group with sub-groups", nodeData(0, KindGroup, 1),
        groupJoin(QStringLiteral("(C.CLASSID = 1) OR (CLASSID = 2)  "), 3, filterE1E2)},
-      {"group without sub-groups", nodeData(0, KindGroup, 2), groupJoin(QStringLiteral("C.CLASSID = 2"), 3, filterE1E2)},
+      {"group without sub-groups", nodeData(0, KindGroup, 2),
+       groupJoin(QStringLiteral("C.CLASSID = 2"), 3, filterE1E2)},
       {"public group", nodeData(0, KindPublic, 1),
        groupJoin(QStringLiteral("(C.CLASSID = 1) OR (CLASSID = 2)  "), 3, QStringLiteral("IsPublic <> 0"))},
   };
@@ -176,8 +177,9 @@ TEST_P(ClientQueryTest, LoginReplacesTheWholeSessionThatStatementsUse) {
   buildFixture();
   db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, IsSystem) VALUES('m1', '销售', 0)"));
   db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, IsSystem) VALUES('m2', '经理', 1)"));
-  db().execute(QStringLiteral("INSERT INTO RightUser(UserID, RightModuleID, UserPassWord, IsForbid, RangeRefer) "
-                              "VALUES('e1', 'm1', '', 0, 3), ('e2', 'm2', '', 0, 9)"));
+  db().execute(
+      QStringLiteral("INSERT INTO RightUser(UserID, RightModuleID, UserPassWord, IsForbid, RangeRefer) "
+                     "VALUES('e1', 'm1', '', 0, 3), ('e2', 'm2', '', 0, 9)"));
   // Group m1 may also see e2's records; m2 has no such rows.
   db().execute(QStringLiteral("INSERT INTO RightQuery(QueryID, ModuleID, UserID) VALUES('q1', 'm1', 'e2')"));
   vmtest::SessionScope scope;
@@ -281,8 +283,7 @@ TEST(OrderBy, FromSortTerms) {
       {"AutoID", " ORDER BY ClientName ASC"},  // not a sortable column
       {"", " ORDER BY ClientName ASC"},
       {"clientname", " ORDER BY ClientName ASC"},  // case counts
-      {"ClientName ASC /ClientSex DESC /InputDate ASC",
-       " ORDER BY ClientName ASC ,ClientSex DESC ,InputDate ASC"},
+      {"ClientName ASC /ClientSex DESC /InputDate ASC", " ORDER BY ClientName ASC ,ClientSex DESC ,InputDate ASC"},
       {"ClientGrade DESC /ClientName ASC /COName DESC /Item7",
        " ORDER BY ClientGrade DESC ,ClientName ASC ,COName DESC ,Item7"},
       {"ClientName ASC /AutoID DESC /ClientSex ASC", ""},  // one unknown term: no ordering
@@ -305,7 +306,8 @@ TEST(OrderBy, EverySortableColumnPassesAndEmptySlotsMatchNothing) {
   EXPECT_EQ(names.count(QString()), 5);
   for (const QString& name : names) {
     if (name.isEmpty()) continue;
-    EXPECT_EQ(BuildOrderBy(name + QStringLiteral(" DESC")), QStringLiteral(" ORDER BY ") + name + QStringLiteral(" DESC"));
+    EXPECT_EQ(BuildOrderBy(name + QStringLiteral(" DESC")),
+              QStringLiteral(" ORDER BY ") + name + QStringLiteral(" DESC"));
   }
 }
 

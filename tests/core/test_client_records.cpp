@@ -84,8 +84,9 @@ TEST_P(ClientRecordsTest, DeleteIsAllOrNothing) {
   // The last of the five deletes fails.
   db().execute(QStringLiteral("DROP TABLE ATTACHMENT"));
   for (bool withRecord : {true, false}) {
-    EXPECT_THROW(withRecord ? DeleteClientRecords(db(), QStringLiteral("c1")) : DeleteClientLinks(db(), QStringLiteral("c1")),
-                 DbError);
+    EXPECT_THROW(
+        withRecord ? DeleteClientRecords(db(), QStringLiteral("c1")) : DeleteClientLinks(db(), QStringLiteral("c1")),
+        DbError);
     auto other = db().clone();
     for (Database* conn : {&db(), other.get()}) {
       EXPECT_EQ(QueryScalar(*conn, QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CID = 'c1'")).toInt(), 2);
@@ -97,8 +98,9 @@ TEST_P(ClientRecordsTest, DeleteIsAllOrNothing) {
 }
 
 TEST_P(ClientRecordsTest, ClientNameAndMobile) {
-  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, MobileTel) VALUES('c1', ' 张三 ', "
-                              "' 13800000000 ')"));
+  db().execute(
+      QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, MobileTel) VALUES('c1', ' 张三 ', "
+                     "' 13800000000 ')"));
   db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName) VALUES('o''k', 'Tom')"));
   struct Case {
     const char* id;
@@ -204,18 +206,11 @@ TEST(LunarDateText, MonthAndDayNames) {
     const char* expected;
   };
   const Case cases[] = {
-      {{2024, 2, 10}, "正月初一"},
-      {{2024, 2, 9}, "腊月三十"},
-      {{2025, 1, 28}, "腊月廿九"},
-      {{2024, 9, 17}, "八月十五"},
-      {{2023, 11, 13}, "十月初一"},
-      {{2023, 12, 13}, "冬月初一"},
-      {{2023, 2, 20}, "二月初一"},
-      {{2023, 3, 22}, "二月初一"},  // the leap second month reads like the second
-      {{2020, 5, 23}, "四月初一"},  // leap fourth month
-      {{1899, 12, 31}, ""},
-      {{2101, 1, 1}, ""},
-      {{}, ""},
+      {{2024, 2, 10}, "正月初一"}, {{2024, 2, 9}, "腊月三十"},   {{2025, 1, 28}, "腊月廿九"},
+      {{2024, 9, 17}, "八月十五"}, {{2023, 11, 13}, "十月初一"}, {{2023, 12, 13}, "冬月初一"},
+      {{2023, 2, 20}, "二月初一"}, {{2023, 3, 22}, "二月初一"},  // the leap second month reads like the second
+      {{2020, 5, 23}, "四月初一"},                               // leap fourth month
+      {{1899, 12, 31}, ""},        {{2101, 1, 1}, ""},           {{}, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LunarDateText(c.date), QString::fromUtf8(c.expected)) << c.date.toString(Qt::ISODate).toStdString();
@@ -235,7 +230,8 @@ TEST(LunarBirthdayKey, LastFourCharactersWithLeapMonthsFolded) {
       {"月初一", "月初一"},  // shorter texts are used whole
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(LunarBirthdayKey(QString::fromUtf8(c.stored)), QString::fromUtf8(c.key)) << c.stored;
+  for (const Case& c : cases)
+    EXPECT_EQ(LunarBirthdayKey(QString::fromUtf8(c.stored)), QString::fromUtf8(c.key)) << c.stored;
 }
 
 TEST(PadPersonName, LaysNamesOutForLists) {
@@ -254,7 +250,7 @@ TEST(PadPersonName, LaysNamesOutForLists) {
       {QStringLiteral("A"), QStringLiteral("A      ")},
       {QStringLiteral("Johnson"), QStringLiteral("Johnson")},
       {QStringLiteral("Jonathan"), QStringLiteral("Jonathan")},
-      {QStringLiteral("张A"), QStringLiteral("张A")},      // mixed widths
+      {QStringLiteral("张A"), QStringLiteral("张A")},  // mixed widths
       {QStringLiteral("Tom张三"), QStringLiteral("Tom张三")},
       {QStringLiteral("电话："), QStringLiteral("电 话 ：")},  // full-width colon is double-byte
   };
@@ -270,12 +266,8 @@ TEST(GetPinyinCode, InitialsAndSyllablesThroughTheLibrary) {
     const char* expected;
   };
   const Case cases[] = {
-      {"张三", 3, "ZS"},
-      {"曾单解仇朴", 3, "ZSXQP"},
-      {"吕", 1, "LV"},
-      {"中国", 1, "ZHONGGUO"},
-      {"", 3, ""},
-      {"Tom", 3, "TOM"},
+      {"张三", 3, "ZS"}, {"曾单解仇朴", 3, "ZSXQP"}, {"吕", 1, "LV"}, {"中国", 1, "ZHONGGUO"},
+      {"", 3, ""},       {"Tom", 3, "TOM"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GetPinyinCode(QString::fromUtf8(c.text), c.kind), QString::fromUtf8(c.expected)) << c.text;

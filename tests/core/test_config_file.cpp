@@ -1,10 +1,10 @@
 // Config.ini: defaults, odd stored values, a save that leaves other windows'
 // keys alone, and the first-run step.
 #include "core/ConfigFile.h"
-#include "platform/SystemHelpers.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "platform/SystemHelpers.h"
 #include "tests/support/FailingWrites.h"
 
 #include <QFile>
@@ -103,25 +103,37 @@ TEST_P(StoredValues, ReadAsTheProgramExpects) {
   GetParam().check(l, o);
 }
 
-#define CHECK(body) [](const MainWindowSettings& l, const ProgramOptionsRecord& o) { (void)l; (void)o; body; }
+#define CHECK(body)                                                \
+  [](const MainWindowSettings& l, const ProgramOptionsRecord& o) { \
+    (void)l;                                                       \
+    (void)o;                                                       \
+    body;                                                          \
+  }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredValues,
     ::testing::Values(
-        ValueCase{"BakNumberAboveTenReadsAsOne",
-                  "[DBAct]\r\nBakNumber=11\r\n[DBfiles]\r\nbakfile1=a.bak\r\nbakfile2=b.bak\r\n",
-                  CHECK(EXPECT_EQ(o.BakNumber, 1); EXPECT_EQ(l.BakFiles, QStringList{"a.bak"}))},
-        ValueCase{"BakNumberTenReadsTenFiles", "[DBAct]\r\nBakNumber=10\r\n[DBfiles]\r\nbakfile10=j.bak\r\n",
-                  CHECK(EXPECT_EQ(o.BakNumber, 10); ASSERT_EQ(l.BakFiles.size(), 10);
-                        EXPECT_EQ(l.BakFiles[9], QStringLiteral("j.bak")))},
-        ValueCase{"UnknownSkinIsNoSkin", "[View]\r\nSkin=7\r\n",
-                  CHECK(EXPECT_EQ(*l.Skin, 10); EXPECT_EQ(SkinName(*l.Skin), QStringLiteral("Default")))},
+        ValueCase {
+          "BakNumberAboveTenReadsAsOne", "[DBAct]\r\nBakNumber=11\r\n[DBfiles]\r\nbakfile1=a.bak\r\nbakfile2=b.bak\r\n",
+              CHECK(EXPECT_EQ(o.BakNumber, 1); EXPECT_EQ(l.BakFiles, QStringList{"a.bak"}))
+        },
+        ValueCase {
+          "BakNumberTenReadsTenFiles", "[DBAct]\r\nBakNumber=10\r\n[DBfiles]\r\nbakfile10=j.bak\r\n",
+              CHECK(EXPECT_EQ(o.BakNumber, 10); ASSERT_EQ(l.BakFiles.size(), 10);
+                    EXPECT_EQ(l.BakFiles[9], QStringLiteral("j.bak")))
+        },
+        ValueCase {
+          "UnknownSkinIsNoSkin", "[View]\r\nSkin=7\r\n",
+              CHECK(EXPECT_EQ(*l.Skin, 10); EXPECT_EQ(SkinName(*l.Skin), QStringLiteral("Default")))
+        },
         ValueCase{"KnownSkin", "[View]\r\nSkin=3\r\n", CHECK(EXPECT_EQ(SkinName(*l.Skin), QStringLiteral("Dream")))},
         ValueCase{"UnknownPageStyleIsUltraFlat", "[View]\r\nPageStyle=7\r\n", CHECK(EXPECT_EQ(*l.PageStyle, 6))},
         ValueCase{"OneNotePageStyle", "[View]\r\nPageStyle=10\r\n",
                   CHECK(EXPECT_EQ(PageStyleName(*l.PageStyle), QStringLiteral("OneNote")))},
-        ValueCase{"NotANumberGivesDefault", "[Others]\r\nDlgAutoCloseTime=abc\r\nPMinute=\r\n",
-                  CHECK(EXPECT_EQ(o.PromptSeconds, 10); EXPECT_EQ(o.PMinute, 5))},
+        ValueCase {
+          "NotANumberGivesDefault", "[Others]\r\nDlgAutoCloseTime=abc\r\nPMinute=\r\n",
+              CHECK(EXPECT_EQ(o.PromptSeconds, 10); EXPECT_EQ(o.PMinute, 5))
+        },
         ValueCase{"ZeroPromptSecondsKept", "[Others]\r\nDlgAutoCloseTime=0\r\n", CHECK(EXPECT_EQ(o.PromptSeconds, 0))},
         ValueCase{"HugePromptSecondsClamped", "[Others]\r\nDlgAutoCloseTime=2147483647\r\n",
                   CHECK(EXPECT_EQ(o.PromptSeconds, kMaxPromptSeconds))},
@@ -130,21 +142,30 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"RemindPageOutOfRange", "[Others]\r\nRemindPageIndex=5\r\n", CHECK(EXPECT_EQ(o.RemindPageIndex, 0))},
         ValueCase{"RemindPageInRange", "[Others]\r\nRemindPageIndex=4\r\n", CHECK(EXPECT_EQ(o.RemindPageIndex, 4))},
         ValueCase{"BackupOptionOutOfRange", "[DBAct]\r\nOption=-1\r\n", CHECK(EXPECT_EQ(o.BackupOption, 0))},
-        ValueCase{"BooleanAnyNonZero", "[Others]\r\nIsWav=2\r\nIsRemind=0\r\nIsShowLogin=1\r\nIsVMessage=yes\r\n",
-                  CHECK(EXPECT_TRUE(o.IsWav); EXPECT_FALSE(o.IsRemind); EXPECT_TRUE(o.IsShowLogin);
-                        EXPECT_TRUE(o.IsVMessage))},
-        ValueCase{"Maximized", "[Path]\r\nWindowState=wsMaximized\r\nTop=3\r\nWidth=1200\r\n",
-                  CHECK(EXPECT_TRUE(l.Maximized); EXPECT_EQ(l.Top, 3); EXPECT_EQ(l.Width, 1200))},
-        ValueCase{"OtherWindowStateIsNormal", "[Path]\r\nWindowState=wsMinimized\r\n", CHECK(EXPECT_FALSE(l.Maximized))},
-        ValueCase{"CaseOfNamesIgnored", "[others]\r\nmaincaption= 总部 \r\n[VIEW]\r\ntabcard=0\r\n",
-                  CHECK(EXPECT_EQ(o.MainCaption, QStringLiteral("总部")); EXPECT_FALSE(l.TabCard))},
-        ValueCase{"PanelsAndStrings",
-                  "[CalendarBar]\r\nEnable=1\r\n[FloatForm]\r\nEnable=0\r\n[Line]\r\nRank=ClientName DESC\r\n"
-                  "[Custom]\r\nEdit3=HomeTel\r\n[Remind]\r\nBirthday=30\r\n[Others]\r\nAutoIDFormat=K%.6d\r\n",
-                  CHECK(EXPECT_TRUE(l.CalendarBar); EXPECT_FALSE(l.FloatForm);
-                        EXPECT_EQ(l.SortTerms, QStringLiteral("ClientName DESC"));
-                        EXPECT_EQ(l.Edit3, QStringLiteral("HomeTel")); EXPECT_EQ(o.BirthdayRemindDays, 30);
-                        EXPECT_EQ(o.AutoIDFormat, QStringLiteral("K%.6d")))}),
+        ValueCase {
+          "BooleanAnyNonZero", "[Others]\r\nIsWav=2\r\nIsRemind=0\r\nIsShowLogin=1\r\nIsVMessage=yes\r\n",
+              CHECK(EXPECT_TRUE(o.IsWav); EXPECT_FALSE(o.IsRemind); EXPECT_TRUE(o.IsShowLogin);
+                    EXPECT_TRUE(o.IsVMessage))
+        },
+        ValueCase {
+          "Maximized", "[Path]\r\nWindowState=wsMaximized\r\nTop=3\r\nWidth=1200\r\n",
+              CHECK(EXPECT_TRUE(l.Maximized); EXPECT_EQ(l.Top, 3); EXPECT_EQ(l.Width, 1200))
+        },
+        ValueCase{"OtherWindowStateIsNormal", "[Path]\r\nWindowState=wsMinimized\r\n",
+                  CHECK(EXPECT_FALSE(l.Maximized))},
+        ValueCase {
+          "CaseOfNamesIgnored", "[others]\r\nmaincaption= 总部 \r\n[VIEW]\r\ntabcard=0\r\n",
+              CHECK(EXPECT_EQ(o.MainCaption, QStringLiteral("总部")); EXPECT_FALSE(l.TabCard))
+        },
+        ValueCase {
+          "PanelsAndStrings",
+              "[CalendarBar]\r\nEnable=1\r\n[FloatForm]\r\nEnable=0\r\n[Line]\r\nRank=ClientName DESC\r\n"
+              "[Custom]\r\nEdit3=HomeTel\r\n[Remind]\r\nBirthday=30\r\n[Others]\r\nAutoIDFormat=K%.6d\r\n",
+              CHECK(EXPECT_TRUE(l.CalendarBar); EXPECT_FALSE(l.FloatForm);
+                    EXPECT_EQ(l.SortTerms, QStringLiteral("ClientName DESC"));
+                    EXPECT_EQ(l.Edit3, QStringLiteral("HomeTel")); EXPECT_EQ(o.BirthdayRemindDays, 30);
+                    EXPECT_EQ(o.AutoIDFormat, QStringLiteral("K%.6d")))
+        }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigFileTest, HugeMainCaptionIsCut) {
@@ -374,8 +395,7 @@ TEST(UsagePage, PlaceholderAddresses) {
       {"http://192.0.2.7/count.html", false},
       {"https://notexample.org/", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(IsPlaceholderAddress(QString::fromLatin1(c.url)), c.placeholder) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(IsPlaceholderAddress(QString::fromLatin1(c.url)), c.placeholder) << c.url;
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ TEST_P(DataModuleTest, CustomerViewEditsOnlyCustomerRows) {
   dm.attach(std::move(connection));
   EXPECT_TRUE(DbConnected);
   Dataset* q = dm.QryViewClient;
-  q->setSql(QStringLiteral("SELECT CLIENTINFO.*, Employee.Name, Dept.DeptName FROM CLIENTINFO INNER JOIN Employee ON "
-                           "CLIENTINFO.UserID = Employee.ID INNER JOIN Dept ON Employee.DeptID = Dept.DeptID"));
+  q->setSql(
+      QStringLiteral("SELECT CLIENTINFO.*, Employee.Name, Dept.DeptName FROM CLIENTINFO INNER JOIN Employee ON "
+                     "CLIENTINFO.UserID = Employee.ID INNER JOIN Dept ON Employee.DeptID = Dept.DeptID"));
   q->open();
   ASSERT_EQ(q->recordCount(), 1);
   EXPECT_EQ(q->text(QStringLiteral("Name")), QStringLiteral("管理员"));

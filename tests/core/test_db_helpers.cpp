@@ -5,8 +5,8 @@
 #include "core/DbHelpers.h"
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QRegularExpression>
@@ -34,9 +34,7 @@ class DbHelpersTest : public vmtest::EngineTest {
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, MobileTel) VALUES(?,?,?)"),
                  {id, name, mobile});
   }
-  QString adminModule() {
-    return QueryScalar(db(), QStringLiteral("SELECT ModuleID FROM RightModule")).toString();
-  }
+  QString adminModule() { return QueryScalar(db(), QStringLiteral("SELECT ModuleID FROM RightModule")).toString(); }
   std::unique_ptr<TDM> m_dm;
 };
 
@@ -56,7 +54,8 @@ TEST_P(DbHelpersTest, ExecSqlReportsOnlyThroughItsResult) {
 
 TEST_P(DbHelpersTest, ExecSqlWithMessageRunningNothingIsNoSuccess) {
   MessageBoxHook boxes;
-  for (const QString& blank : {QString(), QStringLiteral(""), QStringLiteral("  \t\r\n "), QStringLiteral("\x01\x1f")}) {
+  for (const QString& blank :
+       {QString(), QStringLiteral(""), QStringLiteral("  \t\r\n "), QStringLiteral("\x01\x1f")}) {
     QString msg = QStringLiteral("执行成功！");
     EXPECT_FALSE(ExecSqlWithMessage(db(), blank, msg)) << blank.toStdString();
     EXPECT_NE(msg, QStringLiteral("执行成功！"));
@@ -77,11 +76,14 @@ TEST_P(DbHelpersTest, CountsAndDuplicateChecks) {
   // An empty ExceptValue uses the short statement even with ExceptField given.
   EXPECT_TRUE(ValueExists(db(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), QStringLiteral("O'Neil"),
                           QStringLiteral("ClientID"), QString()));
-  EXPECT_FALSE(HasDuplicateValue(db(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), QStringLiteral("O'Neil")));
-  EXPECT_TRUE(HasDuplicateValue(db(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), QStringLiteral("张三")));
+  EXPECT_FALSE(
+      HasDuplicateValue(db(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), QStringLiteral("O'Neil")));
+  EXPECT_TRUE(
+      HasDuplicateValue(db(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), QStringLiteral("张三")));
   EXPECT_EQ(CountRows(db(), QStringLiteral("CLIENTINFO")), 3);
   EXPECT_EQ(CountClientRecords(db()), 3);
-  EXPECT_TRUE(KeyValueExists(db(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), QStringLiteral("B"), false));
+  EXPECT_TRUE(
+      KeyValueExists(db(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), QStringLiteral("B"), false));
   EXPECT_THROW(KeyValueExists(db(), QStringLiteral("CLASS"), QStringLiteral("ID"), QStringLiteral("1 OR 1=1"), true),
                DbError);
   db().execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort) VALUES(7, 0, 'g', 1)"));

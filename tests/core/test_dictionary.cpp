@@ -2,12 +2,12 @@
 // small fixtures), combos filled from DICT and from the file; on each engine.
 #include "core/AppState.h"
 #include "core/Dictionary.h"
-#include "dialogs/DictionaryCombos.h"
 #include "core/Schema.h"
+#include "dialogs/DictionaryCombos.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/IniFile.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QComboBox>
@@ -112,8 +112,9 @@ TEST_P(DictionaryTest, ImportsTheShippedFileListByList) {
                       {"DiaryType", "其它", "日记类型"},       {"TradeMark", "其它", "收支种类"}};
   for (const Row& r : rows) {
     Query q(db());
-    q.open(QStringLiteral("SELECT SortName, SortSmName, Taxis, Content FROM DICT WHERE SortSmOldName = ? ORDER BY Taxis"),
-           {QString::fromUtf8(r.sortSmOldName)});
+    q.open(
+        QStringLiteral("SELECT SortName, SortSmName, Taxis, Content FROM DICT WHERE SortSmOldName = ? ORDER BY Taxis"),
+        {QString::fromUtf8(r.sortSmOldName)});
     ASSERT_TRUE(q.next()) << r.sortSmOldName;
     EXPECT_EQ(q.text(QStringLiteral("SortName")), QString::fromUtf8(r.sortName));
     EXPECT_EQ(q.text(QStringLiteral("SortSmName")), QString::fromUtf8(r.sortSmName));

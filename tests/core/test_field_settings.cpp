@@ -2,12 +2,12 @@
 // order written back for their own table only; on each engine.
 #include "core/FieldSettings.h"
 #include "dialogs/GridBuilders.h"
-#include "platform/ui/GridColumns.h"
-#include "platform/ui/GridDelegates.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Query.h"
+#include "platform/ui/GridColumns.h"
+#include "platform/ui/GridDelegates.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
@@ -46,7 +46,8 @@ class FieldSettingsTest : public vmtest::EngineTest {
     for (const CfgRow& r : rows) add(r);
   }
   int cfgInt(const QString& table, const QString& field, const QString& column) {
-    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM VIEWCFG WHERE TableName = ? AND OldFieldName = ?").arg(column),
+    return QueryScalar(db(),
+                       QStringLiteral("SELECT %1 FROM VIEWCFG WHERE TableName = ? AND OldFieldName = ?").arg(column),
                        {table, field})
         .toInt();
   }
@@ -81,14 +82,25 @@ TEST_P(FieldSettingsTest, ClientGridTakesDisplayedFieldsAndAddsMissingKeysHidden
   const CfgRow hiddenMobile{C, "MobileTel", "手机", 0, 90, 0, 1};
   const CfgRow otherTable{QStringLiteral("Employee"), "Name", "姓名", 0, 70, 1, 1};
   const QList<ClientGridCase> cases = {
-      {"all three displayed", {name, remark, id, color, group, hiddenMobile, otherTable},
-       {"cxGDBRemark", "cxGDBClientName", "cxGDBClientID", "cxGDBTextColor", "cxGDBClassView"}, 2, 4, 3},
-      {"none displayed", {name, remark, hiddenMobile, otherTable},
-       {"cxGDBRemark", "cxGDBClientName", "cxGDBClassView1", "cxGDBTextColor", "cxGDBClientID"}, 4, 2, 3},
-      {"only the key displayed", {id, name},
-       {"cxGDBClientName", "cxGDBClientID", "cxGDBClassView1", "cxGDBTextColor"}, 1, 2, 3},
-      {"nothing displayed at all", {hiddenMobile},
-       {"cxGDBClassView1", "cxGDBTextColor", "cxGDBClientID"}, 2, 0, 1},
+      {"all three displayed",
+       {name, remark, id, color, group, hiddenMobile, otherTable},
+       {"cxGDBRemark", "cxGDBClientName", "cxGDBClientID", "cxGDBTextColor", "cxGDBClassView"},
+       2,
+       4,
+       3},
+      {"none displayed",
+       {name, remark, hiddenMobile, otherTable},
+       {"cxGDBRemark", "cxGDBClientName", "cxGDBClassView1", "cxGDBTextColor", "cxGDBClientID"},
+       4,
+       2,
+       3},
+      {"only the key displayed",
+       {id, name},
+       {"cxGDBClientName", "cxGDBClientID", "cxGDBClassView1", "cxGDBTextColor"},
+       1,
+       2,
+       3},
+      {"nothing displayed at all", {hiddenMobile}, {"cxGDBClassView1", "cxGDBTextColor", "cxGDBClientID"}, 2, 0, 1},
   };
   for (const ClientGridCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -197,8 +209,10 @@ TEST_P(FieldSettingsTest, FlagForTableTouchesOnlyThatTable) {
 TEST_P(FieldSettingsTest, WidthsAndOrderAreSavedForTheirOwnTable) {
   const QString C = QStringLiteral("CLIENTINFO");
   const QString E = QStringLiteral("Employee");
-  add({{C, "Name", "所属员工", 1, 80, 1, 0}, {C, "Remark", "备注", 2, 150, 1, 1},
-       {E, "Name", "姓名", 1, 70, 1, 0},   {E, "Remark", "说明", 2, 100, 1, 1}});
+  add({{C, "Name", "所属员工", 1, 80, 1, 0},
+       {C, "Remark", "备注", 2, 150, 1, 1},
+       {E, "Name", "姓名", 1, 70, 1, 0},
+       {E, "Remark", "说明", 2, 100, 1, 1}});
   GridColumnSpec remark{QStringLiteral("x"), QStringLiteral("Remark"), QString(), 333};
   GridColumnSpec name{QStringLiteral("y"), QStringLiteral("Name"), QString(), 44};
   // The log viewer saves for XLOG, which has no rows: nothing changes.
@@ -333,7 +347,8 @@ TEST_P(FieldSettingsTest, AdministrationGridBindsItsDataSourceAndEditsFlagsAsChe
   add({{E, "Name", "姓名", 1, 70, 1, 0}, {E, "Mobile", "手机", 2, 90, 1, 1}});
   Dataset employees;
   employees.setDatabase(&db());
-  db().execute(QStringLiteral("CREATE TABLE Employee (ID varchar(50) primary key, Name varchar(50), Mobile varchar(50))"));
+  db().execute(
+      QStringLiteral("CREATE TABLE Employee (ID varchar(50) primary key, Name varchar(50), Mobile varchar(50))"));
   db().execute(QStringLiteral("INSERT INTO Employee VALUES('e1', '李四', '139')"));
   employees.setSql(QStringLiteral("SELECT * FROM Employee"));
   employees.open();
@@ -356,8 +371,8 @@ TEST_P(FieldSettingsTest, AdministrationGridBindsItsDataSourceAndEditsFlagsAsChe
   QAbstractItemModelTester tester(&settingsModel, QAbstractItemModelTester::FailureReportingMode::Warning);
   QTableView settingsGrid;
   settingsGrid.setModel(&settingsModel);
-  AddSettingColumns(&settingsGrid, QStringLiteral("字段名称"), QStringLiteral("是否隐藏"), QStringLiteral("DisplayName"),
-                    QStringLiteral("IsDisplay"));
+  AddSettingColumns(&settingsGrid, QStringLiteral("字段名称"), QStringLiteral("是否隐藏"),
+                    QStringLiteral("DisplayName"), QStringLiteral("IsDisplay"));
   settingsGrid.resize(400, 200);
   settingsGrid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&settingsGrid));

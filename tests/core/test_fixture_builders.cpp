@@ -16,8 +16,12 @@ class FixtureBuilders : public vmtest::InstalledEngineTest {};
 
 TEST_P(FixtureBuilders, BuiltUserLogsInWithItsRightsGroupAndLevel) {
   const QString module = vmtest::AddRightsGroup(db(), QStringLiteral("录入员"), {102, 103});
-  const QString user =
-      vmtest::UserBuilder(db()).name(QStringLiteral("李四")).rightsGroup(module).password(QStringLiteral("pw")).range(3).insert();
+  const QString user = vmtest::UserBuilder(db())
+                           .name(QStringLiteral("李四"))
+                           .rightsGroup(module)
+                           .password(QStringLiteral("pw"))
+                           .range(3)
+                           .insert();
 
   LoginAccount account;
   EXPECT_FALSE(AuthenticateLogin(db(), user, QStringLiteral("wrong"), &account));

@@ -112,8 +112,8 @@ class GroupCommandTest : public vmtest::EngineTest {
     QStringList lines;
     for (int i = 0; i < top->childCount(); ++i) {
       const rCatalogData& d = top->child(i)->data;
-      lines << QStringLiteral("%1 %2 %3 %4").arg(QString::number(depth), QString::number(d.ID), d.Caption,
-                                                  QString::number(d.Kind));
+      lines << QStringLiteral("%1 %2 %3 %4")
+                   .arg(QString::number(depth), QString::number(d.ID), d.Caption, QString::number(d.Kind));
       lines += outline(top->child(i), depth + 1);
     }
     return lines;
@@ -209,9 +209,7 @@ TEST_P(GroupCommandTest, ACommandFailingAtAnyStatementLeavesTableAndTree) {
          return AddRecordsToGroup(t.db(), {QStringLiteral("r1"), QStringLiteral("r4")}, 3, e);
        }},
       {"assign marked records", false,
-       [](GroupCommandTest& t, QString* e) {
-         return failureAsResult([&] { AssignSelectedToClass(t.db(), 4); }, e);
-       }},
+       [](GroupCommandTest& t, QString* e) { return failureAsResult([&] { AssignSelectedToClass(t.db(), 4); }, e); }},
       {"view level", false, [](GroupCommandTest& t, QString* e) { return SetClassRange(t.db(), 2, 30, true, e); }},
       {"delete all", false, [](GroupCommandTest& t, QString* e) { return DeleteAllGroups(t.db(), e); }},
       {"automatic groups", false,
@@ -256,28 +254,34 @@ TEST_P(GroupCommandTest, BothCopiesFollowEveryCommand) {
     GroupChange::Kind kind;
   };
   const Step steps[] = {
-      {"add beside the last group", [&] { return InsertClassNode(db(), tree, QStringLiteral("A3"), node(kAll + QStringLiteral("/A/A2")), &error); },
+      {"add beside the last group",
+       [&] { return InsertClassNode(db(), tree, QStringLiteral("A3"), node(kAll + QStringLiteral("/A/A2")), &error); },
        GroupChange::Added},
       {"add sub-group from the public copy",
-       [&] { return InsertChildClassNode(db(), tree, QStringLiteral("B1"), node(kPublic + QStringLiteral("/B")), &error); },
+       [&] {
+         return InsertChildClassNode(db(), tree, QStringLiteral("B1"), node(kPublic + QStringLiteral("/B")), &error);
+       },
        GroupChange::Added},
       {"add top group", [&] { return InsertChildClassNode(db(), tree, QStringLiteral("C"), node(kAll), &error); },
        GroupChange::Added},
       {"rename from the public copy",
-       [&] { return RenameClassNode(db(), tree, 2, node(kPublic + QStringLiteral("/A/A1")), QStringLiteral("甲1"), &error); },
+       [&] {
+         return RenameClassNode(db(), tree, 2, node(kPublic + QStringLiteral("/A/A1")), QStringLiteral("甲1"), &error);
+       },
        GroupChange::Renamed},
-      {"move down", [&] { return MoveClassNode(db(), tree, node(kAll + QStringLiteral("/A/甲1")), false, MoveDown, &error); },
+      {"move down",
+       [&] { return MoveClassNode(db(), tree, node(kAll + QStringLiteral("/A/甲1")), false, MoveDown, &error); },
        GroupChange::Moved},
       {"re-parent onto a group",
        [&] {
-         return ReparentClassNode(db(), tree, node(kPublic + QStringLiteral("/B")), node(kAll + QStringLiteral("/A/A2")),
-                                  GroupPlace::LastChild, &error);
+         return ReparentClassNode(db(), tree, node(kPublic + QStringLiteral("/B")),
+                                  node(kAll + QStringLiteral("/A/A2")), GroupPlace::LastChild, &error);
        },
        GroupChange::Moved},
       {"re-parent above a group",
        [&] {
-         return ReparentClassNode(db(), tree, node(kAll + QStringLiteral("/A/A2/B/B1")), node(kAll + QStringLiteral("/A/A2")),
-                                  GroupPlace::Before, &error);
+         return ReparentClassNode(db(), tree, node(kAll + QStringLiteral("/A/A2/B/B1")),
+                                  node(kAll + QStringLiteral("/A/A2")), GroupPlace::Before, &error);
        },
        GroupChange::Moved},
       {"re-parent to the top",
@@ -297,8 +301,7 @@ TEST_P(GroupCommandTest, BothCopiesFollowEveryCommand) {
     expectTwinsAgree(s.name);
     expectTreeMatchesTable(s.name);
   }
-  EXPECT_EQ(outline(node(kAll)),
-            (QStringList{"0 1 A 0", "1 7 B1 0", "1 6 A3 0", "0 8 C 0", "0 2 甲1 0", "1 5 A1a 0"}));
+  EXPECT_EQ(outline(node(kAll)), (QStringList{"0 1 A 0", "1 7 B1 0", "1 6 A3 0", "0 8 C 0", "0 2 甲1 0", "1 5 A1a 0"}));
 }
 
 TEST_P(GroupCommandTest, RenameFollowsTheMembersTextsInLargeGroups) {
@@ -344,14 +347,14 @@ TEST_P(GroupCommandTest, CommandsOnAGroupAnotherWorkstationDeletedSaySo) {
        kGroupGoneMessage},
       {"re-parent it",
        [](GroupCommandTest& t, QString* e) {
-         return ReparentClassNode(t.db(), t.tree, t.node(kAll + QStringLiteral("/A/A1")), t.node(kAll + QStringLiteral("/B")),
-                                  GroupPlace::LastChild, e);
+         return ReparentClassNode(t.db(), t.tree, t.node(kAll + QStringLiteral("/A/A1")),
+                                  t.node(kAll + QStringLiteral("/B")), GroupPlace::LastChild, e);
        },
        kGroupGoneMessage},
       {"re-parent into it",
        [](GroupCommandTest& t, QString* e) {
-         return ReparentClassNode(t.db(), t.tree, t.node(kAll + QStringLiteral("/B")), t.node(kAll + QStringLiteral("/A/A1")),
-                                  GroupPlace::LastChild, e);
+         return ReparentClassNode(t.db(), t.tree, t.node(kAll + QStringLiteral("/B")),
+                                  t.node(kAll + QStringLiteral("/A/A1")), GroupPlace::LastChild, e);
        },
        kParentGoneMessage},
       {"drop records on it",
@@ -381,8 +384,8 @@ TEST_P(GroupCommandTest, MovesBelowItselfAreRefusedWithAReason) {
   seed();
   const QStringList stateBefore = tableState();
   QString error;
-  EXPECT_FALSE(ReparentClassNode(db(), tree, node(kAll + QStringLiteral("/A")), node(kPublic + QStringLiteral("/A/A1/A1a")),
-                                 GroupPlace::LastChild, &error));
+  EXPECT_FALSE(ReparentClassNode(db(), tree, node(kAll + QStringLiteral("/A")),
+                                 node(kPublic + QStringLiteral("/A/A1/A1a")), GroupPlace::LastChild, &error));
   EXPECT_EQ(error, kGroupCycleMessage);
   error.clear();
   EXPECT_FALSE(SetClassParent(db(), 2, 2, &error));

@@ -139,7 +139,8 @@ TEST_P(GroupRaceTest, AnAddWhoseIdIsTakenMeanwhileTakesTheNextOne) {
   SetGroupWriteHook([&](int statement) {
     if (statement == 2 && !taken) {
       taken = true;
-      other->execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer) VALUES(1, 0, '别', 1, 0)"));
+      other->execute(
+          QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer) VALUES(1, 0, '别', 1, 0)"));
     }
   });
   GroupTree tree;
@@ -151,7 +152,8 @@ TEST_P(GroupRaceTest, AnAddWhoseIdIsTakenMeanwhileTakesTheNextOne) {
   ASSERT_TRUE(added) << error.toStdString();
   ASSERT_EQ(all->childCount(), 1);
   EXPECT_EQ(all->child(0)->data.ID, 2);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Caption FROM CLASS WHERE ID = 2")).toString(), QStringLiteral("新"));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Caption FROM CLASS WHERE ID = 2")).toString(),
+            QStringLiteral("新"));
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASS")).toInt(), 2);
 }
 
@@ -295,11 +297,12 @@ TEST_P(GroupRaceTest, RecordsDroppedOnTwoGroupsAtOnceAreNeverSeenHalfMoved) {
   // with the text of another group.
   const auto torn = [](Database& conn) {
     Query q(conn);
-    q.open(QStringLiteral("SELECT CLIENTINFO.ClientID, CLIENTINFO.ClassView, count(CLASSRECORD.AUTOID) AS links, "
-                          "min(CLASS.Caption) AS caption FROM CLIENTINFO "
-                          "LEFT JOIN CLASSRECORD ON CLASSRECORD.CID = CLIENTINFO.ClientID "
-                          "LEFT JOIN CLASS ON CLASS.ID = CLASSRECORD.CLASSID "
-                          "GROUP BY CLIENTINFO.ClientID, CLIENTINFO.ClassView"));
+    q.open(
+        QStringLiteral("SELECT CLIENTINFO.ClientID, CLIENTINFO.ClassView, count(CLASSRECORD.AUTOID) AS links, "
+                       "min(CLASS.Caption) AS caption FROM CLIENTINFO "
+                       "LEFT JOIN CLASSRECORD ON CLASSRECORD.CID = CLIENTINFO.ClientID "
+                       "LEFT JOIN CLASS ON CLASS.ID = CLASSRECORD.CLASSID "
+                       "GROUP BY CLIENTINFO.ClientID, CLIENTINFO.ClassView"));
     int count = 0;
     while (q.next())
       if (q.integer(QStringLiteral("links")) != 1 ||

@@ -49,7 +49,8 @@ class GroupStoreTest : public vmtest::EngineTest {
   }
   int count(const QString& sql) { return QueryScalar(db(), sql).toInt(); }
   QVariant classValue(int id, const char* field) {
-    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM CLASS WHERE ID = %2").arg(QString::fromLatin1(field)).arg(id));
+    return QueryScalar(db(),
+                       QStringLiteral("SELECT %1 FROM CLASS WHERE ID = %2").arg(QString::fromLatin1(field)).arg(id));
   }
   std::set<int> classIds() {
     std::set<int> ids;
@@ -480,8 +481,8 @@ TEST(GroupTreeTest, ChangesReachAModelInTheShapeItExpects) {
   GroupNode* g1a = tree.addChild(g1, groupData(4, QStringLiteral("1a")));
   EXPECT_EQ(model.rowCount(model.index(0, 0, {})), 3);
 
-  EXPECT_TRUE(tree.moveAfter(g1, g3));  // down, same parent
-  EXPECT_TRUE(tree.moveBefore(g3, g2));  // up, same parent
+  EXPECT_TRUE(tree.moveAfter(g1, g3));         // down, same parent
+  EXPECT_TRUE(tree.moveBefore(g3, g2));        // up, same parent
   EXPECT_TRUE(tree.moveToLastChild(g2, g1a));  // another parent
   EXPECT_EQ(model.moves, 3);
   EXPECT_EQ(all->child(0), g3);

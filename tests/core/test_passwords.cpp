@@ -18,8 +18,11 @@ class PasswordTest : public ::testing::Test {
 };
 
 TEST_F(PasswordTest, ScramblingRoundTrips) {
-  const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("sa123"),
-                           QStringLiteral("longer than eight bytes, key repeats"), QStringLiteral("密码abc"),
+  const QString texts[] = {QString(),
+                           QStringLiteral("a"),
+                           QStringLiteral("sa123"),
+                           QStringLiteral("longer than eight bytes, key repeats"),
+                           QStringLiteral("密码abc"),
                            QStringLiteral("'\"%;--")};
   static const QRegularExpression upperHex(QStringLiteral("^[0-9A-F]*$"));
   for (const QString& t : texts) {

@@ -19,13 +19,16 @@ class SchemaTest : public vmtest::EngineTest {
   // A database as an older program left it: installer tables without the
   // columns added later, and a version row.
   void makeOldDatabase(const QString& ver, bool withUserTables) {
-    db().execute(QStringLiteral("CREATE TABLE CLIENTINFO (ClientID nvarchar(50) NOT NULL primary key, ClientName "
-                                "nvarchar(50) NULL, CnBirthday nvarchar(50) NULL)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE CLIENTINFO (ClientID nvarchar(50) NOT NULL primary key, ClientName "
+                       "nvarchar(50) NULL, CnBirthday nvarchar(50) NULL)"));
     db().execute(QStringLiteral("CREATE TABLE CLIENTMAIN (CMID nvarchar(36) NULL, LastModifyDate datetime NULL)"));
-    db().execute(QStringLiteral("CREATE TABLE CLASS (ID int NOT NULL primary key, PID int NULL, Caption nvarchar(50) "
-                                "NULL, ClassSort int NULL, RCount int NULL)"));
-    db().execute(QStringLiteral("CREATE TABLE CLASSRECORD (AUTOID int IDENTITY(1,1) NOT NULL primary key, CLASSID int "
-                                "NULL, CID nvarchar(36) NULL)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE CLASS (ID int NOT NULL primary key, PID int NULL, Caption nvarchar(50) "
+                       "NULL, ClassSort int NULL, RCount int NULL)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE CLASSRECORD (AUTOID int IDENTITY(1,1) NOT NULL primary key, CLASSID int "
+                       "NULL, CID nvarchar(36) NULL)"));
     db().execute(QStringLiteral(
         "CREATE TABLE VIEWCFG (FieldID int IDENTITY(1,1) NOT NULL primary key, TableName nvarchar(50) NULL, "
         "OldFieldName nvarchar(50) NULL, DisplayName nvarchar(50) NULL, DefaultDisplayName nvarchar(50) NULL, "
@@ -34,17 +37,20 @@ class SchemaTest : public vmtest::EngineTest {
         "InputSort int NULL, IsFastInputView bit NULL, InputWidth int NULL, DefaultInputWidth int NULL, InputHeight "
         "int NULL, InputClass int NULL, IsAgain bit NULL, AgainSort int NULL, IsAgainView bit NULL, IsExport bit NULL, "
         "IsExportView bit NULL, IsDetail bit NULL, IsLoad bit NULL, IsCard bit NULL)"));
-    db().execute(QStringLiteral("INSERT INTO VIEWCFG(TableName, OldFieldName, DisplayName, IsModify) "
-                                "VALUES('CLIENTINFO', 'CnBirthday', '农历生日', 1)"));
-    db().execute(QStringLiteral("CREATE TABLE XLOG (WriteDate datetime NULL, Operator nvarchar(50) NULL, Remark "
-                                "ntext NULL)"));
+    db().execute(
+        QStringLiteral("INSERT INTO VIEWCFG(TableName, OldFieldName, DisplayName, IsModify) "
+                       "VALUES('CLIENTINFO', 'CnBirthday', '农历生日', 1)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE XLOG (WriteDate datetime NULL, Operator nvarchar(50) NULL, Remark "
+                       "ntext NULL)"));
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName) VALUES('old', '老客户')"));
     db().execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort) VALUES(1, 0, 'g', 1)"));
     db().execute(QStringLiteral("CREATE TABLE DBVER(VerNumber nvarchar(10) NOT NULL primary key)"));
     if (!ver.isEmpty()) db().execute(QStringLiteral("INSERT INTO DBVER(VerNumber) VALUES(?)"), {ver});
     if (withUserTables)
-      db().execute(QStringLiteral("CREATE TABLE Employee (ID nvarchar(50) NOT NULL primary key, Name nvarchar(50) "
-                                  "NULL, DeptID nvarchar(50) NOT NULL, IsSystem bit NULL)"));
+      db().execute(
+          QStringLiteral("CREATE TABLE Employee (ID nvarchar(50) NOT NULL primary key, Name nvarchar(50) "
+                         "NULL, DeptID nvarchar(50) NOT NULL, IsSystem bit NULL)"));
   }
 };
 
@@ -53,22 +59,24 @@ TEST_P(SchemaTest, NewInstallationIsCreatedSeededAndMarkedCurrent) {
   EXPECT_EQ(CreateMissingTables(db()), QStringLiteral("0"));
   UpgradeDatabase(db(), QStringLiteral("0"));
 
-  for (const char* table : {"ATTACHMENT", "Dept", "Employee", "RightUser", "RightModule", "RightQuery",
-                            "RightCategory", "RightGroup", "DICT", "DBVER"})
+  for (const char* table : {"ATTACHMENT", "Dept", "Employee", "RightUser", "RightModule", "RightQuery", "RightCategory",
+                            "RightGroup", "DICT", "DBVER"})
     EXPECT_TRUE(db().hasTable(QString::fromLatin1(table))) << table;
   EXPECT_EQ(version(), QStringLiteral("1.6"));
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Dept WHERE DeptName = '系统管理部'")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Employee WHERE Name = '管理员' AND IsSystem = 1")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightModule WHERE IsSystem = 1")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightCategory")), 18);
-  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightGroup g JOIN RightModule m ON g.ModuleID = m.ModuleID")), 18);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightGroup g JOIN RightModule m ON g.ModuleID = m.ModuleID")),
+            18);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightCategory WHERE CategoryID = '134' AND CategoryCaption = "
                                  "'删除分组'")),
             1);
 
   Query admin(db());
-  admin.open(QStringLiteral("SELECT u.UserPassWord, u.RangeRefer, u.IsForbid, e.Name FROM RightUser u JOIN Employee e "
-                            "ON u.UserID = e.ID"));
+  admin.open(
+      QStringLiteral("SELECT u.UserPassWord, u.RangeRefer, u.IsForbid, e.Name FROM RightUser u JOIN Employee e "
+                     "ON u.UserID = e.ID"));
   ASSERT_TRUE(admin.next());
   EXPECT_EQ(admin.integer(QStringLiteral("RangeRefer")), 100);
   EXPECT_EQ(admin.integer(QStringLiteral("IsForbid")), 0);
@@ -78,7 +86,8 @@ TEST_P(SchemaTest, NewInstallationIsCreatedSeededAndMarkedCurrent) {
   // Field settings of the user tables, and six customer fields kept out of imports.
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'Employee'")), 12);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND IsLoad = 1")), 6);
-  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE OldFieldName = 'CnBirthday' AND IsModify = 0")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE OldFieldName = 'CnBirthday' AND IsModify = 0")),
+            1);
 }
 
 TEST_P(SchemaTest, SecondStartChangesNothing) {
@@ -86,8 +95,8 @@ TEST_P(SchemaTest, SecondStartChangesNothing) {
   startUp();
   const auto snapshot = [&] {
     QStringList counts;
-    for (const char* t : {"Dept", "Employee", "RightUser", "RightModule", "RightCategory", "RightGroup", "VIEWCFG",
-                          "DBVER"})
+    for (const char* t :
+         {"Dept", "Employee", "RightUser", "RightModule", "RightCategory", "RightGroup", "VIEWCFG", "DBVER"})
       counts << QString::number(CountRows(db(), QString::fromLatin1(t)));
     return counts.join(',');
   };
@@ -129,7 +138,8 @@ TEST_P(SchemaTest, OldDatabaseIsUpgradedWithoutSeeds) {
   EXPECT_TRUE(q.value(QStringLiteral("UserID")).isNull());
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS WHERE RangeRefer = 0 AND ImageIndex = 0")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE OldFieldName IN ('RangeEdit', 'AutoID')")), 2);
-  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE OldFieldName = 'CnBirthday' AND IsModify = 0")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE OldFieldName = 'CnBirthday' AND IsModify = 0")),
+            1);
   // The widened key column takes 50 characters.
   const QString id50 = QString(50, QLatin1Char('x'));
   EXPECT_NO_THROW(db().execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID) VALUES(?)"), {id50}));
@@ -175,7 +185,7 @@ TEST(DbVersionTest, ReadsVersionsWithAPointWhateverTheLocale) {
   const struct {
     const char* text;
     bool current;
-  } cases[] = {{"1.6", true}, {"1.60", true}, {"1.7", true}, {"2", true}, {"1.5", false},
+  } cases[] = {{"1.6", true}, {"1.60", true}, {"1.7", true},  {"2", true},   {"1.5", false},
                {"0", false},  {"", false},    {"abc", false}, {"1,6", false}};
   QLocale::setDefault(QLocale(QLocale::German));
   for (const auto& c : cases) EXPECT_EQ(IsCurrentDbVersion(QString::fromLatin1(c.text)), c.current) << c.text;

@@ -1,11 +1,11 @@
 // Autostart, shell folders, sound requests, reminder intervals, drop-down
 // placement and the grid texts.
-#include "platform/ui/GridStrings.h"
 #include "core/ProgramOptions.h"
-#include "platform/ui/Sound.h"
-#include "platform/SystemHelpers.h"
-#include "platform/ui/PlaceUnderEdit.h"
 #include "platform/Registry.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/GridStrings.h"
+#include "platform/ui/PlaceUnderEdit.h"
+#include "platform/ui/Sound.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"NarrowedToTheWorkArea", {0, 0, 2000, 100}, {50, 100}, 20, {0, 121, 1024, 100}},
                       PlaceCase{"AboveWhenMoreRoomThere", {0, 0, 200, 300}, {100, 600}, 20, {100, 300, 200, 300}},
                       PlaceCase{"ShortenedAboveTheTop", {0, 0, 200, 700}, {100, 600}, 20, {100, 0, 200, 600}},
-                      PlaceCase{"ShortenedBelowWhenLessRoomAbove", {0, 0, 200, 700}, {100, 100}, 20,
-                                {100, 121, 200, 647}}),
+                      PlaceCase{
+                          "ShortenedBelowWhenLessRoomAbove", {0, 0, 200, 700}, {100, 100}, 20, {100, 121, 200, 647}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlaceFormUnderEdit, PlacesARealWindowUnderItsEdit) {

@@ -5,9 +5,9 @@
 #include "core/UpdateFiles.h"
 #include "platform/AppPaths.h"
 #include "platform/Gbk.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,7 +186,9 @@ TEST_F(ProgramFolder, LinksLeadingOutOfTheFolderAreRefused) {
        {"new.dat", "", "", "", true, "ext\\stolen"},
        false,
        {{"prog/new.dat", NEW}, {"stolen", std::nullopt}}},
-      {"new file through a link", {"ext\\outside.txt", "dat\\", "", "", false, ""}, false,
+      {"new file through a link",
+       {"ext\\outside.txt", "dat\\", "", "", false, ""},
+       false,
        {{"prog/dat/outside.txt", std::nullopt}}},
       {"link that stays inside",
        {"new.dat", "cards\\", "city.dat", "cards\\", false, ""},
@@ -217,9 +219,9 @@ TEST_F(ProgramFolder, BackupFolderLinkedOutsideIsRefused) {
 // ---- list parsing ----
 
 TEST(UpdateListParse, SixPiecesMakeAnEntryFewerAreSkipped) {
-  const auto lines = ParseUpdateList({QStringLiteral("a.dat%dat\\%a.dat%dat\\%True%b.dat%extra"),
-                                      QStringLiteral("short%line%only"), QStringLiteral(""),
-                                      QStringLiteral("c%%%%0%"), QStringLiteral("d%%%%maybe%x")});
+  const auto lines =
+      ParseUpdateList({QStringLiteral("a.dat%dat\\%a.dat%dat\\%True%b.dat%extra"), QStringLiteral("short%line%only"),
+                       QStringLiteral(""), QStringLiteral("c%%%%0%"), QStringLiteral("d%%%%maybe%x")});
   ASSERT_EQ(lines.size(), 2);  // "c%%%%0%" ends in an empty piece: five pieces
   EXPECT_TRUE(lines[0].valid);
   EXPECT_EQ(lines[0].entry.FileName, QStringLiteral("a.dat"));
@@ -256,12 +258,11 @@ TEST_F(PendingUpdates, ReportsEachEntryAndRemovesTheList) {
   writeProg(QStringLiteral("old.txt"), OLD);
   writeProg(QStringLiteral("新城市.dat"), NEW);
   writeProg(QStringLiteral("evil.so"), NEW);
-  writeList(QStringLiteral("update.vop"),
-            QStringLiteral("x%Del%old.txt%%False%%\r\n"
-                           "missing.dat%dat\\%%%False%%\r\n"
-                           "新城市.dat%dat\\%%%0%%\r\n"
-                           "evil.so%..\\..\\%%%0%%\r\n"
-                           "bad%%%%perhaps%%\r\n"));
+  writeList(QStringLiteral("update.vop"), QStringLiteral("x%Del%old.txt%%False%%\r\n"
+                                                         "missing.dat%dat\\%%%False%%\r\n"
+                                                         "新城市.dat%dat\\%%%0%%\r\n"
+                                                         "evil.so%..\\..\\%%%0%%\r\n"
+                                                         "bad%%%%perhaps%%\r\n"));
   EXPECT_FALSE(ApplyPendingUpdates());
   ASSERT_EQ(m_boxes.records().size(), 1);
   EXPECT_EQ(m_boxes.records()[0].text, QStringLiteral("以下是更新信息:\n\n"

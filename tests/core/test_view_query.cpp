@@ -31,12 +31,14 @@ TEST(ViewQueryText, TermConditionBracketsBalanceAndQuoteTheTerm) {
   };
   const QList<Case> cases = {
       {"one field", "张", {"ClientName"}, true, "((CI.ClientName LIKE '%张%'))"},
-      {"join fields keep no prefix", "a", {"ClientName", "Name", "DeptName"}, true,
+      {"join fields keep no prefix",
+       "a",
+       {"ClientName", "Name", "DeptName"},
+       true,
        "((CI.ClientName LIKE '%a%') OR (Name LIKE '%a%') OR (DeptName LIKE '%a%'))"},
       {"inside a node", "a", {"ClientName", "COName"}, false, "((ClientName LIKE '%a%') OR (COName LIKE '%a%'))"},
       {"quote doubled", "O'Neil", {"ClientName"}, false, "((ClientName LIKE '%O''Neil%'))"},
-      {"quote cannot end the literal", "x') OR (1=1", {"ClientName"}, false,
-       "((ClientName LIKE '%x'') OR (1=1%'))"},
+      {"quote cannot end the literal", "x') OR (1=1", {"ClientName"}, false, "((ClientName LIKE '%x'') OR (1=1%'))"},
       {"no search field", "a", {}, true, "()"},
   };
   for (const Case& c : cases) {
@@ -60,8 +62,9 @@ TEST(ViewQueryText, KeywordStatementOutsideAndInsideTheNode) {
   s.orderBy = QStringLiteral(" ORDER BY ClientSName");
   const Session viewer = ViewerSession(3, QStringLiteral(" (UserID = 'e1') "));
   EXPECT_EQ(KeywordStatement(s, viewer),
-            kSearchHead + "3) AND ( (UserID = 'e1') ) AND ((CI.ClientName LIKE '%张%') OR (Name LIKE '%张%')) AND "
-                          "((CI.ClientName LIKE '%O''K%') OR (Name LIKE '%O''K%')) ORDER BY ClientSName");
+            kSearchHead +
+                "3) AND ( (UserID = 'e1') ) AND ((CI.ClientName LIKE '%张%') OR (Name LIKE '%张%')) AND "
+                "((CI.ClientName LIKE '%O''K%') OR (Name LIKE '%O''K%')) ORDER BY ClientSName");
 
   s.insideNode = true;
   EXPECT_TRUE(KeywordStatement(s, viewer).isEmpty()) << "no node opened yet";
@@ -87,8 +90,8 @@ TEST(ViewQueryText, InitialTabStatements) {
 }
 
 TEST(ViewQueryText, IndicatorWidthByRowCount) {
-  const std::pair<int, int> cases[] = {{0, 12},    {10, 12},    {11, 25},    {100, 25},   {101, 35}, {1000, 35},
-                                       {1001, 45}, {10000, 45}, {10001, 55}, {500000, 55}};
+  const std::pair<int, int> cases[] = {{0, 12},    {10, 12},   {11, 25},    {100, 25},   {101, 35},
+                                       {1000, 35}, {1001, 45}, {10000, 45}, {10001, 55}, {500000, 55}};
   for (const auto& [rows, width] : cases) EXPECT_EQ(IndicatorWidth(rows), width) << rows;
 }
 
@@ -133,7 +136,7 @@ class ViewQueryDbTest : public vmtest::EngineTest {
     add("c3", "包北", "BB", "北京分部", "e2", 0, {});
     add("c4", "O'Neil", "ON", "北京", "e1", 0, {1});
     add("c5", "北冰", "BB", "北京", "e1", 5, {1});  // above the level
-    add("c6", "贝", "B", "北京", "e9", 0, {1});       // owner not visible
+    add("c6", "贝", "B", "北京", "e9", 0, {1});     // owner not visible
   }
   void add(const char* id, const char* name, const char* initials, const char* company, const char* owner, int range,
            const QList<int>& groups) {
@@ -213,8 +216,9 @@ TEST_P(ViewQueryDbTest, GroupCountIsStoredOrItsFailureReported) {
 TEST_P(ViewQueryDbTest, FieldCaptionsFirstRowOfAFieldWins) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '称呼' WHERE OldFieldName = 'ClientSex'"));
   // A later row of the same field, under another table, does not win.
-  db().execute(QStringLiteral("INSERT INTO VIEWCFG(TableName, OldFieldName, DisplayName) VALUES('CONTACT', "
-                              "'ClientSex', '别的')"));
+  db().execute(
+      QStringLiteral("INSERT INTO VIEWCFG(TableName, OldFieldName, DisplayName) VALUES('CONTACT', "
+                     "'ClientSex', '别的')"));
   const QHash<QString, QString> captions = LoadFieldCaptions(db());
   EXPECT_EQ(FieldCaption(captions, QStringLiteral("ClientSex")), QStringLiteral("称\u3000\u3000呼"));
   EXPECT_EQ(FieldCaption(captions, QStringLiteral("clientsex")), QStringLiteral("称\u3000\u3000呼"));

@@ -62,8 +62,10 @@ class WizardTest : public ::testing::Test {
   void type(QLineEdit* edit, const QString& text) {
     edit->clear();
     for (QChar ch : text) {
-      if (ch.unicode() < 0x80) QTest::keyClick(edit, ch.toLatin1());
-      else edit->insert(QString(ch));
+      if (ch.unicode() < 0x80)
+        QTest::keyClick(edit, ch.toLatin1());
+      else
+        edit->insert(QString(ch));
     }
   }
   void typeServer(const QString& text) {
@@ -288,15 +290,20 @@ TEST_F(WizardTest, MemoShowsTheSettingsInUse) {
     QStringList lines;
     DbEngine selected;
   } cases[] = {
-      {"", "False",
-       {QStringLiteral("SQL Server: srv"), QStringLiteral("数据库名: crm"), QStringLiteral("连接方式: SQL Server身份认证"),
-        QStringLiteral("登陆名: boss")},
+      {"",
+       "False",
+       {QStringLiteral("SQL Server: srv"), QStringLiteral("数据库名: crm"),
+        QStringLiteral("连接方式: SQL Server身份认证"), QStringLiteral("登陆名: boss")},
        DbEngine::SqlServer},
-      {"SQLServer", "True",
-       {QStringLiteral("SQL Server: srv"), QStringLiteral("数据库名: crm"), QStringLiteral("连接方式: windows身份认证")},
+      {"SQLServer",
+       "True",
+       {QStringLiteral("SQL Server: srv"), QStringLiteral("数据库名: crm"),
+        QStringLiteral("连接方式: windows身份认证")},
        DbEngine::SqlServer},
-      {"PostgreSQL", "false",  // only exactly "False" names the user
-       {QStringLiteral("PostgreSQL: srv"), QStringLiteral("数据库名: crm"), QStringLiteral("连接方式: PostgreSQL身份认证")},
+      {"PostgreSQL",
+       "false",  // only exactly "False" names the user
+       {QStringLiteral("PostgreSQL: srv"), QStringLiteral("数据库名: crm"),
+        QStringLiteral("连接方式: PostgreSQL身份认证")},
        DbEngine::PostgreSQL},
       {"SQLite", "True", {QStringLiteral("内置数据库: crm")}, DbEngine::SQLite},
   };

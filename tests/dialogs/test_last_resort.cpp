@@ -32,8 +32,8 @@ class Thrower : public QObject {
  protected:
   bool event(QEvent* e) override {
     if (e->type() != QEvent::User) return QObject::event(e);
-    if (kind == Database) throw DbError(QStringLiteral("terminating connection due to administrator command"),
-                                        QStringLiteral("SELECT 1"));
+    if (kind == Database)
+      throw DbError(QStringLiteral("terminating connection due to administrator command"), QStringLiteral("SELECT 1"));
     if (kind == Other) throw std::runtime_error("vector::_M_range_check");
     ++handled;
     return true;

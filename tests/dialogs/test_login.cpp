@@ -13,17 +13,17 @@
 #include "initdb/InstallerSchema.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -50,9 +50,10 @@ class LoginTest : public vmtest::EngineTest {
     InstallTables(db());
     UpgradeDatabase(db(), CreateMissingTables(db()));
     m_admin = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
-    m_adminGroup = QueryScalar(db(), QStringLiteral("SELECT RightModuleID FROM RightUser WHERE UserID = '%1'")
-                                         .arg(SqlQuote(m_admin)))
-                       .toString();
+    m_adminGroup =
+        QueryScalar(db(),
+                    QStringLiteral("SELECT RightModuleID FROM RightUser WHERE UserID = '%1'").arg(SqlQuote(m_admin)))
+            .toString();
     m_adminDept = QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept")).toString();
 
     exec(QStringLiteral("INSERT INTO Dept(DeptID, DeptName) VALUES('%1', '销售部')").arg(kSales));
@@ -88,7 +89,8 @@ class LoginTest : public vmtest::EngineTest {
              .arg(range));
   }
   QString stored(const QString& id) {
-    return QueryScalar(db(), QStringLiteral("SELECT UserPassWord FROM RightUser WHERE UserID = '%1'").arg(id)).toString();
+    return QueryScalar(db(), QStringLiteral("SELECT UserPassWord FROM RightUser WHERE UserID = '%1'").arg(id))
+        .toString();
   }
   static void resetGlobals() {
     CurrentRightModule.clear();
@@ -179,7 +181,8 @@ TEST_P(LoginTest, StoredHashWithAnIterationCountNotWrittenByTheProgramIsAnError)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    exec(QStringLiteral("UPDATE RightUser SET UserPassWord = '%1' WHERE UserID = '%2'").arg(SqlQuote(c.stored), kZhang));
+    exec(
+        QStringLiteral("UPDATE RightUser SET UserPassWord = '%1' WHERE UserID = '%2'").arg(SqlQuote(c.stored), kZhang));
     LoginAccount account;
     if (c.damaged) {
       EXPECT_THROW(AuthenticateLogin(db(), kZhang, QStringLiteral("abc"), &account), PasswordFormatError);

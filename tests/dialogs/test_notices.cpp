@@ -151,12 +151,9 @@ TEST(NoticeBackground, EveryKindHasItsLook) {
     QColor to;
   };
   const QList<LookCase> cases = {
-      {0, NoticePicture::Error, "错误", {240, 128, 128}},
-      {1, NoticePicture::Info, "提示", {128, 224, 240}},
-      {2, NoticePicture::Warning, "警告", {224, 240, 128}},
-      {3, NoticePicture::OK, "系统提示", {143, 224, 190}},
-      {9, NoticePicture::Info, "提示", {128, 224, 240}},
-      {-1, NoticePicture::Info, "提示", {128, 224, 240}},
+      {0, NoticePicture::Error, "错误", {240, 128, 128}},   {1, NoticePicture::Info, "提示", {128, 224, 240}},
+      {2, NoticePicture::Warning, "警告", {224, 240, 128}}, {3, NoticePicture::OK, "系统提示", {143, 224, 190}},
+      {9, NoticePicture::Info, "提示", {128, 224, 240}},    {-1, NoticePicture::Info, "提示", {128, 224, 240}},
   };
   for (const LookCase& c : cases) {
     const NoticeLook look = NoticeLookOfKind(c.kind);
@@ -226,9 +223,8 @@ TEST_F(NoticeWindow, TakesSideAndSecondsWhenMadeAndSlidesThroughItsLife) {
   EXPECT_TRUE(n->isVisible());
   EXPECT_FALSE(n->isActiveWindow());
   EXPECT_EQ(n->pos(), NoticeStartPosition(1, n->workArea(), n->size()));
-  EXPECT_EQ(n->background().pixelColor(n->width() - 2, 5), QColor(255 + (240 - 255) * 177 / 179,
-                                                                    255 + (128 - 255) * 177 / 179,
-                                                                    255 + (128 - 255) * 177 / 179));
+  EXPECT_EQ(n->background().pixelColor(n->width() - 2, 5),
+            QColor(255 + (240 - 255) * 177 / 179, 255 + (128 - 255) * 177 / 179, 255 + (128 - 255) * 177 / 179));
 
   slideIn(n);
   EXPECT_EQ(n->pos(), NoticeTargetPosition(1, n->workArea(), n->size()));
@@ -256,10 +252,12 @@ TEST_F(NoticeWindow, RunsOnItsOwnTimers) {
   EXPECT_FALSE(n->delayTimer()->isActive());
   QTest::mouseClick(n, Qt::LeftButton, {}, QPoint(170, 5));
   EXPECT_TRUE(n->slideOutTimer()->isActive());
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    flushDeletes();
-    return n.isNull();
-  }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        flushDeletes();
+        return n.isNull();
+      },
+      5000));
 }
 
 TEST_F(NoticeWindow, ClicksDuringSlideInStartTheSlideOut) {
@@ -296,12 +294,8 @@ TEST_F(NoticeWindow, LinkNoticesOpenOnlyWebAddresses) {
     bool opens;
   };
   const QList<LinkCase> cases = {
-      {"http://example.com/news", true},
-      {"HTTPS://example.com/a?b=1", true},
-      {"", false},
-      {"mailto:someone@example.com", false},
-      {"file:///etc/passwd", false},
-      {"/usr/bin/xterm", false},
+      {"http://example.com/news", true},     {"HTTPS://example.com/a?b=1", true}, {"", false},
+      {"mailto:someone@example.com", false}, {"file:///etc/passwd", false},       {"/usr/bin/xterm", false},
       {"javascript:alert(1)", false},
   };
   for (const LinkCase& c : cases) {
@@ -347,8 +341,8 @@ TEST(MinIconPrompt, ButtonsSetTheOptionAndResult) {
     int result;
     int minIconType;
   };
-  const QList<Case> cases = {{"btnIcon", TFMinIcon::mrYes, 6}, {"btnExit", TFMinIcon::mrOk, 1},
-                             {"btnCancel", TFMinIcon::mrCancel, 3}};
+  const QList<Case> cases = {
+      {"btnIcon", TFMinIcon::mrYes, 6}, {"btnExit", TFMinIcon::mrOk, 1}, {"btnCancel", TFMinIcon::mrCancel, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     bool isShowMinIcon = true;
@@ -405,8 +399,8 @@ TEST(MsgDialogPrompt, OnlyModeOneBindsTheOption) {
     bool tickedOnShow;
     bool optionAfterClick;
   };
-  const QList<Case> cases = {{1, true, false, false}, {1, false, true, true}, {0, true, false, true},
-                             {2, false, false, false}};
+  const QList<Case> cases = {
+      {1, true, false, false}, {1, false, true, true}, {0, true, false, true}, {2, false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     bool isShowMsgSort = c.optionBefore;

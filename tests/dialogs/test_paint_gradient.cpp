@@ -44,8 +44,8 @@ QImage paint(int style, QSize image, QRect area) {
 TEST(PaintGradient, MulDivRoundsHalfAwayFromZero) {
   const struct {
     int a, b, c, expected;
-  } cases[] = {{5, 3, 2, 8}, {-5, 3, 2, -8}, {5, -3, 2, -8}, {1, 1, 3, 0}, {2, 1, 3, 1}, {255, -41, 255, -41},
-               {128, 61, 256, 31}, {7, 10, 256, 0}, {0, 100, 7, 0}};
+  } cases[] = {{5, 3, 2, 8},         {-5, 3, 2, -8},     {5, -3, 2, -8},  {1, 1, 3, 0},  {2, 1, 3, 1},
+               {255, -41, 255, -41}, {128, 61, 256, 31}, {7, 10, 256, 0}, {0, 100, 7, 0}};
   for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
 

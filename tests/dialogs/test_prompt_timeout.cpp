@@ -51,19 +51,18 @@ TEST_P(PromptArming, NextBoxCarriesTheTimeoutAndAnswersSafely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptArming,
-    ::testing::Values(ArmCase{"YesNoAnswersNo", 10, QMessageBox::Yes | QMessageBox::No, 10, QMessageBox::No},
-                      ArmCase{"YesNoCancelAnswersCancel", 5, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                              5, QMessageBox::Cancel},
-                      ArmCase{"OkAnswersOk", 3, QMessageBox::Ok, 3, QMessageBox::Ok},
-                      ArmCase{"ZeroArmsNothing", 0, QMessageBox::Yes | QMessageBox::No, 0, QMessageBox::No},
-                      ArmCase{"NegativeArmsNothing", -4, QMessageBox::Ok, 0, QMessageBox::Ok},
-                      // Config.ini's DlgAutoCloseTime may hold anything; the
-                      // milliseconds must not wrap round to "no time-out".
-                      ArmCase{"HugeIsClamped", 2147483647, QMessageBox::Yes | QMessageBox::No, kMaxPromptSeconds,
-                              QMessageBox::No},
-                      ArmCase{"JustAboveTheWrapIsClamped", 2147484, QMessageBox::Ok, kMaxPromptSeconds,
-                              QMessageBox::Ok},
-                      ArmCase{"LargestKept", kMaxPromptSeconds, QMessageBox::Ok, kMaxPromptSeconds, QMessageBox::Ok}),
+    ::testing::Values(
+        ArmCase{"YesNoAnswersNo", 10, QMessageBox::Yes | QMessageBox::No, 10, QMessageBox::No},
+        ArmCase{"YesNoCancelAnswersCancel", 5, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, 5,
+                QMessageBox::Cancel},
+        ArmCase{"OkAnswersOk", 3, QMessageBox::Ok, 3, QMessageBox::Ok},
+        ArmCase{"ZeroArmsNothing", 0, QMessageBox::Yes | QMessageBox::No, 0, QMessageBox::No},
+        ArmCase{"NegativeArmsNothing", -4, QMessageBox::Ok, 0, QMessageBox::Ok},
+        // Config.ini's DlgAutoCloseTime may hold anything; the
+        // milliseconds must not wrap round to "no time-out".
+        ArmCase{"HugeIsClamped", 2147483647, QMessageBox::Yes | QMessageBox::No, kMaxPromptSeconds, QMessageBox::No},
+        ArmCase{"JustAboveTheWrapIsClamped", 2147484, QMessageBox::Ok, kMaxPromptSeconds, QMessageBox::Ok},
+        ArmCase{"LargestKept", kMaxPromptSeconds, QMessageBox::Ok, kMaxPromptSeconds, QMessageBox::Ok}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PromptArming, MillisecondsRoundUpToWholeSeconds) {

@@ -10,9 +10,9 @@
 #include "initdb/InstallerSchema.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
 #include "platform/Shell.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractButton>
@@ -21,9 +21,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ class StartupTest : public ::testing::Test {
   }
   QString path(const QString& name) const { return m_dir.filePath(name); }
   void writeConfig(const QString& splash) {
-    IniFile(path(QStringLiteral("Config.ini"))).writeString(QStringLiteral("Others"), QStringLiteral("IsViewSplash"), splash);
+    IniFile(path(QStringLiteral("Config.ini")))
+        .writeString(QStringLiteral("Others"), QStringLiteral("IsViewSplash"), splash);
   }
   void writeDbset(const QString& notView, const QString& password = {}) {
     IniFile ini(path(QStringLiteral("dbset.ini")));
@@ -194,8 +195,9 @@ TEST_F(StartupTest, DataModuleWithoutSettingsAsksItsOwnQuestion) {
   dm.DataModuleCreate();
   EXPECT_FALSE(DbConnected);
   ASSERT_EQ(boxes.records().size(), 1);
-  EXPECT_EQ(boxes.records()[0].text,
-            QStringLiteral("没有找到数据库配置文件,如果是首次运行,请选择\r\n\r\n“是”则安装数据库。 “否”则配置数据库。"));
+  EXPECT_EQ(
+      boxes.records()[0].text,
+      QStringLiteral("没有找到数据库配置文件,如果是首次运行,请选择\r\n\r\n“是”则安装数据库。 “否”则配置数据库。"));
   EXPECT_TRUE(shell.calls().isEmpty());
 }
 

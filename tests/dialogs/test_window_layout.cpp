@@ -81,8 +81,9 @@ TEST_F(WindowLayoutTest, WizardPages) {
   save(wizard, QStringLiteral("wizard-1-welcome"));
 
   wizard->btnNext->click();
-  for (const auto& [engine, name] : {std::pair{DbEngine::SqlServer, "sqlserver"}, std::pair{DbEngine::PostgreSQL, "postgresql"},
-                                     std::pair{DbEngine::SQLite, "sqlite"}}) {
+  for (const auto& [engine, name] :
+       {std::pair{DbEngine::SqlServer, "sqlserver"}, std::pair{DbEngine::PostgreSQL, "postgresql"},
+        std::pair{DbEngine::SQLite, "sqlite"}}) {
     wizard->setEngine(engine);
     expectNothingCut(wizard, name);
     save(wizard, QStringLiteral("wizard-2-connection-%1").arg(QString::fromLatin1(name)));

@@ -6,8 +6,8 @@
 #include "initdb/Installer.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/IniFile.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/TestDatabase.h"
 
@@ -45,12 +45,14 @@ TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
     EXPECT_GE(cols.columnIndex(field), 0) << field.toStdString();
   }
   // Every grid column has its place, so the order is the same on every engine.
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsDisplay = 1 AND DisplaySort IS NULL"))
-                .toInt(),
-            0);
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsDisplay = 1 AND DisplaySort IS NULL"))
+          .toInt(),
+      0);
   EXPECT_GE(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsDisplay = 1")).toInt(), 5);
   EXPECT_GE(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsSeach = 1")).toInt(), 3);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT InputClass FROM VIEWCFG WHERE OldFieldName = 'Birthday'")).toInt(), 3);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT InputClass FROM VIEWCFG WHERE OldFieldName = 'Birthday'")).toInt(),
+            3);
 
   // The program's own start then completes it.
   UpgradeDatabase(db(), CreateMissingTables(db()));
@@ -106,7 +108,8 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
   o.force = true;  // past the settings of the first run, to the name check
   EXPECT_FALSE(RunInstaller(o, &error));
   auto admin = Database::open(pg);
-  admin->execute(QStringLiteral("DROP DATABASE IF EXISTS vmtinstall_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
+  admin->execute(
+      QStringLiteral("DROP DATABASE IF EXISTS vmtinstall_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
   SetPasswordKeyOverride({});
 }
 
@@ -317,8 +320,10 @@ TEST_F(InitdbTest, FullDiskFailsTheInstallAndKeepsTheOldSettings) {
     }
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(console.startsWith(QStringLiteral("数据库安装失败："))) << console.toStdString();
-    if (withOldFile) EXPECT_EQ(readBytes(dbset()), kServerSettings);
-    else EXPECT_FALSE(QFile::exists(dbset()));
+    if (withOldFile)
+      EXPECT_EQ(readBytes(dbset()), kServerSettings);
+    else
+      EXPECT_FALSE(QFile::exists(dbset()));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), withOldFile ? 1 : 0);
   }
   EXPECT_EQ(run(args), 0) << console.toStdString();  // with room on the disk again

@@ -11,8 +11,8 @@
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/GroupTreePanel.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>

@@ -7,19 +7,19 @@
 #include "core/ClientQuery.h"
 #include "core/DataModule.h"
 #include "core/FieldSettings.h"
-#include "dialogs/GridBuilders.h"
-#include "platform/ui/GridColumns.h"
 #include "core/PersonName.h"
 #include "core/ProgramOptions.h"
 #include "core/Schema.h"
 #include "core/ViewQuery.h"
+#include "dialogs/GridBuilders.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/MainWindowIds.h"
 #include "platform/Dataset.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/ui/GridColumns.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/platform/ZipEntries.h"
 #include "tests/support/SessionScope.h"
 #include "tests/support/TestDatabase.h"
@@ -73,7 +73,8 @@ class ClientViewTest : public vmtest::EngineTest {
         BuildOrderBy(QStringLiteral("ClientSName")));
     view = std::make_unique<ClientView>(m_dm.get());
     view->resize(900, 520);
-    tester = std::make_unique<QAbstractItemModelTester>(view->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    tester = std::make_unique<QAbstractItemModelTester>(view->model(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Warning);
     QObject::connect(view.get(), &ClientView::statusPane1Changed, [this](const QString& t) { pane1 = t; });
     QObject::connect(view.get(), &ClientView::statusPane2Changed, [this](const QString& t) { pane2 = t; });
     view->OpenClientView();
@@ -96,14 +97,18 @@ class ClientViewTest : public vmtest::EngineTest {
     db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('e2', '李助理', 'd1')"));
     db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('e9', '外人', 'd1')"));
     db().execute(QStringLiteral("INSERT INTO RightGroup(GroupID, ModuleID, CategoryID) VALUES('r1', 'm1', '11')"));
-    db().execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer, RCount) VALUES(1, 0, 'g1', 1, 0, 0)"));
-    db().execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer, RCount) VALUES(2, 1, 'g2', 2, 0, 0)"));
+    db().execute(QStringLiteral(
+        "INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer, RCount) VALUES(1, 0, 'g1', 1, 0, 0)"));
+    db().execute(QStringLiteral(
+        "INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer, RCount) VALUES(2, 1, 'g2', 2, 0, 0)"));
     db().beginTransaction();
     for (int i = 0; i < kCustomers; ++i) {
       const int s = i % 8;
       const QString name = QString::fromUtf8(kSurnames[s]) + QStringLiteral("客户%1").arg(i);
-      const QString company = (i % 3 == 0 ? QStringLiteral("北京") : QStringLiteral("上海")) + QStringLiteral("公司%1").arg(i);
-      const QString owner = i == kCustomers - 1 ? QStringLiteral("e9") : (i % 2 ? QStringLiteral("e2") : QStringLiteral("e1"));
+      const QString company =
+          (i % 3 == 0 ? QStringLiteral("北京") : QStringLiteral("上海")) + QStringLiteral("公司%1").arg(i);
+      const QString owner =
+          i == kCustomers - 1 ? QStringLiteral("e9") : (i % 2 ? QStringLiteral("e2") : QStringLiteral("e1"));
       db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, ClientSex, COName, "
                                   "MobileTel, UserID, RangeEdit, IsPublic, TextColor, InputDate) "
                                   "VALUES(?,?,?,?,?,?,?,0,0,?,?)"),
@@ -111,7 +116,8 @@ class ClientViewTest : public vmtest::EngineTest {
                     i % 2 ? QStringLiteral("女") : QStringLiteral("男"), company,
                     QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')), owner, textColorOf(i),
                     QDate(2024, 1, 1).addDays(i)});
-      if (i < kGroupMembers) db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, ?)"), {idOf(i)});
+      if (i < kGroupMembers)
+        db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, ?)"), {idOf(i)});
       if (i >= kGroupMembers && i < kGroupMembers + 2)
         db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(2, ?)"), {idOf(i)});
     }
@@ -137,8 +143,10 @@ class ClientViewTest : public vmtest::EngineTest {
   Dataset* query() const { return m_dm->QryViewClient; }
   int rows() const { return view->model()->rowCount(); }
   int viewCfgInt(const QString& field, const QString& column) {
-    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND OldFieldName = ?").arg(column),
-                       {field})
+    return QueryScalar(
+               db(),
+               QStringLiteral("SELECT %1 FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND OldFieldName = ?").arg(column),
+               {field})
         .toInt();
   }
   QStringList shownIds() {
@@ -233,8 +241,8 @@ TEST_P(ClientViewTest, PendingEditIsSavedOrDroppedBeforeANodeOpens) {
     bool postResult;
     bool saved;
   };
-  for (const Case& c : {Case{QMessageBox::No, true, false}, Case{QMessageBox::Yes, false, false},
-                        Case{QMessageBox::Yes, true, true}}) {
+  for (const Case& c :
+       {Case{QMessageBox::No, true, false}, Case{QMessageBox::Yes, false, false}, Case{QMessageBox::Yes, true, true}}) {
     SCOPED_TRACE(c.answer == QMessageBox::Yes ? "yes" : "no");
     ASSERT_EQ(view->OpenNode(groupNode(2)), 2);
     ASSERT_TRUE(query()->locate(QStringLiteral("ClientID"), id));
@@ -252,7 +260,8 @@ TEST_P(ClientViewTest, PendingEditIsSavedOrDroppedBeforeANodeOpens) {
     EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("当前处于插入或编辑状态下，尚未保存，您要保存吗？")));
     EXPECT_EQ(posts, c.answer == QMessageBox::Yes ? 1 : 0);
     EXPECT_EQ(query()->state(), Dataset::State::Browse);
-    const QString stored = QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString();
+    const QString stored =
+        QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString();
     EXPECT_EQ(stored == QStringLiteral("改名"), c.saved);
   }
 }
@@ -280,8 +289,8 @@ TEST_P(ClientViewTest, FailedCustomerQueryShowsItsErrorNotAnEmptyResult) {
          view->PCPYfilter->setCurrentIndex(2);  // "B"
          return std::nullopt;
        }},
-      {"node statement fails to open", "Dept", [&] { rename("Dept", "DeptGone"); },
-       [&] { rename("DeptGone", "Dept"); }, [&]() -> std::optional<int> { return view->OpenNode(tree, g1); }},
+      {"node statement fails to open", "Dept", [&] { rename("Dept", "DeptGone"); }, [&] { rename("DeptGone", "Dept"); },
+       [&]() -> std::optional<int> { return view->OpenNode(tree, g1); }},
       {"sub-groups cannot be read", "CLASS", [&] { rename("CLASS", "ClassGone"); },
        [&] { rename("ClassGone", "CLASS"); }, [&]() -> std::optional<int> { return view->OpenNode(tree, g1); }},
   };
@@ -378,7 +387,8 @@ TEST_P(ClientViewTest, SortCommandSetsTheTailForTheNextOpening) {
   view->OpenNode(groupNode(1));
   EXPECT_EQ(view->model()->clientIdAt(0), idOf(0));
   QSignalSpy custom(view.get(), &ClientView::customSortRequested);
-  QObject::connect(view.get(), &ClientView::customSortRequested, [this] { view->SetSortTerms(QStringLiteral("ClientName DESC")); });
+  QObject::connect(view.get(), &ClientView::customSortRequested,
+                   [this] { view->SetSortTerms(QStringLiteral("ClientName DESC")); });
   view->actSortbyCustom->trigger();
   EXPECT_EQ(custom.size(), 1);
   EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY ClientName DESC"));
@@ -388,7 +398,8 @@ TEST_P(ClientViewTest, RefreshComesBackToTheCurrentRecord) {
   ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
   ASSERT_TRUE(query()->moveTo(5));
   const QString id = query()->text(QStringLiteral("ClientID"));
-  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, UserID, RangeEdit) VALUES('N1', 'A', 'A', 'e1', 0)"));
+  db().execute(QStringLiteral(
+      "INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, UserID, RangeEdit) VALUES('N1', 'A', 'A', 'e1', 0)"));
   db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, 'N1')"));
   view->Refresh();
   EXPECT_EQ(query()->recordCount(), kGroupMembers + 3);
@@ -402,8 +413,8 @@ TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
   ASSERT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
   QSignalSpy changed(view.get(), &ClientView::selectionChanged);
   selectRows({4, 0, 2});
-  EXPECT_EQ(view->selectedIds(), (QStringList{view->model()->clientIdAt(4), view->model()->clientIdAt(0),
-                                              view->model()->clientIdAt(2)}));
+  EXPECT_EQ(view->selectedIds(),
+            (QStringList{view->model()->clientIdAt(4), view->model()->clientIdAt(0), view->model()->clientIdAt(2)}));
   EXPECT_TRUE(view->multiSelected());
   EXPECT_EQ(pane2, QStringLiteral("当前操作已选择了 3 条记录"));
   ASSERT_FALSE(changed.isEmpty());
@@ -469,8 +480,10 @@ TEST_P(ClientViewTest, RecordColoursAndRowNumbers) {
     const int color = textColorOf(id.mid(1).toInt());
     const QVariant fg = view->model()->data(view->model()->index(r, nameColumn), Qt::ForegroundRole);
     SCOPED_TRACE(id.toStdString());
-    if (color == 16777215) EXPECT_FALSE(fg.isValid());
-    else EXPECT_EQ(fg.value<QColor>(), color == 255 ? QColor(Qt::red) : QColor(Qt::blue));
+    if (color == 16777215)
+      EXPECT_FALSE(fg.isValid());
+    else
+      EXPECT_EQ(fg.value<QColor>(), color == 255 ? QColor(Qt::red) : QColor(Qt::blue));
   }
   EXPECT_EQ(view->model()->headerData(4, Qt::Vertical).toInt(), 5);
   EXPECT_EQ(view->cxGDB->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::white));

@@ -30,9 +30,7 @@ class FillThreadTest : public GroupTreeFixture {
     p.userId = CurrentUserID;
     return p;
   }
-  QString text(const QString& path) {
-    return panel->model()->data(panel->model()->indexOf(node(path))).toString();
-  }
+  QString text(const QString& path) { return panel->model()->data(panel->model()->indexOf(node(path))).toString(); }
   // Every node as "depth caption", depth first.
   QStringList outline() {
     QStringList lines;

@@ -60,13 +60,13 @@ class GroupCommandsTest : public GroupTreeFixture {
 struct RefusalCase {
   const char* name;
   std::function<void(GroupTreePanel&)> command;
-  int missingRight;      // a rights group without this category (0: the administrator's)
-  bool administrator;    // CurrentUserIsSystem
-  const char* focus;     // path of the focused node, "" for none
+  int missingRight;    // a rights group without this category (0: the administrator's)
+  bool administrator;  // CurrentUserIsSystem
+  const char* focus;   // path of the focused node, "" for none
   const char* text;
   const char* title;
   QMessageBox::Icon icon;
-  bool timesOut;         // SetPromptTimeout armed with PromptSeconds
+  bool timesOut;  // SetPromptTimeout armed with PromptSeconds
 };
 
 const char* const kNoRight = "您无权进行此操作。";
@@ -81,8 +81,8 @@ const RefusalCase kRefusals[] = {
      QMessageBox::Warning, true},
     {"AddSubOnPublic", &GroupTreePanel::actStAddSubExecute, 0, true, "公共信息", "系统分组不能添加子分组", "提示",
      QMessageBox::Warning, true},
-    {"AddSubOnOwner", &GroupTreePanel::actStAddSubExecute, 0, true, "所属人员/管理员", "系统分组不能添加子分组",
-     "提示", QMessageBox::Warning, true},
+    {"AddSubOnOwner", &GroupTreePanel::actStAddSubExecute, 0, true, "所属人员/管理员", "系统分组不能添加子分组", "提示",
+     QMessageBox::Warning, true},
     {"AddSubWithoutRight", &GroupTreePanel::actStAddSubExecute, 132, true, "所有记录", kNoRight, "",
      QMessageBox::Information, false},
     {"EditWithoutRight", &GroupTreePanel::actStEditExecute, 133, true, "所有记录/A", kNoRight, "",
@@ -109,8 +109,8 @@ const RefusalCase kRefusals[] = {
     {"RangeNoNode", &GroupTreePanel::actStRangeExecute, 0, true, "", kNoNode, "提示", QMessageBox::Warning, true},
     {"DeleteAllNotAdministrator", &GroupTreePanel::NDelAllsortClick, 0, false, "", kAdminOnly, "",
      QMessageBox::Information, true},
-    {"AutoGroupsNotAdministrator", [](GroupTreePanel& p) { p.NAutoAddsortClick(false); }, 0, false, "", kAdminOnly,
-     "", QMessageBox::Information, false},
+    {"AutoGroupsNotAdministrator", [](GroupTreePanel& p) { p.NAutoAddsortClick(false); }, 0, false, "", kAdminOnly, "",
+     QMessageBox::Information, false},
 };
 
 TEST_P(GroupCommandsTest, RefusalsShowTheirMessageAndChangeNothing) {
@@ -207,8 +207,8 @@ TEST(RenameInClassView, ReplacesWholeNamesOnly) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"A", "C"},     {"A/B", "C/B"}, {"B/A", "B/C"}, {"A/A", "C/C"},   {"AB", "AB"},
-      {"B/AB", "B/AB"}, {"", "C"},    {"a", "a"},     {"X/A/Y", "X/C/Y"},
+      {"A", "C"},       {"A/B", "C/B"}, {"B/A", "B/C"}, {"A/A", "C/C"},     {"AB", "AB"},
+      {"B/AB", "B/AB"}, {"", "C"},      {"a", "a"},     {"X/A/Y", "X/C/Y"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RenameInClassView(QString::fromUtf8(c.text), QStringLiteral("A"), QStringLiteral("C")),
@@ -244,7 +244,8 @@ TEST_P(GroupCommandsTest, RenameChangesTheGroupBothNodesAndTheMembersTexts) {
   EXPECT_EQ(classView(substring), QStringLiteral("A1B"));
   EXPECT_EQ(classView(empty), QStringLiteral("C"));
   EXPECT_EQ(classView(outsider), QStringLiteral("A1"));
-  EXPECT_EQ(status, (QStringList{QStringLiteral("正在更新记录中的分组显示信息,请稍候......"), QStringLiteral(" 操作完成!")}));
+  EXPECT_EQ(status,
+            (QStringList{QStringLiteral("正在更新记录中的分组显示信息,请稍候......"), QStringLiteral(" 操作完成!")}));
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_TRUE(progress.contains(qMakePair(4, 4)));
   EXPECT_EQ(progress.last(), qMakePair(0, 0));
@@ -287,7 +288,9 @@ TEST_P(GroupCommandsTest, DeleteAsksAndRemovesTheGroupAndItsCopy) {
 
 TEST_P(GroupCommandsTest, MoveUpAndDownSwapSiblingsByCommandAndCtrlArrow) {
   makePanel();
-  auto sortOf = [this](int id) { return scalar(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = %1").arg(id)).toInt(); };
+  auto sortOf = [this](int id) {
+    return scalar(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = %1").arg(id)).toInt();
+  };
   focus(kAll + QStringLiteral("/A/A2"));
   MessageBoxHook hook;
   panel->actStUpExecute();
@@ -407,7 +410,8 @@ TEST_P(GroupCommandsTest, AutomaticGroupsFromTheRecordsTexts) {
   panel->NAutoAddsortClick(false);
   ASSERT_TRUE(filled.wait(20000));
   EXPECT_TRUE(hook.records().isEmpty());
-  EXPECT_EQ(status, (QStringList{QStringLiteral(" 正在自动添加分组，请稍候..."), QStringLiteral("共添加了 2 个分组名。")}));
+  EXPECT_EQ(status,
+            (QStringList{QStringLiteral(" 正在自动添加分组，请稍候..."), QStringLiteral("共添加了 2 个分组名。")}));
   const int groupA = FindGroupByCaption(db(), QStringLiteral("甲组"));
   const int ungrouped = FindGroupByCaption(db(), QStringLiteral("未分组记录"));
   ASSERT_GT(groupA, 0);
@@ -495,8 +499,9 @@ TEST_P(GroupCommandsTest, AFailedCommandShowsTheEnginesMessageAndChangesNothing)
   const auto records = [this] {
     QStringList rows;
     Query q(db());
-    q.open(QStringLiteral("SELECT CLIENTINFO.ClientID, ClassView, RangeEdit, CLASSID FROM CLIENTINFO "
-                          "LEFT JOIN CLASSRECORD ON CLASSRECORD.CID = CLIENTINFO.ClientID ORDER BY CLIENTINFO.ClientID"));
+    q.open(
+        QStringLiteral("SELECT CLIENTINFO.ClientID, ClassView, RangeEdit, CLASSID FROM CLIENTINFO "
+                       "LEFT JOIN CLASSRECORD ON CLASSRECORD.CID = CLIENTINFO.ClientID ORDER BY CLIENTINFO.ClientID"));
     while (q.next())
       rows << q.text(QStringLiteral("ClientID")) + q.text(QStringLiteral("ClassView")) +
                   q.text(QStringLiteral("RangeEdit")) + q.text(QStringLiteral("CLASSID"));
@@ -513,7 +518,8 @@ TEST_P(GroupCommandsTest, AFailedCommandShowsTheEnginesMessageAndChangesNothing)
       {"automatic groups", "", 0, [&] { panel->NAutoAddsortClick(false); }},
       {"drop a group", "", 1,
        [&] {
-         std::unique_ptr<QMimeData> drag(panel->model()->mimeData({panel->model()->indexOf(node(kAll + QStringLiteral("/B")))}));
+         std::unique_ptr<QMimeData> drag(
+             panel->model()->mimeData({panel->model()->indexOf(node(kAll + QStringLiteral("/B")))}));
          EXPECT_FALSE(dropOn(*panel, drag.get(), node(kAll + QStringLiteral("/A"))));
        }},
       {"drop records", "", 1,

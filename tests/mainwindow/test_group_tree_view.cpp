@@ -18,9 +18,7 @@ namespace {
 
 class GroupTreeViewTest : public GroupTreeFixture {};
 
-bool sameImage(const QIcon& a, const QIcon& b) {
-  return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
-}
+bool sameImage(const QIcon& a, const QIcon& b) { return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage(); }
 
 TEST_P(GroupTreeViewTest, ImagesCommandsAndScreenshot) {
   addGroup(1, 0, QStringLiteral("重点客户"), 1, 0, 12);
@@ -73,7 +71,8 @@ TEST_P(GroupTreeViewTest, ImagesCommandsAndScreenshot) {
   ASSERT_FALSE(shot.isNull());
   const QString dir = QDir::temp().filePath(QStringLiteral("vomark-screens"));
   QDir().mkpath(dir);
-  const QString file = QDir(dir).filePath(QStringLiteral("group_tree_%1.png").arg(engine() == DbEngine::SQLite ? "sqlite" : "pg"));
+  const QString file =
+      QDir(dir).filePath(QStringLiteral("group_tree_%1.png").arg(engine() == DbEngine::SQLite ? "sqlite" : "pg"));
   EXPECT_TRUE(shot.save(file));
   // All eleven rows are on screen: the tree is taller than eleven rows.
   const QRect last = panel->VSTreeSort->visualRect(panel->model()->indexOf(node(QStringLiteral("所属人员/张三"))));

@@ -10,7 +10,6 @@
 #include "core/ProgramOptions.h"
 #include "core/Schema.h"
 #include "dialogs/Startup.h"
-#include "platform/SystemHelpers.h"
 #include "dialogs/UMinIcon.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/ClientView.h"
@@ -19,8 +18,9 @@
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
@@ -32,7 +32,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
-#include <QTest>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -68,7 +67,8 @@ class MainWindowTest : public vmtest::EngineTest {
     DM = m_dm.get();
 
     adminId = scalar(QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
-    adminModule = scalar(QStringLiteral("SELECT RightModuleID FROM RightUser WHERE UserID = '%1'").arg(adminId)).toString();
+    adminModule =
+        scalar(QStringLiteral("SELECT RightModuleID FROM RightUser WHERE UserID = '%1'").arg(adminId)).toString();
     deptId = scalar(QStringLiteral("SELECT DeptID FROM Dept")).toString();
     loginAs(adminId, QStringLiteral("管理员"));
   }
@@ -208,11 +208,15 @@ TEST_P(MainWindowTest, FirstShowingWritesStatusLogAndBuildsTheView) {
       scalar(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND IsDisplay = 1")).toInt();
   ASSERT_GT(shownFields, 0);
   EXPECT_GE(model->columnCount(), shownFields);
-  const QString firstCaption = scalar(QStringLiteral(
-      "SELECT DisplayName FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND IsDisplay = 1 ORDER BY DisplaySort")).toString();
+  const QString firstCaption =
+      scalar(
+          QStringLiteral(
+              "SELECT DisplayName FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND IsDisplay = 1 ORDER BY DisplaySort"))
+          .toString();
   QStringList headers;
   for (int c = 0; c < model->columnCount(); ++c) headers << model->headerData(c, Qt::Horizontal).toString();
-  EXPECT_TRUE(headers.join(QLatin1Char('|')).contains(firstCaption.trimmed())) << headers.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(headers.join(QLatin1Char('|')).contains(firstCaption.trimmed()))
+      << headers.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(model->rowCount(), 3);
   EXPECT_TRUE(w->RzSP1->text().contains(QLatin1Char('3'))) << w->RzSP1->text().toStdString();
   EXPECT_TRUE(w->PageControlM->isEnabled());
@@ -286,7 +290,8 @@ TEST_P(MainWindowTest, CloseQuestionOutcomes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = '原名' WHERE ClientID = '%1'").arg(id));
-    if (c.editRight) loginAs(adminId, QStringLiteral("管理员"));
+    if (c.editRight)
+      loginAs(adminId, QStringLiteral("管理员"));
     else {
       const QString name = QStringLiteral("职员%1").arg(++n);
       loginAs(addUser(name, {}), name);
@@ -607,14 +612,14 @@ TEST(GlobalHotKeyTest, MatchesTheKeyWhateverTheLockKeys) {
     quint8 code;
     bool match;
   } cases[] = {
-      {4, 74, true},            // Ctrl
-      {4 | 2, 74, true},        // Ctrl with Caps Lock
-      {4 | 16, 74, true},       // Ctrl with Num Lock
-      {4 | 2 | 16, 74, true},   // both locks
-      {0, 74, false},           // no Ctrl
-      {4 | 1, 74, false},       // Ctrl+Shift
-      {4 | 8, 74, false},       // Ctrl+Alt
-      {4, 75, false},           // another key
+      {4, 74, true},           // Ctrl
+      {4 | 2, 74, true},       // Ctrl with Caps Lock
+      {4 | 16, 74, true},      // Ctrl with Num Lock
+      {4 | 2 | 16, 74, true},  // both locks
+      {0, 74, false},          // no Ctrl
+      {4 | 1, 74, false},      // Ctrl+Shift
+      {4 | 8, 74, false},      // Ctrl+Alt
+      {4, 75, false},          // another key
   };
   for (const auto& c : cases)
     EXPECT_EQ(GlobalHotKey::matches(c.state, c.code, ctrl, codes), c.match) << c.state << " " << int(c.code);

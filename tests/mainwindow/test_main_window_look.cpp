@@ -9,15 +9,15 @@
 #include "core/ProgramOptions.h"
 #include "core/Schema.h"
 #include "dialogs/Startup.h"
-#include "platform/SystemHelpers.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Query.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
@@ -40,13 +40,15 @@ using namespace vm;
 
 namespace {
 
-const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙", "胡", "朱", "高"};
-const char* const kGiven[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "涛"};
-const char* const kCompanies[] = {"华东电子有限公司", "蓝天贸易公司", "新元建材厂", "远航物流集团",
+const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄",
+                                 "周", "吴", "徐", "孙", "胡", "朱", "高"};
+const char* const kGiven[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强",
+                              "磊", "军", "洋", "勇",   "艳", "杰", "涛"};
+const char* const kCompanies[] = {"华东电子有限公司", "蓝天贸易公司",         "新元建材厂",   "远航物流集团",
                                   "金桥科技股份公司", "东方纺织品进出口公司", "安泰保险代理", "明德教育咨询"};
 const char* const kTitles[] = {"经理", "主管", "采购", "总监", "会计", "工程师", "董事长", "业务员"};
 const char* const kCities[] = {"上海市浦东新区张江路", "北京市海淀区中关村大街", "广州市天河区体育西路",
-                               "杭州市西湖区文三路", "南京市鼓楼区中山北路", "成都市武侯区人民南路"};
+                               "杭州市西湖区文三路",   "南京市鼓楼区中山北路",   "成都市武侯区人民南路"};
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -106,8 +108,8 @@ class MainWindowLookTest : public ::testing::Test {
     const struct {
       int id, pid;
       const char* caption;
-    } groups[] = {{1, 0, "客户"}, {2, 1, "重点客户"}, {3, 1, "潜在客户"}, {4, 0, "供应商"},
-                  {5, 0, "合作伙伴"}, {6, 5, "渠道商"}, {7, 0, "朋友"}};
+    } groups[] = {{1, 0, "客户"},     {2, 1, "重点客户"}, {3, 1, "潜在客户"}, {4, 0, "供应商"},
+                  {5, 0, "合作伙伴"}, {6, 5, "渠道商"},   {7, 0, "朋友"}};
     for (const auto& g : groups)
       db.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption,ClassSort,RangeRefer,RCount) VALUES(?,?,?,?,0,0)"),
                  {g.id, g.pid, U(g.caption), g.id});

@@ -12,9 +12,9 @@
 namespace {
 
 struct NameCase {
-    const char* name;      // UTF-8
-    const char* syllables;  // kind 1
-    const char* initials;   // kind 3
+  const char* name;       // UTF-8
+  const char* syllables;  // kind 1
+  const char* initials;   // kind 3
 };
 
 constexpr NameCase kNames[] = {
@@ -38,14 +38,13 @@ constexpr NameCase kNames[] = {
     {"杨筠", "YANGYUN", "YY"},
 };
 
-TEST(NameReadings, GivenNamesReadAsNamesDo)
-{
-    for (const NameCase& c : kNames) {
-        SCOPED_TRACE(c.name);
-        const std::string gbk = Gbk(c.name);
-        EXPECT_EQ(std::string(get_pywb(gbk.c_str(), 1)), c.syllables);
-        EXPECT_EQ(std::string(get_pywb(gbk.c_str(), 3)), c.initials);
-    }
+TEST(NameReadings, GivenNamesReadAsNamesDo) {
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.name);
+    const std::string gbk = Gbk(c.name);
+    EXPECT_EQ(std::string(get_pywb(gbk.c_str(), 1)), c.syllables);
+    EXPECT_EQ(std::string(get_pywb(gbk.c_str(), 3)), c.initials);
+  }
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST_P(DatabaseTest, QuotedValuesAreStoredAndFoundAsWritten) {
   createPeople();
   for (const QString& name : {QStringLiteral("O'Neil"), QStringLiteral("张'三"), QStringLiteral("a''b")}) {
     db().execute(QStringLiteral("INSERT INTO PEOPLE(Name) VALUES('%1')").arg(SqlQuote(name)));
-    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) AS xcount FROM PEOPLE WHERE (Name = '%1')")
-                                    .arg(SqlQuote(name)))
+    EXPECT_EQ(QueryScalar(
+                  db(), QStringLiteral("SELECT count(*) AS xcount FROM PEOPLE WHERE (Name = '%1')").arg(SqlQuote(name)))
                   .toInt(),
               1)
         << name.toStdString();
@@ -65,8 +65,9 @@ TEST_P(DatabaseTest, FlagsDatesBlobsAndServerTimeRoundTrip) {
   db().execute(QStringLiteral("INSERT INTO PEOPLE(Name,IsPublic,Born,Photo) VALUES(?,?,?,?)"),
                {QStringLiteral("p"), true, born, photo});
   Query q(db());
-  q.open(QStringLiteral("SELECT IsPublic, Born, Photo, year(Born) AS y, month(Born) AS m, day(Born) AS d, "
-                        "GETDATE() AS now FROM PEOPLE WHERE IsPublic = 1"));
+  q.open(
+      QStringLiteral("SELECT IsPublic, Born, Photo, year(Born) AS y, month(Born) AS m, day(Born) AS d, "
+                     "GETDATE() AS now FROM PEOPLE WHERE IsPublic = 1"));
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.integer(QStringLiteral("IsPublic")), 1);
   EXPECT_EQ(q.value(QStringLiteral("Born")).toDateTime(), born);

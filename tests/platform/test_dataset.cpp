@@ -30,9 +30,9 @@ class DatasetTest : public vmtest::EngineTest {
         "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
         "[UserID] [nvarchar] (40) NULL, [IsPublic] [bit] NULL, [InputDate] [smalldatetime] NULL,"
         "[Birthday] [datetime] NULL, [Remark] [ntext] NULL, [RangeEdit] [int] NULL, )"));
-    db().execute(QStringLiteral(
-        "CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50) NULL,"
-        "[DeptID] [nvarchar] (40) NULL)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50) NULL,"
+                       "[DeptID] [nvarchar] (40) NULL)"));
     db().execute(QStringLiteral(
         "CREATE TABLE Dept ([DeptID] [nvarchar] (40) NOT NULL PRIMARY KEY, [DeptName] [nvarchar] (50) NULL)"));
     db().execute(QStringLiteral("INSERT INTO Dept(DeptID,DeptName) VALUES('D1','销售部')"));
@@ -189,8 +189,7 @@ TEST_P(DatasetTest, InsertReadsBackTheServerGivenIdentity) {
     ASSERT_FALSE(id.isNull());
     EXPECT_EQ(scalar(QStringLiteral("SELECT DictName FROM DICT WHERE ID = ?"), {id}).toString(), name);
   }
-  EXPECT_EQ(ds.value(QStringLiteral("ID")).toInt(),
-            scalar(QStringLiteral("SELECT max(ID) FROM DICT")).toInt());
+  EXPECT_EQ(ds.value(QStringLiteral("ID")).toInt(), scalar(QStringLiteral("SELECT max(ID) FROM DICT")).toInt());
   // The identity read back is the key of later edits and deletes.
   ds.edit();
   ds.setValue(QStringLiteral("DictName"), QStringLiteral("third, changed"));
@@ -258,9 +257,9 @@ TEST_P(DatasetTest, DeleteRemovesTheRowByItsKey) {
 }
 
 TEST_P(DatasetTest, TextsWithQuotesAndChineseRoundTrip) {
-  const QStringList values{QStringLiteral("O'Neil"), QStringLiteral("张'三"), QStringLiteral("a''b"),
-                           QStringLiteral("x'); DELETE FROM CLIENTINFO; --"), QStringLiteral("?"),
-                           QStringLiteral("line1\r\nline2")};
+  const QStringList values{QStringLiteral("O'Neil"), QStringLiteral("张'三"),
+                           QStringLiteral("a''b"),   QStringLiteral("x'); DELETE FROM CLIENTINFO; --"),
+                           QStringLiteral("?"),      QStringLiteral("line1\r\nline2")};
   Dataset ds;
   openView(ds);
   for (const QString& v : values) {
@@ -438,7 +437,8 @@ TEST_P(DatasetTest, SignalsFollowTheRecordLife) {
 TEST_P(DatasetTest, LargeResultsLoadAsNeededAndCompleteWhenIdle) {
   db().execute(QStringLiteral("CREATE TABLE BIG ([ID] [int] NOT NULL PRIMARY KEY, [Txt] [nvarchar] (20) NULL)"));
   db().beginTransaction();
-  for (int i = 0; i < 3000; ++i) db().execute(QStringLiteral("INSERT INTO BIG(ID,Txt) VALUES(?,?)"), {i, QString::number(i)});
+  for (int i = 0; i < 3000; ++i)
+    db().execute(QStringLiteral("INSERT INTO BIG(ID,Txt) VALUES(?,?)"), {i, QString::number(i)});
   db().commit();
   Dataset ds;
   ds.setDatabase(&db());

@@ -24,14 +24,16 @@ class DatasetModelTest : public vmtest::EngineTest {
     db().execute(QStringLiteral(
         "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
         "[UserID] [nvarchar] (40) NULL, [InputDate] [smalldatetime] NULL)"));
-    db().execute(QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50) NULL)"));
+    db().execute(QStringLiteral(
+        "CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50) NULL)"));
     db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
     for (int i = 1; i <= 5; ++i)
       db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,InputDate) VALUES(?,?,'E1',?)"),
                    {QStringLiteral("K%1").arg(i), QStringLiteral("客户%1").arg(i), QDate(2024, 1, i)});
     ds.setDatabase(&db());
-    ds.setSql(QStringLiteral("SELECT CI.*, Employee.Name FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = "
-                             "Employee.ID ORDER BY CI.ClientID"));
+    ds.setSql(
+        QStringLiteral("SELECT CI.*, Employee.Name FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = "
+                       "Employee.ID ORDER BY CI.ClientID"));
     ds.setUniqueTable(QStringLiteral("CLIENTINFO"));
   }
 

@@ -1,8 +1,8 @@
 // Editors bound to a dataset's fields, driven as a user drives them: they
 // show the current record, typing starts an edit, the post stores what was
 // typed, and they refuse input when the record cannot be edited.
-#include "platform/ui/FieldBinder.h"
 #include "platform/Query.h"
+#include "platform/ui/FieldBinder.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCheckBox>
@@ -27,8 +27,10 @@ namespace {
 // Types any text, Chinese included, as key presses (keyClicks knows Latin-1 only).
 void typeText(QWidget* widget, const QString& text) {
   for (const QChar c : text) {
-    if (c == '\n') QTest::keyClick(widget, Qt::Key_Return);
-    else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    if (c == '\n')
+      QTest::keyClick(widget, Qt::Key_Return);
+    else
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
 }
 
@@ -49,19 +51,22 @@ class FieldBinderTest : public vmtest::EngineTest {
         "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
         "[ClientSex] [nvarchar] (4) NULL, [UserID] [nvarchar] (40) NULL, [IsPublic] [bit] NULL,"
         "[Birthday] [smalldatetime] NULL, [RangeEdit] [int] NULL, [Remark] [ntext] NULL, [CORemark] [ntext] NULL)"));
-    db().execute(QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50) NULL)"));
+    db().execute(QStringLiteral(
+        "CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50) NULL)"));
     db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO VALUES('K1','张三','男','E1',1,?,3,'第一行','')"),
                  {QDate(1990, 7, 1)});
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID) VALUES('K2','李四','E1')"));
 
     ds.setDatabase(&db());
-    ds.setSql(QStringLiteral("SELECT CI.*, Employee.Name FROM CLIENTINFO CI, Employee WHERE CI.UserID = Employee.ID "
-                             "ORDER BY CI.ClientID"));
+    ds.setSql(
+        QStringLiteral("SELECT CI.*, Employee.Name FROM CLIENTINFO CI, Employee WHERE CI.UserID = Employee.ID "
+                       "ORDER BY CI.ClientID"));
     ds.setUniqueTable(QStringLiteral("CLIENTINFO"));
 
     auto* layout = new QVBoxLayout(&form);
-    for (QWidget* w : std::initializer_list<QWidget*>{&name, &owner, &remark, &coRemark, &sex, &isPublic, &birthday, &range})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&name, &owner, &remark, &coRemark, &sex, &isPublic, &birthday, &range})
       layout->addWidget(w);
     sex.setEditable(true);
     sex.addItems({QStringLiteral("男"), QStringLiteral("女")});

@@ -48,7 +48,7 @@ const QByteArray kSample =
     "Float=2.5\r\n"
     "\r\n"
     "[\xD6\xD0\xCE\xC4]\r\n"  // [中文]
-    "\xD3\x5B=\xB6\xFE\r\n"    // 覽=二 (GBK trail byte 0x5B)
+    "\xD3\x5B=\xB6\xFE\r\n"   // 覽=二 (GBK trail byte 0x5B)
     "\r\n"
     "[Unknown]\r\n"
     "; kept as it is\r\n"
@@ -63,11 +63,11 @@ TEST_F(IniFileTest, ReadsFollowTheRulesOfTheFormat) {
     QString expected;
   };
   const Case cases[] = {
-      {"Main", "Width", QStringLiteral("800")},       // trimmed
-      {"MAIN", "width", QStringLiteral("800")},       // names ignore case
+      {"Main", "Width", QStringLiteral("800")},         // trimmed
+      {"MAIN", "width", QStringLiteral("800")},         // names ignore case
       {"Main", "Caption", QStringLiteral("蓝栎客户")},  // GBK
-      {"Main", "Empty", QString()},                   // present but empty: not the default
-      {"Main", "Dup", QStringLiteral("first")},       // first of duplicates wins
+      {"Main", "Empty", QString()},                     // present but empty: not the default
+      {"Main", "Dup", QStringLiteral("first")},         // first of duplicates wins
       {"Main", "Missing", QStringLiteral("<def>")},
       {"Nowhere", "Width", QStringLiteral("<def>")},
       {"中文", "覽", QStringLiteral("二")},
@@ -91,10 +91,9 @@ TEST_F(IniFileTest, NumbersAndBooleansReadLikeTheClassLibrary) {
     bool flagDefTrue;
   };
   const Case cases[] = {
-      {"Flag", 1, true, true},    {"Two", 2, true, true},       {"Text", 7, false, true},
-      {"Empty", 7, false, true},  {"Missing", 7, false, true},  {"Hex", 31, true, true},
-      {"Dollar", 31, true, true}, {"Neg", -12, true, true},     {"Huge", 7, false, true},
-      {"Width", 800, true, true},
+      {"Flag", 1, true, true},     {"Two", 2, true, true},     {"Text", 7, false, true},   {"Empty", 7, false, true},
+      {"Missing", 7, false, true}, {"Hex", 31, true, true},    {"Dollar", 31, true, true}, {"Neg", -12, true, true},
+      {"Huge", 7, false, true},    {"Width", 800, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

@@ -47,8 +47,9 @@ class PostgresSetupTest : public ::testing::Test {
   static QStringList functionNotes(Database& db) {
     QStringList notes;
     for (const char* sig : kSignatures)
-      notes << QueryScalar(db, QStringLiteral("SELECT coalesce(obj_description(to_regprocedure(?), 'pg_proc'), "
-                                              "CASE WHEN to_regprocedure(?) IS NULL THEN '-' ELSE '' END)"),
+      notes << QueryScalar(db,
+                           QStringLiteral("SELECT coalesce(obj_description(to_regprocedure(?), 'pg_proc'), "
+                                          "CASE WHEN to_regprocedure(?) IS NULL THEN '-' ELSE '' END)"),
                            {QString::fromLatin1(sig), QString::fromLatin1(sig)})
                    .toString();
     return notes;
@@ -66,8 +67,9 @@ TEST_F(PostgresSetupTest, TheTestServerIsSetUpAsCustomersRunIt) {
   ASSERT_TRUE(temp->ok()) << temp->error().toStdString();
   Database& db = temp->db();
   Query q(db);
-  q.open(QStringLiteral("SELECT r.rolsuper, d.datdba = r.oid AS owner FROM pg_roles r, pg_database d "
-                        "WHERE r.rolname = current_user AND d.datname = current_database()"));
+  q.open(
+      QStringLiteral("SELECT r.rolsuper, d.datdba = r.oid AS owner FROM pg_roles r, pg_database d "
+                     "WHERE r.rolname = current_user AND d.datname = current_database()"));
   ASSERT_TRUE(q.next());
   EXPECT_FALSE(q.value(0).toBool()) << "the tests must connect as a normal role";
   EXPECT_TRUE(q.value(1).toBool()) << "the role owns the databases it tests";
@@ -154,7 +156,8 @@ TEST_F(PostgresSetupTest, SomeoneElsesFunctionOfTheSameNameIsLeftAlone) {
 TEST_F(PostgresSetupTest, QuotedValuesStayInertWithLegacyStringSetting) {
   auto temp = bare();
   ASSERT_TRUE(temp->ok()) << temp->error().toStdString();
-  temp->db().execute(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(temp->settings().database));
+  temp->db().execute(
+      QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(temp->settings().database));
 
   // The fixture is real: a plain connection gets the legacy setting.
   {
@@ -177,8 +180,9 @@ TEST_F(PostgresSetupTest, QuotedValuesStayInertWithLegacyStringSetting) {
   ASSERT_TRUE(db) << error.toStdString();
   EXPECT_EQ(QueryScalar(*db, QStringLiteral("SHOW standard_conforming_strings")).toString(), QStringLiteral("on"));
   db->ensureEngineObjects();
-  db->execute(QStringLiteral("CREATE TABLE CLIENTINFO (ClientID nvarchar(50) NOT NULL primary key, "
-                             "ClientName nvarchar(50) NULL, COName nvarchar(100) NULL)"));
+  db->execute(
+      QStringLiteral("CREATE TABLE CLIENTINFO (ClientID nvarchar(50) NOT NULL primary key, "
+                     "ClientName nvarchar(50) NULL, COName nvarchar(100) NULL)"));
   db->execute(QStringLiteral("CREATE TABLE CLASS (ID int NOT NULL primary key, Caption nvarchar(100) NULL)"));
   for (int i = 1; i <= 3; ++i) {
     db->execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, COName) VALUES(?, ?, 'co')"),
@@ -195,7 +199,8 @@ TEST_F(PostgresSetupTest, QuotedValuesStayInertWithLegacyStringSetting) {
   db->execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName) VALUES('c4', '%1')").arg(SqlQuote(search)));
   EXPECT_EQ(QueryScalar(*db, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ") + where).toString(),
             QStringLiteral("c4"));
-  EXPECT_EQ(QueryScalar(*db, QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = 'c4'")).toString(), search);
+  EXPECT_EQ(QueryScalar(*db, QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = 'c4'")).toString(),
+            search);
 
   const QString rename = QStringLiteral("\\'; UPDATE CLASS SET Caption = CHR(88); --");
   db->execute(QStringLiteral("UPDATE CLASS SET Caption = '%1' WHERE ID = 1").arg(SqlQuote(rename)));
@@ -207,9 +212,10 @@ TEST_F(PostgresSetupTest, QuotedValuesStayInertWithLegacyStringSetting) {
   db->execute(QStringLiteral("UPDATE CLASS SET Caption = ? WHERE ID = 2"), {QStringLiteral("a\\b\\'c")});
   EXPECT_EQ(QueryScalar(*db, QStringLiteral("SELECT Caption FROM CLASS WHERE ID = 2")).toString(),
             QStringLiteral("a\\b\\'c"));
-  EXPECT_EQ(QueryScalar(*db, QStringLiteral("SELECT count(*) FROM CLASS WHERE Caption = ?"), {QStringLiteral("a\\b\\'c")})
-                .toInt(),
-            1);
+  EXPECT_EQ(
+      QueryScalar(*db, QStringLiteral("SELECT count(*) FROM CLASS WHERE Caption = ?"), {QStringLiteral("a\\b\\'c")})
+          .toInt(),
+      1);
 }
 
 }  // namespace

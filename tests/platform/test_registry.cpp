@@ -107,13 +107,12 @@ TEST_F(AutostartTest, EntryIsWrittenAndRemoved) {
   EXPECT_FALSE(vm::IsAutostart("vomarkcrm"));
   ASSERT_TRUE(vm::SetAutostart("vomarkcrm", "/opt/vomark/vomarkcrm", true));
   EXPECT_TRUE(vm::IsAutostart("vomarkcrm"));
-  EXPECT_EQ(readAll(entryPath("vomarkcrm")),
-            QByteArray("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=vomarkcrm\n"
-                       "Exec=/opt/vomark/vomarkcrm\n"
-                       "Terminal=false\n"
-                       "X-GNOME-Autostart-enabled=true\n"));
+  EXPECT_EQ(readAll(entryPath("vomarkcrm")), QByteArray("[Desktop Entry]\n"
+                                                        "Type=Application\n"
+                                                        "Name=vomarkcrm\n"
+                                                        "Exec=/opt/vomark/vomarkcrm\n"
+                                                        "Terminal=false\n"
+                                                        "X-GNOME-Autostart-enabled=true\n"));
   ASSERT_TRUE(vm::SetAutostart("vomarkcrm", QString(), false));
   EXPECT_FALSE(vm::IsAutostart("vomarkcrm"));
   EXPECT_FALSE(QFile::exists(entryPath("vomarkcrm")));
@@ -129,7 +128,8 @@ TEST_F(AutostartTest, FullDiskKeepsTheOldEntry) {
     EXPECT_FALSE(vm::SetAutostart("vomarkcrm", "/opt/new/vomarkcrm", true));
   }
   EXPECT_EQ(readAll(entryPath("vomarkcrm")), before);
-  EXPECT_EQ(QDir(m_dir.filePath("autostart")).entryList(QDir::Files | QDir::Hidden), QStringList({"vomarkcrm.desktop"}));
+  EXPECT_EQ(QDir(m_dir.filePath("autostart")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"vomarkcrm.desktop"}));
 }
 
 TEST_F(AutostartTest, ProgramPathsAreQuotedForTheExecLine) {
@@ -151,8 +151,8 @@ TEST_F(AutostartTest, ProgramPathsAreQuotedForTheExecLine) {
 }
 
 TEST_F(AutostartTest, NamesThatAreNoPlainFileNamesAreRefused) {
-  for (const QString& name : {QString(), QStringLiteral(".."), QStringLiteral("../evil"), QStringLiteral("a\\b"),
-                              QStringLiteral("a\nb")}) {
+  for (const QString& name :
+       {QString(), QStringLiteral(".."), QStringLiteral("../evil"), QStringLiteral("a\\b"), QStringLiteral("a\nb")}) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_FALSE(vm::SetAutostart(name, "/opt/x", true));
     EXPECT_FALSE(vm::IsAutostart(name));

@@ -94,7 +94,7 @@ TEST_F(StartProgramTest, FindsTheProgramWithoutItsExeAndRecordsTheCall) {
   vm::ShellHook hook;
   EXPECT_TRUE(vm::StartProgram("Initdb.exe", {"-silent", QStringLiteral("中文")}));
   EXPECT_FALSE(vm::StartProgram("voDataTool.exe"));
-  EXPECT_FALSE(vm::StartProgram("notes.sh"));  // not executable
+  EXPECT_FALSE(vm::StartProgram("notes.sh"));   // not executable
   EXPECT_FALSE(vm::StartProgram("../Initdb"));  // outside the program folder
   ASSERT_EQ(hook.calls().size(), 1);
   const vm::ShellCall& call = hook.calls()[0];

@@ -26,8 +26,8 @@ TEST_F(SpreadsheetWriterTest, WritesAWorkbookWithTypedCells) {
   ASSERT_TRUE(w.writeRow({QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("等级"),
                           QStringLiteral("登记日期"), QStringLiteral("时间")},
                          true));
-  ASSERT_TRUE(w.writeRow({QStringLiteral("O'Neil & <张三>"), QStringLiteral("013800138000"), 3,
-                          QDate(2024, 2, 29), QDateTime(QDate(2024, 3, 1), QTime(8, 30))}));
+  ASSERT_TRUE(w.writeRow({QStringLiteral("O'Neil & <张三>"), QStringLiteral("013800138000"), 3, QDate(2024, 2, 29),
+                          QDateTime(QDate(2024, 3, 1), QTime(8, 30))}));
   ASSERT_TRUE(w.writeRow({QVariant(), QString(), 2.5, QDate(1850, 1, 1), true}));
   EXPECT_EQ(w.rowCount(), 3);
   ASSERT_TRUE(w.close()) << w.errorString().toStdString();
@@ -35,7 +35,8 @@ TEST_F(SpreadsheetWriterTest, WritesAWorkbookWithTypedCells) {
   const auto entries = vmtest::ReadZipEntries(path("out.xlsx"));
   ASSERT_TRUE(entries.contains(QStringLiteral("[Content_Types].xml")));
   ASSERT_TRUE(entries.contains(QStringLiteral("xl/workbook.xml")));
-  EXPECT_TRUE(QString::fromUtf8(entries.value(QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("name=\"客户\"")));
+  EXPECT_TRUE(
+      QString::fromUtf8(entries.value(QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("name=\"客户\"")));
   const QString sheet = QString::fromUtf8(entries.value(QStringLiteral("xl/worksheets/sheet1.xml")));
   ASSERT_FALSE(sheet.isEmpty());
   for (const char* text : {"姓名", "登记日期", "O'Neil &amp; &lt;张三&gt;", "013800138000", "1850-01-01"})
@@ -55,7 +56,8 @@ TEST_F(SpreadsheetWriterTest, LongTextIsCutToExcelsLimit) {
   ASSERT_TRUE(w.open(path("long.xlsx")));
   ASSERT_TRUE(w.writeRow({QString(40000, QLatin1Char('x'))}));
   ASSERT_TRUE(w.close());
-  const QString sheet = QString::fromUtf8(vmtest::ReadZipEntries(path("long.xlsx")).value(QStringLiteral("xl/worksheets/sheet1.xml")));
+  const QString sheet =
+      QString::fromUtf8(vmtest::ReadZipEntries(path("long.xlsx")).value(QStringLiteral("xl/worksheets/sheet1.xml")));
   EXPECT_TRUE(sheet.contains(QString(SpreadsheetWriter::kMaxTextLength, QLatin1Char('x'))));
   EXPECT_FALSE(sheet.contains(QString(SpreadsheetWriter::kMaxTextLength + 1, QLatin1Char('x'))));
 }

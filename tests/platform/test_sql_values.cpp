@@ -19,8 +19,9 @@ class SqlValuesTest : public vmtest::EngineTest {
   // A record linked to three groups.
   void SetUp() override {
     vmtest::EngineTest::SetUp();
-    db().execute(QStringLiteral("CREATE TABLE [CLASSRECORD] ([AUTOID] [int] IDENTITY (1, 1) NOT NULL primary key,"
-                                "[CLASSID] [int] NULL ,[CID] [nvarchar] (50) NULL )"));
+    db().execute(
+        QStringLiteral("CREATE TABLE [CLASSRECORD] ([AUTOID] [int] IDENTITY (1, 1) NOT NULL primary key,"
+                       "[CLASSID] [int] NULL ,[CID] [nvarchar] (50) NULL )"));
     for (int group : {1, 2, 3})
       db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(?, 'r1')"), {group});
   }
@@ -40,7 +41,8 @@ TEST_P(SqlValuesTest, QuotedValuesWithLoneSurrogatesOrNulStayInsideTheirLiteral)
       QStringLiteral("r1") + kNul + QStringLiteral("') OR (1=1) --"),
   };
   for (const QString& payload : payloads) {
-    db().execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE (CLASSID = 1) AND (CID = '%1') ").arg(SqlQuote(payload)));
+    db().execute(
+        QStringLiteral("DELETE FROM CLASSRECORD WHERE (CLASSID = 1) AND (CID = '%1') ").arg(SqlQuote(payload)));
     EXPECT_EQ(links(), 3) << "a link went with payload " << payload.toStdString();
   }
 }

@@ -78,8 +78,7 @@ TEST_P(TranslateSqlTest, SQLite) {
 }
 
 TEST_P(TranslateSqlTest, PostgreSQL) {
-  EXPECT_EQ(TranslateSql(QString::fromUtf8(GetParam().sql), DbEngine::PostgreSQL).toStdString(),
-            GetParam().postgres);
+  EXPECT_EQ(TranslateSql(QString::fromUtf8(GetParam().sql), DbEngine::PostgreSQL).toStdString(), GetParam().postgres);
 }
 
 TEST_P(TranslateSqlTest, SqlServerUnchanged) {

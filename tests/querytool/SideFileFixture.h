@@ -60,8 +60,7 @@ inline const MobileFixtureRow kMobileRows[] = {
 inline const char* const kFixturePassword = "tarnblidoge";
 
 // Runs statements on a writable connection of its own and closes it.
-inline void WriteSqlite(const QString& path, const QStringList& statements,
-                        const QList<QVariantList>& params = {}) {
+inline void WriteSqlite(const QString& path, const QStringList& statements, const QList<QVariantList>& params = {}) {
   const QString name = QStringLiteral("fixture_writer_%1").arg(reinterpret_cast<quintptr>(&statements));
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -79,9 +78,9 @@ inline void WriteSqlite(const QString& path, const QStringList& statements,
 }
 
 inline void WriteCityFile(const QString& path) {
-  QStringList statements{QStringLiteral(
-      "CREATE TABLE code (ID INTEGER PRIMARY KEY, short TEXT, province TEXT, area TEXT, city TEXT,"
-      " postcode TEXT, zonecode TEXT, Taxis INTEGER)")};
+  QStringList statements{
+      QStringLiteral("CREATE TABLE code (ID INTEGER PRIMARY KEY, short TEXT, province TEXT, area TEXT, city TEXT,"
+                     " postcode TEXT, zonecode TEXT, Taxis INTEGER)")};
   QList<QVariantList> params{{}};
   for (const CityFixtureRow& r : kCityRows) {
     statements << QStringLiteral("INSERT INTO code VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -100,8 +99,8 @@ inline void WriteCityFile(const QString& path) {
 // mob.dat with its password lock (salted SHA-256 of the password).
 inline void WriteMobileFile(const QString& path, const QString& password = QString::fromLatin1(kFixturePassword)) {
   const QString salt = QStringLiteral("0123456789abcdef");
-  const QString hash = QString::fromLatin1(
-      QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
+  const QString hash =
+      QString::fromLatin1(QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
   QStringList statements{
       QStringLiteral("CREATE TABLE phone (haomaa INTEGER, haomab INTEGER, area TEXT, type TEXT)"),
       QStringLiteral("CREATE TABLE sidefile_lock (salt TEXT, hash TEXT)"),

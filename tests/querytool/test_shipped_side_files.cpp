@@ -67,7 +67,8 @@ TEST_F(ShippedSideFiles, CityTableCoversEveryProvinceWithAreaCodes) {
 TEST_F(ShippedSideFiles, KnownCodesAndNames) {
   for (const CodeRow& row : FuzzyFindCodes(*m_city, QStringLiteral("0571"))) {
     // Hangzhou's area code, or a postal code with the same digits (057150).
-    if (!row.zonecode.contains(QStringLiteral("0571"))) EXPECT_EQ(row.area, QStringLiteral("杭州市")) << row.city.toStdString();
+    if (!row.zonecode.contains(QStringLiteral("0571")))
+      EXPECT_EQ(row.area, QStringLiteral("杭州市")) << row.city.toStdString();
   }
   const QList<CodeRow> hangzhou = FuzzyFindCodes(*m_city, QStringLiteral("杭州"));
   ASSERT_FALSE(hangzhou.isEmpty());
@@ -76,9 +77,9 @@ TEST_F(ShippedSideFiles, KnownCodesAndNames) {
     const char* code;
     const char* province;
     const char* area;
-  } cases[] = {{"010", "北京市", "北京市"},   {"0595", "福建省", "泉州市"},
-               {"0898", "海南省", "海口市"},  {"0979", "青海省", "海西蒙古族藏族自治州"},
-               {"029", "陕西省", "咸阳市"},   {"0710", "湖北省", "襄阳市"}};
+  } cases[] = {{"010", "北京市", "北京市"},  {"0595", "福建省", "泉州市"},
+               {"0898", "海南省", "海口市"}, {"0979", "青海省", "海西蒙古族藏族自治州"},
+               {"029", "陕西省", "咸阳市"},  {"0710", "湖北省", "襄阳市"}};
   for (const Case& c : cases) {
     const std::optional<PhoneArea> found = PhoneAreaOf(*m_city, QString::fromUtf8(c.code));
     ASSERT_TRUE(found) << c.code;
@@ -95,11 +96,11 @@ TEST_F(ShippedSideFiles, CitiesCarryTheirAreaAndPostalCodes) {
     const char* areaCode;
     const char* postalCode;
   } cases[] = {
-      {"北京市", "北京市", "010", "100000"},   {"上海市", "上海市", "021", "200000"},
-      {"杭州市", "杭州市", "0571", "310000"},  {"广州市", "广州市", "020", "510000"},
-      {"深圳市", "深圳市", "0755", "518000"},  {"重庆市", "重庆市", "023", "400000"},
-      {"杭州市", "萧山区", "0571", "311200"},  {"泉州市", "晋江市", "0595", "362200"},
-      {"哈密市", "哈密市", "0902", "839000"},  {"新星市", "新星市", "0902", "839000"},  // from the prefecture it lies in
+      {"北京市", "北京市", "010", "100000"},  {"上海市", "上海市", "021", "200000"},
+      {"杭州市", "杭州市", "0571", "310000"}, {"广州市", "广州市", "020", "510000"},
+      {"深圳市", "深圳市", "0755", "518000"}, {"重庆市", "重庆市", "023", "400000"},
+      {"杭州市", "萧山区", "0571", "311200"}, {"泉州市", "晋江市", "0595", "362200"},
+      {"哈密市", "哈密市", "0902", "839000"}, {"新星市", "新星市", "0902", "839000"},  // from the prefecture it lies in
       {"洛阳市", "偃师区", "0379", "471000"},  // no code of its own: its prefecture's
   };
   const QList<CodeRow> rows = ListAllCodes(*m_city);
@@ -111,7 +112,8 @@ TEST_F(ShippedSideFiles, CitiesCarryTheirAreaAndPostalCodes) {
     ASSERT_NE(it, rows.end());
     EXPECT_EQ(it->postcode, QString::fromUtf8(c.areaCode));
     EXPECT_EQ(it->zonecode, QString::fromUtf8(c.postalCode));
-    EXPECT_EQ(PostCodeOf(*m_city, QString::fromUtf8(c.area), QString::fromUtf8(c.city)), QString::fromUtf8(c.postalCode));
+    EXPECT_EQ(PostCodeOf(*m_city, QString::fromUtf8(c.area), QString::fromUtf8(c.city)),
+              QString::fromUtf8(c.postalCode));
   }
 }
 
@@ -148,8 +150,8 @@ TEST_F(ShippedSideFiles, MobileBlocksAreOrderedAndDisjoint) {
     const char* prefix;
     const char* area;
     const char* type;
-  } cases[] = {{"1380013", "北京 北京", "中国移动"}, {"1890571", "浙江 杭州", "中国电信"},
-               {"1595951", "福建 泉州", "中国移动"}};
+  } cases[] = {
+      {"1380013", "北京 北京", "中国移动"}, {"1890571", "浙江 杭州", "中国电信"}, {"1595951", "福建 泉州", "中国移动"}};
   for (const Case& c : cases) {
     const std::optional<MobileBlock> block = FindMobileBlock(*m_mob, QString::fromUtf8(c.prefix));
     ASSERT_TRUE(block) << c.prefix;

@@ -167,21 +167,21 @@ TEST(CodeTable, FuzzySearchMatchesEachSearchedColumn) {
   SideFile city(folder.cityPath());
   city.open(QString());
   const FuzzyCase cases[] = {
-      {"0571", {"杭州市", "西湖区", "上城区"}},             // area code
-      {"杭州", {"杭州市"}},                                   // city (the region column is not searched)
-      {"福建", {"泉州市", "晋江市"}},                         // province
-      {"湘", {"长沙市", "株洲市"}},                           // short name
-      {"31001", {"西湖区"}},                                  // postal code
-      {"059", {"泉州市", "晋江市"}},                          // part of a code
-      {"central", {"Central"}},                               // ASCII letters in either case
+      {"0571", {"杭州市", "西湖区", "上城区"}},  // area code
+      {"杭州", {"杭州市"}},                      // city (the region column is not searched)
+      {"福建", {"泉州市", "晋江市"}},            // province
+      {"湘", {"长沙市", "株洲市"}},              // short name
+      {"31001", {"西湖区"}},                     // postal code
+      {"059", {"泉州市", "晋江市"}},             // part of a code
+      {"central", {"Central"}},                  // ASCII letters in either case
       {"HONG", {"Central"}},
-      {" 杭州", {}},                                          // a leading blank stays in the pattern
-      {"99%", {"Central"}},                                   // '%' is searched for itself
+      {" 杭州", {}},         // a leading blank stays in the pattern
+      {"99%", {"Central"}},  // '%' is searched for itself
       {"9%", {"Central"}},
       {"%", {"Central"}},
-      {"_", {"Central"}},                                     // and so is '_'
+      {"_", {"Central"}},  // and so is '_'
       {"1_0", {}},
-      {"\"", {}},                                             // a double quote is just a character
+      {"\"", {}},  // a double quote is just a character
       {"'", {}},
       {"\\", {}},
       {"不存在", {}},
@@ -204,9 +204,8 @@ struct PrefixCase {
 
 TEST(MobileBlocks, ParsesSevenDigitPrefixes) {
   const PrefixCase cases[] = {
-      {"1380013", true, 1380013}, {"0000000", true, 0},   {"138001", false, 0},
-      {"13800138", false, 0},     {"138a013", false, 0},  {"138 013", false, 0},
-      {"１３８００１３", false, 0}, {"-138001", false, 0},
+      {"1380013", true, 1380013}, {"0000000", true, 0},  {"138001", false, 0},         {"13800138", false, 0},
+      {"138a013", false, 0},      {"138 013", false, 0}, {"１３８００１３", false, 0}, {"-138001", false, 0},
   };
   for (const PrefixCase& c : cases) {
     qint64 value = -1;
@@ -278,7 +277,7 @@ TEST(AddressLookup, PhoneAreaCollectsTheRegionsOfACode) {
   EXPECT_EQ(changsha->areas, (QStringList{"长沙市", "株洲市"}));
   const std::optional<PhoneArea> hangzhou = PhoneAreaOf(*city, QStringLiteral("0571"));
   ASSERT_TRUE(hangzhou);
-  EXPECT_EQ(hangzhou->areas, QStringList{"杭州市"});  // three rows, one region
+  EXPECT_EQ(hangzhou->areas, QStringList{"杭州市"});                   // three rows, one region
   EXPECT_EQ(PhoneAreaOf(*city, QStringLiteral("057")), std::nullopt);  // exact code, not a part
 }
 

@@ -51,8 +51,8 @@ class ZipcodeWindow : public ::testing::Test {
     m_tester.reset();
     m_form.reset();
     m_form = std::make_unique<TfrmZipcode>();
-    m_tester = std::make_unique<QAbstractItemModelTester>(
-        m_form->Qry, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m_tester =
+        std::make_unique<QAbstractItemModelTester>(m_form->Qry, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m_form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
   }
@@ -67,8 +67,7 @@ class ZipcodeWindow : public ::testing::Test {
 
   QStringList gridColumn(int column) const {
     QStringList values;
-    for (int row = 0; row < m_form->Qry->rowCount(); ++row)
-      values << m_form->Qry->index(row, column).data().toString();
+    for (int row = 0; row < m_form->Qry->rowCount(); ++row) values << m_form->Qry->index(row, column).data().toString();
     return values;
   }
 

@@ -18,9 +18,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     auto* owner = new QObject;
     QString reply = QStringLiteral("untouched");
-    auto* transmit = new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&a=1"),
-                                       TDataTransmit::PostMode, &reply, {}, QStringLiteral("x.php"),
-                                       port, owner);
+    auto* transmit = new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&a=1"), TDataTransmit::PostMode,
+                                       &reply, {}, QStringLiteral("x.php"), port, owner);
     QObject::connect(transmit, &TDataTransmit::Ended, [] { std::puts("delivered"); });
 
     std::string line;

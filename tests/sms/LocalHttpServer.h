@@ -73,8 +73,7 @@ class LocalHttpServer {
 
   bool WaitRequest(int timeoutMs = 15000) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [this] { return requestRead_; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return requestRead_; });
   }
 
   std::string Request() {
@@ -133,8 +132,7 @@ class LocalHttpServer {
 
   void WaitReleased(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                      [this] { return released_ || stopping_; });
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return released_ || stopping_; });
   }
 
   void HoldUntilClientCloses(int client) {

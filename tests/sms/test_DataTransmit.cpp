@@ -62,8 +62,8 @@ TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply = QStringLiteral("stale");
   QPointer<TDataTransmit> transmit =
-      new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), TDataTransmit::PostMode,
-                        &reply, {QStringLiteral("SID=1;")}, QStringLiteral("up.php"), server.Port());
+      new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), TDataTransmit::PostMode, &reply,
+                        {QStringLiteral("SID=1;")}, QStringLiteral("up.php"), server.Port());
   Delivery delivery;
   Watch(transmit, &reply, &delivery);
 
@@ -84,9 +84,8 @@ TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
 TEST(DataTransmit, AnyOtherModeSendsAGetWithoutTheBody) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply;
-  QPointer<TDataTransmit> transmit =
-      new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), 1, &reply, {},
-                        QStringLiteral("up.php"), server.Port());
+  QPointer<TDataTransmit> transmit = new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), 1,
+                                                       &reply, {}, QStringLiteral("up.php"), server.Port());
   ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
   ASSERT_TRUE(server.WaitDone());
   EXPECT_EQ(server.Request().rfind("GET /up.php HTTP/1.1\r\n", 0), 0u);
@@ -143,9 +142,8 @@ TEST(DataTransmit, AbandonedBeforeTheAnswerNeverReachesTheOwnerAndFreesItself) {
 TEST(DataTransmit, AbandonedAfterTheHandOverWasQueuedStillDeliversNothing) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply = QStringLiteral("untouched");
-  QPointer<TDataTransmit> transmit =
-      new TDataTransmit(QStringLiteral("127.0.0.1"), QString(), TDataTransmit::PostMode, &reply, {},
-                        QStringLiteral("up.php"), server.Port());
+  QPointer<TDataTransmit> transmit = new TDataTransmit(QStringLiteral("127.0.0.1"), QString(), TDataTransmit::PostMode,
+                                                       &reply, {}, QStringLiteral("up.php"), server.Port());
   Delivery delivery;
   Watch(transmit, &reply, &delivery);
   ASSERT_TRUE(WaitWorkerFinished(transmit));

@@ -53,8 +53,7 @@ class ChunkDecoding : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(ChunkDecoding, GivesTheSameResultInEverySplit) {
   const DecodeCase& c = GetParam();
   std::vector<std::vector<std::string>> splits = {{c.encoded}};
-  for (size_t at = 1; at < c.encoded.size(); ++at)
-    splits.push_back({c.encoded.substr(0, at), c.encoded.substr(at)});
+  for (size_t at = 1; at < c.encoded.size(); ++at) splits.push_back({c.encoded.substr(0, at), c.encoded.substr(at)});
   std::vector<std::string> bytes;
   for (char ch : c.encoded) bytes.emplace_back(1, ch);
   splits.push_back(bytes);
@@ -94,16 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"size past 64 bits", "10000000000000000\r\nhello\r\n", End::Malformed, ""},
         DecodeCase{"data longer than its size", "3\r\nhello\r\n0\r\n\r\n", End::Malformed, ""},
         DecodeCase{"CR alone after the data", "5\r\nhello\rX0\r\n\r\n", End::Malformed, ""},
-        DecodeCase{"size line too long", "5;" + std::string(5000, 'e') + "\r\nhello\r\n0\r\n\r\n", End::Malformed,
-                   ""},
-        DecodeCase{"trailer line too long", "0\r\nX-T: " + std::string(5000, 't') + "\r\n\r\n", End::Malformed,
-                   ""}),
+        DecodeCase{"size line too long", "5;" + std::string(5000, 'e') + "\r\nhello\r\n0\r\n\r\n", End::Malformed, ""},
+        DecodeCase{"trailer line too long", "0\r\nX-T: " + std::string(5000, 't') + "\r\n\r\n", End::Malformed, ""}),
     [](const auto& info) { return TestName(info.param.name); });
 
 // ---- whole exchanges ----
 
-const std::string kChunkedHeader =
-    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+const std::string kChunkedHeader = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
 
 struct ExchangeCase {
   const char* name;
@@ -128,26 +124,38 @@ std::vector<ExchangeCase> ExchangeCases() {
       {"split across pieces with extensions and trailer",
        {{kChunkedHeader + "e\r\n<HaveUp", "grade>1\r\n16;x=1\r\n<Version>5.4</", "Version>\r\n0\r\nX-Check: 1\r\n",
          "\r\n"},
-        30, false, true},
-       true, kChunkedHeader + reply},
-      {"header and first chunk split", {{kChunkedHeader.substr(0, 40), kChunkedHeader.substr(40) + "5\r\nhello\r\n0\r\n\r\n"}},
-       true, kChunkedHeader + "hello"},
+        30,
+        false,
+        true},
+       true,
+       kChunkedHeader + reply},
+      {"header and first chunk split",
+       {{kChunkedHeader.substr(0, 40), kChunkedHeader.substr(40) + "5\r\nhello\r\n0\r\n\r\n"}},
+       true,
+       kChunkedHeader + "hello"},
       {"content length ignored",
        {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
          "5\r\nhello\r\n0\r\n\r\n"}},
        true,
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\nhello"},
       {"continue before a chunked reply",
-       {{"HTTP/1.1 100 Continue\r\n\r\n", kChunkedHeader + "5\r\nhello\r\n0\r\n\r\n"}}, true,
+       {{"HTTP/1.1 100 Continue\r\n\r\n", kChunkedHeader + "5\r\nhello\r\n0\r\n\r\n"}},
+       true,
        kChunkedHeader + "hello"},
       {"not chunked when another coding comes last",
-       {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked, identity\r\n\r\n5\r\nhi"}}, true,
+       {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked, identity\r\n\r\n5\r\nhi"}},
+       true,
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked, identity\r\n\r\n5\r\nhi"},
-      {"malformed chunk size", {{kChunkedHeader + "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n"}, 30, false, true}, false,
+      {"malformed chunk size",
+       {{kChunkedHeader + "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n"}, 30, false, true},
+       false,
        ""},
       {"cut off before the last chunk", {{kChunkedHeader + "5\r\nhello\r\n"}}, false, ""},
-      {"limit counts decoded bytes, not framing", {{kChunkedHeader + tinyChunks}}, true,
-       kChunkedHeader + std::string(1000, 'x'), 4096},
+      {"limit counts decoded bytes, not framing",
+       {{kChunkedHeader + tinyChunks}},
+       true,
+       kChunkedHeader + std::string(1000, 'x'),
+       4096},
       {"decoded body past the limit", {{kChunkedHeader, bigChunks}, 30, false, true}, false, "", 4096},
   };
 }

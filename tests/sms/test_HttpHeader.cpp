@@ -37,21 +37,19 @@ TEST_P(HeaderFields, ParsesStatusTypeAndLength) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderFields,
     ::testing::Values(
-        HeaderCase{"plain", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n",
-                   "200", " OK", "text/plain", "text/plain", "", 12},
+        HeaderCase{"plain", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n", "200", " OK",
+                   "text/plain", "text/plain", "", 12},
         HeaderCase{"continue", "HTTP/1.1 100 Continue\r\n", "100", " Continue", "", "", "", -1},
-        HeaderCase{"charset", "HTTP/1.0 404 Not Found\r\nContent-Type: text/html; charset=UTF-8\r\n",
-                   "404", " Not Found", "text/html;", "text/html", "UTF-8", -1},
+        HeaderCase{"charset", "HTTP/1.0 404 Not Found\r\nContent-Type: text/html; charset=UTF-8\r\n", "404",
+                   " Not Found", "text/html;", "text/html", "UTF-8", -1},
         HeaderCase{"quoted charset, upper-case type",
-                   "HTTP/1.1 200 OK\r\ncontent-type: TEXT/HTML;charset=\"gb2312\"\r\n", "200", " OK",
-                   "TEXT/HTML;", "text/html", "gb2312", -1},
-        HeaderCase{"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: lots\r\n", "200", " OK",
-                   "", "", "", -1},
-        HeaderCase{"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n", "200", " OK", "",
-                   "", "", -1},
+                   "HTTP/1.1 200 OK\r\ncontent-type: TEXT/HTML;charset=\"gb2312\"\r\n", "200", " OK", "TEXT/HTML;",
+                   "text/html", "gb2312", -1},
+        HeaderCase{"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: lots\r\n", "200", " OK", "", "", "", -1},
+        HeaderCase{"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n", "200", " OK", "", "", "", -1},
         // Only the exact forms with one space after the colon are known.
-        HeaderCase{"no space after colon", "HTTP/1.1 200 OK\r\nContent-Type:text/html\r\nContent-Length:3\r\n",
-                   "200", " OK", "", "", "", -1}),
+        HeaderCase{"no space after colon", "HTTP/1.1 200 OK\r\nContent-Type:text/html\r\nContent-Length:3\r\n", "200",
+                   " OK", "", "", "", -1}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)
@@ -68,9 +66,9 @@ TEST(HttpHeader, ServerAndLocationKeepTheirLeadingSpace) {
 
 TEST(HttpHeader, SecondHeaderClearsFieldsButKeepsLengthAndCookies) {
   TMyHttpHeaderObj header;
-  header.ParseHeader(QStringLiteral(
-      "HTTP/1.1 200 OK\r\nServer: one\r\nContent-Type: text/html\r\nContent-Length: 42\r\n"
-      "Set-Cookie: SID=abc; path=/\r\n"));
+  header.ParseHeader(
+      QStringLiteral("HTTP/1.1 200 OK\r\nServer: one\r\nContent-Type: text/html\r\nContent-Length: 42\r\n"
+                     "Set-Cookie: SID=abc; path=/\r\n"));
   header.ParseHeader(QStringLiteral("HTTP/1.1 204 No Content\r\n"));
   EXPECT_EQ(header.StatusCode(), QStringLiteral("204"));
   EXPECT_TRUE(header.Server().isEmpty());
@@ -126,8 +124,7 @@ TEST_P(CookieList, KeepsOneEntryPerName) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CookieList,
     ::testing::Values(
-        CookieCase{"attributes dropped", "HTTP/1.1 200 OK\r\nSet-Cookie: sid=abc; path=/; expires=x\r\n",
-                   {"SID=abc;"}},
+        CookieCase{"attributes dropped", "HTTP/1.1 200 OK\r\nSet-Cookie: sid=abc; path=/; expires=x\r\n", {"SID=abc;"}},
         CookieCase{"later value wins",
                    "HTTP/1.1 200 OK\r\nSet-Cookie: sid=one;\r\nSet-Cookie: SID=two; path=/\r\n",
                    {"SID=two;"}},
@@ -135,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "HTTP/1.1 200 OK\r\nSet-Cookie: SID=one;\r\nSet-Cookie: S=x;\r\nSet-Cookie: sid=two;\r\n",
                    {"SID=two;", "S=x;"}},
         // A value without ';' is not stored, and must not run into the next.
-        CookieCase{"value without semicolon",
-                   "HTTP/1.1 200 OK\r\nSet-Cookie: A=1\r\nSet-Cookie: B=2; path=/\r\n", {"B=2;"}},
+        CookieCase{
+            "value without semicolon", "HTTP/1.1 200 OK\r\nSet-Cookie: A=1\r\nSet-Cookie: B=2; path=/\r\n", {"B=2;"}},
         CookieCase{"no space after colon", "HTTP/1.1 200 OK\r\nSet-Cookie:A=1;\r\n", {}}),
     [](const auto& info) {
       std::string name = info.param.name;

@@ -47,63 +47,75 @@ TEST_P(RequestBytes, AreExactlyTheFixedHeaderLines) {
   EXPECT_EQ(Bytes(socket.RequestBytes()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RequestBytes,
-    ::testing::Values(
-        RequestCase{"post port 80", true, 80, "&a=1&b=2", {},
-                    std::string("POST /update/check.php HTTP/1.1\r\n"
-                                "Referer: http://up.example.com/\r\n"
-                                "Accept-Language: zh-cn\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\n"
-                                "Accept-Encoding: gzip, deflate\r\n") +
-                        kAgent +
-                        "Host: up.example.com\r\n"
-                        "Connection: Close\r\n"
-                        "Content-Length: 8\r\n"
-                        "Cache-Control: no-cache\r\n"
-                        "\r\n"
-                        "&a=1&b=2"},
-        RequestCase{"get port 8080 ignores body", false, 8080, "&a=1", {},
-                    std::string("GET /update/check.php HTTP/1.1\r\n"
-                                "Referer: http://up.example.com:8080/\r\n"
-                                "Accept-Language: zh-cn\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\n"
-                                "Accept-Encoding: gzip, deflate\r\n") +
-                        kAgent +
-                        "Host: up.example.com:8080\r\n"
-                        "Connection: Close\r\n"
-                        "Cache-Control: no-cache\r\n"
-                        "\r\n"},
-        RequestCase{"post empty body with cookies", true, 80, "",
-                    {QStringLiteral("SID=abc;"), QStringLiteral("LANG=zh;")},
-                    std::string("POST /update/check.php HTTP/1.1\r\n"
-                                "Referer: http://up.example.com/\r\n"
-                                "Accept-Language: zh-cn\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\n"
-                                "Accept-Encoding: gzip, deflate\r\n") +
-                        kAgent +
-                        "Host: up.example.com\r\n"
-                        "Connection: Close\r\n"
-                        "Content-Length: 0\r\n"
-                        "Cache-Control: no-cache\r\n"
-                        "Cookie: SID=abc;\r\n"
-                        "Cookie: LANG=zh;\r\n"
-                        "\r\n"},
-        // A cookie entry with a line break would inject header lines.
-        RequestCase{"cookie with line break skipped", false, 80, "",
-                    {QStringLiteral("A=1;\r\nX-Evil: 1"), QStringLiteral("B=2;")},
-                    std::string("GET /update/check.php HTTP/1.1\r\n"
-                                "Referer: http://up.example.com/\r\n"
-                                "Accept-Language: zh-cn\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\n"
-                                "Accept-Encoding: gzip, deflate\r\n") +
-                        kAgent +
-                        "Host: up.example.com\r\n"
-                        "Connection: Close\r\n"
-                        "Cache-Control: no-cache\r\n"
-                        "Cookie: B=2;\r\n"
-                        "\r\n"}),
-    [](const auto& info) { return TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RequestBytes,
+                         ::testing::Values(RequestCase{"post port 80",
+                                                       true,
+                                                       80,
+                                                       "&a=1&b=2",
+                                                       {},
+                                                       std::string("POST /update/check.php HTTP/1.1\r\n"
+                                                                   "Referer: http://up.example.com/\r\n"
+                                                                   "Accept-Language: zh-cn\r\n"
+                                                                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                                                                   "Accept-Encoding: gzip, deflate\r\n") +
+                                                           kAgent +
+                                                           "Host: up.example.com\r\n"
+                                                           "Connection: Close\r\n"
+                                                           "Content-Length: 8\r\n"
+                                                           "Cache-Control: no-cache\r\n"
+                                                           "\r\n"
+                                                           "&a=1&b=2"},
+                                           RequestCase{"get port 8080 ignores body",
+                                                       false,
+                                                       8080,
+                                                       "&a=1",
+                                                       {},
+                                                       std::string("GET /update/check.php HTTP/1.1\r\n"
+                                                                   "Referer: http://up.example.com:8080/\r\n"
+                                                                   "Accept-Language: zh-cn\r\n"
+                                                                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                                                                   "Accept-Encoding: gzip, deflate\r\n") +
+                                                           kAgent +
+                                                           "Host: up.example.com:8080\r\n"
+                                                           "Connection: Close\r\n"
+                                                           "Cache-Control: no-cache\r\n"
+                                                           "\r\n"},
+                                           RequestCase{"post empty body with cookies",
+                                                       true,
+                                                       80,
+                                                       "",
+                                                       {QStringLiteral("SID=abc;"), QStringLiteral("LANG=zh;")},
+                                                       std::string("POST /update/check.php HTTP/1.1\r\n"
+                                                                   "Referer: http://up.example.com/\r\n"
+                                                                   "Accept-Language: zh-cn\r\n"
+                                                                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                                                                   "Accept-Encoding: gzip, deflate\r\n") +
+                                                           kAgent +
+                                                           "Host: up.example.com\r\n"
+                                                           "Connection: Close\r\n"
+                                                           "Content-Length: 0\r\n"
+                                                           "Cache-Control: no-cache\r\n"
+                                                           "Cookie: SID=abc;\r\n"
+                                                           "Cookie: LANG=zh;\r\n"
+                                                           "\r\n"},
+                                           // A cookie entry with a line break would inject header lines.
+                                           RequestCase{"cookie with line break skipped",
+                                                       false,
+                                                       80,
+                                                       "",
+                                                       {QStringLiteral("A=1;\r\nX-Evil: 1"), QStringLiteral("B=2;")},
+                                                       std::string("GET /update/check.php HTTP/1.1\r\n"
+                                                                   "Referer: http://up.example.com/\r\n"
+                                                                   "Accept-Language: zh-cn\r\n"
+                                                                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                                                                   "Accept-Encoding: gzip, deflate\r\n") +
+                                                           kAgent +
+                                                           "Host: up.example.com\r\n"
+                                                           "Connection: Close\r\n"
+                                                           "Cache-Control: no-cache\r\n"
+                                                           "Cookie: B=2;\r\n"
+                                                           "\r\n"}),
+                         [](const auto& info) { return TestName(info.param.name); });
 
 TEST(HttpSocket, PostBodyIsSentInTheAnsiCodePage) {
   THTTPSocket socket(QStringLiteral("h"), QString(), 80);
@@ -150,32 +162,50 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"length spans pieces", {kOk + "he", "ll", "o"}, kOk + "hello", true, false},
         PiecesCase{"no length reads on",
                    {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<a>", "</a>"},
-                   "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<a></a>", false, false},
+                   "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<a></a>",
+                   false,
+                   false},
         PiecesCase{"header split over pieces",
                    {"HTTP/1.1 200 OK\r\nContent-Ty", "pe: text/plain\r\nContent-Length: 5\r", "\n\r\nhel", "lo"},
-                   kOk + "hello", true, false},
+                   kOk + "hello",
+                   true,
+                   false},
         // The blank line ending the header split at each of its bytes.
-        PiecesCase{"blank line split after CR", {kOk.substr(0, kOk.size() - 3), "\n\r\nhello"}, kOk + "hello",
-                   true, false},
-        PiecesCase{"blank line split after CR LF", {kOk.substr(0, kOk.size() - 2), "\r\nhello"}, kOk + "hello",
-                   true, false},
-        PiecesCase{"blank line split after CR LF CR", {kOk.substr(0, kOk.size() - 1), "\nhello"}, kOk + "hello",
-                   true, false},
+        PiecesCase{
+            "blank line split after CR", {kOk.substr(0, kOk.size() - 3), "\n\r\nhello"}, kOk + "hello", true, false},
+        PiecesCase{
+            "blank line split after CR LF", {kOk.substr(0, kOk.size() - 2), "\r\nhello"}, kOk + "hello", true, false},
+        PiecesCase{
+            "blank line split after CR LF CR", {kOk.substr(0, kOk.size() - 1), "\nhello"}, kOk + "hello", true, false},
         PiecesCase{"blank line one byte a piece",
-                   {kOk.substr(0, kOk.size() - 4), "\r", "\n", "\r", "\n", "hello"}, kOk + "hello", true, false},
+                   {kOk.substr(0, kOk.size() - 4), "\r", "\n", "\r", "\n", "hello"},
+                   kOk + "hello",
+                   true,
+                   false},
         PiecesCase{"continue in a piece of its own",
-                   {"HTTP/1.1 100 Continue\r\n\r\n", kOk + "hello"}, kOk + "hello", true, false},
-        PiecesCase{"continue in the same piece", {"HTTP/1.1 100 Continue\r\n\r\n" + kOk + "hello"},
-                   kOk + "hello", true, false},
+                   {"HTTP/1.1 100 Continue\r\n\r\n", kOk + "hello"},
+                   kOk + "hello",
+                   true,
+                   false},
+        PiecesCase{"continue in the same piece",
+                   {"HTTP/1.1 100 Continue\r\n\r\n" + kOk + "hello"},
+                   kOk + "hello",
+                   true,
+                   false},
         PiecesCase{"charset parameter",
                    {"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nok"},
-                   "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nok", false, false},
+                   "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nok",
+                   false,
+                   false},
         PiecesCase{"other content type is not text",
-                   {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 3\r\n\r\nPNG"}, "", true,
+                   {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 3\r\n\r\nPNG"},
+                   "",
+                   true,
                    false},
         PiecesCase{"length not a number reads on",
                    {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: x\r\n\r\nab", "cd"},
-                   "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: x\r\n\r\nabcd", false,
+                   "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: x\r\n\r\nabcd",
+                   false,
                    false}),
     [](const auto& info) { return TestName(info.param.name); });
 
@@ -232,36 +262,58 @@ std::vector<ExchangeCase> ExchangeCases() {
   return {
       // The server keeps the connection open: the declared length alone must
       // end the exchange before the client's read time-out.
-      {"length fits first piece server holds open", {{kOk + "hello"}, 30, false, true}, true,
+      {"length fits first piece server holds open",
+       {{kOk + "hello"}, 30, false, true},
+       true,
        QString::fromStdString(kOk + "hello")},
       {"length spans pieces server holds open",
-       {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3000\r\n\r\n",
-         kBigBody.substr(0, 1000), kBigBody.substr(1000)},
-        30, false, true},
+       {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3000\r\n\r\n", kBigBody.substr(0, 1000),
+         kBigBody.substr(1000)},
+        30,
+        false,
+        true},
        true,
        QString::fromStdString("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3000\r\n\r\n" +
                               kBigBody)},
       {"no length read until close",
-       {{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<a>", "1", "</a>"}}, true,
+       {{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<a>", "1", "</a>"}},
+       true,
        QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<a>1</a>")},
-      {"header longer than a piece", {{kLongHeader.substr(0, 700), kLongHeader.substr(700) + "ok"}}, true,
+      {"header longer than a piece",
+       {{kLongHeader.substr(0, 700), kLongHeader.substr(700) + "ok"}},
+       true,
        QString::fromStdString(kLongHeader + "ok")},
-      {"continue before the reply", {{"HTTP/1.1 100 Continue\r\n\r\n", kOk + "hello"}}, true,
+      {"continue before the reply",
+       {{"HTTP/1.1 100 Continue\r\n\r\n", kOk + "hello"}},
+       true,
        QString::fromStdString(kOk + "hello")},
-      {"utf8 charset parameter", {{utf8Reply}}, true,
-       QString::fromUtf8(Utf8("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: 6\r\n\r\n")) +
+      {"utf8 charset parameter",
+       {{utf8Reply}},
+       true,
+       QString::fromUtf8(
+           Utf8("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: 6\r\n\r\n")) +
            update},
-      {"ansi body without charset", {{gbkReply}}, true,
+      {"ansi body without charset",
+       {{gbkReply}},
+       true,
        QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n") + update},
-      {"length not a number", {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: many\r\n\r\nab", "c"}},
-       true, QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: many\r\n\r\nabc")},
+      {"length not a number",
+       {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: many\r\n\r\nab", "c"}},
+       true,
+       QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: many\r\n\r\nabc")},
       {"not text", {{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{}"}}, true, QString()},
       {"no header at all", {{"garbage"}}, true, QString()},
-      {"server stalls", {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\npart"}, 30, false, true},
-       false, QString(), 300},
+      {"server stalls",
+       {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\npart"}, 30, false, true},
+       false,
+       QString(),
+       300},
       {"reply over the size limit",
        {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", Repeat('y', 3000), Repeat('y', 3000)}},
-       false, QString(), 3000, 4096},
+       false,
+       QString(),
+       3000,
+       4096},
   };
 }
 
@@ -291,17 +343,20 @@ TEST(HttpSocket, ServerReceivesTheExactPostRequest) {
   const std::string port = std::to_string(server.Port());
   EXPECT_EQ(server.Request(),
             "POST /update/up.php HTTP/1.1\r\n"
-            "Referer: http://127.0.0.1:" + port + "/\r\n"
-            "Accept-Language: zh-cn\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Accept-Encoding: gzip, deflate\r\n" + kAgent +
-            "Host: 127.0.0.1:" + port + "\r\n"
-            "Connection: Close\r\n"
-            "Content-Length: 15\r\n"
-            "Cache-Control: no-cache\r\n"
-            "Cookie: SID=1;\r\n"
-            "\r\n"
-            "&sname=x&snum=3");
+            "Referer: http://127.0.0.1:" +
+                port +
+                "/\r\n"
+                "Accept-Language: zh-cn\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\n"
+                "Accept-Encoding: gzip, deflate\r\n" +
+                kAgent + "Host: 127.0.0.1:" + port +
+                "\r\n"
+                "Connection: Close\r\n"
+                "Content-Length: 15\r\n"
+                "Cache-Control: no-cache\r\n"
+                "Cookie: SID=1;\r\n"
+                "\r\n"
+                "&sname=x&snum=3");
 }
 
 TEST(HttpSocket, ServerReceivesTheExactGetRequestAndLargeBodiesInWhole) {

@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ByteSwap,
                          ::testing::Values(SwapCase{"even", "WDCW", 4, "DWWC"},
                                            SwapCase{"odd last byte stays", "abcde", 5, "badce"},
                                            SwapCase{"only the given length", "abcdef", 4, "badcef"},
-                                           SwapCase{"one byte", "ab", 1, "ab"},
-                                           SwapCase{"empty", "ab", 0, "ab"}),
+                                           SwapCase{"one byte", "ab", 1, "ab"}, SwapCase{"empty", "ab", 0, "ab"}),
                          [](const auto& info) { return TestName(info.param.name); });
 
 // ---- identifier ----
@@ -155,45 +154,49 @@ const QByteArray kMachineId = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialTree,
-    ::testing::Values(
-        TreeCase{"ata identify data", [](FakeRoot& r) { AtaDisk(r, QStringLiteral("sda"), "WD-WCC4N1234567     "); },
-                 QStringLiteral("WD-WCC4N1234567     ")},
-        TreeCase{"nvme serial",
-                 [](FakeRoot& r) { r.File(QStringLiteral("sys/block/nvme0n1/device/serial"), "S4EWNX0R123456      \n"); },
-                 QStringLiteral("S4EWNX0R123456      \n")},
-        TreeCase{"virtio serial",
-                 [](FakeRoot& r) {
-                   r.Dir(QStringLiteral("sys/block/vda/device"));
-                   r.File(QStringLiteral("sys/block/vda/serial"), "QM00001");
-                 },
-                 QStringLiteral("QM00001")},
-        TreeCase{"scsi serial page",
-                 [](FakeRoot& r) {
-                   r.File(QStringLiteral("sys/block/sda/device/vpd_pg80"), QByteArray("\x00\x80\x00\x08" "ABCD1234", 12));
-                 },
-                 QStringLiteral("ABCD1234")},
-        TreeCase{"loop and removable disks are passed over",
-                 [](FakeRoot& r) {
-                   r.Dir(QStringLiteral("sys/block/loop0"));
-                   r.File(QStringLiteral("sys/block/sda/removable"), "1\n");
-                   r.File(QStringLiteral("sys/block/sda/device/serial"), "USBSTICK");
-                   r.File(QStringLiteral("sys/block/sdb/removable"), "0\n");
-                   r.File(QStringLiteral("sys/block/sdb/device/serial"), "FIXED01");
-                 },
-                 QStringLiteral("FIXED01")},
-        TreeCase{"no disk serial falls back to the machine id",
-                 [](FakeRoot& r) {
-                   r.Dir(QStringLiteral("sys/block/vda/device"));
-                   r.File(QStringLiteral("etc/machine-id"), kMachineId);
-                 },
-                 QString::fromLatin1(kMachineId)},
-        TreeCase{"only the first disk counts",
-                 [](FakeRoot& r) {
-                   r.File(QStringLiteral("sys/block/sda/device/serial"), "    ");
-                   r.File(QStringLiteral("sys/block/sdb/device/serial"), "SECOND");
-                 },
-                 QString()},
-        TreeCase{"nothing readable", [](FakeRoot&) {}, QString()}),
+    ::testing::Values(TreeCase{"ata identify data",
+                               [](FakeRoot& r) { AtaDisk(r, QStringLiteral("sda"), "WD-WCC4N1234567     "); },
+                               QStringLiteral("WD-WCC4N1234567     ")},
+                      TreeCase{"nvme serial",
+                               [](FakeRoot& r) {
+                                 r.File(QStringLiteral("sys/block/nvme0n1/device/serial"), "S4EWNX0R123456      \n");
+                               },
+                               QStringLiteral("S4EWNX0R123456      \n")},
+                      TreeCase{"virtio serial",
+                               [](FakeRoot& r) {
+                                 r.Dir(QStringLiteral("sys/block/vda/device"));
+                                 r.File(QStringLiteral("sys/block/vda/serial"), "QM00001");
+                               },
+                               QStringLiteral("QM00001")},
+                      TreeCase{"scsi serial page",
+                               [](FakeRoot& r) {
+                                 r.File(QStringLiteral("sys/block/sda/device/vpd_pg80"), QByteArray("\x00\x80\x00\x08"
+                                                                                                    "ABCD1234",
+                                                                                                    12));
+                               },
+                               QStringLiteral("ABCD1234")},
+                      TreeCase{"loop and removable disks are passed over",
+                               [](FakeRoot& r) {
+                                 r.Dir(QStringLiteral("sys/block/loop0"));
+                                 r.File(QStringLiteral("sys/block/sda/removable"), "1\n");
+                                 r.File(QStringLiteral("sys/block/sda/device/serial"), "USBSTICK");
+                                 r.File(QStringLiteral("sys/block/sdb/removable"), "0\n");
+                                 r.File(QStringLiteral("sys/block/sdb/device/serial"), "FIXED01");
+                               },
+                               QStringLiteral("FIXED01")},
+                      TreeCase{"no disk serial falls back to the machine id",
+                               [](FakeRoot& r) {
+                                 r.Dir(QStringLiteral("sys/block/vda/device"));
+                                 r.File(QStringLiteral("etc/machine-id"), kMachineId);
+                               },
+                               QString::fromLatin1(kMachineId)},
+                      TreeCase{"only the first disk counts",
+                               [](FakeRoot& r) {
+                                 r.File(QStringLiteral("sys/block/sda/device/serial"), "    ");
+                                 r.File(QStringLiteral("sys/block/sdb/device/serial"), "SECOND");
+                               },
+                               QString()},
+                      TreeCase{"nothing readable", [](FakeRoot&) {}, QString()}),
     [](const auto& info) { return TestName(info.param.name); });
 
 TEST(DiskSerial, UnreadableSerialGivesTheIdentifierOfTheEmptySerial) {

@@ -42,8 +42,8 @@ QString CustomerBuilder::insert() {
     values << scalar(m_db, QStringLiteral("SELECT Caption FROM CLASS WHERE ID = ?"), {m_groups.first()}).toString();
   }
   const QString marks = QStringLiteral("?,").repeated(columns.size()).chopped(1);
-  m_db.execute(QStringLiteral("INSERT INTO CLIENTINFO(") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
-                   marks + QLatin1Char(')'),
+  m_db.execute(QStringLiteral("INSERT INTO CLIENTINFO(") + columns.join(QLatin1Char(',')) +
+                   QStringLiteral(") VALUES(") + marks + QLatin1Char(')'),
                values);
   m_db.execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID) VALUES(?)"), {id});
   for (int group : m_groups)
@@ -52,8 +52,7 @@ QString CustomerBuilder::insert() {
 }
 
 int GroupBuilder::insert() {
-  const int id =
-      m_id >= 0 ? m_id : scalar(m_db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM CLASS")).toInt();
+  const int id = m_id >= 0 ? m_id : scalar(m_db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM CLASS")).toInt();
   const QString caption = m_caption.isEmpty() ? QStringLiteral("组") + QString::number(id) : m_caption;
   m_db.execute(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer) VALUES(?, ?, ?, ?, ?)"),
                {id, m_parent, caption, m_sort >= 0 ? m_sort : id, m_range});

@@ -20,13 +20,19 @@ class CustomerBuilder {
   // A new record has view level 0 and is not public, as the editor makes it.
   explicit CustomerBuilder(vm::Database& db) : m_db(db) { range(0).publicRecord(false); }
 
-  CustomerBuilder& id(const QString& id) { m_id = id; return *this; }
+  CustomerBuilder& id(const QString& id) {
+    m_id = id;
+    return *this;
+  }
   CustomerBuilder& name(const QString& name) { return field(QStringLiteral("ClientName"), name); }
   CustomerBuilder& owner(const QString& employeeId) { return field(QStringLiteral("UserID"), employeeId); }
   CustomerBuilder& range(int level) { return field(QStringLiteral("RangeEdit"), level); }
   CustomerBuilder& publicRecord(bool on = true) { return field(QStringLiteral("IsPublic"), on ? 1 : 0); }
   // Links the record to a group; the first group also gives its ClassView.
-  CustomerBuilder& inGroup(int groupId) { m_groups << groupId; return *this; }
+  CustomerBuilder& inGroup(int groupId) {
+    m_groups << groupId;
+    return *this;
+  }
   // Any other CLIENTINFO column.
   CustomerBuilder& field(const QString& column, const QVariant& value);
 
@@ -45,11 +51,26 @@ class GroupBuilder {
  public:
   explicit GroupBuilder(vm::Database& db) : m_db(db) {}
 
-  GroupBuilder& id(int id) { m_id = id; return *this; }
-  GroupBuilder& caption(const QString& caption) { m_caption = caption; return *this; }
-  GroupBuilder& under(int parentId) { m_parent = parentId; return *this; }
-  GroupBuilder& range(int level) { m_range = level; return *this; }
-  GroupBuilder& sort(int order) { m_sort = order; return *this; }
+  GroupBuilder& id(int id) {
+    m_id = id;
+    return *this;
+  }
+  GroupBuilder& caption(const QString& caption) {
+    m_caption = caption;
+    return *this;
+  }
+  GroupBuilder& under(int parentId) {
+    m_parent = parentId;
+    return *this;
+  }
+  GroupBuilder& range(int level) {
+    m_range = level;
+    return *this;
+  }
+  GroupBuilder& sort(int order) {
+    m_sort = order;
+    return *this;
+  }
 
   // Writes the CLASS row; returns its ID (one above the highest unless id()
   // gave one). The caption defaults to "组<ID>", the sort order to the ID.
@@ -68,16 +89,37 @@ class UserBuilder {
  public:
   explicit UserBuilder(vm::Database& db) : m_db(db) {}
 
-  UserBuilder& name(const QString& name) { m_name = name; return *this; }
+  UserBuilder& name(const QString& name) {
+    m_name = name;
+    return *this;
+  }
   // The department by name; made when missing.
-  UserBuilder& department(const QString& deptName) { m_dept = deptName; return *this; }
+  UserBuilder& department(const QString& deptName) {
+    m_dept = deptName;
+    return *this;
+  }
   // The rights group (RightModule.ModuleID); the seeded administrators'
   // group unless given.
-  UserBuilder& rightsGroup(const QString& moduleId) { m_module = moduleId; return *this; }
-  UserBuilder& password(const QString& password) { m_password = password; return *this; }
-  UserBuilder& range(int level) { m_range = level; return *this; }
-  UserBuilder& system(bool on = true) { m_system = on; return *this; }
-  UserBuilder& forbidden(bool on = true) { m_forbidden = on; return *this; }
+  UserBuilder& rightsGroup(const QString& moduleId) {
+    m_module = moduleId;
+    return *this;
+  }
+  UserBuilder& password(const QString& password) {
+    m_password = password;
+    return *this;
+  }
+  UserBuilder& range(int level) {
+    m_range = level;
+    return *this;
+  }
+  UserBuilder& system(bool on = true) {
+    m_system = on;
+    return *this;
+  }
+  UserBuilder& forbidden(bool on = true) {
+    m_forbidden = on;
+    return *this;
+  }
 
   // Writes Employee and RightUser rows (the password hashed as a login
   // would store it); returns the employee ID.

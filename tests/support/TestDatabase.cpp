@@ -19,9 +19,12 @@ std::vector<vm::DbEngine> TestEngines() {
 
 std::string EngineName(const ::testing::TestParamInfo<vm::DbEngine>& info) {
   switch (info.param) {
-    case vm::DbEngine::SQLite: return "SQLite";
-    case vm::DbEngine::PostgreSQL: return "PostgreSQL";
-    case vm::DbEngine::SqlServer: return "SqlServer";
+    case vm::DbEngine::SQLite:
+      return "SQLite";
+    case vm::DbEngine::PostgreSQL:
+      return "PostgreSQL";
+    case vm::DbEngine::SqlServer:
+      return "SqlServer";
   }
   return "Unknown";
 }
@@ -36,10 +39,14 @@ bool PostgresSettings(const QString& name, vm::ConnectionSettings* out) {
   for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
     const QString key = part.section('=', 0, 0).trimmed();
     const QString value = part.section('=', 1).trimmed();
-    if (key == QLatin1String("host")) s.server = value;
-    else if (key == QLatin1String("port")) s.port = value.toInt();
-    else if (key == QLatin1String("user")) s.user = value;
-    else if (key == QLatin1String("password")) s.password = value;
+    if (key == QLatin1String("host"))
+      s.server = value;
+    else if (key == QLatin1String("port"))
+      s.port = value.toInt();
+    else if (key == QLatin1String("user"))
+      s.user = value;
+    else if (key == QLatin1String("password"))
+      s.password = value;
   }
   s.database = name;
   *out = s;
