@@ -1,7 +1,7 @@
 // The tri-state check tree, driven through its viewport with mouse and keys.
 #include "controls/mbCheckTreeView.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

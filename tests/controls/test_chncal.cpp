@@ -2,7 +2,7 @@
 #include "controls/ChnCalendarUse.h"
 #include "controls/ChnEraTable.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

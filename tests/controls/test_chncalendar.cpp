@@ -4,7 +4,7 @@
 #include "controls/ChnCalendarGrid.h"
 #include "controls/UpDownButton.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QLabel>
 #include <QMenu>

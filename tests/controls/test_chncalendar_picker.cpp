@@ -5,7 +5,7 @@
 #include "controls/ChnCalendarPicker.h"
 #include "platform/ui/MessageBox.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QFocusEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Festival and mark lists of the month calendar.
 #include "controls/MbFestivalList.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The month calendar widget, driven headless with mouse and keys.
 #include "controls/MbCalendar.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -28,7 +28,7 @@ trailing column `borderline` marks terms less than BORDERLINE_SECONDS from
 midnight, whose day a small error in TT - UT or in the ephemeris could move.
 
 Needs Debian's python3-erfa (and python3-numpy). Usage:
-  platform/lunar/tools/solar_terms_reference.py > tests/controls/data/solar-terms.tsv
+  platform/lunar/tools/solar_terms_reference.py > tests/platform/data/solar-terms.tsv
 """
 
 import datetime

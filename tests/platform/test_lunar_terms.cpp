@@ -7,7 +7,7 @@
 
 #include <QTimeZone>
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

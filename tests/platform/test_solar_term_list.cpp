@@ -8,7 +8,7 @@
 #include <QTextStream>
 #include <QTimeZone>
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct ReferenceTerm {
 };
 
 std::vector<ReferenceTerm> LoadReference() {
-  QFile file(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/tests/controls/data/solar-terms.tsv"));
+  QFile file(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/tests/platform/data/solar-terms.tsv"));
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
   std::vector<ReferenceTerm> terms;
   QTextStream in(&file);
@@ -67,7 +67,7 @@ QString YearOrderName(int term) { return SolarTermName((term + 22) % 24); }
 
 TEST(SolarTermList, EveryTermOf1900To2100OnTheReferenceDayWithinTwoSeconds) {
   const std::vector<ReferenceTerm> reference = LoadReference();
-  ASSERT_EQ(reference.size(), 201u * 24u) << "tests/controls/data/solar-terms.tsv missing or damaged";
+  ASSERT_EQ(reference.size(), 201u * 24u) << "tests/platform/data/solar-terms.tsv missing or damaged";
   const QTimeZone beijing(8 * 3600);
   double worst = 0;
   std::set<std::pair<int, int>> markedBorderline;

@@ -4,7 +4,7 @@
 #include "platform/lunar/LunarDate.h"
 #include "platform/lunar/LunarYearTable.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +103,14 @@ TEST(LunarYearTable, LeapMonthsStartAndLength) {
     int year, month, days;
   };
   const Case cases[] = {
-      {19000924, 1900, 8, 29}, {19060523, 1906, 4, 30}, {19841123, 1984, 10, 29}, {20170723, 2017, 6, 30},
-      {20200523, 2020, 4, 29}, {20230322, 2023, 2, 29}, {20331222, 2033, 11, 29},  // the leap eleventh month some
-                                                                                   // copies of the table miss
+      {19000924, 1900, 8, 29},
+      {19060523, 1906, 4, 30},
+      {19841123, 1984, 10, 29},
+      {20170723, 2017, 6, 30},
+      {20200523, 2020, 4, 29},
+      {20230322, 2023, 2, 29},
+      {20331222, 2033, 11, 29},  // the leap eleventh month some
+                                 // copies of the table miss
       {20990322, 2099, 2, 29},
   };
   for (const Case& c : cases) {
