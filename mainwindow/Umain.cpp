@@ -242,9 +242,12 @@ void TFmain::FormClose() {
 
 void TFmain::closeEvent(QCloseEvent* event) {
   // The window's own close button asks tray-or-exit first.
+  // A close started inside this event would be dropped by Qt as a nested
+  // one (the window stays, or goes without ending the program), so the
+  // question runs once the event is through.
   if (event->spontaneous() && !m_closing) {
     event->ignore();
-    SysCommandClose();
+    QTimer::singleShot(0, this, &TFmain::SysCommandClose);
     return;
   }
   m_closing = true;
@@ -255,6 +258,7 @@ void TFmain::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   event->accept();
+  emit closedForGood();
 }
 
 void TFmain::closeMainWindow() {

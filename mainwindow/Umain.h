@@ -163,6 +163,10 @@ class TFmain : public QMainWindow {
   bool FGridRowDeleteAllowed = false;     // right 103
   bool FContactRowDeleteAllowed = false;  // right 113
 
+ signals:
+  // The close went through: the program ends (RunMainWindow quits on it).
+  void closedForGood();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -16,6 +16,8 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
+#include "mainwindow/MainWindowRun.h"
+#include "platform/SingleInstance.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -39,7 +41,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -591,6 +595,59 @@ TEST_P(MainWindowTest, ExitClosesTheWindow) {
   w->TBtnExit->trigger();
   EXPECT_TRUE(closed());
   EXPECT_TRUE(QFileInfo::exists(configPath()));
+}
+
+// The program's loop ends, and with it the single-instance lock, whichever
+// way the user exits; the window's close button goes through the window
+// system's close event as on a desktop.
+TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
+  const auto titleBarClose = [] {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::sendEvent(Fmain->windowHandle(), &close);
+  };
+  const struct {
+    const char* what;
+    bool ask;
+    int minIconType;
+    std::function<void()> exit;
+  } cases[] = {
+      {"title bar, asked, exit", true, 6, titleBarClose},
+      {"title bar, remembered exit", false, 1, titleBarClose},
+      {"tray menu exit", false, 6, [] { Fmain->bxtmExitTray->trigger(); }},
+      {"exit command", false, 6, [] { Fmain->TBtnExit->trigger(); }},
+  };
+  const QString lockName = QStringLiteral("vomarkcrm exit test ") + NewGuidText();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramOptions.IsShowMinIcon = c.ask;
+    ProgramOptions.MinIconType = c.minIconType;
+    TFmain::AskCloseChoice = [](bool&, int&) { return int(TFMinIcon::mrOk); };
+    bool timedOut = false;
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    {
+      const SingleInstanceGuard guard(lockName);
+      ASSERT_FALSE(guard.alreadyRunning());
+      // Once the window is up and its tree filled, the user exits.
+      QTimer::singleShot(0, qApp, [&] {
+        Fmain->setTrayAvailableOverride(true);
+        if (Fmain->FGroupTree->isFilling()) QSignalSpy(Fmain->FGroupTree, &GroupTreePanel::treeFilled).wait(20000);
+        c.exit();
+      });
+      QTimer watchdog;
+      watchdog.setSingleShot(true);
+      QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+      });
+      watchdog.start(15000);
+      RunMainWindow();
+    }
+    EXPECT_FALSE(timedOut) << "the loop went on after the exit";
+    EXPECT_EQ(quitting.count(), 1);
+    EXPECT_EQ(Fmain, nullptr);
+    EXPECT_FALSE(SingleInstanceGuard(lockName).alreadyRunning());
+  }
 }
 
 VM_INSTANTIATE_ENGINE_TEST(MainWindowTest);
