@@ -138,6 +138,7 @@ class TFmain : public QMainWindow {
   QSystemTrayIcon* TrayIcon;
   QMenu* pmMin;
 
+  QAction* Nrefesh;  // "刷新" (F5): re-reads the customer rows from the database
   QAction* TBtnLogin;
   QAction* TBtnExit;
   QAction* bxtmSetser;

@@ -140,7 +140,11 @@ void TFmain::buildMenus() {
   actGDelete = new QAction(QStringLiteral("删除记录"), this);
   actGDeleteNullRecord = new QAction(QStringLiteral("删除姓名为空的记录"), this);
   actGClearTextColor = new QAction(QStringLiteral("还原所有文字颜色"), this);
-  mnuEdit->addAction(FClientView->actGRefresh);
+  // Another workstation's changes show only when the rows are read again;
+  // the grid pop-up's "刷新" merely redraws what was read.
+  Nrefesh = mnuEdit->addAction(themed("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("刷新"));
+  Nrefesh->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(Nrefesh, &QAction::triggered, FClientView, &ClientView::Refresh);
   mnuEdit->addSeparator();
   QMenu* sortMenu = mnuEdit->addMenu(QStringLiteral("排列"));
   for (QAction* a : {FClientView->actSortbySName, FClientView->actSortbyName, FClientView->actSortbySex,
@@ -207,9 +211,7 @@ void TFmain::buildMenus() {
   bxbarTool->setObjectName(QStringLiteral("bxbarTool"));
   bxbarTool->setMovable(false);
   bxbarTool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  if (FClientView->actGRefresh->icon().isNull())
-    FClientView->actGRefresh->setIcon(themed("view-refresh", QStyle::SP_BrowserReload));
-  bxbarTool->addAction(FClientView->actGRefresh);
+  bxbarTool->addAction(Nrefesh);
   bxbarTool->addSeparator();
   bxbarTool->addAction(TBtnLogin);
   bxbarTool->addAction(TBtnExit);

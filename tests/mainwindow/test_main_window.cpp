@@ -650,6 +650,30 @@ TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
   }
 }
 
+// "刷新" in the Edit menu and on the tool bar reads the rows again, so
+// another workstation's changes show; F5 is its key.
+TEST_P(MainWindowTest, RefreshReadsAnotherWorkstationsChanges) {
+  addClient(QStringLiteral("甲"));
+  TFmain* w = showWindow();
+  ASSERT_TRUE(w->mnuEdit->actions().contains(w->Nrefesh));
+  ASSERT_TRUE(w->bxbarTool->actions().contains(w->Nrefesh));
+  EXPECT_EQ(w->Nrefesh->shortcut(), QKeySequence(Qt::Key_F5));
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  QAbstractItemModel* rows = w->FClientView->cxGDB->model();
+  ASSERT_EQ(rows->rowCount(), 1);
+
+  addClient(QStringLiteral("乙"));  // written elsewhere
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = '甲二' WHERE ClientName = '甲'"));
+  w->Nrefesh->trigger();
+  ASSERT_EQ(rows->rowCount(), 2);
+  QStringList names;
+  for (int r = 0; r < rows->rowCount(); ++r)
+    for (int c = 0; c < rows->columnCount(); ++c) names << rows->index(r, c).data().toString();
+  EXPECT_TRUE(names.contains(QStringLiteral("甲二")));
+  EXPECT_TRUE(names.contains(QStringLiteral("乙")));
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
 VM_INSTANTIATE_ENGINE_TEST(MainWindowTest);
 
 TEST(GlobalHotKeyTest, MatchesTheKeyWhateverTheLockKeys) {
