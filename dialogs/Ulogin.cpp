@@ -176,8 +176,7 @@ void TFlogin::CboxDeptPropertiesChange() {
     q.open(QStringLiteral("SELECT * FROM %1,%2 WHERE ((%3 = '%4') and (%5.%6 = %7.%8) and (%9.%10 = 0))")
                .arg(QStringLiteral("Employee"), QStringLiteral("RightUser"), QStringLiteral("DeptID"), SqlQuote(FDeptID),
                     QStringLiteral("Employee"), QStringLiteral("ID"), QStringLiteral("RightUser"),
-                    QStringLiteral("UserID"), QStringLiteral("RightUser"))
-               .arg(QStringLiteral("IsForbid")));
+                    QStringLiteral("UserID"), QStringLiteral("RightUser"), QStringLiteral("IsForbid")));
     while (q.next()) cboxName->addItem(q.text(QStringLiteral("Name")), q.text(QStringLiteral("ID")));
   } catch (const std::exception& e) {
     showError(QString::fromUtf8(e.what()));

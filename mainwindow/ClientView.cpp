@@ -569,7 +569,8 @@ void ClientView::fillGroupValues() {
   m_groupValue->setEnabled(true);
   m_groupValue->addItem(QStringLiteral("全部 (%1)").arg(rows));
   for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    m_groupValue->addItem(QStringLiteral("%1 (%2)").arg(it.key().isEmpty() ? QStringLiteral("(空)") : it.key()).arg(it.value()),
+    m_groupValue->addItem((it.key().isEmpty() ? QStringLiteral("(空)") : it.key()) + QStringLiteral(" (") +
+                              QString::number(it.value()) + QLatin1Char(')'),
                           it.key());
   const QString name = m_query->fieldNames().value(field).toLower();
   const int current = m_filters.contains(name) ? m_groupValue->findData(m_filters.value(name)) : 0;

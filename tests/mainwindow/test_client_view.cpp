@@ -459,6 +459,22 @@ TEST_P(ClientViewTest, FilteredAndGroupedRowsLeaveTheSelection) {
   EXPECT_EQ(shownIds().size(), kGroupMembers + 2);
 }
 
+// A value holding "%1" shows as typed in the group-by box, with its count.
+TEST_P(ClientViewTest, GroupByValuesShowPercentSignsAsTyped) {
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientSex = '男%1' WHERE ClientID = ?"), {idOf(0)});
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  const int sexColumn = view->model()->columnOfField(QStringLiteral("ClientSex"));
+  view->ShowGroupByBox(true);
+  auto* columnBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupColumn"));
+  auto* valueBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupValue"));
+  ASSERT_TRUE(columnBox && valueBox);
+  columnBox->setCurrentIndex(columnBox->findData(sexColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  const int odd = valueBox->findData(QStringLiteral("男%1"));
+  ASSERT_GE(odd, 0);
+  EXPECT_EQ(valueBox->itemText(odd), QStringLiteral("男%1 (1)"));
+}
+
 // ------------------------------------------------------------------ drawing
 
 TEST_P(ClientViewTest, RecordColoursAndRowNumbers) {

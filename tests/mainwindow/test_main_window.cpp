@@ -674,6 +674,14 @@ TEST_P(MainWindowTest, RefreshReadsAnotherWorkstationsChanges) {
   EXPECT_TRUE(boxes.records().isEmpty());
 }
 
+// User text holding "%1" shows as typed in the status line.
+TEST_P(MainWindowTest, StatusLineShowsPercentSignsAsTyped) {
+  const QString name = QStringLiteral("职员%1");
+  loginAs(addUser(name, {}), name);
+  TFmain* w = showWindow();
+  EXPECT_TRUE(w->RzSPLogin->text().startsWith(QStringLiteral("用户:职员%1 权限组:业务组 权限:"))) << w->RzSPLogin->text().toStdString();
+}
+
 VM_INSTANTIATE_ENGINE_TEST(MainWindowTest);
 
 TEST(GlobalHotKeyTest, MatchesTheKeyWhateverTheLockKeys) {
