@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -227,7 +228,12 @@ void ClientView::buildGroupByBox() {
   row->addWidget(new QLabel(QStringLiteral("组:"), groupByBox));
   row->addWidget(m_groupValue);
   row->addStretch(1);
-  connect(m_groupColumn, &QComboBox::activated, this, [this] { fillGroupValues(); });
+  // Another column starts at "全部": the old column's filter goes with it.
+  connect(m_groupColumn, &QComboBox::activated, this, [this] {
+    m_filters.clear();
+    applyRowFilters();
+    fillGroupValues();
+  });
   connect(m_groupValue, &QComboBox::activated, this, [this](int index) {
     const int column = m_groupColumn->currentData().toInt();
     if (column < 0) return;
@@ -511,6 +517,23 @@ void ClientView::SetColumnFilter(int column, const QVariant& value) {
 }
 
 void ClientView::ClearColumnFilters() {
+  m_filters.clear();
+  applyRowFilters();
+}
+
+void ClientView::ResetUserView() {
+  {
+    // Clearing is no search, whatever "find at once" says.
+    const QSignalBlocker quiet(Edtkey);
+    Edtkey->clear();
+  }
+  {
+    const QSignalBlocker quiet(PCPYfilter);
+    PCPYfilter->setCurrentIndex(0);
+  }
+  m_groupColumn->setCurrentIndex(std::max(0, m_groupColumn->findData(-1)));
+  m_groupValue->clear();
+  m_groupValue->setEnabled(false);
   m_filters.clear();
   applyRowFilters();
 }

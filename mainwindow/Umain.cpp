@@ -299,6 +299,7 @@ void TFmain::afterRelogin() {
   if (PageControlM->count() > 0) PageControlM->setCurrentIndex(qBound(0, int(FDefaultViewPage), PageControlM->count() - 1));
   refreshGroupTree();
   CloseCustomerQueries();
+  FClientView->ResetUserView();
   FSelectedIDs.clear();
   RzSP1->clear();
   RzSP2->clear();

@@ -455,6 +455,25 @@ TEST_P(ClientViewTest, FilteredAndGroupedRowsLeaveTheSelection) {
   valueBox->setCurrentIndex(men);
   emit valueBox->activated(men);
   EXPECT_EQ(shownIds().size(), (kGroupMembers + 2) / 2);
+  // Another column starts at "全部" and so does the grid.
+  const int nameColumn = view->model()->columnOfField(QStringLiteral("ClientName"));
+  columnBox->setCurrentIndex(columnBox->findData(nameColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  EXPECT_EQ(valueBox->currentIndex(), 0);
+  EXPECT_EQ(shownIds().size(), kGroupMembers + 2);
+  // A woman's name is found: the men-only filter went with its column.
+  const QString woman = QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"),
+                                    {idOf(1)}).toString();
+  const int womanIndex = valueBox->findData(woman);
+  ASSERT_GT(womanIndex, 0);
+  valueBox->setCurrentIndex(womanIndex);
+  emit valueBox->activated(womanIndex);
+  EXPECT_EQ(shownIds(), QStringList{idOf(1)});
+  columnBox->setCurrentIndex(columnBox->findData(sexColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  valueBox->setCurrentIndex(men);
+  emit valueBox->activated(men);
+  EXPECT_EQ(shownIds().size(), (kGroupMembers + 2) / 2);
   view->ShowGroupByBox(false);
   EXPECT_EQ(shownIds().size(), kGroupMembers + 2);
 }

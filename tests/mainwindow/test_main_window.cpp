@@ -13,6 +13,7 @@
 #include "platform/SystemHelpers.h"
 #include "dialogs/UMinIcon.h"
 #include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
@@ -28,9 +29,11 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -680,6 +683,48 @@ TEST_P(MainWindowTest, StatusLineShowsPercentSignsAsTyped) {
   loginAs(addUser(name, {}), name);
   TFmain* w = showWindow();
   EXPECT_TRUE(w->RzSPLogin->text().startsWith(QStringLiteral("用户:职员%1 权限组:业务组 权限:"))) << w->RzSPLogin->text().toStdString();
+}
+
+// After "注销" the next user finds nothing of the last one's view: no key
+// word, no group-by column or filter hiding rows.
+TEST_P(MainWindowTest, LogOffLeavesNothingOfTheLastUsersView) {
+  addClient(QStringLiteral("甲"));
+  addClient(QStringLiteral("乙"));
+  TFmain* w = showWindow();
+  ClientView* view = w->FClientView;
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  view->Edtkey->setText(QStringLiteral("秘密客户"));
+  view->ShowGroupByBox(true);
+  auto* columnBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupColumn"));
+  auto* valueBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupValue"));
+  ASSERT_TRUE(columnBox && valueBox);
+  const int nameColumn = view->model()->columnOfField(QStringLiteral("ClientName"));
+  ASSERT_GE(nameColumn, 0);
+  columnBox->setCurrentIndex(columnBox->findData(nameColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  const int jia = valueBox->findData(QStringLiteral("甲"));
+  ASSERT_GE(jia, 0);
+  valueBox->setCurrentIndex(jia);
+  emit valueBox->activated(jia);
+  const auto shownRows = [view] {
+    int shown = 0;
+    for (int r = 0; r < view->model()->rowCount(); ++r) shown += view->cxGDB->isRowHidden(r) ? 0 : 1;
+    return shown;
+  };
+  ASSERT_EQ(shownRows(), 1);
+
+  ShowLoginWindow = [&] {
+    loginAs(adminId, QStringLiteral("管理员"));
+    return true;
+  };
+  w->TBtnLoginClick();
+  waitForFill();
+  EXPECT_TRUE(view->Edtkey->text().isEmpty());
+  EXPECT_EQ(columnBox->currentData().toInt(), -1);
+  EXPECT_FALSE(valueBox->currentText().contains(QStringLiteral("甲")));
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  EXPECT_EQ(view->model()->rowCount(), 2);
+  EXPECT_EQ(shownRows(), 2);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(MainWindowTest);
