@@ -11,6 +11,7 @@
 #include "mainwindow/GroupTreeModel.h"
 
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -125,6 +126,7 @@ class GroupTreePanel : public QWidget {
   bool dropRecords(const QStringList& ids, GroupNode* target);
   void refuse(const QString& text);
   void showProgress(int done, int total);
+  QElapsedTimer m_sinceRepaint;  // since the last painting during a long command
 
   GroupTree m_tree;
   GroupTreeModel* m_model = nullptr;
