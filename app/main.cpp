@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
                        QMessageBox::Ok);
     return 0;
   }
-  QApplication::setApplicationDisplayName(vm::ProductTitle);
+  // No application display name: the window system would append it to
+  // every window's own caption.
   vm::RegisterConnectionWizard();
   vm::RegisterLoginWindow();
 
