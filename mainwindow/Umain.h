@@ -181,6 +181,7 @@ class TFmain : public QMainWindow {
   void buildTray();
   void embedComponents();
   void onNodeFocused(GroupNode* node, const rCatalogData& data);
+  void fitTreePane();
   void applyLayout();
   void collectLayout();
   void setMenusEnabled(bool enabled);

@@ -26,6 +26,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
+#include <QStyleOptionViewItem>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -281,12 +285,15 @@ void TFmain::embedComponents() {
   FGroupTree = new GroupTreePanel(PLeft);
   FGroupTree->setObjectName(QStringLiteral("FGroupTree"));
   PLeft->layout()->addWidget(FGroupTree);
+  // Never so narrow that the tree's command buttons hide behind "»".
+  PLeft->setMinimumWidth(qMax(PLeft->minimumWidth(), FGroupTree->bxbarSort->sizeHint().width()));
   FClientView = new ClientView(DM, PRbot);
   FClientView->setObjectName(QStringLiteral("FClientView"));
   PRbot->layout()->addWidget(FClientView);
 
   FClientView->setPostClient([this] { return PostClient(); });
   connect(FGroupTree, &GroupTreePanel::nodeFocused, this, &TFmain::onNodeFocused);
+  connect(FGroupTree, &GroupTreePanel::treeFilled, this, &TFmain::fitTreePane);
   connect(FGroupTree, &GroupTreePanel::statusText, RzSP2, &QLabel::setText);
   connect(FGroupTree, &GroupTreePanel::progressChanged, this, [this](int done, int total) {
     RzPS->setMaximum(qMax(total, 1));
@@ -304,7 +311,38 @@ void TFmain::onNodeFocused(GroupNode* node, const rCatalogData& data) {
   Q_UNUSED(data);
   if (!node) return;
   const int count = FClientView->OpenNode(FGroupTree->tree(), node);
-  if (count >= 0) FGroupTree->SetNodeCount(node, count);
+  if (count >= 0) {
+    FGroupTree->SetNodeCount(node, count);
+    fitTreePane();  // the count may have made the caption wider
+  }
+}
+
+void TFmain::fitTreePane() {
+  // The tree pane grows to show its captions and counts whole, up to a third
+  // of the window; it never shrinks below the width the user gave it.
+  if (!PLeft->isVisible()) return;
+  QTreeView* tree = FGroupTree->VSTreeSort;
+  QAbstractItemModel* model = tree->model();
+  QStyleOptionViewItem option;
+  option.initFrom(tree);
+  option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+  option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(16, 16);
+  int content = 0;  // right edge of the widest shown caption
+  const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+      const QModelIndex i = model->index(r, 0, parent);
+      const int left = (depth + (tree->rootIsDecorated() ? 1 : 0)) * tree->indentation();
+      content = qMax(content, left + tree->itemDelegateForIndex(i)->sizeHint(option, i).width());
+      if (tree->isExpanded(i)) walk(i, depth + 1);
+    }
+  };
+  walk(QModelIndex(), 0);
+  const int needed = content + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width() +
+                     (PLeft->width() - tree->width());
+  const int wanted = qMin(needed, width() / 3);
+  const QList<int> sizes = SplitterLeftAndRight->sizes();
+  if (sizes.size() != 2 || sizes[0] >= wanted) return;
+  SplitterLeftAndRight->setSizes({wanted, qMax(1, sizes[0] + sizes[1] - wanted)});
 }
 
 void TFmain::setMenusEnabled(bool enabled) {
