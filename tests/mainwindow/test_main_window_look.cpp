@@ -11,6 +11,7 @@
 #include "dialogs/Startup.h"
 #include "platform/SystemHelpers.h"
 #include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
@@ -159,9 +160,16 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
   window->FGroupTree->VSTreeSort->expandAll();
   QTest::qWait(100);
 
-  // The first look, before any node is clicked: the tree pane shows all its
-  // buttons and the captions in full.
+  // The first look, before any node is clicked: the grid has its column
+  // headers, the tree pane shows all its buttons and the captions in full.
   QTableView* grid = window->FClientView->cxGDB;
+  EXPECT_FALSE(DM->QryViewClient->isOpen());
+  EXPECT_GT(grid->horizontalHeader()->count(), 5);
+  QStringList shownHeaders;
+  for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+    if (!grid->isColumnHidden(c)) shownHeaders << grid->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_TRUE(shownHeaders.contains(QStringLiteral("姓名"))) << shownHeaders.join(QLatin1Char(',')).toStdString();
+  EXPECT_FALSE(shownHeaders.contains(QStringLiteral("ClientID")));
   QToolBar* treeBar = window->FGroupTree->bxbarSort;
   for (QAction* a : treeBar->actions()) {
     QWidget* button = treeBar->widgetForAction(a);
@@ -189,6 +197,7 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
   QTest::qWait(200);
 
   EXPECT_EQ(window->FClientView->cxGDB->model()->rowCount() > 0, true);
+  EXPECT_EQ(grid->horizontalHeader()->count(), window->FClientView->model()->columnCount());
   EXPECT_TRUE(window->RzSP1->text().contains(QStringLiteral("320"))) << window->RzSP1->text().toStdString();
   for (const QLabel* pane : {window->RzSPLogin, window->RzSP1, window->RzClock, window->RzDBState}) expectFits(pane);
   EXPECT_GE(window->PLeft->width(), 120);
