@@ -6,7 +6,7 @@
 #include "dialogs/Startup.h"
 #include "dialogs/Udbset.h"
 #include "dialogs/Ulogin.h"
-#include "mainwindow/Umain.h"
+#include "mainwindow/MainWindowRun.h"
 #include "platform/Database.h"
 #include "platform/SingleInstance.h"
 #include "platform/Translations.h"
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
                        QMessageBox::NoIcon, QMessageBox::Ok);
     return 0;
   }
-  QApplication::setApplicationDisplayName(vm::ProductTitle);
+  // No application display name: the window system would append it to
+  // every window's own caption.
   vm::RegisterConnectionWizard();
   vm::RegisterLoginWindow();
 
@@ -44,15 +45,7 @@ int main(int argc, char** argv) {
     vm::DM = nullptr;
     return 1;
   }
-  // Closing the main window ends the program; a hidden main window with a
-  // login window over it ("注销") must not end it when that window closes.
-  QApplication::setQuitOnLastWindowClosed(false);
-  vm::Fmain = new vm::TFmain();
-  vm::Fmain->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(vm::Fmain, &QObject::destroyed, &app, &QApplication::quit);
-  vm::Fmain->show();
-  const int result = app.exec();
-  delete vm::Fmain;  // still there when the loop ended otherwise
+  const int result = vm::RunMainWindow();
   delete vm::DM;
   vm::DM = nullptr;
   return result;

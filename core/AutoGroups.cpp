@@ -41,16 +41,28 @@ class AutoGroupPlan {
     if (created || !hasLinks) m_links[id] << clientId;
   }
 
-  void write() {
-    for (const QStringList& chunk : KeyChunks(m_unlink))
+  // The writing is the long part on many records: progress follows its
+  // chunks, from 0 to the number of keys written.
+  void write(const ProgressFn& progress) {
+    int total = static_cast<int>(m_unlink.size());
+    for (const QStringList& ids : m_links) total += static_cast<int>(ids.size());
+    int done = 0;
+    if (progress) progress(0, total);
+    for (const QStringList& chunk : KeyChunks(m_unlink)) {
       m_w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(Placeholders(chunk.size())),
                   params(chunk));
+      done += static_cast<int>(chunk.size());
+      if (progress) progress(done, total);
+    }
     for (auto it = m_links.cbegin(); it != m_links.cend(); ++it)
-      for (const QStringList& chunk : KeyChunks(it.value()))
+      for (const QStringList& chunk : KeyChunks(it.value())) {
         m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
                                    "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
                         .arg(Placeholders(chunk.size())),
                     QVariantList{it.key()} + params(chunk));
+        done += static_cast<int>(chunk.size());
+        if (progress) progress(done, total);
+      }
   }
 
   int created() const { return m_created; }
@@ -132,8 +144,7 @@ int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress)
       plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
       if (progress && ++done % 1000 == 0) progress(done, total);
     }
-    plan.write();
-    if (progress) progress(total, total);
+    plan.write(progress);
     created = plan.created();
   });
   return created;

@@ -23,7 +23,8 @@ void LinkRecordToGroup(Database& conn, int groupId, const QString& clientId);
 QString LeadingGroupName(const QString& classView);
 
 // Runs over all records, or only those marked IsSelect = 1, in one
-// transaction. progress(done, total) follows the rows. Returns the number
+// transaction. progress(done, total) follows the rows read, then the keys
+// written, ending at (total, total) of the writing. Returns the number
 // of groups created. Throws DbError; nothing is kept then.
 int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress = {});
 

@@ -125,7 +125,16 @@ QString BuildOrderBy(const QString& sortTerms) {
 // ------------------------------------------------ LIKE over many fields
 
 QString LikeAnyField(const QString& term, const QStringList& fields) {
-  const QString pattern = QStringLiteral(" LIKE '%") + SqlQuote(term) + QStringLiteral("%')");
+  // The typed text is matched as it stands: its wildcards and the escape
+  // character are escaped, and the escape is named, since the engines'
+  // defaults differ (PostgreSQL escapes with a backslash, SQLite not at all).
+  QString literal;
+  literal.reserve(term.size());
+  for (const QChar c : term) {
+    if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!')) literal += QLatin1Char('!');
+    literal += c;
+  }
+  const QString pattern = QStringLiteral(" LIKE '%") + SqlQuote(literal) + QStringLiteral("%' ESCAPE '!')");
   QStringList tests;
   for (const QString& field : fields) tests << QStringLiteral("(") + field + pattern;
   return tests.join(QStringLiteral(" OR "));

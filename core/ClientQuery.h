@@ -46,8 +46,9 @@ bool IsSortableTerm(const QString& term);
 
 // ------------------------------------------------ LIKE over many fields
 
-// "(f1 LIKE '%t%') OR (f2 LIKE '%t%') ..." with the fields as given; the
-// term is quoted, so it cannot end the literal. Empty without fields.
+// "(f1 LIKE '%t%' ESCAPE '!') OR (f2 LIKE '%t%' ESCAPE '!') ..." with the
+// fields as given; the term is matched literally (its %, _ and ! escaped
+// with !) and quoted, so it cannot end the literal. Empty without fields.
 QString LikeAnyField(const QString& term, const QStringList& fields);
 
 // "((f1 LIKE '%k%') OR ... (f14 LIKE '%k%') )" over ContactSearchFields.

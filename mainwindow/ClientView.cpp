@@ -32,6 +32,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -76,6 +77,8 @@ QString fieldValueText(Dataset* ds, const QString& field) {
 ClientView::ClientView(TDM* dm, QWidget* parent)
     : QWidget(parent), m_dm(dm), m_query(dm->QryViewClient), m_model(new ClientGridModel(dm->QryViewClient, this)) {
   setObjectName(QStringLiteral("ClientView"));
+  // The grid shows its column headers before the first node is opened.
+  m_model->setHeadersWhileClosed(true);
   buildSearchBox();
 
   cxGDB = new QTableView(this);
@@ -230,7 +233,12 @@ void ClientView::buildGroupByBox() {
   row->addWidget(new QLabel(QStringLiteral("组:"), groupByBox));
   row->addWidget(m_groupValue);
   row->addStretch(1);
-  connect(m_groupColumn, &QComboBox::activated, this, [this] { fillGroupValues(); });
+  // Another column starts at "全部": the old column's filter goes with it.
+  connect(m_groupColumn, &QComboBox::activated, this, [this] {
+    m_filters.clear();
+    applyRowFilters();
+    fillGroupValues();
+  });
   connect(m_groupValue, &QComboBox::activated, this, [this](int index) {
     const int column = m_groupColumn->currentData().toInt();
     if (column < 0) return;
@@ -522,6 +530,23 @@ void ClientView::ClearColumnFilters() {
   applyRowFilters();
 }
 
+void ClientView::ResetUserView() {
+  {
+    // Clearing is no search, whatever "find at once" says.
+    const QSignalBlocker quiet(Edtkey);
+    Edtkey->clear();
+  }
+  {
+    const QSignalBlocker quiet(PCPYfilter);
+    PCPYfilter->setCurrentIndex(0);
+  }
+  m_groupColumn->setCurrentIndex(std::max(0, m_groupColumn->findData(-1)));
+  m_groupValue->clear();
+  m_groupValue->setEnabled(false);
+  m_filters.clear();
+  applyRowFilters();
+}
+
 void ClientView::applyRowFilters() {
   if (!m_filters.isEmpty() && m_query->isOpen()) {
     m_query->fetchAll();
@@ -576,9 +601,9 @@ void ClientView::fillGroupValues() {
   m_groupValue->setEnabled(true);
   m_groupValue->addItem(QStringLiteral("全部 (%1)").arg(rows));
   for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    m_groupValue->addItem(
-        QStringLiteral("%1 (%2)").arg(it.key().isEmpty() ? QStringLiteral("(空)") : it.key()).arg(it.value()),
-        it.key());
+    m_groupValue->addItem((it.key().isEmpty() ? QStringLiteral("(空)") : it.key()) + QStringLiteral(" (") +
+                              QString::number(it.value()) + QLatin1Char(')'),
+                          it.key());
   const QString name = m_query->fieldNames().value(field).toLower();
   const int current = m_filters.contains(name) ? m_groupValue->findData(m_filters.value(name)) : 0;
   m_groupValue->setCurrentIndex(std::max(0, current));

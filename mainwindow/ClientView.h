@@ -69,6 +69,9 @@ class ClientView : public QWidget {
   // column's filter. Reads every row first.
   void SetColumnFilter(int column, const QVariant& value);
   void ClearColumnFilters();
+  // For the next user after "注销": no key word, no group-by column or
+  // filter, the "全" tab; nothing of the previous user's view stays.
+  void ResetUserView();
   // Kind 1 (the only one): asks for a file name and writes every row shown
   // to an .xlsx workbook. False when cancelled or failed (failure said).
   bool ExportGrid(int kind);

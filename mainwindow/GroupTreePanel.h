@@ -10,6 +10,7 @@
 #include "core/GroupTree.h"
 #include "mainwindow/GroupTreeModel.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -125,6 +126,7 @@ class GroupTreePanel : public QWidget {
   bool dropRecords(const QStringList& ids, GroupNode* target);
   void refuse(const QString& text);
   void showProgress(int done, int total);
+  QElapsedTimer m_sinceRepaint;  // since the last painting during a long command
 
   GroupTree m_tree;
   GroupTreeModel* m_model = nullptr;

@@ -122,9 +122,9 @@ void TFmain::FormShow() {
     return;
   }
 
-  RzSPLogin->setText(QStringLiteral("用户:%1 权限组:%2 权限:%3")
-                         .arg(CurrentUserName, GetRightModuleName(*DM->ADOCM, CurrentRightModule))
-                         .arg(CurrentRange));
+  RzSPLogin->setText(
+      QStringLiteral("用户:%1 权限组:%2 权限:%3")
+          .arg(CurrentUserName, GetRightModuleName(*DM->ADOCM, CurrentRightModule), QString::number(CurrentRange)));
   WriteOperationLog(QStringLiteral("登陆系统"));
   ApplyRights();
 
@@ -242,9 +242,12 @@ void TFmain::FormClose() {
 
 void TFmain::closeEvent(QCloseEvent* event) {
   // The window's own close button asks tray-or-exit first.
+  // A close started inside this event would be dropped by Qt as a nested
+  // one (the window stays, or goes without ending the program), so the
+  // question runs once the event is through.
   if (event->spontaneous() && !m_closing) {
     event->ignore();
-    SysCommandClose();
+    QTimer::singleShot(0, this, &TFmain::SysCommandClose);
     return;
   }
   m_closing = true;
@@ -255,6 +258,7 @@ void TFmain::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   event->accept();
+  emit closedForGood();
 }
 
 void TFmain::closeMainWindow() {
@@ -296,6 +300,7 @@ void TFmain::afterRelogin() {
     PageControlM->setCurrentIndex(qBound(0, int(FDefaultViewPage), PageControlM->count() - 1));
   refreshGroupTree();
   CloseCustomerQueries();
+  FClientView->ResetUserView();
   FSelectedIDs.clear();
   RzSP1->clear();
   RzSP2->clear();

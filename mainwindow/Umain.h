@@ -138,6 +138,7 @@ class TFmain : public QMainWindow {
   QSystemTrayIcon* TrayIcon;
   QMenu* pmMin;
 
+  QAction* Nrefesh;  // "刷新" (F5): re-reads the customer rows from the database
   QAction* TBtnLogin;
   QAction* TBtnExit;
   QAction* bxtmSetser;
@@ -163,6 +164,10 @@ class TFmain : public QMainWindow {
   bool FGridRowDeleteAllowed = false;     // right 103
   bool FContactRowDeleteAllowed = false;  // right 113
 
+ signals:
+  // The close went through: the program ends (RunMainWindow quits on it).
+  void closedForGood();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -176,6 +181,7 @@ class TFmain : public QMainWindow {
   void buildTray();
   void embedComponents();
   void onNodeFocused(GroupNode* node, const rCatalogData& data);
+  void fitTreePane();
   void applyLayout();
   void collectLayout();
   void setMenusEnabled(bool enabled);

@@ -20,14 +20,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vm {
 
@@ -142,7 +146,11 @@ void TFmain::buildMenus() {
   actGDelete = new QAction(QStringLiteral("删除记录"), this);
   actGDeleteNullRecord = new QAction(QStringLiteral("删除姓名为空的记录"), this);
   actGClearTextColor = new QAction(QStringLiteral("还原所有文字颜色"), this);
-  mnuEdit->addAction(FClientView->actGRefresh);
+  // Another workstation's changes show only when the rows are read again;
+  // the grid pop-up's "刷新" merely redraws what was read.
+  Nrefesh = mnuEdit->addAction(themed("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("刷新"));
+  Nrefesh->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(Nrefesh, &QAction::triggered, FClientView, &ClientView::Refresh);
   mnuEdit->addSeparator();
   QMenu* sortMenu = mnuEdit->addMenu(QStringLiteral("排列"));
   for (QAction* a : {FClientView->actSortbySName, FClientView->actSortbyName, FClientView->actSortbySex,
@@ -210,9 +218,7 @@ void TFmain::buildMenus() {
   bxbarTool->setObjectName(QStringLiteral("bxbarTool"));
   bxbarTool->setMovable(false);
   bxbarTool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  if (FClientView->actGRefresh->icon().isNull())
-    FClientView->actGRefresh->setIcon(themed("view-refresh", QStyle::SP_BrowserReload));
-  bxbarTool->addAction(FClientView->actGRefresh);
+  bxbarTool->addAction(Nrefesh);
   bxbarTool->addSeparator();
   bxbarTool->addAction(TBtnLogin);
   bxbarTool->addAction(TBtnExit);
@@ -282,12 +288,15 @@ void TFmain::embedComponents() {
   FGroupTree = new GroupTreePanel(PLeft);
   FGroupTree->setObjectName(QStringLiteral("FGroupTree"));
   PLeft->layout()->addWidget(FGroupTree);
+  // Never so narrow that the tree's command buttons hide behind "»".
+  PLeft->setMinimumWidth(qMax(PLeft->minimumWidth(), FGroupTree->bxbarSort->sizeHint().width()));
   FClientView = new ClientView(DM, PRbot);
   FClientView->setObjectName(QStringLiteral("FClientView"));
   PRbot->layout()->addWidget(FClientView);
 
   FClientView->setPostClient([this] { return PostClient(); });
   connect(FGroupTree, &GroupTreePanel::nodeFocused, this, &TFmain::onNodeFocused);
+  connect(FGroupTree, &GroupTreePanel::treeFilled, this, &TFmain::fitTreePane);
   connect(FGroupTree, &GroupTreePanel::statusText, RzSP2, &QLabel::setText);
   connect(FGroupTree, &GroupTreePanel::progressChanged, this, [this](int done, int total) {
     RzPS->setMaximum(qMax(total, 1));
@@ -305,7 +314,38 @@ void TFmain::onNodeFocused(GroupNode* node, const rCatalogData& data) {
   Q_UNUSED(data);
   if (!node) return;
   const int count = FClientView->OpenNode(FGroupTree->tree(), node);
-  if (count >= 0) FGroupTree->SetNodeCount(node, count);
+  if (count >= 0) {
+    FGroupTree->SetNodeCount(node, count);
+    fitTreePane();  // the count may have made the caption wider
+  }
+}
+
+void TFmain::fitTreePane() {
+  // The tree pane grows to show its captions and counts whole, up to a third
+  // of the window; it never shrinks below the width the user gave it.
+  if (!PLeft->isVisible()) return;
+  QTreeView* tree = FGroupTree->VSTreeSort;
+  QAbstractItemModel* model = tree->model();
+  QStyleOptionViewItem option;
+  option.initFrom(tree);
+  option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+  option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(16, 16);
+  int content = 0;  // right edge of the widest shown caption
+  const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+      const QModelIndex i = model->index(r, 0, parent);
+      const int left = (depth + (tree->rootIsDecorated() ? 1 : 0)) * tree->indentation();
+      content = qMax(content, left + tree->itemDelegateForIndex(i)->sizeHint(option, i).width());
+      if (tree->isExpanded(i)) walk(i, depth + 1);
+    }
+  };
+  walk(QModelIndex(), 0);
+  const int needed = content + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width() +
+                     (PLeft->width() - tree->width());
+  const int wanted = qMin(needed, width() / 3);
+  const QList<int> sizes = SplitterLeftAndRight->sizes();
+  if (sizes.size() != 2 || sizes[0] >= wanted) return;
+  SplitterLeftAndRight->setSizes({wanted, qMax(1, sizes[0] + sizes[1] - wanted)});
 }
 
 void TFmain::setMenusEnabled(bool enabled) {

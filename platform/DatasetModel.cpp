@@ -82,6 +82,22 @@ void DatasetModel::setReadOnly(bool readOnly) {
   if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+bool DatasetModel::closedColumns() const {
+  return m_headersWhileClosed && m_dataset && m_dataset->fieldCount() == 0 && !m_visibleFields.isEmpty();
+}
+
+void DatasetModel::setHeadersWhileClosed(bool on) {
+  if (on == m_headersWhileClosed) return;
+  beginResetModel();
+  m_headersWhileClosed = on;
+  endResetModel();
+}
+
+QString DatasetModel::fieldNameOfColumn(int column) const {
+  if (closedColumns()) return m_visibleFields.value(column);
+  return m_dataset ? m_dataset->fieldNames().value(fieldOfColumn(column)) : QString();
+}
+
 int DatasetModel::fieldOfColumn(int column) const {
   return column >= 0 && column < static_cast<int>(m_columns.size()) ? m_columns[column] : -1;
 }
@@ -100,7 +116,8 @@ int DatasetModel::rowCount(const QModelIndex& parent) const {
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+  if (parent.isValid()) return 0;
+  return closedColumns() ? static_cast<int>(m_visibleFields.size()) : static_cast<int>(m_columns.size());
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
@@ -119,9 +136,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  const int field = fieldOfColumn(section);
-  if (field < 0 || !m_dataset) return {};
-  const QString name = m_dataset->fieldNames().value(field);
+  const QString name = fieldNameOfColumn(section);
+  if (name.isEmpty()) return {};
   return m_captions.value(name.toLower(), name);
 }
 

@@ -38,6 +38,12 @@ class DatasetModel : public QAbstractTableModel {
 
   int fieldOfColumn(int column) const;            // dataset field index, -1
   int columnOfField(const QString& field) const;  // -1 when not shown
+  // The field name a column shows (as given to setVisibleFields while the
+  // dataset is closed); empty for no column.
+  QString fieldNameOfColumn(int column) const;
+  // While the dataset is closed, the chosen fields still stand as empty
+  // columns, so a grid shows its headers before anything is opened.
+  void setHeadersWhileClosed(bool on);
 
   // Keeps the dataset's current record and the view's current row in step.
   // Moving the view off a record with pending changes first asks the guard
@@ -60,6 +66,8 @@ class DatasetModel : public QAbstractTableModel {
 
  private:
   void rebuildColumns();
+  // Columns from the chosen field names alone: the dataset has no fields.
+  bool closedColumns() const;
   void onDatasetRowChanged(int row);
   void onViewRowChanged(const QModelIndex& current);
   void showDatasetRow();
@@ -69,6 +77,7 @@ class DatasetModel : public QAbstractTableModel {
   QHash<QString, QString> m_captions;  // lower-case field name -> caption
   std::vector<int> m_columns;          // dataset field of each column
   bool m_readOnly = false;
+  bool m_headersWhileClosed = false;
   bool m_announcing = false;  // inside a change notification
 
   QPointer<QItemSelectionModel> m_selection;

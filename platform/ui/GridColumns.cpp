@@ -78,10 +78,7 @@ class GridColumnBinder : public QObject {
   }
 
  private:
-  QString fieldOfColumn(int logical) const {
-    if (!m_model || !m_model->dataset()) return {};
-    return m_model->dataset()->fieldNames().value(m_model->fieldOfColumn(logical));
-  }
+  QString fieldOfColumn(int logical) const { return m_model ? m_model->fieldNameOfColumn(logical) : QString(); }
 
   GridColumnSpec* specOfColumn(int logical) {
     const QString field = fieldOfColumn(logical);

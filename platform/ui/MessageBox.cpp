@@ -3,6 +3,8 @@
 #include "platform/Prompt.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QTimer>
 
 namespace vm {
@@ -11,6 +13,8 @@ namespace {
 MessageBoxHook* g_hook = nullptr;
 int g_nextTimeout = 0;
 std::function<QString(int, const QString&)> g_captionFormatter;
+// Title bar width taken by the window's icon and its buttons.
+constexpr int kTitleBarAllowance = 140;
 }  // namespace
 
 MsgButton NonDestructiveButton(MsgButtons buttons) {
@@ -55,6 +59,14 @@ MsgButton ShowMessageBox(const QString& text, const QString& title, MsgIcon icon
       box.setWindowTitle(g_captionFormatter ? g_captionFormatter(*left, title) : title);
     };
     updateTitle();
+    // A box is as wide as its text, and the window system cuts a longer
+    // title: the countdown would not show. The box is made wide enough for
+    // its first (widest) title beside the title bar's icon and buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const int wanted = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarAllowance;
+      grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
     QObject::connect(timer, &QTimer::timeout, &box, [&box, left, updateTitle, fallback, timer] {
       if (--*left <= 0) {
         timer->stop();

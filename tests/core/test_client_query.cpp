@@ -258,17 +258,45 @@ TEST_P(ClientQueryTest, ContactSearchMatchesAnyFieldOnEveryEngine) {
   EXPECT_EQ(found(QStringLiteral("none")), Rows{});
 }
 
+// The key word is matched as typed: wildcards and the escape character are
+// plain characters, the same on every engine.
+TEST_P(ClientQueryTest, KeywordMatchesTheTypedTextLiterally) {
+  const char* names[] = {"100%", "1000", "a_b", "axb", "a\\b", "a\\\\b", "a!b", "a!!b", "ab"};
+  for (const char* n : names)
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName) VALUES(?, ?)"),
+                 {QString::fromUtf8(n), QString::fromUtf8(n)});
+  auto found = [&](const QString& keyword) {
+    Rows ids;
+    Query q(db());
+    q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ") +
+           KeywordCondition(SplitKeywordTerms(keyword), {QStringLiteral("ClientName")}, false));
+    while (q.next()) ids.insert(q.text(QStringLiteral("ClientID")));
+    return ids;
+  };
+  const struct {
+    const char* keyword;
+    Rows expected;
+  } cases[] = {
+      {"100%", {"100%"}},   {"%", {"100%"}},  {"a_b", {"a_b"}}, {"_", {"a_b"}}, {"a\\b", {"a\\b"}},
+      {"\\\\", {"a\\\\b"}}, {"a!b", {"a!b"}}, {"!!", {"a!!b"}}, {"ab", {"ab"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    EXPECT_EQ(found(QString::fromUtf8(c.keyword)), c.expected);
+  }
+}
+
 VM_INSTANTIATE_ENGINE_TEST(ClientQueryTest);
 
 TEST(ContactSearch, ConditionShape) {
   const QString condition = BuildContactSearch(QStringLiteral("a'b"));
   QString expected = QStringLiteral("(");
-  for (const QString& f : ContactSearchFields()) expected += QStringLiteral("(%1 LIKE '%a''b%') OR ").arg(f);
+  for (const QString& f : ContactSearchFields()) expected += QStringLiteral("(%1 LIKE '%a''b%' ESCAPE '!') OR ").arg(f);
   expected.chop(4);
   expected += QStringLiteral(" )");
   EXPECT_EQ(condition, expected);
-  EXPECT_TRUE(condition.startsWith(QStringLiteral("((XClientName LIKE '%a''b%') OR (ClientType LIKE")));
-  EXPECT_TRUE(condition.endsWith(QStringLiteral("(Remark LIKE '%a''b%') )")));
+  EXPECT_TRUE(condition.startsWith(QStringLiteral("((XClientName LIKE '%a''b%' ESCAPE '!') OR (ClientType LIKE")));
+  EXPECT_TRUE(condition.endsWith(QStringLiteral("(Remark LIKE '%a''b%' ESCAPE '!') )")));
 }
 
 TEST(OrderBy, FromSortTerms) {

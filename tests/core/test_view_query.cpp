@@ -30,15 +30,23 @@ TEST(ViewQueryText, TermConditionBracketsBalanceAndQuoteTheTerm) {
     QString expected;
   };
   const QList<Case> cases = {
-      {"one field", "张", {"ClientName"}, true, "((CI.ClientName LIKE '%张%'))"},
+      {"one field", "张", {"ClientName"}, true, "((CI.ClientName LIKE '%张%' ESCAPE '!'))"},
       {"join fields keep no prefix",
        "a",
        {"ClientName", "Name", "DeptName"},
        true,
-       "((CI.ClientName LIKE '%a%') OR (Name LIKE '%a%') OR (DeptName LIKE '%a%'))"},
-      {"inside a node", "a", {"ClientName", "COName"}, false, "((ClientName LIKE '%a%') OR (COName LIKE '%a%'))"},
-      {"quote doubled", "O'Neil", {"ClientName"}, false, "((ClientName LIKE '%O''Neil%'))"},
-      {"quote cannot end the literal", "x') OR (1=1", {"ClientName"}, false, "((ClientName LIKE '%x'') OR (1=1%'))"},
+       "((CI.ClientName LIKE '%a%' ESCAPE '!') OR (Name LIKE '%a%' ESCAPE '!') OR (DeptName LIKE '%a%' ESCAPE '!'))"},
+      {"inside a node",
+       "a",
+       {"ClientName", "COName"},
+       false,
+       "((ClientName LIKE '%a%' ESCAPE '!') OR (COName LIKE '%a%' ESCAPE '!'))"},
+      {"quote doubled", "O'Neil", {"ClientName"}, false, "((ClientName LIKE '%O''Neil%' ESCAPE '!'))"},
+      {"quote cannot end the literal",
+       "x') OR (1=1",
+       {"ClientName"},
+       false,
+       "((ClientName LIKE '%x'') OR (1=1%' ESCAPE '!'))"},
       {"no search field", "a", {}, true, "()"},
   };
   for (const Case& c : cases) {
@@ -63,15 +71,18 @@ TEST(ViewQueryText, KeywordStatementOutsideAndInsideTheNode) {
   const Session viewer = ViewerSession(3, QStringLiteral(" (UserID = 'e1') "));
   EXPECT_EQ(KeywordStatement(s, viewer),
             kSearchHead +
-                "3) AND ( (UserID = 'e1') ) AND ((CI.ClientName LIKE '%张%') OR (Name LIKE '%张%')) AND "
-                "((CI.ClientName LIKE '%O''K%') OR (Name LIKE '%O''K%')) ORDER BY ClientSName");
+                "3) AND ( (UserID = 'e1') ) AND ((CI.ClientName LIKE '%张%' ESCAPE '!') OR (Name LIKE '%张%' ESCAPE "
+                "'!')) AND "
+                "((CI.ClientName LIKE '%O''K%' ESCAPE '!') OR (Name LIKE '%O''K%' ESCAPE '!')) ORDER BY ClientSName");
 
   s.insideNode = true;
   EXPECT_TRUE(KeywordStatement(s, viewer).isEmpty()) << "no node opened yet";
   s.nodeSql = QStringLiteral("select X from Y");
-  EXPECT_EQ(KeywordStatement(s, viewer),
-            "SELECT * FROM (select X from Y) DERIVEDTBL WHERE ((RangeEdit < 3) and ((ClientName LIKE '%张%') OR "
-            "(Name LIKE '%张%')) AND ((ClientName LIKE '%O''K%') OR (Name LIKE '%O''K%'))) ORDER BY ClientSName");
+  EXPECT_EQ(
+      KeywordStatement(s, viewer),
+      "SELECT * FROM (select X from Y) DERIVEDTBL WHERE ((RangeEdit < 3) and ((ClientName LIKE '%张%' ESCAPE '!') OR "
+      "(Name LIKE '%张%' ESCAPE '!')) AND ((ClientName LIKE '%O''K%' ESCAPE '!') OR (Name LIKE '%O''K%' ESCAPE '!'))) "
+      "ORDER BY ClientSName");
 
   s.keyword = QStringLiteral("  ");
   EXPECT_TRUE(KeywordStatement(s, viewer).isEmpty());

@@ -151,6 +151,27 @@ TEST(RealPrompt, CountsDownAndClosesWithTheNonDestructiveButton) {
   EXPECT_EQ(watcher.titles(), (QStringList{QStringLiteral("(2)  提示"), QStringLiteral("(1)  提示")}));
 }
 
+// A short text under a long countdown title: the box is wide enough for
+// the whole title beside the title bar's icon and buttons.
+TEST(RealPrompt, CountdownTitleIsNotCut) {
+  const QString title = QStringLiteral("蓝栎客户管理系统提示：数据库连接设置");
+  int boxWidth = 0;
+  int titleWidth = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    boxWidth = box->width();
+    titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start(20);
+  SetPromptTimeout(9);
+  EXPECT_EQ(ShowMessageBox(QStringLiteral("好"), title), QMessageBox::Ok);
+  ASSERT_GT(titleWidth, 0);
+  EXPECT_GE(boxWidth, titleWidth + 100);
+}
+
 TEST(RealPrompt, AnsweredInTimeGivesTheAnswerAndTheNextBoxIsUntouched) {
   {
     BoxWatcher watcher(200, QMessageBox::Yes);

@@ -271,6 +271,26 @@ TEST_F(InitdbTest, ProgramExitsNonZeroWhenItRefuses) {
   EXPECT_EQ(readBytes(dbset()), kServerSettings);
 }
 
+// scripts/run on a fresh checkout: the first-run step makes the embedded
+// database where there is no dbset.ini, and leaves one that is there.
+TEST_F(InitdbTest, FirstRunMakesTheEmbeddedDatabaseOnlyWithoutSettings) {
+  const QString script = qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/scripts/first-run-db");
+  ASSERT_TRUE(QFileInfo(script).isExecutable()) << script.toStdString();
+  const auto firstRun = [&] {
+    QProcess p;
+    p.start(script, {qEnvironmentVariable("VM_PROGRAM_DIR"), m_dir.path()});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  };
+  EXPECT_EQ(firstRun(), 0);
+  ASSERT_TRUE(QFile::exists(dbset()));
+  EXPECT_EQ(ReadDbSettings(dbset()).engine, QStringLiteral("SQLite"));
+
+  writeSettings(kServerSettings);
+  EXPECT_EQ(firstRun(), 0);
+  EXPECT_EQ(readBytes(dbset()), kServerSettings);
+}
+
 TEST_F(InitdbTest, SettingsDbsetIniCannotHoldAreRefused) {
   const struct {
     const char* option;

@@ -466,8 +466,43 @@ TEST_P(ClientViewTest, FilteredAndGroupedRowsLeaveTheSelection) {
   valueBox->setCurrentIndex(men);
   emit valueBox->activated(men);
   EXPECT_EQ(shownIds().size(), (kGroupMembers + 2) / 2);
+  // Another column starts at "全部" and so does the grid.
+  const int nameColumn = view->model()->columnOfField(QStringLiteral("ClientName"));
+  columnBox->setCurrentIndex(columnBox->findData(nameColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  EXPECT_EQ(valueBox->currentIndex(), 0);
+  EXPECT_EQ(shownIds().size(), kGroupMembers + 2);
+  // A woman's name is found: the men-only filter went with its column.
+  const QString woman =
+      QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {idOf(1)}).toString();
+  const int womanIndex = valueBox->findData(woman);
+  ASSERT_GT(womanIndex, 0);
+  valueBox->setCurrentIndex(womanIndex);
+  emit valueBox->activated(womanIndex);
+  EXPECT_EQ(shownIds(), QStringList{idOf(1)});
+  columnBox->setCurrentIndex(columnBox->findData(sexColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  valueBox->setCurrentIndex(men);
+  emit valueBox->activated(men);
+  EXPECT_EQ(shownIds().size(), (kGroupMembers + 2) / 2);
   view->ShowGroupByBox(false);
   EXPECT_EQ(shownIds().size(), kGroupMembers + 2);
+}
+
+// A value holding "%1" shows as typed in the group-by box, with its count.
+TEST_P(ClientViewTest, GroupByValuesShowPercentSignsAsTyped) {
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientSex = '男%1' WHERE ClientID = ?"), {idOf(0)});
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  const int sexColumn = view->model()->columnOfField(QStringLiteral("ClientSex"));
+  view->ShowGroupByBox(true);
+  auto* columnBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupColumn"));
+  auto* valueBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupValue"));
+  ASSERT_TRUE(columnBox && valueBox);
+  columnBox->setCurrentIndex(columnBox->findData(sexColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  const int odd = valueBox->findData(QStringLiteral("男%1"));
+  ASSERT_GE(odd, 0);
+  EXPECT_EQ(valueBox->itemText(odd), QStringLiteral("男%1 (1)"));
 }
 
 // ------------------------------------------------------------------ drawing

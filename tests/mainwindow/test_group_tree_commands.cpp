@@ -11,7 +11,9 @@
 
 #include <QMimeData>
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -435,6 +437,36 @@ TEST_P(GroupCommandsTest, AutomaticGroupsFromTheRecordsTexts) {
   EXPECT_EQ(groupsOf(placed), QList<int>{ungrouped});
   EXPECT_EQ(groupsOf(third), QList<int>{ungrouped});
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 2);
+}
+
+// Automatic groups on many records: the status pane's bar follows the
+// writing and the window's events (painting, timers) go on meanwhile.
+TEST_P(GroupCommandsTest, AutomaticGroupsOnManyRecordsShowProgressAndKeepTheWindowAlive) {
+  db().execute(QStringLiteral("DELETE FROM CLASS"));
+  db().beginTransaction();
+  for (int i = 0; i < 2500; ++i) addClient(QStringLiteral("客户%1").arg(i), QStringLiteral("组%1").arg(i % 7));
+  db().commit();
+  makePanel();
+  bool timerRan = false;
+  int callsAfterTheTimer = 0;
+  QList<QPair<int, int>> progress;
+  QObject::connect(panel.get(), &GroupTreePanel::progressChanged, [&](int d, int t) {
+    progress << qMakePair(d, t);
+    if (timerRan) ++callsAfterTheTimer;
+  });
+  QTimer::singleShot(0, [&] { timerRan = true; });  // waits in the loop as a repaint would
+  QSignalSpy filled(panel.get(), &GroupTreePanel::treeFilled);
+  MessageBoxHook hook;
+  panel->NAutoAddsortClick(false);
+  ASSERT_TRUE(filled.wait(20000));
+  EXPECT_TRUE(hook.records().isEmpty());
+  EXPECT_GT(callsAfterTheTimer, 1) << "no event ran while the command did";
+  ASSERT_GE(progress.size(), 3);
+  EXPECT_EQ(progress.last(), qMakePair(0, 0));  // the bar goes at the end
+  const QPair<int, int> written = progress[progress.size() - 2];
+  EXPECT_EQ(written.first, written.second);
+  EXPECT_EQ(written.second, 2500);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD")), 2500);
 }
 
 TEST_P(GroupCommandsTest, AutomaticGroupsOnlyOnTheMarkedRecords) {

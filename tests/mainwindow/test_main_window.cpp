@@ -12,23 +12,29 @@
 #include "dialogs/Startup.h"
 #include "dialogs/UMinIcon.h"
 #include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
+#include "mainwindow/MainWindowRun.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Query.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -38,6 +44,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -596,6 +603,134 @@ TEST_P(MainWindowTest, ExitClosesTheWindow) {
   w->TBtnExit->trigger();
   EXPECT_TRUE(closed());
   EXPECT_TRUE(QFileInfo::exists(configPath()));
+}
+
+// The program's loop ends, and with it the single-instance lock, whichever
+// way the user exits; the window's close button goes through the window
+// system's close event as on a desktop.
+TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
+  const auto titleBarClose = [] {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::sendEvent(Fmain->windowHandle(), &close);
+  };
+  const struct {
+    const char* what;
+    bool ask;
+    int minIconType;
+    std::function<void()> exit;
+  } cases[] = {
+      {"title bar, asked, exit", true, 6, titleBarClose},
+      {"title bar, remembered exit", false, 1, titleBarClose},
+      {"tray menu exit", false, 6, [] { Fmain->bxtmExitTray->trigger(); }},
+      {"exit command", false, 6, [] { Fmain->TBtnExit->trigger(); }},
+  };
+  const QString lockName = QStringLiteral("vomarkcrm exit test ") + NewGuidText();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramOptions.IsShowMinIcon = c.ask;
+    ProgramOptions.MinIconType = c.minIconType;
+    TFmain::AskCloseChoice = [](bool&, int&) { return int(TFMinIcon::mrOk); };
+    bool timedOut = false;
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    {
+      const SingleInstanceGuard guard(lockName);
+      ASSERT_FALSE(guard.alreadyRunning());
+      // Once the window is up and its tree filled, the user exits.
+      QTimer::singleShot(0, qApp, [&] {
+        Fmain->setTrayAvailableOverride(true);
+        if (Fmain->FGroupTree->isFilling()) QSignalSpy(Fmain->FGroupTree, &GroupTreePanel::treeFilled).wait(20000);
+        c.exit();
+      });
+      QTimer watchdog;
+      watchdog.setSingleShot(true);
+      QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+      });
+      watchdog.start(15000);
+      RunMainWindow();
+    }
+    EXPECT_FALSE(timedOut) << "the loop went on after the exit";
+    EXPECT_EQ(quitting.count(), 1);
+    EXPECT_EQ(Fmain, nullptr);
+    EXPECT_FALSE(SingleInstanceGuard(lockName).alreadyRunning());
+  }
+}
+
+// "刷新" in the Edit menu and on the tool bar reads the rows again, so
+// another workstation's changes show; F5 is its key.
+TEST_P(MainWindowTest, RefreshReadsAnotherWorkstationsChanges) {
+  addClient(QStringLiteral("甲"));
+  TFmain* w = showWindow();
+  ASSERT_TRUE(w->mnuEdit->actions().contains(w->Nrefesh));
+  ASSERT_TRUE(w->bxbarTool->actions().contains(w->Nrefesh));
+  EXPECT_EQ(w->Nrefesh->shortcut(), QKeySequence(Qt::Key_F5));
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  QAbstractItemModel* rows = w->FClientView->cxGDB->model();
+  ASSERT_EQ(rows->rowCount(), 1);
+
+  addClient(QStringLiteral("乙"));  // written elsewhere
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = '甲二' WHERE ClientName = '甲'"));
+  w->Nrefesh->trigger();
+  ASSERT_EQ(rows->rowCount(), 2);
+  QStringList names;
+  for (int r = 0; r < rows->rowCount(); ++r)
+    for (int c = 0; c < rows->columnCount(); ++c) names << rows->index(r, c).data().toString();
+  EXPECT_TRUE(names.contains(QStringLiteral("甲二")));
+  EXPECT_TRUE(names.contains(QStringLiteral("乙")));
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
+// User text holding "%1" shows as typed in the status line.
+TEST_P(MainWindowTest, StatusLineShowsPercentSignsAsTyped) {
+  const QString name = QStringLiteral("职员%1");
+  loginAs(addUser(name, {}), name);
+  TFmain* w = showWindow();
+  EXPECT_TRUE(w->RzSPLogin->text().startsWith(QStringLiteral("用户:职员%1 权限组:业务组 权限:")))
+      << w->RzSPLogin->text().toStdString();
+}
+
+// After "注销" the next user finds nothing of the last one's view: no key
+// word, no group-by column or filter hiding rows.
+TEST_P(MainWindowTest, LogOffLeavesNothingOfTheLastUsersView) {
+  addClient(QStringLiteral("甲"));
+  addClient(QStringLiteral("乙"));
+  TFmain* w = showWindow();
+  ClientView* view = w->FClientView;
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  view->Edtkey->setText(QStringLiteral("秘密客户"));
+  view->ShowGroupByBox(true);
+  auto* columnBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupColumn"));
+  auto* valueBox = view->groupByBox->findChild<QComboBox*>(QStringLiteral("groupValue"));
+  ASSERT_TRUE(columnBox && valueBox);
+  const int nameColumn = view->model()->columnOfField(QStringLiteral("ClientName"));
+  ASSERT_GE(nameColumn, 0);
+  columnBox->setCurrentIndex(columnBox->findData(nameColumn));
+  emit columnBox->activated(columnBox->currentIndex());
+  const int jia = valueBox->findData(QStringLiteral("甲"));
+  ASSERT_GE(jia, 0);
+  valueBox->setCurrentIndex(jia);
+  emit valueBox->activated(jia);
+  const auto shownRows = [view] {
+    int shown = 0;
+    for (int r = 0; r < view->model()->rowCount(); ++r) shown += view->cxGDB->isRowHidden(r) ? 0 : 1;
+    return shown;
+  };
+  ASSERT_EQ(shownRows(), 1);
+
+  ShowLoginWindow = [&] {
+    loginAs(adminId, QStringLiteral("管理员"));
+    return true;
+  };
+  w->TBtnLoginClick();
+  waitForFill();
+  EXPECT_TRUE(view->Edtkey->text().isEmpty());
+  EXPECT_EQ(columnBox->currentData().toInt(), -1);
+  EXPECT_FALSE(valueBox->currentText().contains(QStringLiteral("甲")));
+  w->FGroupTree->focusNode(topNode(QStringLiteral("所有记录")));
+  EXPECT_EQ(view->model()->rowCount(), 2);
+  EXPECT_EQ(shownRows(), 2);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(MainWindowTest);

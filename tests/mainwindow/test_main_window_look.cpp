@@ -10,6 +10,7 @@
 #include "core/Schema.h"
 #include "dialogs/Startup.h"
 #include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
@@ -22,6 +23,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -109,7 +112,7 @@ class MainWindowLookTest : public ::testing::Test {
       int id, pid;
       const char* caption;
     } groups[] = {{1, 0, "客户"},     {2, 1, "重点客户"}, {3, 1, "潜在客户"}, {4, 0, "供应商"},
-                  {5, 0, "合作伙伴"}, {6, 5, "渠道商"},   {7, 0, "朋友"}};
+                  {5, 0, "合作伙伴"}, {6, 5, "渠道商"},   {7, 0, "朋友"},     {8, 0, "华东地区长期合作重点客户"}};
     for (const auto& g : groups)
       db.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption,ClassSort,RangeRefer,RCount) VALUES(?,?,?,?,0,0)"),
                  {g.id, g.pid, U(g.caption), g.id});
@@ -117,14 +120,14 @@ class MainWindowLookTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const QString id = NewGuidText();
       const QString name = U(kSurnames[i % 15]) + U(kGiven[(i / 15 + i) % 15]);
-      const int group = groups[i % 7].id;
+      const int group = groups[i % 8].id;
       db.execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,ClientSex,COName,COHeadship,"
                                 "MobileTel,COTel,Email,COAddress,ClassView,InputDate,UserID,IsPublic,RangeEdit) "
                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
                  {id, name, name, i % 3 ? U("男") : U("女"), U(kCompanies[i % 8]), U(kTitles[i % 8]),
                   QStringLiteral("13%1").arg(900000000 + i * 7919, 9, 10, QLatin1Char('0')),
                   QStringLiteral("021-%1").arg(62000000 + i * 37), QStringLiteral("user%1@example.com").arg(i),
-                  U(kCities[i % 6]) + QString::number(i % 300 + 1) + U("号"), U(groups[i % 7].caption),
+                  U(kCities[i % 6]) + QString::number(i % 300 + 1) + U("号"), U(groups[i % 8].caption),
                   QDate(2024, 1, 1).addDays(i), owner, i % 4 == 0 ? 1 : 0});
       db.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)"), {group, id});
     }
@@ -157,17 +160,62 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->resize(1180, 720);
   window->FGroupTree->VSTreeSort->expandAll();
+  QTest::qWait(100);
+
+  // The first look, before any node is clicked: the grid has its column
+  // headers, the tree pane shows all its buttons and the captions in full.
+  QTableView* grid = window->FClientView->cxGDB;
+  EXPECT_FALSE(DM->QryViewClient->isOpen());
+  EXPECT_GT(grid->horizontalHeader()->count(), 5);
+  QStringList shownHeaders;
+  for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+    if (!grid->isColumnHidden(c)) shownHeaders << grid->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_TRUE(shownHeaders.contains(QStringLiteral("姓名"))) << shownHeaders.join(QLatin1Char(',')).toStdString();
+  EXPECT_FALSE(shownHeaders.contains(QStringLiteral("ClientID")));
+  QToolBar* treeBar = window->FGroupTree->bxbarSort;
+  for (QAction* a : treeBar->actions()) {
+    QWidget* button = treeBar->widgetForAction(a);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible()) << a->text().toStdString() << " hides behind the extension button";
+  }
+  {
+    // Every top-level caption of the records' tree whole: "所有记录" and its
+    // groups, the long one included.
+    QTreeView* tree = window->FGroupTree->VSTreeSort;
+    const QModelIndex all = tree->model()->index(0, 0);
+    ASSERT_TRUE(tree->model()->rowCount(all) > 0);
+    for (int r = -1; r < tree->model()->rowCount(all); ++r) {
+      const QModelIndex i = r < 0 ? all : tree->model()->index(r, 0, all);
+      const int needed = tree->visualRect(i).left() + tree->fontMetrics().horizontalAdvance(i.data().toString()) +
+                         24;  // text beside its icon
+      EXPECT_LE(needed, tree->viewport()->width()) << i.data().toString().toStdString();
+    }
+  }
+  save(window.get(), QStringLiteral("main-window-first"));
+
   GroupNode* all = topNode(QStringLiteral("所有记录"));
   ASSERT_NE(all, nullptr);
   window->FGroupTree->focusNode(all);
   QTest::qWait(200);
 
   EXPECT_EQ(window->FClientView->cxGDB->model()->rowCount() > 0, true);
+  EXPECT_EQ(grid->horizontalHeader()->count(), window->FClientView->model()->columnCount());
   EXPECT_TRUE(window->RzSP1->text().contains(QStringLiteral("320"))) << window->RzSP1->text().toStdString();
   for (const QLabel* pane : {window->RzSPLogin, window->RzSP1, window->RzClock, window->RzDBState}) expectFits(pane);
   EXPECT_GE(window->PLeft->width(), 120);
   EXPECT_GT(window->FClientView->cxGDB->height(), window->height() / 3);
   EXPECT_TRUE(boxes.records().isEmpty());
+  // The date columns are wide enough for their dates.
+  int dateColumns = 0;
+  for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    const QString header = grid->model()->headerData(c, Qt::Horizontal).toString();
+    const QString cell = grid->model()->index(0, c).data().toString();
+    if (!QDate::fromString(cell.left(10), QStringLiteral("yyyy-MM-dd")).isValid()) continue;
+    ++dateColumns;
+    EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(cell) + 8) << header.toStdString();
+  }
+  EXPECT_GT(dateColumns, 0);
   save(window.get(), QStringLiteral("main-window"));
 
   // A group and a selection of several rows.

@@ -101,6 +101,30 @@ TEST_P(DatasetModelTest, ShowsChosenFieldsWithCaptions) {
   EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
 }
 
+// Headers while closed: the chosen fields stand as empty columns until the
+// dataset opens, and again once it is closed.
+TEST_P(DatasetModelTest, HeadersWhileClosedShowTheChosenFields) {
+  DatasetModel model(&ds);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  model.setVisibleFields({QStringLiteral("ClientName"), QStringLiteral("Name")});
+  model.setHeaderCaption(QStringLiteral("ClientName"), QStringLiteral("姓名"));
+  EXPECT_EQ(model.columnCount(), 0);  // not asked for
+  model.setHeadersWhileClosed(true);
+  ASSERT_EQ(model.columnCount(), 2);
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("姓名"));
+  EXPECT_EQ(model.fieldNameOfColumn(1), QStringLiteral("Name"));
+  EXPECT_EQ(model.fieldOfColumn(0), -1);
+  ds.open();
+  ASSERT_EQ(model.columnCount(), 2);
+  EXPECT_GE(model.fieldOfColumn(0), 0);
+  EXPECT_EQ(model.fieldNameOfColumn(0).toLower(), QStringLiteral("clientname"));
+  EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("王五"));
+  ds.close();
+  EXPECT_EQ(model.columnCount(), 2);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("姓名"));
+}
+
 TEST_P(DatasetModelTest, EditingACellLeavesThePostToTheRowChange) {
   DatasetModel model(&ds);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
