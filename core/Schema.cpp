@@ -2,6 +2,7 @@
 
 #include "core/DbHelpers.h"
 #include "core/LoginPassword.h"
+#include "core/ViewIndexes.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -234,8 +235,9 @@ bool AlterColumn(Database& conn, const QString& table, const QString& column, co
   return ExecSql(conn, sql);
 }
 
-void UpgradeDatabase(Database& conn, const QString& version) {
-  if (IsCurrentDbVersion(version)) return;
+namespace {
+
+void upgradeColumns(Database& conn) {
   AddColumn(conn, S("DICT"), S("SortSmOldName"), S("nvarchar(50) Null"), false, 0);
   AddColumn(conn, S("CLIENTINFO"), S("AutoID"), S("nvarchar(100) Null"), false, 0);
   AddColumn(conn, S("CLIENTINFO"), S("IsRmBday"), S("bit NULL"), true, 1);
@@ -261,6 +263,15 @@ void UpgradeDatabase(Database& conn, const QString& version) {
   // Last: a start interrupted before this line repeats the upgrade.
   ExecSql(conn, QStringLiteral("Delete from %1").arg(S("DBVER")));
   ExecSql(conn, QStringLiteral("insert into %1(%2) Values('%3')").arg(S("DBVER"), S("VerNumber"), CurrentDbVersion));
+}
+
+}  // namespace
+
+void UpgradeDatabase(Database& conn, const QString& version) {
+  if (!IsCurrentDbVersion(version)) upgradeColumns(conn);
+  // On every start: a database made before the view's indexes (whatever
+  // its version) gets them once, after its columns are in place.
+  CreateMissingIndexes(conn);
 }
 
 }  // namespace vm

@@ -261,6 +261,23 @@ bool Database::hasTable(const QString& name) const {
   return tableNames().contains(name, Qt::CaseInsensitive);
 }
 
+QStringList Database::indexNames() {
+  QString sql;
+  switch (m_settings.engine) {
+    case DbEngine::SQLite: sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"); break;
+    case DbEngine::PostgreSQL:
+      sql = QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
+      break;
+    case DbEngine::SqlServer: sql = QStringLiteral("SELECT name FROM sys.indexes WHERE name IS NOT NULL"); break;
+  }
+  QSqlQuery q(handle());
+  q.setForwardOnly(true);
+  if (!q.exec(sql)) throw DbError(q.lastError().text(), sql);
+  QStringList names;
+  while (q.next()) names << q.value(0).toString();
+  return names;
+}
+
 void Database::beginTransaction() {
   if (m_settings.engine == DbEngine::SQLite) {
     // A transaction that reads first and writes later cannot take the write

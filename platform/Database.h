@@ -112,6 +112,9 @@ class Database {
   // User tables of the database, as the engine spells them.
   QStringList tableNames() const;
   bool hasTable(const QString& name) const;  // case-insensitive
+  // Index names of the connection's own schema (on PostgreSQL index names
+  // are per schema), as the engine spells them. Throws DbError.
+  QStringList indexNames();
 
   void beginTransaction();
   void commit();
