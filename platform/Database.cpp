@@ -228,6 +228,19 @@ int Database::countRows(const QString& sql) {
   return count.value(0).toInt();
 }
 
+int Database::countRowsUpTo(const QString& sql, int limit) {
+  QString inner = translate(sql).trimmed();
+  while (inner.endsWith(';')) inner.chop(1);
+  const QString text =
+      m_settings.engine == DbEngine::SqlServer
+          ? QStringLiteral("SELECT count(*) FROM (SELECT TOP %2 1 AS vm_one FROM (%1) vm_rows) vm_count").arg(inner).arg(limit)
+          : QStringLiteral("SELECT count(*) FROM (SELECT 1 AS vm_one FROM (%1) vm_rows LIMIT %2) vm_count").arg(inner).arg(limit);
+  QSqlQuery count(handle());
+  count.setForwardOnly(true);
+  if (!count.exec(text) || !count.next()) return -1;
+  return count.value(0).toInt();
+}
+
 std::vector<Database::ColumnKind> Database::columnKinds(const QSqlQuery& result) const {
   const QSqlRecord record = result.record();
   const int n = record.count();
