@@ -270,8 +270,12 @@ void upgradeColumns(Database& conn) {
 void UpgradeDatabase(Database& conn, const QString& version) {
   if (!IsCurrentDbVersion(version)) upgradeColumns(conn);
   // On every start: a database made before the view's indexes (whatever
-  // its version) gets them once, after its columns are in place.
-  CreateMissingIndexes(conn);
+  // its version) gets them once, after its columns are in place. An index
+  // the engine refuses (a table of another role, a read-only file) costs
+  // speed only, so the start goes on and the next one tries again.
+  QStringList refused;
+  CreateMissingIndexes(conn, &refused);
+  for (const QString& r : refused) qWarning("index not created: %s", qPrintable(r));
 }
 
 }  // namespace vm

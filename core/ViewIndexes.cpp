@@ -35,7 +35,7 @@ const QList<TableIndex>& ViewIndexes() {
   return indexes;
 }
 
-int CreateMissingIndexes(Database& conn) {
+int CreateMissingIndexes(Database& conn, QStringList* failures) {
   const QStringList present = conn.indexNames();
   const QStringList tables = conn.tableNames();
   QHash<QString, bool> columnKnown;  // "table.column" in lower case
@@ -53,8 +53,13 @@ int CreateMissingIndexes(Database& conn) {
   for (const TableIndex& ix : ViewIndexes()) {
     if (present.contains(ix.name, Qt::CaseInsensitive)) continue;
     if (!tables.contains(ix.table, Qt::CaseInsensitive) || !hasColumn(ix.table, ix.column)) continue;
-    conn.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(ix.name, ix.table, ix.column));
-    ++made;
+    try {
+      conn.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(ix.name, ix.table, ix.column));
+      ++made;
+    } catch (const DbError& e) {
+      if (!failures) throw;
+      *failures << ix.name + QStringLiteral(": ") + e.message();
+    }
   }
   return made;
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vm {
 
@@ -23,7 +24,8 @@ const QList<TableIndex>& ViewIndexes();
 
 // Creates the indexes of ViewIndexes() that are missing, on tables and
 // columns that exist (an older database gets them once its columns are
-// there). Returns how many it made. Throws DbError.
-int CreateMissingIndexes(Database& conn);
+// there). Returns how many it made. Throws DbError, or with `failures`
+// notes each index the engine refused there and goes on with the next.
+int CreateMissingIndexes(Database& conn, QStringList* failures = nullptr);
 
 }  // namespace vm

@@ -199,6 +199,24 @@ TEST_P(SchemaTest, OlderDatabaseGetsTheViewIndexesOfItsColumns) {
             QStringLiteral("老客户"));
 }
 
+// An index the engine refuses costs speed only: the start goes on and makes
+// the others; the installer's own call says so.
+TEST_P(SchemaTest, RefusedIndexDoesNotStopTheStart) {
+  InstallTables(db());
+  db().execute(QStringLiteral("DROP INDEX IX_CLASS_PID"));
+  db().execute(QStringLiteral("DROP INDEX IX_CLIENTINFO_ClientName"));
+  db().execute(QStringLiteral("CREATE TABLE IX_CLASS_PID (x int NULL)"));  // takes the index's name
+  EXPECT_NO_THROW(startUp());
+  EXPECT_TRUE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientName")));
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLASS_PID")));
+  EXPECT_EQ(version(), QStringLiteral("1.6"));
+  EXPECT_THROW(CreateMissingIndexes(db()), DbError);
+  QStringList refused;
+  EXPECT_EQ(CreateMissingIndexes(db(), &refused), 0);
+  ASSERT_EQ(refused.size(), 1);
+  EXPECT_TRUE(refused[0].startsWith(QStringLiteral("IX_CLASS_PID: "))) << refused[0].toStdString();
+}
+
 VM_INSTANTIATE_ENGINE_TEST(SchemaTest);
 
 TEST(DbVersionTest, ReadsVersionsWithAPointWhateverTheLocale) {
