@@ -2,6 +2,7 @@
 
 #include "core/DbHelpers.h"
 #include "core/LoginPassword.h"
+#include "core/ViewIndexes.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -246,8 +247,9 @@ bool AlterColumn(Database& conn, const QString& table, const QString& column, co
   return ExecSql(conn, sql);
 }
 
-void UpgradeDatabase(Database& conn, const QString& version) {
-  if (IsCurrentDbVersion(version)) return;
+namespace {
+
+void upgradeColumns(Database& conn) {
   AddColumn(conn, S("DICT"), S("SortSmOldName"), S("nvarchar(50) Null"), false, 0);
   AddColumn(conn, S("CLIENTINFO"), S("AutoID"), S("nvarchar(100) Null"), false, 0);
   AddColumn(conn, S("CLIENTINFO"), S("IsRmBday"), S("bit NULL"), true, 1);
@@ -273,6 +275,19 @@ void UpgradeDatabase(Database& conn, const QString& version) {
   // Last: a start interrupted before this line repeats the upgrade.
   ExecSql(conn, QStringLiteral("Delete from %1").arg(S("DBVER")));
   ExecSql(conn, QStringLiteral("insert into %1(%2) Values('%3')").arg(S("DBVER"), S("VerNumber"), CurrentDbVersion));
+}
+
+}  // namespace
+
+void UpgradeDatabase(Database& conn, const QString& version) {
+  if (!IsCurrentDbVersion(version)) upgradeColumns(conn);
+  // On every start: a database made before the view's indexes (whatever
+  // its version) gets them once, after its columns are in place. An index
+  // the engine refuses (a table of another role, a read-only file) costs
+  // speed only, so the start goes on and the next one tries again.
+  QStringList refused;
+  CreateMissingIndexes(conn, &refused);
+  for (const QString& r : refused) qWarning("index not created: %s", qPrintable(r));
 }
 
 }  // namespace vm

@@ -19,7 +19,8 @@ bool IsCurrentDbVersion(const QString& version);
 // Database::ensureEngineObjects). Returns the version found ("0" when none).
 // Throws DbError.
 QString CreateMissingTables(Database& conn);
-// Adds columns and field settings of older versions, then records "1.6".
+// Adds columns and field settings of older versions, then records "1.6";
+// on every call, creates the view's indexes that are missing (ViewIndexes.h).
 void UpgradeDatabase(Database& conn, const QString& version);
 
 void ResetRightCategories(Database& conn);

@@ -1,5 +1,6 @@
 #include "initdb/InstallerSchema.h"
 
+#include "core/ViewIndexes.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
@@ -64,14 +65,6 @@ const char* const kTables[][2] = {
      "[bit] NULL ,[IsLoad] [bit] NULL ,[IsCard] [bit] NULL )"},
     {"XLOG",
      "CREATE TABLE [XLOG] ([WriteDate] [datetime] NULL ,[Operator] [nvarchar] (50) NULL ,[Remark] [ntext] NULL )"},
-};
-
-// Indexes for the joins the program runs often, made with their table.
-const char* const kIndexes[][2] = {
-    {"CLASSRECORD", "CREATE INDEX IX_CLASSRECORD_CLASSID ON CLASSRECORD (CLASSID)"},
-    {"CLASSRECORD", "CREATE INDEX IX_CLASSRECORD_CID ON CLASSRECORD (CID)"},
-    {"CLIENTMAIN", "CREATE INDEX IX_CLIENTMAIN_CMID ON CLIENTMAIN (CMID)"},
-    {"CONTACT", "CREATE INDEX IX_CONTACT_CLIENTID ON CONTACT (ClientID)"},
 };
 
 QString clientInfoDdl() {
@@ -249,9 +242,8 @@ void InstallTables(Database& conn) {
   for (const auto& t : kTables) {
     if (has(S(t[0]))) continue;
     conn.execute(S(t[1]));
-    for (const auto& index : kIndexes)
-      if (qstrcmp(index[0], t[0]) == 0) conn.execute(S(index[1]));
   }
+  CreateMissingIndexes(conn);
   if (QueryScalar(conn, QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE TableName = 'CLIENTINFO'")).toInt() == 0)
     addClientViewConfig(conn);
   tx.commit();

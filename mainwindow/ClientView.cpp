@@ -10,6 +10,7 @@
 #include "dialogs/GridBuilders.h"
 #include "dialogs/PromptTimeout.h"
 #include "mainwindow/ClientGrid.h"
+#include "platform/BackgroundCount.h"
 #include "platform/Dataset.h"
 #include "platform/SpreadsheetWriter.h"
 #include "platform/SystemHelpers.h"
@@ -75,10 +76,28 @@ QString fieldValueText(Dataset* ds, const QString& field) {
 }  // namespace
 
 ClientView::ClientView(TDM* dm, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_query(dm->QryViewClient), m_model(new ClientGridModel(dm->QryViewClient, this)) {
+    : QWidget(parent),
+      m_dm(dm),
+      m_query(dm->QryViewClient),
+      m_model(new ClientGridModel(dm->QryViewClient, this)),
+      m_counter(new BackgroundCount(this)) {
   setObjectName(QStringLiteral("ClientView"));
   // The grid shows its column headers before the first node is opened.
   m_model->setHeadersWhileClosed(true);
+  connect(m_counter, &BackgroundCount::counted, this, [this](quint64 ticket, int count) {
+    if (ticket != m_countTicket || !m_countDone) return;
+    const auto done = std::move(m_countDone);
+    m_countDone = nullptr;
+    done(count);
+    emit countDone();
+  });
+  connect(m_counter, &BackgroundCount::failed, this, [this](quint64 ticket, const QString& message) {
+    if (ticket != m_countTicket) return;
+    m_countDone = nullptr;
+    m_nodePending = false;
+    emit statusPane1Changed(QueryFailedText(message));
+    emit countDone();
+  });
   buildSearchBox();
 
   cxGDB = new QTableView(this);
@@ -300,8 +319,9 @@ void ClientView::buildActions() {
 
 // -------------------------------------------------------------- statements
 
-int ClientView::OpenViewSql(const QString& sql) {
+int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
   int count = 0;
+  bool any = false;
   QString failure;
   {
     OpeningGuard guard(cxGDB, m_busy);
@@ -310,21 +330,59 @@ int ClientView::OpenViewSql(const QString& sql) {
       m_query->close();
       m_query->setSql(sql);
       m_query->open();
-      count = m_query->recordCount();
+      count = countAtOnce(m_query, countSql);
+      any = count > 0 || (count == kCountPending && !m_query->isEmpty());
     } catch (const DbError& e) {
       m_query->close();
       failure = e.message();
     }
-    emit recordsAvailable(failure.isEmpty() && count != 0);
-    if (failure.isEmpty()) emit statusPane1Changed(RecordCountText(count));
+    emit recordsAvailable(failure.isEmpty() && any);
+    // Until the count comes, the pane shows no count rather than the last one.
+    if (failure.isEmpty()) emit statusPane1Changed(count >= 0 ? RecordCountText(count) : QString());
   }
   if (!failure.isEmpty()) {
+    m_counter->cancel();
+    m_countDone = nullptr;
     showQueryFailure(failure);
     return -1;
   }
+  if (count == kCountPending)
+    startCount(countSql, [this, countSql](int n) {
+      emit statusPane1Changed(RecordCountText(n));
+      if (m_nodePending && m_nodeCountSql == countSql) finishNode(n);
+    });
   fillGroupValues();
   onSelectionChanged(false);
   return count;
+}
+
+int ClientView::countAtOnce(Dataset* query, const QString& countSql) {
+  // Whatever was being counted is no longer shown.
+  m_counter->cancel();
+  m_countDone = nullptr;
+  if (countSql.isEmpty()) return query->recordCount();
+  int count = query->knownRecordCount();
+  if (count < 0) {
+    // A small result is counted at once: the engine stops one row past the
+    // limit, so a large one costs no more than its first rows.
+    const int probe = conn().countRowsUpTo(countSql, kCountAtOnceRows + 1);
+    if (probe >= 0 && probe <= kCountAtOnceRows) count = probe;
+  }
+  return count >= 0 ? count : kCountPending;
+}
+
+void ClientView::startCount(const QString& countSql, std::function<void(int)> done) {
+  if (m_nodePending && m_nodeCountSql != countSql) m_nodePending = false;
+  m_countDone = std::move(done);
+  m_countTicket = m_counter->start(conn(), countSql);
+}
+
+void ClientView::finishNode(int count) {
+  m_nodePending = false;
+  SetIndicatorWidth(count);
+  m_focusedNode.RCount = count;
+  if (CurrentSession.IsSystem) StoreGroupRecordCount(conn(), m_focusedNode.ID, count);
+  emit nodeOpened(m_focusedNode, count);
 }
 
 void ClientView::showQueryFailure(const QString& message) {
@@ -344,6 +402,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
   if (!gridShown()) return;
   int rows = 0;
   QString failure;
+  QString countSql;
   {
     OpeningGuard guard(cxGDB, m_busy);
     const QString previous = query->sql();
@@ -351,10 +410,15 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     try {
       search.fields = ReadSearchFields(*query->database());
       const QString sql = KeywordStatement(search, CurrentSession);
+      if (query == m_query) {
+        KeywordSearch unordered = search;
+        unordered.orderBy.clear();
+        countSql = KeywordStatement(unordered, CurrentSession);
+      }
       query->close();
       query->setSql(sql);
       query->open();
-      rows = query->recordCount();
+      rows = query == m_query ? countAtOnce(query, countSql) : query->recordCount();
     } catch (const DbError& e) {
       failure = e.message();
       // The grid goes back to what it showed before the search.
@@ -370,10 +434,14 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     }
     if (failure.isEmpty() && query == m_query) {
       m_filters.clear();
-      emit recordsAvailable(rows > 0);
-      SetIndicatorWidth(rows);
-      emit statusPane1Changed(SearchCountText(rows));
-      emit statusPane2Changed(SearchFoundText(rows));
+      emit recordsAvailable(rows > 0 || (rows == kCountPending && !query->isEmpty()));
+      if (rows >= 0) {
+        SetIndicatorWidth(rows);
+        emit statusPane1Changed(SearchCountText(rows));
+        emit statusPane2Changed(SearchFoundText(rows));
+      } else {
+        emit statusPane1Changed(QString());
+      }
     }
   }
   if (!failure.isEmpty()) {
@@ -384,13 +452,23 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     fillGroupValues();
     onSelectionChanged(false);
   }
+  if (rows == kCountPending) {
+    startCount(countSql, [this](int n) {
+      SetIndicatorWidth(n);
+      emit statusPane1Changed(SearchCountText(n));
+      emit statusPane2Changed(SearchFoundText(n));
+      emit searchDone(n);
+    });
+    return;
+  }
   emit searchDone(rows);
 }
 
 void ClientView::FilterByInitial(const QString& letter) {
   emit statusPane2Changed(InitialFilterText(letter));
   if (CurrentViewSql.isEmpty()) return;
-  OpenViewSql(InitialFilterStatement(CurrentViewSql, letter, CurrentOrderBy));
+  OpenViewSql(InitialFilterStatement(CurrentViewSql, letter, CurrentOrderBy),
+              InitialFilterStatement(CurrentViewSql, letter, QString()));
 }
 
 void ClientView::onPinyinTabChanged(int index) {
@@ -439,11 +517,17 @@ int ClientView::OpenNode(const rCatalogData& node) {
   if (CurrentViewSql.isEmpty()) return -1;
   int count = 0;
   if (gridShown()) {
-    count = OpenViewSql(CurrentViewSql + CurrentOrderBy);
-    if (count < 0) return -1;  // said by OpenViewSql; the node keeps its last count
-    SetIndicatorWidth(count);
+    count = OpenViewSql(CurrentViewSql + CurrentOrderBy, CurrentViewSql);
+    if (count == -1) return -1;  // said by OpenViewSql; the node keeps its last count
+    if (count >= 0) SetIndicatorWidth(count);
   }
+  if (count == kCountPending) {
+    m_nodePending = true;
+    m_nodeCountSql = CurrentViewSql;
+  }
+  // The tab's reopening of the same statement keeps a pending node count.
   if (pinyinBarShown() && PCPYfilter->currentIndex() != 0) PCPYfilter->setCurrentIndex(0);
+  if (count == kCountPending) return kCountPending;  // finishNode follows with the count
   m_focusedNode.RCount = count;
   // The stored count only seeds the tree's next fill; a failure to store it
   // leaves what the user sees now right, so it is not reported.
@@ -488,6 +572,9 @@ void ClientView::SetSortTerms(const QString& terms) {
 // -------------------------------------------------------------------- grid
 
 void ClientView::OpenClientView() {
+  m_counter->cancel();
+  m_countDone = nullptr;
+  m_nodePending = false;
   if (m_query->isOpen()) m_query->close();
   try {
     BuildClientGridColumns(conn(), cxGDB, ClientIdColumn, ClassViewColumn, TextColorColumn);

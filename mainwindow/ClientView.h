@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace vm {
 
+class BackgroundCount;
 class ClientGridModel;
 class Database;
 class Dataset;
@@ -41,12 +42,20 @@ class ClientView : public QWidget {
   // query, or a dialog's own); nothing for a blank key word.
   void BuildViewSql(Dataset* query, const QString& keyword);
   // Opens sql on the client query; its row count, or -1 when it failed (the
-  // engine's message then shows in the status pane and a box).
-  int OpenViewSql(const QString& sql);
+  // engine's message then shows in the status pane and a box). With
+  // countSql (the same rows without ORDER BY) a result larger than a few
+  // hundred rows shows its first screen at once and is counted on a worker:
+  // the return is then kCountPending and the count texts follow; a newer
+  // opening drops that count.
+  int OpenViewSql(const QString& sql, const QString& countSql = {});
+  static constexpr int kCountPending = -2;
+  // Up to this many rows a result is counted at once, before the return.
+  static constexpr int kCountAtOnceRows = 512;
   // "All" or "A" .. "Z".
   void FilterByInitial(const QString& letter);
   // The records of a focused tree node; the count, or -1 when refused, for
-  // the owners' heading or when the statement failed (said as above).
+  // the owners' heading or when the statement failed (said as above), or
+  // kCountPending: nodeOpened then brings the count when the engine has it.
   int OpenNode(const rCatalogData& node);
   // The same, storing the count as the node's RCount in the tree.
   int OpenNode(GroupTree& tree, GroupNode* node);
@@ -136,7 +145,10 @@ class ClientView : public QWidget {
   // clear the owner box).
   void recordsAvailable(bool any);
   // After a node opened: its count; the editor resets its operation state.
+  // For a large node it comes after the first screen, from the count.
   void nodeOpened(const vm::rCatalogData& node, int count);
+  // A count started by an opening arrived (or none is pending any more).
+  void countDone();
   // After a key-word search: bring the editor page FFindView forward.
   void searchDone(int count);
   void currentClientChanged(const QString& clientId);
@@ -160,6 +172,14 @@ class ClientView : public QWidget {
   void onSelectionChanged(bool announce = true);
   // A customer statement failed: its message in status pane 1 and a box.
   void showQueryFailure(const QString& message);
+  // The count of the just opened `query`: at once when it is known or the
+  // result is small (read whole), else kCountPending. Empty countSql: the
+  // dataset's own count, whatever it costs.
+  int countAtOnce(Dataset* query, const QString& countSql);
+  // Counts countSql on a worker; `done` gets the count unless a newer
+  // opening came first.
+  void startCount(const QString& countSql, std::function<void(int)> done);
+  void finishNode(int count);
   void onPinyinTabChanged(int index);
   void onCurrentRowChanged();
   void showSearchOptions();
@@ -171,6 +191,13 @@ class ClientView : public QWidget {
 
   TDM* m_dm;
   Dataset* m_query;
+  BackgroundCount* m_counter;
+  quint64 m_countTicket = 0;
+  std::function<void(int)> m_countDone;
+  // A node whose count is still coming (its statement without ORDER BY);
+  // the pinyin bar's reopening of the same statement keeps it.
+  bool m_nodePending = false;
+  QString m_nodeCountSql;
   ClientGridModel* m_model;
   QToolButton* m_closePinyin = nullptr;
   QWidget* m_pinyinRow = nullptr;

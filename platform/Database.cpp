@@ -243,6 +243,23 @@ int Database::countRows(const QString& sql) {
   return count.value(0).toInt();
 }
 
+int Database::countRowsUpTo(const QString& sql, int limit) {
+  QString inner = translate(sql).trimmed();
+  while (inner.endsWith(';')) inner.chop(1);
+  const QString text =
+      m_settings.engine == DbEngine::SqlServer
+          ? QStringLiteral("SELECT count(*) FROM (SELECT TOP %2 1 AS vm_one FROM (%1) vm_rows) vm_count")
+                .arg(inner)
+                .arg(limit)
+          : QStringLiteral("SELECT count(*) FROM (SELECT 1 AS vm_one FROM (%1) vm_rows LIMIT %2) vm_count")
+                .arg(inner)
+                .arg(limit);
+  QSqlQuery count(handle());
+  count.setForwardOnly(true);
+  if (!count.exec(text) || !count.next()) return -1;
+  return count.value(0).toInt();
+}
+
 std::vector<Database::ColumnKind> Database::columnKinds(const QSqlQuery& result) const {
   const QSqlRecord record = result.record();
   const int n = record.count();
@@ -275,6 +292,27 @@ void Database::ensureEngineObjects() {
 QStringList Database::tableNames() const { return handle().tables(QSql::Tables); }
 
 bool Database::hasTable(const QString& name) const { return tableNames().contains(name, Qt::CaseInsensitive); }
+
+QStringList Database::indexNames() {
+  QString sql;
+  switch (m_settings.engine) {
+    case DbEngine::SQLite:
+      sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+      break;
+    case DbEngine::PostgreSQL:
+      sql = QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
+      break;
+    case DbEngine::SqlServer:
+      sql = QStringLiteral("SELECT name FROM sys.indexes WHERE name IS NOT NULL");
+      break;
+  }
+  QSqlQuery q(handle());
+  q.setForwardOnly(true);
+  if (!q.exec(sql)) throw DbError(q.lastError().text(), sql);
+  QStringList names;
+  while (q.next()) names << q.value(0).toString();
+  return names;
+}
 
 void Database::beginTransaction() {
   if (m_settings.engine == DbEngine::SQLite) {

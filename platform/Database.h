@@ -98,6 +98,9 @@ class Database {
   // than reading them (SQLite, whose rows come one by one); -1 elsewhere or
   // when the count fails. `sql` is in the program's dialect.
   int countRows(const QString& sql);
+  // The rows a SELECT returns, counted no further than `limit`: the engine
+  // stops there. -1 when the count fails. `sql` is in the program's dialect.
+  int countRowsUpTo(const QString& sql, int limit);
   // The kind of each column of `result`, a statement run on this connection.
   std::vector<ColumnKind> columnKinds(const QSqlQuery& result) const;
 
@@ -112,6 +115,9 @@ class Database {
   // User tables of the database, as the engine spells them.
   QStringList tableNames() const;
   bool hasTable(const QString& name) const;  // case-insensitive
+  // Index names of the connection's own schema (on PostgreSQL index names
+  // are per schema), as the engine spells them. Throws DbError.
+  QStringList indexNames();
 
   void beginTransaction();
   void commit();

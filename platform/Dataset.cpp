@@ -329,6 +329,13 @@ int Dataset::recordCount() {
   return static_cast<int>(m_rows.size());
 }
 
+int Dataset::knownRecordCount() const {
+  if (!isOpen()) return 0;
+  if (!m_sourceActive) return static_cast<int>(m_rows.size());
+  if (m_sourceRemaining >= 0) return static_cast<int>(m_rows.size()) + m_sourceRemaining;
+  return -1;
+}
+
 bool Dataset::isEmpty() { return !isOpen() || !ensureRow(0); }
 
 void Dataset::clearResult() {

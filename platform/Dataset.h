@@ -126,6 +126,9 @@ class Dataset : public QObject {
   // navigation reaches them, when a grid asks, and when the event loop is
   // idle, so an open statement does not stay pending on the connection.
   int loadedRowCount() const { return static_cast<int>(m_rows.size()); }
+  // The number of records when known without asking the engine (the result
+  // is read to its end, or the engine gave its size); -1 otherwise.
+  int knownRecordCount() const;
   bool canFetchMore() const { return m_sourceActive; }
   void fetchMore(int rows);
   void fetchAll();

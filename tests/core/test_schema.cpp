@@ -2,6 +2,7 @@
 #include "core/DbHelpers.h"
 #include "core/LoginPassword.h"
 #include "core/Schema.h"
+#include "core/ViewIndexes.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
@@ -15,6 +16,7 @@ class SchemaTest : public vmtest::EngineTest {
   int count(const QString& sql) { return QueryScalar(db(), sql).toInt(); }
   QString version() { return QueryScalar(db(), QStringLiteral("SELECT VerNumber FROM DBVER")).toString(); }
   void startUp() { UpgradeDatabase(db(), CreateMissingTables(db())); }
+  bool hasIndex(const QString& name) { return db().indexNames().contains(name, Qt::CaseInsensitive); }
 
   // A database as an older program left it: installer tables without the
   // columns added later, and a version row.
@@ -177,6 +179,52 @@ TEST_P(SchemaTest, FailedCreationLeavesNothingHalfDone) {
   EXPECT_THROW(CreateMissingTables(db()), DbError);
   EXPECT_FALSE(db().hasTable(QStringLiteral("Employee")));
   EXPECT_FALSE(db().hasTable(QStringLiteral("DBVER")));
+}
+
+TEST_P(SchemaTest, ViewIndexesAfterInstallAndAfterAStartThatFindsThemMissing) {
+  InstallTables(db());
+  startUp();
+  for (const TableIndex& ix : ViewIndexes()) EXPECT_TRUE(hasIndex(ix.name)) << ix.name.toStdString();
+  EXPECT_EQ(CreateMissingIndexes(db()), 0) << "nothing left to make";
+
+  // A current database made before the indexes existed gets them at its next start.
+  for (const char* name : {"IX_CLIENTINFO_ClientSName", "IX_CLASS_PID", "IX_CLASSRECORD_CID"})
+    db().execute(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)));
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientSName")));
+  startUp();
+  EXPECT_EQ(version(), QStringLiteral("1.6"));
+  for (const TableIndex& ix : ViewIndexes()) EXPECT_TRUE(hasIndex(ix.name)) << ix.name.toStdString();
+}
+
+TEST_P(SchemaTest, OlderDatabaseGetsTheViewIndexesOfItsColumns) {
+  makeOldDatabase(QStringLiteral("1.2"), true);  // a few customer columns, no indexes
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientName")));
+  startUp();  // an index whose column the old table lacks is left out, not an error
+  for (const char* name : {"IX_CLIENTINFO_ClientName", "IX_CLASS_PID", "IX_CLASSRECORD_CLASSID", "IX_CLASSRECORD_CID",
+                           "IX_CLIENTMAIN_CMID", "IX_ATTACHMENT_ClientID", "IX_Employee_DeptID"})
+    EXPECT_TRUE(hasIndex(QString::fromLatin1(name))) << name;
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientSName"))) << "the old table has no such column";
+  EXPECT_EQ(version(), QStringLiteral("1.6"));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = 'old'")).toString(),
+            QStringLiteral("老客户"));
+}
+
+// An index the engine refuses costs speed only: the start goes on and makes
+// the others; the installer's own call says so.
+TEST_P(SchemaTest, RefusedIndexDoesNotStopTheStart) {
+  InstallTables(db());
+  db().execute(QStringLiteral("DROP INDEX IX_CLASS_PID"));
+  db().execute(QStringLiteral("DROP INDEX IX_CLIENTINFO_ClientName"));
+  db().execute(QStringLiteral("CREATE TABLE IX_CLASS_PID (x int NULL)"));  // takes the index's name
+  EXPECT_NO_THROW(startUp());
+  EXPECT_TRUE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientName")));
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLASS_PID")));
+  EXPECT_EQ(version(), QStringLiteral("1.6"));
+  EXPECT_THROW(CreateMissingIndexes(db()), DbError);
+  QStringList refused;
+  EXPECT_EQ(CreateMissingIndexes(db(), &refused), 0);
+  ASSERT_EQ(refused.size(), 1);
+  EXPECT_TRUE(refused[0].startsWith(QStringLiteral("IX_CLASS_PID: "))) << refused[0].toStdString();
 }
 
 VM_INSTANTIATE_ENGINE_TEST(SchemaTest);

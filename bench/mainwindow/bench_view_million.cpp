@@ -1,0 +1,421 @@
+// The customer view on a large customer base, beside the engine alone.
+//
+//   bench_view_million [--engine sqlite|postgresql] [--customers 100000|1000000] [--db FILE] [--pgdb NAME]
+//
+// Data: bench/data/CustomerGenerator (2,000 groups, 20 owners), generated
+// once into FILE (SQLite; default /tmp/vomark-bench-<n>.db) or database NAME
+// on the server of VOMARK_TEST_PG (default vmbench_<n>) and reused while it
+// holds that many customers.
+//
+// For each opening it prints the view's time to its first screen and to
+// its record count beside the engine's own time for the first screen of
+// the same statement (first rows through the same index, no count: SQLite
+// through its C API, PostgreSQL through a cursor's first FETCH), and their
+// ratio; the longest stall of the event loop (a timer ticking every 2 ms
+// on the GUI thread) while the view opens and loads, scrolls to its end,
+// and is left; and the resident memory at each step.
+#include "bench/data/CustomerGenerator.h"
+#include "core/AppState.h"
+#include "core/ClientQuery.h"
+#include "core/DataModule.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "core/Session.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientGrid.h"
+#include "mainwindow/ClientView.h"
+#include "platform/Dataset.h"
+#include "platform/Query.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+constexpr int kScreenRows = 40;  // rows a grid shows after opening
+constexpr int kRuns = 5;
+
+double rssMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The longest gap between ticks of a 2 ms timer on the GUI thread.
+class StallMeter {
+ public:
+  StallMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(2);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const qint64 now = m_clock.nsecsElapsed();
+      m_longest = std::max(m_longest, now - m_last);
+      m_last = now;
+    });
+  }
+  void start() {
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+    m_timer.start();
+  }
+  double stopMs() {
+    m_timer.stop();
+    m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
+    return m_longest / 1e6;
+  }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  qint64 m_last = 0;
+  qint64 m_longest = 0;
+};
+
+// Runs the event loop until `done` holds (checked every millisecond) or
+// `limitMs` passed; the time it took.
+double waitFor(const std::function<bool()>& done, int limitMs = 600000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  return t.nsecsElapsed() / 1e6;
+}
+
+// The event loop until the view's result stops growing for `quietMs`.
+void settle(Dataset* q, int quietMs = 400) {
+  int last = -1;
+  QElapsedTimer quiet;
+  quiet.start();
+  while (quiet.elapsed() < quietMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const int now = q->loadedRowCount();
+    if (now != last) {
+      last = now;
+      quiet.restart();
+    }
+  }
+}
+
+struct Options {
+  DbEngine engine = DbEngine::SQLite;
+  CustomerSpec spec;
+  QString file;
+  QString pgName;
+};
+
+bool parse(const QStringList& args, Options* o) {
+  for (int i = 1; i < args.size(); ++i) {
+    const QString a = args[i], v = args.value(i + 1);
+    if (a == QLatin1String("--engine")) {
+      if (v == QLatin1String("sqlite"))
+        o->engine = DbEngine::SQLite;
+      else if (v == QLatin1String("postgresql"))
+        o->engine = DbEngine::PostgreSQL;
+      else
+        return false;
+    } else if (a == QLatin1String("--customers"))
+      o->spec.customers = v.toInt();
+    else if (a == QLatin1String("--db"))
+      o->file = v;
+    else if (a == QLatin1String("--pgdb"))
+      o->pgName = v;
+    else
+      return false;
+    ++i;
+  }
+  if (o->file.isEmpty()) o->file = QStringLiteral("/tmp/vomark-bench-%1.db").arg(o->spec.customers);
+  if (o->pgName.isEmpty()) o->pgName = QStringLiteral("vmbench_%1").arg(o->spec.customers);
+  return o->spec.customers > 0;
+}
+
+ConnectionSettings pgSettings(const QString& name) {
+  ConnectionSettings s;
+  s.engine = DbEngine::PostgreSQL;
+  s.server = QStringLiteral("127.0.0.1");
+  for (const QString& part : qEnvironmentVariable("VOMARK_TEST_PG").split(';', Qt::SkipEmptyParts)) {
+    const QString key = part.section('=', 0, 0).trimmed(), value = part.section('=', 1).trimmed();
+    if (key == QLatin1String("host"))
+      s.server = value;
+    else if (key == QLatin1String("port"))
+      s.port = value.toInt();
+    else if (key == QLatin1String("user"))
+      s.user = value;
+    else if (key == QLatin1String("password"))
+      s.password = value;
+  }
+  s.database = name;
+  return s;
+}
+
+int customerCount(Database& db) {
+  if (!db.hasTable(QStringLiteral("CLIENTINFO"))) return -1;
+  try {
+    return QueryScalar(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt();
+  } catch (const DbError&) {
+    return -1;
+  }
+}
+
+// An installed database holding the generated customers.
+std::unique_ptr<Database> prepareDatabase(const Options& o) {
+  ConnectionSettings s;
+  if (o.engine == DbEngine::SQLite) {
+    s.database = o.file;
+  } else {
+    if (qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) qFatal("set VOMARK_TEST_PG for PostgreSQL");
+    s = pgSettings(o.pgName);
+  }
+  QString error;
+  std::unique_ptr<Database> db = Database::open(s, &error);
+  if (db && customerCount(*db) == o.spec.customers) return db;
+  db.reset();
+  if (o.engine == DbEngine::SQLite) {
+    QFile::remove(o.file);
+  } else {
+    auto admin = Database::open(pgSettings(QStringLiteral("postgres")), &error);
+    if (!admin) qFatal("cannot reach PostgreSQL: %s", qPrintable(error));
+    admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(o.pgName));
+    admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(o.pgName));
+  }
+  db = Database::open(s, &error);
+  if (!db) qFatal("cannot open the database: %s", qPrintable(error));
+  QElapsedTimer t;
+  t.start();
+  InstallTables(*db);
+  UpgradeDatabase(*db, CreateMissingTables(*db));
+  GenerateCustomers(*db, o.spec);
+  std::printf("generated %d customers in %.1f s\n", o.spec.customers, t.elapsed() / 1000.0);
+  return db;
+}
+
+// The engine alone: the first screen of `sql` through its own interface.
+class Engine {
+ public:
+  explicit Engine(Database& db) : m_db(db) {}
+
+  double firstScreenMs(const QString& sql) {
+    const QString text = m_db.translate(sql);
+    QElapsedTimer t;
+    t.start();
+    if (m_db.engine() == DbEngine::SQLite)
+      sqliteScreen(text.toUtf8());
+    else
+      cursorScreen(text);
+    return t.nsecsElapsed() / 1e6;
+  }
+
+ private:
+  void sqliteScreen(const QByteArray& text) {
+    sqlite3* h = *static_cast<sqlite3* const*>(m_db.handle().driver()->handle().constData());
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), -1, &st, nullptr) != SQLITE_OK)
+      qFatal("prepare: %s", sqlite3_errmsg(h));
+    for (int read = 0; read < kScreenRows && sqlite3_step(st) == SQLITE_ROW; ++read)
+      for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) m_sink += sqlite3_column_bytes(st, c);
+    sqlite3_finalize(st);
+  }
+  void cursorScreen(const QString& text) {
+    QSqlQuery q(m_db.handle());
+    q.setForwardOnly(true);
+    const auto run = [&](const QString& s) {
+      if (!q.exec(s)) qFatal("%s: %s", qPrintable(s.left(60)), qPrintable(q.lastError().text()));
+    };
+    run(QStringLiteral("BEGIN"));
+    run(QStringLiteral("DECLARE bench_screen NO SCROLL CURSOR FOR ") + text);
+    run(QStringLiteral("FETCH %1 FROM bench_screen").arg(kScreenRows));
+    while (q.next())
+      for (int c = 0, n = q.record().count(); c < n; ++c) m_sink += q.value(c).toString().size();
+    run(QStringLiteral("CLOSE bench_screen"));
+    run(QStringLiteral("COMMIT"));
+  }
+
+  Database& m_db;
+  qint64 m_sink = 0;
+};
+
+struct Timing {
+  double screen = 0;  // first rows in the grid
+  double count = 0;   // the record count shown
+};
+
+class Bench {
+ public:
+  Bench(TDM* dm, ClientView* view) : m_dm(dm), m_view(view) {
+    QObject::connect(view, &ClientView::statusPane1Changed, [this](const QString& text) {
+      if (text.contains(QStringLiteral("记录数为"))) m_countShown = true;
+    });
+  }
+
+  // Runs `open` from the event loop and times its first screen and count.
+  Timing time(const std::function<void()>& open) {
+    m_countShown = false;
+    QElapsedTimer t;
+    Timing r;
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+      t.start();
+      open();
+      // The rows are in the grid's model; the next pass of the event loop
+      // paints them (timed apart from later work of the loop, such as the
+      // dataset's reading ahead).
+      if (m_view->model()->rowCount() > 0) r.screen = t.nsecsElapsed() / 1e6;
+      started = true;
+    });
+    waitFor([&] { return started; });
+    if (r.screen == 0) {
+      waitFor([&] { return m_view->model()->rowCount() > 0; });
+      r.screen = t.nsecsElapsed() / 1e6;
+    }
+    waitFor([&] { return m_countShown; });
+    r.count = t.nsecsElapsed() / 1e6;
+    return r;
+  }
+
+  void compare(const char* what, const std::function<void()>& open, const QString& sql, Engine& engine) {
+    std::vector<double> screens, counts, engines;
+    for (int i = 0; i < kRuns; ++i) {
+      const Timing r = time(open);
+      screens.push_back(r.screen);
+      counts.push_back(r.count);
+      settle(m_dm->QryViewClient, 50);
+      engines.push_back(engine.firstScreenMs(sql));
+    }
+    const double ours = median(screens), theirs = median(engines);
+    std::printf("%-28s first screen %9.2f ms   count %9.2f ms   engine %8.2f ms   ratio %7.2f\n", what, ours,
+                median(counts), theirs, ours / std::max(theirs, 0.001));
+  }
+
+ private:
+  TDM* m_dm;
+  ClientView* m_view;
+  bool m_countShown = false;
+};
+
+rCatalogData allRecords() {
+  rCatalogData d;
+  d.IsSystem = 1;
+  d.Kind = KindAllRecords;
+  d.Caption = QStringLiteral("所有记录");
+  return d;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Options o;
+  if (!parse(app.arguments(), &o)) {
+    std::fprintf(stderr,
+                 "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME]\n");
+    return 2;
+  }
+  std::unique_ptr<Database> db = prepareDatabase(o);
+  std::unique_ptr<Database> engineConn = db->clone();
+  std::printf("engine %s, %d customers, %d groups, %d owners\n", o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL",
+              o.spec.customers, o.spec.groups, o.spec.owners);
+
+  CurrentSession.IsSystem = true;
+  CurrentSession.Range = 10;
+  CurrentSession.UserFilter = OwnerFilter(o.spec);
+  ProgramOptions.IsSortSeach = false;
+  auto dm = std::make_unique<TDM>();
+  dm->attach(std::move(db));
+  DM = dm.get();
+  auto view = std::make_unique<ClientView>(dm.get());
+  view->resize(1000, 700);
+  view->show();
+  view->OpenClientView();
+  view->SetSortTerms(QStringLiteral("ClientSName"));
+  QCoreApplication::processEvents();
+
+  Engine engine(*engineConn);
+  Bench bench(dm.get(), view.get());
+  const double rssStart = rssMb();
+  const QString allSql = BuildClientQuery(*dm->ADOCM, allRecords(), CurrentSession) + CurrentOrderBy;
+
+  // Longest stall and memory over one opening of "所有记录" and its loading.
+  StallMeter stall;
+  stall.start();
+  const Timing first = bench.time([&] { view->OpenNode(allRecords()); });
+  settle(dm->QryViewClient);
+  const double stallOpen = stall.stopMs();
+  const double engineFirst = engine.firstScreenMs(allSql);
+  std::printf("%-28s first screen %9.2f ms   count %9.2f ms   engine %8.2f ms   ratio %7.2f\n",
+              "所有记录, first opening", first.screen, first.count, engineFirst,
+              first.screen / std::max(engineFirst, 0.001));
+  const double rssOpen = rssMb();
+  std::printf("loaded after opening: %d rows\n", dm->QryViewClient->loadedRowCount());
+
+  bench.compare(
+      "所有记录", [&] { view->OpenNode(allRecords()); }, allSql, engine);
+
+  const QString keyword = QStringLiteral("王伟");
+  KeywordSearch search;
+  search.keyword = keyword;
+  search.fields = ReadSearchFields(*dm->ADOCM);
+  search.orderBy = CurrentOrderBy;
+  bench.compare(
+      "key word 王伟", [&] { view->BuildViewSql(dm->QryViewClient, keyword); },
+      KeywordStatement(search, CurrentSession), engine);
+
+  view->OpenNode(allRecords());
+  settle(dm->QryViewClient, 50);
+  bench.compare(
+      "pinyin tab B", [&] { view->FilterByInitial(QStringLiteral("B")); },
+      InitialFilterStatement(CurrentViewSql, QStringLiteral("B"), CurrentOrderBy), engine);
+
+  // Scrolling to the end of "所有记录", then leaving the view.
+  view->OpenNode(allRecords());
+  settle(dm->QryViewClient, 50);
+  stall.start();
+  QElapsedTimer t;
+  t.start();
+  // As a user holding Ctrl+End: the grid asks for more rows at its bottom.
+  do {
+    view->cxGDB->scrollToBottom();
+    QCoreApplication::processEvents();
+  } while (view->model()->canFetchMore({}));
+  const double endMs = t.nsecsElapsed() / 1e6;
+  std::printf("rows in the grid at the end: %d\n", view->model()->rowCount());
+  settle(dm->QryViewClient);
+  const double stallEnd = stall.stopMs();
+  const double rssEnd = rssMb();
+  stall.start();
+  view->OpenClientView();  // closes the client query
+  settle(dm->QryViewClient);
+  const double stallLeave = stall.stopMs();
+  const double rssLeft = rssMb();
+
+  std::printf(
+      "longest stall: opening %.1f ms, scrolling to the end %.1f ms (end reached after %.0f ms), leaving %.1f ms\n",
+      stallOpen, stallEnd, endMs, stallLeave);
+  std::printf("RSS: start %.0f MB, after opening %.0f MB, at the end %.0f MB, after leaving %.0f MB\n", rssStart,
+              rssOpen, rssEnd, rssLeft);
+  view.reset();
+  DM = nullptr;
+  return 0;
+}

@@ -1,0 +1,68 @@
+#include "core/ViewIndexes.h"
+
+#include "core/ViewQuery.h"
+#include "platform/Database.h"
+#include "platform/Query.h"
+
+#include <QHash>
+
+namespace vm {
+
+namespace {
+
+TableIndex indexOn(const QString& table, const QString& column) {
+  return {QStringLiteral("IX_%1_%2").arg(table, column), table, column};
+}
+
+}  // namespace
+
+const QList<TableIndex>& ViewIndexes() {
+  static const QList<TableIndex> indexes = [] {
+    QList<TableIndex> list;
+    for (const SortCommand& c : SortCommands())
+      list << indexOn(QStringLiteral("CLIENTINFO"), QString::fromLatin1(c.column));
+    // No index on CLIENTINFO(UserID): with it SQLite drives "所有记录" from
+    // the few owners through it and sorts every customer, instead of
+    // walking the order's index and stopping after the first screen.
+    list << indexOn(QStringLiteral("CLASS"), QStringLiteral("PID"))
+         << indexOn(QStringLiteral("CLASSRECORD"), QStringLiteral("CLASSID"))
+         << indexOn(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"))
+         << indexOn(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"))
+         << indexOn(QStringLiteral("CONTACT"), QStringLiteral("ClientID"))
+         << indexOn(QStringLiteral("ATTACHMENT"), QStringLiteral("ClientID"))
+         << indexOn(QStringLiteral("Employee"), QStringLiteral("DeptID"));
+    return list;
+  }();
+  return indexes;
+}
+
+int CreateMissingIndexes(Database& conn, QStringList* failures) {
+  const QStringList present = conn.indexNames();
+  const QStringList tables = conn.tableNames();
+  QHash<QString, bool> columnKnown;  // "table.column" in lower case
+  const auto hasColumn = [&](const QString& table, const QString& column) {
+    const QString key = (table + QLatin1Char('.') + column).toLower();
+    const auto it = columnKnown.constFind(key);
+    if (it != columnKnown.constEnd()) return *it;
+    Query q(conn);
+    q.open(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));  // the columns, not the rows
+    const bool known = q.columnIndex(column) >= 0;
+    columnKnown.insert(key, known);
+    return known;
+  };
+  int made = 0;
+  for (const TableIndex& ix : ViewIndexes()) {
+    if (present.contains(ix.name, Qt::CaseInsensitive)) continue;
+    if (!tables.contains(ix.table, Qt::CaseInsensitive) || !hasColumn(ix.table, ix.column)) continue;
+    try {
+      conn.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(ix.name, ix.table, ix.column));
+      ++made;
+    } catch (const DbError& e) {
+      if (!failures) throw;
+      *failures << ix.name + QStringLiteral(": ") + e.message();
+    }
+  }
+  return made;
+}
+
+}  // namespace vm
