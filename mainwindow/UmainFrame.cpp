@@ -303,6 +303,17 @@ void TFmain::embedComponents() {
     RzPS->setValue(total > 0 ? done : 0);
     RzPS->setVisible(total > 0);
   });
+  // A large result's count arrives after its rows: the focused node shows it
+  // then, unless the user has gone on to another node.
+  connect(FClientView, &ClientView::nodeOpened, this, [this](const rCatalogData& opened, int count) {
+    GroupNode* node = FGroupTree->focusedNode();
+    if (!node || count < 0) return;
+    const rCatalogData& d = node->data;
+    if (d.ID != opened.ID || d.UserID != opened.UserID || d.Kind != opened.Kind || d.IsSystem != opened.IsSystem)
+      return;
+    FGroupTree->SetNodeCount(node, count);
+    fitTreePane();
+  });
   connect(FClientView, &ClientView::statusPane1Changed, RzSP1, &QLabel::setText);
   connect(FClientView, &ClientView::statusPane2Changed, RzSP2, &QLabel::setText);
   connect(FClientView, &ClientView::recordsAvailable, PageControlM, &QWidget::setEnabled);

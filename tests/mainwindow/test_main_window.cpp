@@ -235,6 +235,22 @@ TEST_P(MainWindowTest, FirstShowingWritesStatusLogAndBuildsTheView) {
   EXPECT_EQ(logLines(QStringLiteral("管理员")), 2);
 }
 
+// A result too large to count at once shows its rows first; the node's
+// count in the tree and the count pane follow when the engine has it.
+TEST_P(MainWindowTest, LateCountReachesTheTreeNode) {
+  db().beginTransaction();
+  for (int i = 0; i < 700; ++i) addClient(QStringLiteral("客户%1").arg(i));
+  db().commit();
+  TFmain* w = showWindow();
+  GroupNode* all = topNode(QStringLiteral("所有记录"));
+  ASSERT_NE(all, nullptr);
+  QSignalSpy counted(w->FClientView, &ClientView::countDone);
+  w->FGroupTree->focusNode(all);
+  if (all->data.RCount != 700) ASSERT_TRUE(counted.count() > 0 || counted.wait(20000));
+  EXPECT_EQ(all->data.RCount, 700);
+  EXPECT_TRUE(w->RzSP1->text().contains(QStringLiteral("700"))) << w->RzSP1->text().toStdString();
+}
+
 TEST_P(MainWindowTest, CaptionTakesTheUsersAddition) {
   IniFile ini(configPath());
   ini.writeString(QStringLiteral("Others"), QStringLiteral("MainCaption"), QStringLiteral("销售部"));
