@@ -212,6 +212,8 @@ void TFmain::buildMenus() {
   // Help.
   NAccessWeb = mnuHelp->addAction(QStringLiteral("访问主页"));
   connect(NAccessWeb, &QAction::triggered, this, [] { ShellOpen(MakerWebSite); });
+  // No real address of the maker's site is known yet: nothing to visit.
+  NAccessWeb->setEnabled(!IsPlaceholderAddress(MakerWebSite));
 
   // Tool bar.
   bxbarTool = addToolBar(QStringLiteral("工具栏"));

@@ -30,7 +30,7 @@ struct ConnectionSettings {
   QString user;
   QString password;
   bool osLogin = false;            // log in as the operating-system user
-  int connectTimeoutSeconds = 10;  // 0: the driver's default
+  int connectTimeoutSeconds = 10;  // 0 or less: 10 seconds
 };
 
 // A failed statement. what() is the engine's message (UTF-8).

@@ -246,7 +246,9 @@ TEST_P(MainWindowTest, LateCountReachesTheTreeNode) {
   ASSERT_NE(all, nullptr);
   QSignalSpy counted(w->FClientView, &ClientView::countDone);
   w->FGroupTree->focusNode(all);
-  if (all->data.RCount != 700) ASSERT_TRUE(counted.count() > 0 || counted.wait(20000));
+  if (all->data.RCount != 700) {
+    ASSERT_TRUE(counted.count() > 0 || counted.wait(20000));
+  }
   EXPECT_EQ(all->data.RCount, 700);
   EXPECT_TRUE(w->RzSP1->text().contains(QStringLiteral("700"))) << w->RzSP1->text().toStdString();
 }
