@@ -21,6 +21,7 @@
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/platform/ZipEntries.h"
+#include "tests/support/DataModuleScope.h"
 #include "tests/support/SessionScope.h"
 #include "tests/support/TestDatabase.h"
 
@@ -62,16 +63,12 @@ class ClientViewTest : public vmtest::EngineTest {
     m_savedOptions = ProgramOptions;
     ProgramOptions.IsSortSeach = false;
     ProgramOptions.PromptSeconds = 10;
-    m_dm = std::make_unique<TDM>();
-    QString error;
-    m_dm->attach(db().clone(&error));
-    ASSERT_TRUE(m_dm->ADOCM) << error.toStdString();
-    m_savedDm = DM;
-    DM = m_dm.get();
+    m_dm = std::make_unique<vmtest::DataModuleScope>(db());
+    ASSERT_TRUE(m_dm->ok());
     m_session = std::make_unique<vmtest::SessionScope>(
         vmtest::ViewerSession(10, QStringLiteral(" (UserID = 'e1') or  (UserID = 'e2') "), true, QStringLiteral("m1")),
         BuildOrderBy(QStringLiteral("ClientSName")));
-    view = std::make_unique<ClientView>(m_dm.get());
+    view = std::make_unique<ClientView>(m_dm->get());
     view->resize(900, 520);
     tester = std::make_unique<QAbstractItemModelTester>(view->model(),
                                                         QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -82,7 +79,6 @@ class ClientViewTest : public vmtest::EngineTest {
   void TearDown() override {
     tester.reset();
     view.reset();
-    DM = m_savedDm;
     m_dm.reset();
     ProgramOptions = m_savedOptions;
     m_session.reset();
@@ -140,7 +136,7 @@ class ClientViewTest : public vmtest::EngineTest {
     d.Caption = QStringLiteral("g%1").arg(id);
     return d;
   }
-  Dataset* query() const { return m_dm->QryViewClient; }
+  Dataset* query() const { return m_dm->get()->QryViewClient; }
   int rows() const { return view->model()->rowCount(); }
   int viewCfgInt(const QString& field, const QString& column) {
     return QueryScalar(
@@ -162,8 +158,7 @@ class ClientViewTest : public vmtest::EngineTest {
   }
 
   std::unique_ptr<vmtest::SessionScope> m_session;
-  std::unique_ptr<TDM> m_dm;
-  TDM* m_savedDm = nullptr;
+  std::unique_ptr<vmtest::DataModuleScope> m_dm;
   ProgramOptionsRecord m_savedOptions;
   std::unique_ptr<ClientView> view;
   std::unique_ptr<QAbstractItemModelTester> tester;

@@ -12,6 +12,7 @@
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
+#include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
 
@@ -67,16 +68,12 @@ class ViewCountTest : public vmtest::InstalledEngineTest {
     }
     m_savedOptions = ProgramOptions;
     ProgramOptions.IsSortSeach = false;
-    m_dm = std::make_unique<TDM>();
-    QString error;
-    m_dm->attach(db().clone(&error));
-    ASSERT_TRUE(m_dm->ADOCM) << error.toStdString();
-    m_savedDm = DM;
-    DM = m_dm.get();
+    m_dm = std::make_unique<vmtest::DataModuleScope>(db());
+    ASSERT_TRUE(m_dm->ok());
     m_session = std::make_unique<vmtest::SessionScope>(
         vmtest::ViewerSession(10, QStringLiteral(" (UserID = 'e1') "), true, QStringLiteral("m1")),
         BuildOrderBy(QStringLiteral("ClientSName")));
-    view = std::make_unique<ClientView>(m_dm.get());
+    view = std::make_unique<ClientView>(m_dm->get());
     view->resize(900, 520);
     QObject::connect(view.get(), &ClientView::statusPane1Changed, [this](const QString& t) { pane1 << t; });
     QObject::connect(view.get(), &ClientView::statusPane2Changed, [this](const QString& t) { pane2 << t; });
@@ -84,7 +81,6 @@ class ViewCountTest : public vmtest::InstalledEngineTest {
   }
   void TearDown() override {
     view.reset();
-    DM = m_savedDm;
     m_dm.reset();
     ProgramOptions = m_savedOptions;
     m_session.reset();
@@ -100,15 +96,14 @@ class ViewCountTest : public vmtest::InstalledEngineTest {
   // there at once; SQLite streams its rows and counts later.
   bool streamed() const { return engine() == DbEngine::SQLite; }
   int rows() const { return view->model()->rowCount(); }
-  Dataset* query() const { return m_dm->QryViewClient; }
+  Dataset* query() const { return m_dm->get()->QryViewClient; }
 
   std::unique_ptr<ClientView> view;
   QStringList pane1, pane2;
 
  private:
   std::unique_ptr<vmtest::SessionScope> m_session;
-  std::unique_ptr<TDM> m_dm;
-  TDM* m_savedDm = nullptr;
+  std::unique_ptr<vmtest::DataModuleScope> m_dm;
   ProgramOptionsRecord m_savedOptions;
 };
 
