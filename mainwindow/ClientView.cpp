@@ -84,6 +84,9 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   setObjectName(QStringLiteral("ClientView"));
   // The grid shows its column headers before the first node is opened.
   m_model->setHeadersWhileClosed(true);
+  // Any number of customers in bounded memory: rows are read as the grid
+  // scrolls and kept around where it shows them.
+  m_query->setRowWindow(kRowWindow);
   connect(m_counter, &BackgroundCount::counted, this, [this](quint64 ticket, int count) {
     if (ticket != m_countTicket || !m_countDone) return;
     const auto done = std::move(m_countDone);
@@ -581,6 +584,11 @@ void ClientView::OpenClientView() {
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical);
   }
+  // What each row keeps: the columns, its colour and what the status panes
+  // name; the editor reads the current record whole.
+  m_query->setCompactFields(m_model->visibleFields() + QStringList{QStringLiteral("ClientID"),
+                                                                  QStringLiteral("ClientName"),
+                                                                  QStringLiteral("TextColor")});
   fillGroupValues();
 }
 

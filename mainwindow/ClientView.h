@@ -51,6 +51,8 @@ class ClientView : public QWidget {
   static constexpr int kCountPending = -2;
   // Up to this many rows a result is counted at once, before the return.
   static constexpr int kCountAtOnceRows = 512;
+  // Rows whose values the client query keeps about where the grid shows.
+  static constexpr int kRowWindow = 2000;
   // "All" or "A" .. "Z".
   void FilterByInitial(const QString& letter);
   // The records of a focused tree node; the count, or -1 when refused, for

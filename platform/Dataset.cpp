@@ -9,6 +9,13 @@
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
+#include <QThreadPool>
+
+#include <limits>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vm {
 
@@ -18,6 +25,11 @@ namespace {
 // the event loop while the rest of a pending result is read.
 constexpr int kChunkRows = 64;
 constexpr int kIdleChunkRows = 4096;
+// Keys looked up together when rows of a windowed dataset are shown again.
+constexpr int kLookupRows = 128;
+// Rows a cursor FETCH asks for at most.
+constexpr int kMaxFetchRows = 8192;
+const QString kCursorName = QStringLiteral("vm_rows");
 
 [[noreturn]] void fail(const QString& message, const QString& sql = {}) { throw DbError(message, sql); }
 
@@ -148,29 +160,74 @@ void Dataset::open() {
   emit afterOpen();
 }
 
+// The connection a windowed result is read on, and whether through a
+// cursor. A result read on a connection of its own leaves the shared one
+// free for writes and never needs to be read to its end first.
+Database* Dataset::readerFor(bool* cursor) {
+  *cursor = false;
+  if (m_windowRows <= 0 || LimitsRows(m_sql)) return m_db;
+  const DbEngine engine = m_db->engine();
+  if (engine == DbEngine::SqlServer) return m_db;
+  if (engine == DbEngine::SQLite) {
+    const QString file = m_db->settings().database;
+    if (file.isEmpty() || file.startsWith(QLatin1Char(':'))) return m_db;  // a private in-memory database
+  }
+  if (m_reader && !m_reader->handle().isOpen()) m_reader.reset();
+  if (!m_reader) {
+    m_reader = m_db->clone();
+    if (!m_reader) return m_db;
+  }
+  *cursor = engine == DbEngine::PostgreSQL;
+  return m_reader.get();
+}
+
 void Dataset::openSource() {
   const QString text = m_db->translate(m_sql);
-  m_source = QSqlQuery(m_db->handle());
-  // A buffered result (PostgreSQL) is read on a scrollable query, so
-  // nothing stays pending on the connection; a forward-only one would keep
-  // the connection busy until read to its end.
-  const Database::ResultReading reading = m_db->resultReading();
-  m_source.setForwardOnly(reading != Database::ResultReading::Buffered);
-  if (!m_source.exec(text)) {
-    const QString error = m_source.lastError().text();
-    m_source = QSqlQuery();
-    fail(error, text);
+  bool cursor = false;
+  Database* reader = readerFor(&cursor);
+  m_source = QSqlQuery(reader->handle());
+  const Database::ResultReading reading = reader->resultReading();
+  if (cursor) {
+    // A cursor inside a read transaction of the reader: rows come as they
+    // are fetched, from one snapshot.
+    m_source.setForwardOnly(true);
+    const auto run = [&](const QString& statement) {
+      if (m_source.exec(statement)) return;
+      const QString error = m_source.lastError().text();
+      QSqlQuery(reader->handle()).exec(QStringLiteral("ROLLBACK"));
+      m_source = QSqlQuery();
+      fail(error, text);
+    };
+    run(QStringLiteral("BEGIN READ ONLY"));
+    run(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, text));
+    run(QStringLiteral("FETCH %1 FROM %2").arg(kChunkRows).arg(kCursorName));
+    m_cursor = true;
+    m_cursorDone = m_source.size() >= 0 && m_source.size() < kChunkRows;
+  } else {
+    // A buffered result (PostgreSQL) is read on a scrollable query, so
+    // nothing stays pending on the connection; a forward-only one would keep
+    // the connection busy until read to its end.
+    m_source.setForwardOnly(reading != Database::ResultReading::Buffered);
+    if (!m_source.exec(text)) {
+      const QString error = m_source.lastError().text();
+      m_source = QSqlQuery();
+      fail(error, text);
+    }
   }
   const QSqlRecord record = m_source.record();
   m_fields.clear();
   for (int i = 0; i < record.count(); ++i) m_fields << record.fieldName(i);
-  readFieldKinds();
+  readFieldKinds(*reader);
   m_baseResolved = false;
   m_sourceActive = true;
-  m_sourcePending = reading == Database::ResultReading::Streamed;
+  // Only a statement pending on the shared connection must be settled
+  // before this dataset writes through it.
+  m_sourcePending = reading == Database::ResultReading::Streamed && reader == m_db;
   m_sourceRemaining = -1;
   m_sourceRead = 0;
-  if (m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0) m_sourceRemaining = m_source.size();
+  if (!cursor && m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0)
+    m_sourceRemaining = m_source.size();
+  if (reader != m_db) setupWindow();
   if (reading == Database::ResultReading::ReadAtOnce) {
     while (m_sourceActive)
       if (readChunk(kIdleChunkRows, false) == 0) break;
@@ -180,9 +237,34 @@ void Dataset::openSource() {
   if (m_sourceActive && m_sourcePending) m_idleFetch.start();
 }
 
-void Dataset::readFieldKinds() {
+// A result read on its own connection is windowed when its rows can be
+// found again by key: the kept fields are chosen and the statement that
+// reads rows back by key is composed (the same rows, unordered).
+void Dataset::setupWindow() {
+  try {
+    resolveBaseTable();
+  } catch (const DbError&) {
+    return;
+  }
+  if (m_keyColumns.size() != 1) return;
+  m_windowed = true;
+  const int key = m_keyColumns.front();
+  if (!m_compactFields.isEmpty()) {
+    m_slotOf.assign(m_fields.size(), -1);
+    int slot = 0;
+    for (int c = 0; c < fieldCount(); ++c) {
+      bool keep = c == key;
+      for (const QString& f : m_compactFields) keep = keep || f.compare(m_fields[c], Qt::CaseInsensitive) == 0;
+      if (keep) m_slotOf[c] = slot++;
+    }
+  }
+  m_lookupSql = m_db->translate(QStringLiteral("SELECT * FROM (%1) vm_w WHERE vm_w.%2")
+                                    .arg(SplitOrderBy(m_sql), m_fields[key]));
+}
+
+void Dataset::readFieldKinds(const Database& reader) {
   const QSqlRecord record = m_source.record();
-  m_kinds = m_db->columnKinds(m_source);
+  m_kinds = reader.columnKinds(m_source);
   m_types.assign(m_kinds.size(), QMetaType::UnknownType);
   for (size_t i = 0; i < m_kinds.size(); ++i) {
     switch (m_kinds[i]) {
@@ -247,33 +329,73 @@ QVariant Dataset::coerce(int column, const QVariant& value) const {
   return value;
 }
 
-int Dataset::readChunk(int rows, bool notify) {
+Dataset::Row Dataset::keptValues(const QSqlQuery& source) const {
+  Row row;
+  if (m_slotOf.empty()) {
+    const int columns = fieldCount();
+    row.reserve(columns);
+    for (int c = 0; c < columns; ++c) row.append(source.value(c));
+    return row;
+  }
+  for (int c = 0; c < fieldCount(); ++c)
+    if (m_slotOf[c] >= 0) row.append(source.value(c));
+  return row;
+}
+
+bool Dataset::nextSourceRow(int wanted) {
+  if (m_source.next()) return true;
+  if (!m_cursor || m_cursorDone) return false;
+  const int rows = std::clamp(wanted, kChunkRows, kMaxFetchRows);
+  QSqlQuery fetch(m_reader->handle());
+  fetch.setForwardOnly(true);
+  if (!fetch.exec(QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(kCursorName))) {
+    // The reader lost its connection: the rows read so far stay.
+    qWarning("Dataset: %s", qPrintable(fetch.lastError().text()));
+    return false;
+  }
+  m_source = std::move(fetch);
+  m_cursorDone = m_source.size() >= 0 && m_source.size() < rows;
+  return m_source.next();
+}
+
+int Dataset::readChunk(int rows, bool notify, int keysOnlyBelow) {
   // A listener of the notifications below may ask for more rows: those
   // come after this chunk, not inside it.
   if (!m_sourceActive || m_reading) return 0;
   const QScopedValueRollback reading(m_reading, true);
   std::vector<Row> chunk;
-  chunk.reserve(rows);
-  const int columns = fieldCount();
+  chunk.reserve(std::min(rows, kIdleChunkRows));
+  const int first = static_cast<int>(m_rows.size());
+  const int key = m_windowed ? m_keyColumns.front() : -1;
+  int resident = 0;
   while (static_cast<int>(chunk.size()) < rows) {
-    if (!m_source.next()) {
+    if (!nextSourceRow(rows - static_cast<int>(chunk.size()))) {
       endSource();
       break;
     }
     // Values are kept as the engine gives them and converted when read.
-    Row row;
-    row.reserve(columns);
-    for (int c = 0; c < columns; ++c) row.append(m_source.value(c));
-    chunk.push_back(std::move(row));
+    if (key >= 0) {
+      m_keys.push_back(m_source.value(key));
+      if (first + static_cast<int>(chunk.size()) < keysOnlyBelow) {
+        chunk.emplace_back();
+        continue;
+      }
+      ++resident;
+    }
+    chunk.push_back(keptValues(m_source));
   }
   m_sourceRead += static_cast<int>(chunk.size());
   if (m_sourceRemaining > 0) m_sourceRemaining = std::max(0, m_sourceRemaining - static_cast<int>(chunk.size()));
   if (chunk.empty()) return 0;
-  const int first = static_cast<int>(m_rows.size());
   const int last = first + static_cast<int>(chunk.size()) - 1;
   if (notify) emit rowsAboutToBeInserted(first, last);
   m_rows.insert(m_rows.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
+  m_resident += resident;
   if (notify) emit rowsInserted(first, last);
+  if (m_windowed) {
+    if (notify) m_focus = last;  // a grid asked: its bottom is in view
+    trimWindow();
+  }
   return static_cast<int>(chunk.size());
 }
 
@@ -281,9 +403,137 @@ void Dataset::endSource() {
   m_idleFetch.stop();
   m_source.finish();
   m_source = QSqlQuery();
+  if (m_cursor && m_reader) {
+    // Ends the cursor with its transaction; a broken connection has neither.
+    QSqlQuery(m_reader->handle()).exec(QStringLiteral("ROLLBACK"));
+  }
+  m_cursor = false;
+  m_cursorDone = false;
   m_sourceActive = false;
   m_sourcePending = false;
   m_sourceRemaining = 0;
+}
+
+// ------------------------------------------------------------- row window
+
+int Dataset::residentRowCount() const { return m_windowed ? m_resident : static_cast<int>(m_rows.size()); }
+
+// Reads the rows around `row` that hold only their keys, by key, from the
+// shared connection (so they show what was last saved).
+void Dataset::makeResident(int row) const {
+  m_focus = row;
+  if (isResident(row)) return;
+  const int n = static_cast<int>(m_rows.size());
+  std::vector<int> wanted;
+  QVariantList keys;
+  const int to = std::min(n, row + 2 * kLookupRows);
+  for (int r = std::max(0, row - kLookupRows / 4); r < to && static_cast<int>(wanted.size()) < kLookupRows; ++r) {
+    if (!m_rows[r].isEmpty()) continue;
+    wanted.push_back(r);
+    keys << m_keys[r];
+  }
+  QHash<QString, QList<int>> rowsOfKey;
+  for (size_t i = 0; i < wanted.size(); ++i) rowsOfKey[keys[static_cast<int>(i)].toString()] << wanted[i];
+  QSqlQuery q(m_db->handle());
+  q.setForwardOnly(true);
+  const QString sql =
+      m_lookupSql + QStringLiteral(" IN (") + QStringList(keys.size(), QStringLiteral("?")).join(u',') + u')';
+  try {
+    RunTranslated(q, sql, keys, m_db->engine());
+    while (q.next()) {
+      const QList<int> rows = rowsOfKey.take(q.value(m_keyColumns.front()).toString());
+      for (int r : rows) {
+        m_rows[r] = keptValues(q);
+        ++m_resident;
+      }
+    }
+  } catch (const DbError& e) {
+    qWarning("Dataset: %s", qPrintable(e.message()));
+  }
+  // Rows gone since (deleted by another user) show empty but for the key.
+  for (const QList<int>& rows : std::as_const(rowsOfKey)) {
+    for (int r : rows) {
+      Row empty;
+      for (int c = 0; c < fieldCount(); ++c)
+        if (slotOf(c) >= 0) empty.append(c == m_keyColumns.front() ? m_keys[r] : QVariant(QMetaType(m_types[c])));
+      m_rows[r] = std::move(empty);
+      ++m_resident;
+    }
+  }
+  trimWindow();
+}
+
+// Keeps the values of the rows around the focus (and the current one) and
+// lets the others hold only their keys, once twice the window is resident.
+void Dataset::trimWindow() const {
+  if (!m_windowed || m_resident <= 2 * m_windowRows) return;
+  const int from = m_focus - m_windowRows / 2, to = m_focus + m_windowRows / 2;
+  int resident = 0;
+  for (int r = 0, n = static_cast<int>(m_rows.size()); r < n; ++r) {
+    if (m_rows[r].isEmpty()) continue;
+    if ((r >= from && r <= to) || r == m_current) {
+      ++resident;
+      continue;
+    }
+    m_rows[r] = Row();
+  }
+  m_resident = resident;
+}
+
+Dataset::Row Dataset::readWhole(int row) const {
+  Row whole;
+  if (row >= 0 && row < static_cast<int>(m_keys.size()) && !m_keys[row].isNull()) {
+    QSqlQuery q(m_db->handle());
+    q.setForwardOnly(true);
+    try {
+      RunTranslated(q, m_lookupSql + QStringLiteral(" = ?"), {m_keys[row]}, m_db->engine());
+      if (q.next())
+        for (int c = 0; c < fieldCount(); ++c) whole.append(q.value(c));
+    } catch (const DbError& e) {
+      qWarning("Dataset: %s", qPrintable(e.message()));
+    }
+  }
+  if (whole.isEmpty()) {
+    // Gone (or not saved yet): what the row shows, the rest empty.
+    makeResident(row);
+    for (int c = 0; c < fieldCount(); ++c)
+      whole.append(slotOf(c) >= 0 ? m_rows[row][slotOf(c)] : QVariant(QMetaType(m_types[c])));
+  }
+  return whole;
+}
+
+Dataset::Row& Dataset::wholeCurrent() const {
+  if (!m_windowed) return m_rows[m_current];
+  if (m_wholeRow != m_current) {
+    m_whole = readWhole(m_current);
+    m_wholeRow = m_current;
+    // The grid shows what the record now holds.
+    makeResident(m_current);
+    for (int c = 0; c < fieldCount(); ++c)
+      if (slotOf(c) >= 0) m_rows[m_current][slotOf(c)] = m_whole[c];
+  }
+  return m_whole;
+}
+
+void Dataset::forgetWhole() const {
+  m_wholeRow = -1;
+  m_whole.clear();
+  m_peekRow = -1;
+  m_peek.clear();
+}
+
+const QVariant& Dataset::rawCell(int row, int column) const {
+  if (!m_windowed) return m_rows[row][column];
+  if (row == m_current && (m_wholeRow == row || slotOf(column) < 0)) return wholeCurrent()[column];
+  if (slotOf(column) >= 0) {
+    makeResident(row);
+    return m_rows[row][slotOf(column)];
+  }
+  if (m_peekRow != row) {
+    m_peek = readWhole(row);
+    m_peekRow = row;
+  }
+  return m_peek[column];
 }
 
 void Dataset::idleFetch() {
@@ -304,14 +554,17 @@ void Dataset::fetchMore(int rows) {
 }
 
 void Dataset::fetchAll() {
+  // A windowed result keeps only the keys of what it reads past the window.
   while (m_sourceActive)
-    if (readChunk(kIdleChunkRows, true) == 0) break;
+    if (readChunk(kIdleChunkRows, true, m_windowed ? std::numeric_limits<int>::max() : -1) == 0) break;
 }
 
 bool Dataset::ensureRow(int row) {
   if (row < 0) return false;
-  while (row >= static_cast<int>(m_rows.size()) && m_sourceActive)
-    if (readChunk(std::max(kChunkRows, row + 1 - static_cast<int>(m_rows.size())), true) == 0) break;
+  while (row >= static_cast<int>(m_rows.size()) && m_sourceActive) {
+    const int wanted = std::clamp(row + 1 - static_cast<int>(m_rows.size()), kChunkRows, kIdleChunkRows);
+    if (readChunk(wanted, true, m_windowed ? row - m_windowRows / 2 : -1) == 0) break;
+  }
   return row < static_cast<int>(m_rows.size());
 }
 
@@ -321,7 +574,7 @@ int Dataset::recordCount() {
     // Where counting is cheaper than reading every row. While this
     // dataset's statement is pending the connection keeps its snapshot, so
     // the count is that of the rows still to come.
-    const int count = m_db->countRows(m_sql);
+    const int count = (m_windowed && m_reader ? m_reader.get() : m_db)->countRows(m_sql);
     if (count >= 0) m_sourceRemaining = std::max(0, count - m_sourceRead);
   }
   if (m_sourceActive && m_sourceRemaining >= 0) return static_cast<int>(m_rows.size()) + m_sourceRemaining;
@@ -338,9 +591,39 @@ int Dataset::knownRecordCount() const {
 
 bool Dataset::isEmpty() { return !isOpen() || !ensureRow(0); }
 
+namespace {
+
+// Freeing a large result takes long enough to be felt: its rows go on a
+// worker, and the memory goes back to the system.
+template <typename Rows, typename Keys>
+void releaseLater(Rows& rows, Keys& keys) {
+  if (rows.size() < 20000) {
+    rows.clear();
+    keys.clear();
+    return;
+  }
+  auto bag = std::make_shared<std::pair<Rows, Keys>>();
+  bag->first.swap(rows);
+  bag->second.swap(keys);
+  QThreadPool::globalInstance()->start([bag]() mutable {
+    bag.reset();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  });
+}
+
+}  // namespace
+
 void Dataset::clearResult() {
   if (m_sourceActive) endSource();
-  m_rows.clear();
+  releaseLater(m_rows, m_keys);
+  m_windowed = false;
+  m_slotOf.clear();
+  m_lookupSql.clear();
+  m_resident = 0;
+  m_focus = 0;
+  forgetWhole();
   m_fields.clear();
   m_kinds.clear();
   m_types.clear();
@@ -371,7 +654,7 @@ void Dataset::refresh() {
   QVariantList keyValuesOfRow;
   if (m_current >= 0 && canModify()) {
     keys = m_keyFields;
-    keyValuesOfRow = keyValues(m_rows[m_current]);
+    keyValuesOfRow = keyValues(m_current);
   }
   open();
   if (oldRow < 0 || m_rows.empty()) return;
@@ -463,7 +746,12 @@ bool Dataset::isBaseField(int column) const {
   return column < static_cast<int>(m_baseField.size()) && m_baseField[column];
 }
 
-QVariantList Dataset::keyValues(const Row& row) const {
+QVariantList Dataset::keyValues(int row) const {
+  if (m_windowed) return {m_keys[row]};
+  return keyValuesOfWhole(m_rows[row]);
+}
+
+QVariantList Dataset::keyValuesOfWhole(const Row& row) const {
   QVariantList out;
   for (int c : m_keyColumns) out << row[c];
   return out;
@@ -548,9 +836,13 @@ bool Dataset::moveTo(int row) {
   return true;
 }
 
-bool Dataset::matches(const Row& row, const std::vector<int>& columns, const QVariantList& values) const {
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (!sameValue(convert(columns[i], row[columns[i]]), values.value(static_cast<int>(i)))) return false;
+bool Dataset::matches(int row, const std::vector<int>& columns, const QVariantList& values) const {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    // A windowed row is looked at by its key alone where that is enough.
+    const bool byKey = m_windowed && columns[i] == m_keyColumns.front();
+    const QVariant& raw = byKey ? m_keys[row] : rawCell(row, columns[i]);
+    if (!sameValue(convert(columns[i], raw), values.value(static_cast<int>(i)))) return false;
+  }
   return true;
 }
 
@@ -564,7 +856,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
   for (const QString& f : fields) columns.push_back(requireField(f));
   checkBrowseMode();
   for (int r = 0; ensureRow(r); ++r) {
-    if (matches(m_rows[r], columns, values)) {
+    if (matches(r, columns, values)) {
       setCurrent(r, false, false);
       return true;
     }
@@ -592,16 +884,16 @@ QVariant Dataset::valueAt(int row, int column) const {
 // A cell converted on its first read and kept so: building a local date and
 // time costs more than reading the row.
 QVariant Dataset::cell(int row, int column) const {
-  const QVariant& raw = m_rows[row][column];
+  const QVariant& raw = rawCell(row, column);
   if (m_kinds[column] == FieldKind::Plain) return raw;
   QVariant v = convert(column, raw);
-  if (v.typeId() != raw.typeId()) m_rows[row][column] = v;
+  if (v.typeId() != raw.typeId()) const_cast<QVariant&>(raw) = v;
   return v;
 }
 
 QString Dataset::displayTextAt(int row, int column) const {
   if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= fieldCount()) return {};
-  const QVariant& raw = m_rows[row][column];
+  const QVariant& raw = rawCell(row, column);
   if (m_kinds[column] == FieldKind::DateTimeText && isText(raw)) {
     // "yyyy-MM-dd[ hh:mm:ss[.zzz]]" shows without building the date.
     const QString t = raw.toString();
@@ -621,7 +913,12 @@ void Dataset::setValue(int column, const QVariant& value) {
   if (m_state != State::Edit && m_state != State::Insert)
     fail(QStringLiteral("Dataset not in edit or insert mode"), m_sql);
   if (column < 0 || column >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(column), m_sql);
-  m_rows[m_current][column] = coerce(column, value);
+  const QVariant v = coerce(column, value);
+  wholeCurrent()[column] = v;
+  if (m_windowed && slotOf(column) >= 0) {
+    makeResident(m_current);
+    m_rows[m_current][slotOf(column)] = v;
+  }
   m_changed[column] = true;
   m_modified = true;
   emit dataChanged(m_current);
@@ -634,7 +931,7 @@ void Dataset::edit() {
   if (m_state == State::Edit || m_state == State::Insert) return;
   requireCurrent();
   requireModifiable();
-  m_original = m_rows[m_current];
+  m_original = wholeCurrent();
   m_changed.assign(fieldCount(), false);
   m_modified = false;
   setState(State::Edit);
@@ -660,6 +957,17 @@ void Dataset::beginRecord(int position) {
   row.reserve(fieldCount());
   for (int c = 0; c < fieldCount(); ++c) row.append(QVariant(QMetaType(m_types[c])));
   emit rowsAboutToBeInserted(position, position);
+  forgetWhole();
+  if (m_windowed) {
+    m_whole = row;
+    m_wholeRow = position;
+    Row kept;
+    for (int c = 0; c < fieldCount(); ++c)
+      if (slotOf(c) >= 0) kept.append(row[c]);
+    row = std::move(kept);
+    m_keys.insert(m_keys.begin() + position, QVariant());
+    ++m_resident;
+  }
   m_rows.insert(m_rows.begin() + position, std::move(row));
   emit rowsInserted(position, position);
   m_original.clear();
@@ -672,6 +980,11 @@ void Dataset::beginRecord(int position) {
 
 void Dataset::removeRow(int row) {
   emit rowsAboutToBeRemoved(row, row);
+  forgetWhole();
+  if (m_windowed) {
+    if (!m_rows[row].isEmpty()) --m_resident;
+    m_keys.erase(m_keys.begin() + row);
+  }
   m_rows.erase(m_rows.begin() + row);
   emit rowsRemoved(row, row);
 }
@@ -698,7 +1011,7 @@ bool Dataset::post() {
 void Dataset::postUpdate() {
   QStringList sets;
   QVariantList params;
-  const Row& row = m_rows[m_current];
+  const Row& row = wholeCurrent();
   for (int c = 0; c < fieldCount(); ++c) {
     if (!m_changed[c] || !m_baseField[c]) continue;
     sets << QStringLiteral("%1 = ?").arg(m_fields[c]);
@@ -707,14 +1020,14 @@ void Dataset::postUpdate() {
   if (sets.isEmpty()) return;
   const QString sql =
       QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_baseTable, sets.join(QStringLiteral(", ")), keyCondition());
-  params << keyValues(m_original);
+  params << keyValuesOfWhole(m_original);
   m_db->execute(sql, params);
   if (m_db->rowsAffected() == 0)
     fail(QStringLiteral("The record to update was not found: it was changed or deleted by another user"), sql);
 }
 
 void Dataset::postInsert() {
-  Row& row = m_rows[m_current];
+  Row& row = wholeCurrent();
   QStringList columns;
   QVariantList params;
   for (int c = 0; c < fieldCount(); ++c) {
@@ -733,10 +1046,14 @@ void Dataset::postInsert() {
                                QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
   if (!serverKey) {
     m_db->execute(sql, params);
-    return;
+  } else {
+    const QVariant newKey = m_db->insertReturningKey(sql, params, m_fields[key]);
+    if (newKey.isValid() && !newKey.isNull()) row[key] = QVariant(newKey.toLongLong());
   }
-  const QVariant newKey = m_db->insertReturningKey(sql, params, m_fields[key]);
-  if (newKey.isValid() && !newKey.isNull()) row[key] = QVariant(newKey.toLongLong());
+  if (m_windowed) {
+    m_keys[m_current] = row[key];
+    m_rows[m_current][slotOf(key)] = row[key];
+  }
 }
 
 void Dataset::cancel() {
@@ -753,7 +1070,12 @@ void Dataset::cancel() {
     return;
   }
   if (m_state == State::Edit) {
-    m_rows[m_current] = m_original;
+    wholeCurrent() = m_original;
+    if (m_windowed) {
+      makeResident(m_current);
+      for (int c = 0; c < fieldCount(); ++c)
+        if (slotOf(c) >= 0) m_rows[m_current][slotOf(c)] = m_original[c];
+    }
     m_original.clear();
     m_changed.clear();
     m_modified = false;
@@ -773,7 +1095,7 @@ void Dataset::deleteRecord() {
   if (m_state == State::Edit) cancel();
   settleSource();
   const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_baseTable, keyCondition());
-  m_db->execute(sql, keyValues(m_rows[m_current]));
+  m_db->execute(sql, keyValues(m_current));
   // A row another user already deleted is gone as wished: no error.
   const int row = m_current;
   m_current = -2;

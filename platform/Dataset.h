@@ -6,6 +6,14 @@
 // the statement. Edits are written to one base table (the "unique table")
 // by its key, with every value bound as a parameter, so a view that joins
 // other tables for display stays editable.
+//
+// A dataset with a row window (setRowWindow) serves results of any size in
+// bounded memory: it reads its statement on a connection of its own
+// (PostgreSQL through a cursor) only as far as it is scrolled, keeps the
+// key of every row read but the values of only the rows around where it is
+// used, and reads the others again by their keys when they are shown. The
+// current record is read whole when a field outside the kept ones is asked
+// for; posting or deleting it touches that record alone.
 
 #include "platform/Database.h"
 
@@ -14,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -119,6 +129,20 @@ class Dataset : public QObject {
   // Deletes the current record from the unique table and the result.
   void deleteRecord();
 
+  // Large results (see the top of this file): keep the values of about
+  // `rows` rows, the rest by key. Needs a single key field in the result
+  // and a statement that does not limit its rows; otherwise the dataset
+  // reads as usual. Applies from the next open; 0 turns it off.
+  void setRowWindow(int rows) { m_windowRows = std::max(0, rows); }
+  int rowWindow() const { return m_windowRows; }
+  // The fields a windowed dataset keeps for each row (a grid's columns; the
+  // key is always kept). Empty: every field. Applies from the next open.
+  void setCompactFields(const QStringList& fields) { m_compactFields = fields; }
+  // Whether the open result is served through a row window.
+  bool isWindowed() const { return m_windowed; }
+  // Rows whose values are in memory.
+  int residentRowCount() const;
+
   // Called by post() before it writes; returning false aborts the post.
   void setBeforePost(std::function<bool()> hook) { m_beforePost = std::move(hook); }
 
@@ -162,13 +186,31 @@ class Dataset : public QObject {
   void requireModifiable() const;
   int requireField(const QString& field) const;
   void openSource();
-  void readFieldKinds();
+  void readFieldKinds(const Database& reader);
   void resolveBaseTable() const;
   QVariant convert(int column, const QVariant& raw) const;
   QVariant cell(int row, int column) const;
+  // The raw value of a row's field, wherever it is held.
+  const QVariant& rawCell(int row, int column) const;
   QVariant coerce(int column, const QVariant& value) const;
-  int readChunk(int rows, bool notify);
+  // Reads up to `rows` rows; in a windowed dataset rows before keysOnlyBelow
+  // keep only their keys.
+  int readChunk(int rows, bool notify, int keysOnlyBelow = -1);
+  bool nextSourceRow(int wanted);
   void endSource();
+  // Row window.
+  Database* readerFor(bool* cursor);
+  void setupWindow();
+  int slotOf(int column) const { return m_slotOf.empty() ? column : m_slotOf[column]; }
+  Row keptValues(const QSqlQuery& source) const;
+  bool isResident(int row) const { return !m_windowed || !m_rows[row].isEmpty(); }
+  void makeResident(int row) const;
+  void trimWindow() const;
+  // The whole record at `row`, read by key (null values when it is gone).
+  Row readWhole(int row) const;
+  // The current record with every field (the pending one while editing).
+  Row& wholeCurrent() const;
+  void forgetWhole() const;
   void settleSource();
   void idleFetch();
   bool ensureRow(int row);
@@ -179,10 +221,11 @@ class Dataset : public QObject {
   void removeRow(int row);
   void postInsert();
   void postUpdate();
-  QVariantList keyValues(const Row& row) const;
+  QVariantList keyValues(int row) const;
+  QVariantList keyValuesOfWhole(const Row& row) const;
   QString keyCondition() const;
   void clearResult();
-  bool matches(const Row& row, const std::vector<int>& columns, const QVariantList& values) const;
+  bool matches(int row, const std::vector<int>& columns, const QVariantList& values) const;
 
   Database* m_db = nullptr;
   QString m_sql;
@@ -206,8 +249,25 @@ class Dataset : public QObject {
   mutable std::vector<int> m_keyColumns;               // field indexes of the key
   mutable QHash<QString, QStringList> m_tableColumns;  // base table -> its columns
 
+  // Row window: settings, then the state of the open result.
+  int m_windowRows = 0;
+  QStringList m_compactFields;
+  bool m_windowed = false;
+  std::vector<int> m_slotOf;      // field -> its place in a kept row, -1; empty: every field in order
+  std::vector<QVariant> m_keys;   // the key of every row
+  QString m_lookupSql;            // the rows of given keys (engine's dialect, "IN" list appended)
+  mutable int m_resident = 0;     // rows holding their values
+  mutable int m_focus = 0;        // the row last used: the window stays around it
+  mutable Row m_whole;            // every field of the current record
+  mutable int m_wholeRow = -1;
+  mutable Row m_peek;             // every field of another row asked for once
+  mutable int m_peekRow = -1;
+  std::unique_ptr<Database> m_reader;  // the connection a windowed result is read on
+
   // The engine's result still being read.
   QSqlQuery m_source;
+  bool m_cursor = false;      // read through a server cursor on m_reader
+  bool m_cursorDone = false;  // its last FETCH came back short
   bool m_sourceActive = false;
   bool m_sourcePending = false;  // the engine keeps a statement open for it
   int m_sourceRemaining = -1;    // rows not yet read, when known

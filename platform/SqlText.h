@@ -31,6 +31,14 @@ QString SqlQuote(const QString& value);
 // change a column's type and does not need to).
 QString TranslateSql(const QString& sql, DbEngine engine);
 
+// The parts of a SELECT around its closing ORDER BY: *orderBy gets " ORDER
+// BY …" (empty when there is none) and the statement before it is returned.
+// Quoted text, bracketed names and parenthesised subqueries are skipped, so
+// only the ORDER BY of the outermost statement splits it.
+QString SplitOrderBy(const QString& sql, QString* orderBy = nullptr);
+// Whether the outermost statement limits its rows (TOP n, LIMIT).
+bool LimitsRows(const QString& sql);
+
 // Text form of dates and times for statements and the SQLite store.
 QString SqlDateTimeText(const QDateTime& value);
 QString SqlDateText(const QDate& value);

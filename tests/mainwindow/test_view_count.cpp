@@ -94,7 +94,6 @@ class ViewCountTest : public vmtest::InstalledEngineTest {
   }
   // The engine reads PostgreSQL results whole at open, so its count is
   // there at once; SQLite streams its rows and counts later.
-  bool streamed() const { return engine() == DbEngine::SQLite; }
   int rows() const { return view->model()->rowCount(); }
   Dataset* query() const { return m_dm->get()->QryViewClient; }
 
@@ -124,14 +123,11 @@ TEST_P(ViewCountTest, CountFollowsTheFirstScreenAndCompletesTheNode) {
 
   const int returned = view->OpenNode(allRecords());
   EXPECT_GT(rows(), 0) << "the first screen is in the grid";
-  if (streamed()) {
-    EXPECT_EQ(returned, ClientView::kCountPending);
-    EXPECT_LT(rows(), kCustomers) << "only the first rows were read";
-    EXPECT_FALSE(pane1.contains(total)) << "the count comes after the rows";
-    EXPECT_TRUE(opened.isEmpty());
-  } else {
-    EXPECT_EQ(returned, kCustomers);
-  }
+  // Both engines read the view as it is scrolled (PostgreSQL through a cursor).
+  EXPECT_EQ(returned, ClientView::kCountPending);
+  EXPECT_LT(rows(), kCustomers) << "only the first rows were read";
+  EXPECT_FALSE(pane1.contains(total)) << "the count comes after the rows";
+  EXPECT_TRUE(opened.isEmpty());
   ASSERT_TRUE(waitUntil([&] { return pane1.contains(total); })) << pane1.join('|').toStdString();
   ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
   EXPECT_EQ(opened.last()[1].toInt(), kCustomers);
@@ -147,7 +143,7 @@ TEST_P(ViewCountTest, NewerOpeningDropsTheOlderCount) {
   view->FilterByInitial(QStringLiteral("B"));  // before the first count could arrive
   ASSERT_TRUE(waitUntil([&] { return pane1.contains(bCount); })) << pane1.join('|').toStdString();
   drain();
-  if (streamed()) EXPECT_FALSE(pane1.contains(allCount)) << pane1.join('|').toStdString();
+  EXPECT_FALSE(pane1.contains(allCount)) << pane1.join('|').toStdString();
   EXPECT_EQ(pane1.last(), bCount);
 
   // A key-word search after an opening: its own count, the opening's none.
@@ -161,14 +157,14 @@ TEST_P(ViewCountTest, NewerOpeningDropsTheOlderCount) {
   EXPECT_EQ(searched.last()[0].toInt(), kCustomers);
   EXPECT_EQ(pane1.last(), SearchCountText(kCustomers));
   EXPECT_EQ(pane2.last(), SearchFoundText(kCustomers));
-  if (streamed()) EXPECT_FALSE(pane1.contains(allCount)) << pane1.join('|').toStdString();
+  EXPECT_FALSE(pane1.contains(allCount)) << pane1.join('|').toStdString();
 
   // Leaving the view drops a count still coming.
   pane1.clear();
   view->OpenNode(allRecords());
   view->OpenClientView();
   drain();
-  if (streamed()) EXPECT_FALSE(pane1.contains(allCount));
+  EXPECT_FALSE(pane1.contains(allCount));
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ViewCountTest);

@@ -1,0 +1,237 @@
+// A dataset with a row window over 10,000 customers, on every engine: it
+// reads only as far as it is used, keeps the values of a bounded number of
+// rows, reads the others again by key, and saves or deletes one record
+// without reading the rest of the result.
+#include "platform/Dataset.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+#include "tests/support/TestDatabase.h"
+
+using vm::Dataset;
+using vm::QueryScalar;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kWindow = 200;
+// What a window of kWindow rows may hold at most, with the rows of one
+// lookup and the current record around it.
+constexpr int kResidentBound = 2 * kWindow + 256;
+
+const char* kViewSql =
+    "select CI.*,Employee.Name from CLIENTINFO AS CI,Employee "
+    "where (CI.UserID = Employee.ID) ORDER BY CI.ClientName";
+
+QString nameOf(int i) { return QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')); }
+QString idOf(int i) { return QStringLiteral("ID-%1").arg(i); }
+
+class DatasetWindowTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    db().execute(QStringLiteral(
+        "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
+        "[UserID] [nvarchar] (40) NULL, [Remark] [ntext] NULL, [Birthday] [datetime] NULL)"));
+    db().execute(QStringLiteral("CREATE INDEX IX_CLIENTINFO_ClientName ON CLIENTINFO (ClientName)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50))"));
+    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
+    vm::Transaction tx(db());
+    for (int i = 0; i < kRows; ++i)
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,Remark,Birthday) "
+                                  "VALUES(?,?,'E1',?,'1980-05-06')"),
+                   {idOf(i), nameOf(i), QStringLiteral("remark %1").arg(i)});
+    tx.commit();
+  }
+
+  void openView(Dataset& ds) {
+    ds.setDatabase(&db());
+    ds.setSql(QString::fromLatin1(kViewSql));
+    ds.setUniqueTable(QStringLiteral("CLIENTINFO"), {QStringLiteral("ClientID")});
+    ds.setRowWindow(kWindow);
+    ds.setCompactFields({QStringLiteral("ClientName")});
+    ds.open();
+    ASSERT_TRUE(ds.isWindowed());
+  }
+
+  QString nameAt(const Dataset& ds, int row) {
+    return ds.valueAt(row, ds.fieldIndex(QStringLiteral("ClientName"))).toString();
+  }
+
+  QVariant scalar(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params); }
+};
+
+TEST_P(DatasetWindowTest, ReadsOnlyAsFarAsItIsUsed) {
+  Dataset ds;
+  openView(ds);
+  EXPECT_LT(ds.loadedRowCount(), 1000);
+  EXPECT_TRUE(ds.canFetchMore());
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(0));
+  // A field outside the kept ones comes with the current record.
+  EXPECT_EQ(ds.text(QStringLiteral("Remark")), QStringLiteral("remark 0"));
+  EXPECT_EQ(ds.text(QStringLiteral("Name")), QStringLiteral("王五"));
+  EXPECT_EQ(ds.value(QStringLiteral("Birthday")).toDate(), QDate(1980, 5, 6));
+}
+
+// As a grid scrolls down and back up: every row shows its own values, and
+// no more than about two windows of rows hold values at any time.
+TEST_P(DatasetWindowTest, ScrollsToTheEndAndBackWithBoundedRows) {
+  Dataset ds;
+  openView(ds);
+  int worst = 0;
+  for (int row = 0; row < kRows; ++row) {
+    while (row >= ds.loadedRowCount() && ds.canFetchMore()) ds.fetchMore(256);
+    ASSERT_EQ(nameAt(ds, row), nameOf(row)) << "row " << row;
+    worst = std::max(worst, ds.residentRowCount());
+  }
+  EXPECT_FALSE(ds.canFetchMore());
+  EXPECT_EQ(ds.loadedRowCount(), kRows);
+  for (int row : {0, 1, 4999, 137, 9999, 2})
+    EXPECT_EQ(nameAt(ds, row), nameOf(row)) << "row " << row << " read again by key";
+  worst = std::max(worst, ds.residentRowCount());
+  EXPECT_LE(worst, kResidentBound);
+  EXPECT_EQ(ds.recordCount(), kRows);
+}
+
+TEST_P(DatasetWindowTest, JumpsToTheEndKeepingOnlyKeysOnTheWay) {
+  Dataset ds;
+  openView(ds);
+  ds.last();
+  EXPECT_EQ(ds.currentRow(), kRows - 1);
+  EXPECT_TRUE(ds.eof());
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(kRows - 1));
+  EXPECT_EQ(ds.text(QStringLiteral("Remark")), QStringLiteral("remark %1").arg(kRows - 1));
+  EXPECT_LE(ds.residentRowCount(), kResidentBound);
+  ds.prior();
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(kRows - 2));
+  EXPECT_TRUE(ds.moveTo(10));
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(10));
+}
+
+TEST_P(DatasetWindowTest, RefreshKeepsTheCurrentRecordByKey) {
+  Dataset ds;
+  openView(ds);
+  ASSERT_TRUE(ds.moveTo(5000));
+  // Another workstation adds a record that sorts before it.
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID) VALUES('ID-new','C00000a','E1')"));
+  ds.refresh();
+  EXPECT_EQ(ds.currentRow(), 5001);
+  EXPECT_EQ(ds.text(QStringLiteral("ClientID")), idOf(5000));
+  EXPECT_LE(ds.residentRowCount(), kResidentBound);
+}
+
+// Saving or deleting one record of a large view writes that record alone
+// and leaves the rest of the result unread.
+TEST_P(DatasetWindowTest, SavesAndDeletesOneRecordWithoutReadingTheResult) {
+  Dataset ds;
+  openView(ds);
+  ASSERT_TRUE(ds.moveTo(3000));
+  const int loaded = ds.loadedRowCount();
+  ASSERT_LT(loaded, kRows);
+
+  ds.edit();
+  ds.setValue(QStringLiteral("Remark"), QStringLiteral("O'Neil called"));
+  ds.setValue(QStringLiteral("ClientName"), QStringLiteral("C03000 renamed"));
+  EXPECT_EQ(nameAt(ds, 3000), QStringLiteral("C03000 renamed")) << "the grid shows the pending value";
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Remark FROM CLIENTINFO WHERE ClientID = ?"), {idOf(3000)}).toString(),
+            QStringLiteral("O'Neil called"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE Remark LIKE 'remark %'")).toInt(), kRows - 1);
+  EXPECT_TRUE(ds.canFetchMore());
+  EXPECT_EQ(ds.loadedRowCount(), loaded);
+
+  ds.edit();
+  ds.setValue(QStringLiteral("Remark"), QStringLiteral("undone"));
+  ds.cancel();
+  EXPECT_EQ(ds.text(QStringLiteral("Remark")), QStringLiteral("O'Neil called"));
+  EXPECT_EQ(nameAt(ds, 3000), QStringLiteral("C03000 renamed"));
+
+  ds.deleteRecord();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt(), kRows - 1);
+  EXPECT_EQ(ds.currentRow(), 3000);
+  EXPECT_EQ(ds.text(QStringLiteral("ClientID")), idOf(3001));
+  EXPECT_EQ(ds.text(QStringLiteral("Remark")), QStringLiteral("remark 3001"));
+  EXPECT_TRUE(ds.canFetchMore());
+  EXPECT_LT(ds.loadedRowCount(), kRows / 2);
+}
+
+TEST_P(DatasetWindowTest, InsertsARecordThatShowsAtOnce) {
+  Dataset ds;
+  openView(ds);
+  ASSERT_TRUE(ds.moveTo(20));
+  ds.insert();
+  ds.setValue(QStringLiteral("ClientID"), QStringLiteral("ID-x"));
+  ds.setValue(QStringLiteral("ClientName"), QStringLiteral("Inserted"));
+  ds.setValue(QStringLiteral("UserID"), QStringLiteral("E1"));
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(ds.currentRow(), 20);
+  EXPECT_EQ(nameAt(ds, 20), QStringLiteral("Inserted"));
+  EXPECT_EQ(nameAt(ds, 21), nameOf(20));
+  EXPECT_TRUE(ds.locate(QStringLiteral("ClientID"), QStringLiteral("id-x")));
+  EXPECT_EQ(ds.currentRow(), 20);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = 'ID-x'")).toString(),
+            QStringLiteral("Inserted"));
+}
+
+// A row another workstation deleted while it held only its key shows empty
+// but for the key, instead of failing.
+TEST_P(DatasetWindowTest, RowDeletedElsewhereShowsEmpty) {
+  Dataset ds;
+  openView(ds);
+  ds.fetchMore(2000);
+  ASSERT_GE(ds.loadedRowCount(), 1500);
+  for (int row = 1000; row < 1500; ++row) nameAt(ds, row);  // the window moves away from the top
+  db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {idOf(3)});
+  EXPECT_EQ(nameAt(ds, 3), QString());
+  EXPECT_EQ(nameAt(ds, 4), nameOf(4));
+  EXPECT_EQ(ds.valueAt(3, ds.fieldIndex(QStringLiteral("ClientID"))).toString(), idOf(3));
+}
+
+// Without a key in the result there is nothing to read rows back by: the
+// dataset reads as usual.
+TEST_P(DatasetWindowTest, ResultWithoutKeyIsNotWindowed) {
+  Dataset ds;
+  ds.setDatabase(&db());
+  ds.setSql(QStringLiteral("SELECT ClientName FROM CLIENTINFO ORDER BY ClientName"));
+  ds.setRowWindow(kWindow);
+  ds.open();
+  EXPECT_FALSE(ds.isWindowed());
+  EXPECT_EQ(ds.recordCount(), kRows);
+  ds.last();
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(kRows - 1));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(DatasetWindowTest);
+
+// The statement a windowed dataset reads rows back with drops the closing
+// ORDER BY of the outermost statement only.
+TEST(SplitOrderBy, KeepsWhatIsNotTheClosingOrder) {
+  struct Case {
+    const char* sql;
+    const char* before;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM T ORDER BY a, b DESC", "SELECT * FROM T", " ORDER BY a, b DESC"},
+      {"SELECT * FROM T", "SELECT * FROM T", ""},
+      {"SELECT * FROM (SELECT * FROM T ORDER BY a) x", "SELECT * FROM (SELECT * FROM T ORDER BY a) x", ""},
+      {"SELECT * FROM T WHERE n = 'x ORDER BY y' order\n by n", "SELECT * FROM T WHERE n = 'x ORDER BY y'",
+       " order\n by n"},
+      {"SELECT [ORDER BY] FROM T", "SELECT [ORDER BY] FROM T", ""},
+      {"SELECT * FROM T WHERE n = 'it''s ORDER BY' ORDER BY n", "SELECT * FROM T WHERE n = 'it''s ORDER BY'",
+       " ORDER BY n"},
+      {"SELECT reorder BY1 FROM T", "SELECT reorder BY1 FROM T", ""},
+  };
+  for (const Case& c : cases) {
+    QString order;
+    EXPECT_EQ(vm::SplitOrderBy(QString::fromUtf8(c.sql), &order), QString::fromUtf8(c.before)) << c.sql;
+    EXPECT_EQ(order, QString::fromUtf8(c.order)) << c.sql;
+  }
+  EXPECT_TRUE(vm::LimitsRows(QStringLiteral("SELECT TOP 10 * FROM T")));
+  EXPECT_TRUE(vm::LimitsRows(QStringLiteral("SELECT * FROM T LIMIT 5")));
+  EXPECT_FALSE(vm::LimitsRows(QStringLiteral("SELECT * FROM T WHERE n IN (SELECT TOP 1 n FROM U)")));
+  EXPECT_FALSE(vm::LimitsRows(QStringLiteral("SELECT * FROM T WHERE n = 'TOP'")));
+}
+
+}  // namespace
