@@ -120,21 +120,33 @@ QString LeadingGroupName(const QString& classView) {
 int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress) {
   int created = 0;
   WriteGroups(conn, [&](GroupWrite& w) {
+    const QString where = onlySelected ? QStringLiteral("  WHERE ( IsSelect = 1 )") : QString();
+    // Reading many records takes a while too: progress follows it against
+    // the records and links there are.
+    const int toRead = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt() +
+                       QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+    int read = 0;
+    const auto readOne = [&] {
+      if (progress && ++read % 1000 == 0) progress(std::min(read, toRead), toRead);
+    };
     QVector<QPair<QString, QString>> rows;  // ClientID, ClassView
     {
       Query q(w.conn());
-      q.open(onlySelected
-                 ? QStringLiteral(
-                       "SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO  WHERE ( IsSelect = 1 )")
-                 : QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO"));
-      while (q.next()) rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
+      q.open(QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO") + where);
+      while (q.next()) {
+        rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
+        readOne();
+      }
     }
     // Keys compare as the engine compares them: without regard to case.
     QSet<QString> linked;
     {
       Query q(w.conn());
       q.open(QStringLiteral("SELECT DISTINCT CID FROM CLASSRECORD"));
-      while (q.next()) linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
+      while (q.next()) {
+        linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
+        readOne();
+      }
     }
     const int total = static_cast<int>(rows.size());
     if (progress) progress(0, total);

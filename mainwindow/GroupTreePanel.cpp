@@ -216,17 +216,23 @@ void GroupTreePanel::refuse(const QString& text) {
   ShowMessageBox(text, kPromptTitle, QMessageBox::Warning, QMessageBox::Ok, window());
 }
 
+namespace {
+// The longest the window goes unpainted during a long group command.
+constexpr int kRepaintMs = 30;
+}  // namespace
+
 void GroupTreePanel::showProgress(int done, int total) {
   emit progressChanged(done, total);
   // A long command runs on the GUI thread inside one transaction: between
-  // its chunks the window paints and the status pane moves, every tenth of
-  // a second. Input waits, so nothing can start a second command meanwhile.
+  // its chunks the window paints and the status pane moves, often enough
+  // that it never looks frozen. Input waits, so nothing can start a second
+  // command meanwhile.
   if (total <= 0) {
     m_sinceRepaint.invalidate();
     return;
   }
   // A fill hands its nodes over through the loop; the command holds nodes.
-  if (isFilling() || (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < 100)) return;
+  if (isFilling() || (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintMs)) return;
   m_sinceRepaint.start();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -260,23 +260,24 @@ int Database::countRowsUpTo(const QString& sql, int limit) {
   return count.value(0).toInt();
 }
 
+// The declared type of the column tells SQLite's dates; its integers are
+// given as int, as the other engines give integer and flag columns.
+Database::ColumnKind Database::SqliteColumnKind(const QString& declaredType) {
+  const QString decl = declaredType.toUpper();
+  if (decl.contains(QLatin1String("DATETIME")) || decl.contains(QLatin1String("TIMESTAMP")))
+    return ColumnKind::DateTimeText;
+  if (decl == QLatin1String("DATE")) return ColumnKind::DateText;
+  if (decl == QLatin1String("INTEGER") || decl == QLatin1String("INT")) return ColumnKind::Integer;
+  return ColumnKind::Plain;
+}
+
 std::vector<Database::ColumnKind> Database::columnKinds(const QSqlQuery& result) const {
   const QSqlRecord record = result.record();
   const int n = record.count();
   std::vector<ColumnKind> kinds(n, ColumnKind::Plain);
   sqlite3_stmt* stmt = m_settings.engine == DbEngine::SQLite ? sqliteStatement(result) : nullptr;
   for (int i = 0; i < n; ++i) {
-    if (stmt) {
-      // The declared type of the column tells SQLite's dates; its integers
-      // are given as int, as the other engines give integer and flag columns.
-      const QString decl = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).toUpper();
-      if (decl.contains(QLatin1String("DATETIME")) || decl.contains(QLatin1String("TIMESTAMP")))
-        kinds[i] = ColumnKind::DateTimeText;
-      else if (decl == QLatin1String("DATE"))
-        kinds[i] = ColumnKind::DateText;
-      else if (decl == QLatin1String("INTEGER") || decl == QLatin1String("INT"))
-        kinds[i] = ColumnKind::Integer;
-    }
+    if (stmt) kinds[i] = SqliteColumnKind(QString::fromUtf8(sqlite3_column_decltype(stmt, i)));
     if (record.field(i).metaType().id() == QMetaType::Bool) kinds[i] = ColumnKind::Integer;  // SQL Server's bit flags
   }
   return kinds;

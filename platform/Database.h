@@ -103,6 +103,8 @@ class Database {
   int countRowsUpTo(const QString& sql, int limit);
   // The kind of each column of `result`, a statement run on this connection.
   std::vector<ColumnKind> columnKinds(const QSqlQuery& result) const;
+  // The kind of an SQLite column from its declared type.
+  static ColumnKind SqliteColumnKind(const QString& declaredType);
 
   // Creates what the program's statements need from the engine in this
   // database, where missing: on PostgreSQL the citext extension and the

@@ -1,6 +1,7 @@
 #include "platform/Dataset.h"
 
 #include "platform/Query.h"
+#include "platform/SqliteRows.h"
 
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -82,7 +83,9 @@ void Dataset::setDatabase(Database* db) {
   if (db == m_db) return;
   close();
   m_db = db;
+  m_reader.reset();
   m_tableColumns.clear();
+  m_tablePrimaryKeys.clear();
   m_baseResolved = false;
 }
 
@@ -185,6 +188,31 @@ void Dataset::openSource() {
   const QString text = m_db->translate(m_sql);
   bool cursor = false;
   Database* reader = readerFor(&cursor);
+  if (reader != m_db && reader->engine() == DbEngine::SQLite) {
+    // Stepped by the engine's calls: only the kept fields are converted.
+    m_sqliteRows = std::make_unique<SqliteRows>(reader->handle(), text);
+    m_fields.clear();
+    std::vector<FieldKind> kinds;
+    std::vector<int> types;
+    for (int c = 0; c < m_sqliteRows->columnCount(); ++c) {
+      m_fields << m_sqliteRows->columnName(c);
+      kinds.push_back(Database::SqliteColumnKind(m_sqliteRows->declaredType(c)));
+      types.push_back(m_sqliteRows->valueType(c));
+    }
+    setFieldKinds(std::move(kinds), types);
+    m_baseResolved = false;
+    m_sourceActive = true;
+    m_sourcePending = false;
+    m_sourceRemaining = -1;
+    m_sourceRead = 0;
+    setupWindow();
+    m_sourceError.clear();
+    readChunk(kChunkRows, false);
+    // A statement prepared against a schema another connection has changed
+    // since fails at its first step.
+    if (!m_sourceError.isEmpty()) fail(m_sourceError, text);
+    return;
+  }
   m_source = QSqlQuery(reader->handle());
   const Database::ResultReading reading = reader->resultReading();
   if (cursor) {
@@ -264,7 +292,13 @@ void Dataset::setupWindow() {
 
 void Dataset::readFieldKinds(const Database& reader) {
   const QSqlRecord record = m_source.record();
-  m_kinds = reader.columnKinds(m_source);
+  std::vector<int> types;
+  for (int i = 0; i < record.count(); ++i) types.push_back(record.field(i).metaType().id());
+  setFieldKinds(reader.columnKinds(m_source), types);
+}
+
+void Dataset::setFieldKinds(std::vector<FieldKind> kinds, const std::vector<int>& plainTypes) {
+  m_kinds = std::move(kinds);
   m_types.assign(m_kinds.size(), QMetaType::UnknownType);
   for (size_t i = 0; i < m_kinds.size(); ++i) {
     switch (m_kinds[i]) {
@@ -278,7 +312,7 @@ void Dataset::readFieldKinds(const Database& reader) {
         m_types[i] = QMetaType::Int;
         break;
       case FieldKind::Plain:
-        m_types[i] = record.field(static_cast<int>(i)).metaType().id();
+        m_types[i] = plainTypes[i];
         break;
     }
   }
@@ -329,20 +363,31 @@ QVariant Dataset::coerce(int column, const QVariant& value) const {
   return value;
 }
 
-Dataset::Row Dataset::keptValues(const QSqlQuery& source) const {
+Dataset::Row Dataset::keptValues(const std::function<QVariant(int)>& valueOf) const {
   Row row;
   if (m_slotOf.empty()) {
     const int columns = fieldCount();
     row.reserve(columns);
-    for (int c = 0; c < columns; ++c) row.append(source.value(c));
+    for (int c = 0; c < columns; ++c) row.append(valueOf(c));
     return row;
   }
   for (int c = 0; c < fieldCount(); ++c)
-    if (m_slotOf[c] >= 0) row.append(source.value(c));
+    if (m_slotOf[c] >= 0) row.append(valueOf(c));
   return row;
 }
 
+QVariant Dataset::sourceValue(int column) const {
+  return m_sqliteRows ? m_sqliteRows->value(column) : m_source.value(column);
+}
+
 bool Dataset::nextSourceRow(int wanted) {
+  if (m_sqliteRows) {
+    if (m_sqliteRows->next()) return true;
+    // A failed step (the file went away) ends the rows read so far.
+    m_sourceError = m_sqliteRows->error();
+    if (!m_sourceError.isEmpty()) qWarning("Dataset: %s", qPrintable(m_sourceError));
+    return false;
+  }
   if (m_source.next()) return true;
   if (!m_cursor || m_cursorDone) return false;
   const int rows = std::clamp(wanted, kChunkRows, kMaxFetchRows);
@@ -375,14 +420,14 @@ int Dataset::readChunk(int rows, bool notify, int keysOnlyBelow) {
     }
     // Values are kept as the engine gives them and converted when read.
     if (key >= 0) {
-      m_keys.push_back(m_source.value(key));
+      m_keys.push_back(sourceValue(key));
       if (first + static_cast<int>(chunk.size()) < keysOnlyBelow) {
         chunk.emplace_back();
         continue;
       }
       ++resident;
     }
-    chunk.push_back(keptValues(m_source));
+    chunk.push_back(keptValues([this](int c) { return sourceValue(c); }));
   }
   m_sourceRead += static_cast<int>(chunk.size());
   if (m_sourceRemaining > 0) m_sourceRemaining = std::max(0, m_sourceRemaining - static_cast<int>(chunk.size()));
@@ -401,6 +446,7 @@ int Dataset::readChunk(int rows, bool notify, int keysOnlyBelow) {
 
 void Dataset::endSource() {
   m_idleFetch.stop();
+  m_sqliteRows.reset();
   m_source.finish();
   m_source = QSqlQuery();
   if (m_cursor && m_reader) {
@@ -443,7 +489,7 @@ void Dataset::makeResident(int row) const {
     while (q.next()) {
       const QList<int> rows = rowsOfKey.take(q.value(m_keyColumns.front()).toString());
       for (int r : rows) {
-        m_rows[r] = keptValues(q);
+        m_rows[r] = keptValues([&q](int c) { return q.value(c); });
         ++m_resident;
       }
     }
@@ -700,9 +746,15 @@ void Dataset::resolveBaseTable() const {
 
   QStringList keys = m_requestedKeys;
   if (keys.isEmpty()) {
-    QSqlIndex primary = m_db->handle().primaryIndex(table);
-    if (primary.isEmpty()) primary = m_db->handle().primaryIndex(table.toLower());  // PostgreSQL folds names
-    for (int i = 0; i < primary.count(); ++i) keys << primary.fieldName(i);
+    auto known = m_tablePrimaryKeys.constFind(table.toLower());
+    if (known == m_tablePrimaryKeys.cend()) {
+      QSqlIndex primary = m_db->handle().primaryIndex(table);
+      if (primary.isEmpty()) primary = m_db->handle().primaryIndex(table.toLower());  // PostgreSQL folds names
+      QStringList names;
+      for (int i = 0; i < primary.count(); ++i) names << primary.fieldName(i);
+      known = m_tablePrimaryKeys.insert(table.toLower(), names);
+    }
+    keys = *known;
   }
   std::vector<int> keyColumns;
   for (const QString& key : keys) {

@@ -31,6 +31,8 @@
 
 namespace vm {
 
+class SqliteRows;
+
 class Dataset : public QObject {
   Q_OBJECT
 
@@ -187,6 +189,9 @@ class Dataset : public QObject {
   int requireField(const QString& field) const;
   void openSource();
   void readFieldKinds(const Database& reader);
+  // Kinds and value types of the fields from the engine's declared types.
+  void setFieldKinds(std::vector<FieldKind> kinds, const std::vector<int>& plainTypes);
+  QVariant sourceValue(int column) const;
   void resolveBaseTable() const;
   QVariant convert(int column, const QVariant& raw) const;
   QVariant cell(int row, int column) const;
@@ -202,7 +207,7 @@ class Dataset : public QObject {
   Database* readerFor(bool* cursor);
   void setupWindow();
   int slotOf(int column) const { return m_slotOf.empty() ? column : m_slotOf[column]; }
-  Row keptValues(const QSqlQuery& source) const;
+  Row keptValues(const std::function<QVariant(int)>& valueOf) const;
   bool isResident(int row) const { return !m_windowed || !m_rows[row].isEmpty(); }
   void makeResident(int row) const;
   void trimWindow() const;
@@ -248,6 +253,7 @@ class Dataset : public QObject {
   mutable std::vector<bool> m_baseField;               // per field: a column of the base table
   mutable std::vector<int> m_keyColumns;               // field indexes of the key
   mutable QHash<QString, QStringList> m_tableColumns;  // base table -> its columns
+  mutable QHash<QString, QStringList> m_tablePrimaryKeys;
 
   // Row window: settings, then the state of the open result.
   int m_windowRows = 0;
@@ -266,6 +272,8 @@ class Dataset : public QObject {
 
   // The engine's result still being read.
   QSqlQuery m_source;
+  std::unique_ptr<SqliteRows> m_sqliteRows;  // or stepped by the engine's own calls (SQLite on m_reader)
+  QString m_sourceError;      // why the reading ended early
   bool m_cursor = false;      // read through a server cursor on m_reader
   bool m_cursorDone = false;  // its last FETCH came back short
   bool m_sourceActive = false;

@@ -1,0 +1,82 @@
+#include "platform/SqliteRows.h"
+
+#include "platform/Database.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace vm {
+
+namespace {
+
+sqlite3* connectionHandle(const QSqlDatabase& connection) {
+  const QVariant h = connection.driver() ? connection.driver()->handle() : QVariant();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(h.constData());
+}
+
+}  // namespace
+
+SqliteRows::SqliteRows(const QSqlDatabase& connection, const QString& sql) {
+  sqlite3* db = connectionHandle(connection);
+  if (!db) throw DbError(QStringLiteral("Not an SQLite connection"), sql);
+  const QByteArray text = sql.toUtf8();
+  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    throw DbError(message, sql);
+  }
+  m_columns = sqlite3_column_count(m_stmt);
+}
+
+SqliteRows::~SqliteRows() { sqlite3_finalize(m_stmt); }
+
+QString SqliteRows::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
+
+QString SqliteRows::declaredType(int column) const {
+  return QString::fromUtf8(sqlite3_column_decltype(m_stmt, column));
+}
+
+int SqliteRows::valueType(int column) const {
+  const QString type = declaredType(column).toLower();
+  if (type == QLatin1String("integer") || type == QLatin1String("int")) return QMetaType::Int;
+  if (type == QLatin1String("double") || type == QLatin1String("float") || type == QLatin1String("real") ||
+      type.startsWith(QLatin1String("numeric")))
+    return QMetaType::Double;
+  if (type == QLatin1String("blob")) return QMetaType::QByteArray;
+  if (type == QLatin1String("boolean") || type == QLatin1String("bool")) return QMetaType::Bool;
+  return QMetaType::QString;
+}
+
+bool SqliteRows::next() {
+  if (m_done) return false;
+  const int rc = sqlite3_step(m_stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+  m_done = true;
+  sqlite3_reset(m_stmt);  // the connection's read ends here, not when the object goes
+  return false;
+}
+
+QVariant SqliteRows::value(int column) const {
+  switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+      return QVariant(static_cast<qint64>(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
+                                 sqlite3_column_bytes(m_stmt, column)));
+    case SQLITE_NULL:
+      return QVariant(QMetaType::fromType<QString>());
+    default: {
+      const auto* text = static_cast<const QChar*>(sqlite3_column_text16(m_stmt, column));
+      return QVariant(QString(text, sqlite3_column_bytes16(m_stmt, column) / static_cast<int>(sizeof(QChar))));
+    }
+  }
+}
+
+}  // namespace vm

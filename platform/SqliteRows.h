@@ -1,0 +1,48 @@
+#pragma once
+// Steps a SELECT on an SQLite connection through the engine's own calls and
+// converts only the columns asked for. The Qt driver converts every column
+// of every row it steps over; a grid over a wide table shows a few of them,
+// so a large result read this way costs about what the engine's stepping
+// costs. Values come in the driver's types (texts as QString, integers as
+// qint64, reals as double, blobs as QByteArray, NULL as a null QString), so
+// they compare with values the driver reads of the same rows.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QSqlDatabase;
+struct sqlite3_stmt;
+
+namespace vm {
+
+class SqliteRows {
+ public:
+  // Prepares `sql` (the engine's dialect) on the connection. Throws DbError.
+  SqliteRows(const QSqlDatabase& connection, const QString& sql);
+  ~SqliteRows();
+  SqliteRows(const SqliteRows&) = delete;
+  SqliteRows& operator=(const SqliteRows&) = delete;
+
+  int columnCount() const { return m_columns; }
+  QString columnName(int column) const;
+  // The column's declared type, as the table declares it; empty for an
+  // expression.
+  QString declaredType(int column) const;
+  // The QMetaType id the Qt driver gives the column's values.
+  int valueType(int column) const;
+
+  // The next row; false at the end. A failing step ends the rows and says
+  // why in error().
+  bool next();
+  QVariant value(int column) const;
+  QString error() const { return m_error; }
+
+ private:
+  sqlite3_stmt* m_stmt = nullptr;
+  int m_columns = 0;
+  bool m_done = false;
+  QString m_error;
+};
+
+}  // namespace vm
