@@ -121,9 +121,11 @@ bool RepairSteps::CheckGroupLinks() {
       &deleted);
   if (finished) {
     m_observer.log(S("正在检测数据中分组记录是否有重复..."));
-    // Of a set of duplicates the last one in row order stays.
+    // Of a set of duplicates the last one in row order stays. The customer
+    // index finds the few rows of a pair; "+" keeps the planner off the
+    // group index, where one group may hold most of the links.
     finished = deletePass(table,
-                          QStringLiteral("EXISTS (SELECT 1 FROM CLASSRECORD d WHERE d.CLASSID = CLASSRECORD.CLASSID"
+                          QStringLiteral("EXISTS (SELECT 1 FROM CLASSRECORD d WHERE +d.CLASSID = CLASSRECORD.CLASSID"
                                          " AND d.CID = CLASSRECORD.CID AND d.%1 > CLASSRECORD.%1)")
                               .arg(rowIdentity()),
                           &deleted);
