@@ -68,7 +68,8 @@ bool RepairSteps::deletePass(const QString& table, const QString& condition, int
   m_observer.progressStarted(total);
   m_observer.log(S("共有 %1 条记录.").arg(total));
 
-  const QString bound = m_conn.engine() == DbEngine::PostgreSQL ? QStringLiteral("CAST(? AS tid)") : QStringLiteral("?");
+  const QString bound =
+      m_conn.engine() == DbEngine::PostgreSQL ? QStringLiteral("CAST(? AS tid)") : QStringLiteral("?");
   const QString first = QStringLiteral("DELETE FROM %1 WHERE (%2 <= %3) AND (%4)").arg(table, id, bound, condition);
   const QString next =
       QStringLiteral("DELETE FROM %1 WHERE (%2 > %3) AND (%2 <= %3) AND (%4)").arg(table, id, bound, condition);
@@ -139,9 +140,8 @@ bool RepairSteps::CheckContacts() {
   m_observer.log(RepairSeparator());
   m_observer.log(S("正在检测联系记录的有效性..."));
   int deleted = 0;
-  const bool finished =
-      deletePass(QStringLiteral("CONTACT"), missingCustomer(QStringLiteral("CONTACT"), QStringLiteral("ClientID")),
-                 &deleted);
+  const bool finished = deletePass(QStringLiteral("CONTACT"),
+                                   missingCustomer(QStringLiteral("CONTACT"), QStringLiteral("ClientID")), &deleted);
   m_observer.log(S("共删除 %1 条记录").arg(deleted));
   m_observer.log(S("已经完成联系记录的有效性检测."));
   return finished;
@@ -198,8 +198,9 @@ bool RepairSteps::FillPinyinInitials() {
   QList<QPair<QString, QString>> empty;  // (ClientID, ClientName)
   {
     Query rows(m_conn);
-    rows.open(QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE (ClientSName IS NULL) OR "
-                             "(ClientSName = '')"));
+    rows.open(
+        QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE (ClientSName IS NULL) OR "
+                       "(ClientSName = '')"));
     while (rows.next()) empty.append({rows.value(0).toString(), rows.value(1).toString()});
   }
   m_observer.progressStarted(static_cast<int>(empty.size()));
@@ -226,8 +227,9 @@ bool RepairSteps::FillPinyinInitials() {
 void RepairSteps::RestoreDisplayDefaults() {
   m_observer.log(RepairSeparator());
   m_observer.log(S("正在还原默认显示项(权限管理及员工管理处)..."));
-  m_conn.execute(QStringLiteral("UPDATE VIEWCFG SET IsDisplay = 1 WHERE ((TableName = 'RightUser') or "
-                                "(TableName = 'RightQuery') or (TableName = 'Employee'))"));
+  m_conn.execute(
+      QStringLiteral("UPDATE VIEWCFG SET IsDisplay = 1 WHERE ((TableName = 'RightUser') or "
+                     "(TableName = 'RightQuery') or (TableName = 'Employee'))"));
   m_observer.log(S("已经完成."));
 }
 

@@ -20,7 +20,7 @@ class Database;
 
 // The options in the order they run.
 struct RepairOptions {
-  bool compact = false;          // hidden in the window
+  bool compact = false;  // hidden in the window
   bool groupLinks = true;
   bool contacts = true;
   bool attachments = true;

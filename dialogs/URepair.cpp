@@ -61,6 +61,7 @@ TFRepair::TFRepair(Database& conn, QWidget* parent, const QString& programFolder
   buttons->addWidget(btnStart);
   buttons->addWidget(btnClose);
   buttons->addWidget(btnStop);
+  buttons->addStretch();
 
   Panel3 = new QFrame(this);
   auto* view = new QVBoxLayout(Panel3);

@@ -58,10 +58,15 @@ void build(const QString& path) {
   auto db = openFile(path);
   InstallTables(*db);
   UpgradeDatabase(*db, CreateMissingTables(*db));
-  insertMany(*db, QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, RangeEdit) VALUES(?, ?, 'X', 0)"),
-             kCustomers, [](int i) { return QVariantList{customer(i), QStringLiteral("客户%1").arg(i)}; });
+  insertMany(
+      *db, QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, RangeEdit) VALUES(?, ?, 'X', 0)"),
+      kCustomers, [](int i) {
+        return QVariantList{customer(i), QStringLiteral("客户%1").arg(i)};
+      });
   insertMany(*db, QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer) VALUES(?, 0, 'g', ?, 0)"),
-             kGroups, [](int i) { return QVariantList{i + 1, i + 1}; });
+             kGroups, [](int i) {
+               return QVariantList{i + 1, i + 1};
+             });
   // Every pair is different, except: each 100th link points nowhere (a
   // missing customer or a missing group, in turn) and each 100th is written
   // twice.
@@ -86,11 +91,11 @@ void build(const QString& path) {
     return QVariantList{cmid, i};
   });
   insertMany(*db, QStringLiteral("INSERT INTO CONTACT(ContactID, ClientID) VALUES(?, ?)"), kContacts, [](int i) {
-    return QVariantList{QStringLiteral("K%1").arg(i), i % 100 == 0 ? QStringLiteral("GONE") : customer(i * 7 % kCustomers)};
+    return QVariantList{QStringLiteral("K%1").arg(i),
+                        i % 100 == 0 ? QStringLiteral("GONE") : customer(i * 7 % kCustomers)};
   });
-  insertMany(*db, QStringLiteral("INSERT INTO ATTACHMENT(ClientID, Title) VALUES(?, 't')"), kContacts / 10, [](int i) {
-    return QVariantList{i % 100 == 0 ? QStringLiteral("GONE") : customer(i)};
-  });
+  insertMany(*db, QStringLiteral("INSERT INTO ATTACHMENT(ClientID, Title) VALUES(?, 't')"), kContacts / 10,
+             [](int i) { return QVariantList{i % 100 == 0 ? QStringLiteral("GONE") : customer(i)}; });
 }
 
 // The window's view of a run: where it would let events through.
@@ -160,7 +165,6 @@ int main(int argc, char** argv) {
     std::printf("%8.1f ms  %s\n", one.nsecsElapsed() / 1e6, qPrintable(sql.left(70)));
   }
   const qint64 setNs = t.nsecsElapsed();
-
 
   auto runDb = openFile(runCopy);
   TimingObserver observer;

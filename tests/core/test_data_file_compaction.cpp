@@ -6,6 +6,7 @@
 #include "core/DatabaseRepair.h"
 #include "platform/AppPaths.h"
 #include "tests/querytool/SideFileFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -103,8 +104,9 @@ TEST_F(DataFileCompactionTest, ACompactionGivesBackTheFreePagesAndKeepsTheRows) 
   const LogObserver observer = runCompaction();
   const qint64 after = QFileInfo(path()).size();
   EXPECT_LT(after * 4, before);
-  EXPECT_EQ(observer.lines, QStringList({S("正在压缩数据库..."), S("数据库压缩成功!"),
-                                         S("压缩前后的文件大小分别为 %1 Kb,%2 Kb").arg(before / 1024).arg(after / 1024)}));
+  EXPECT_EQ(observer.lines,
+            QStringList({S("正在压缩数据库..."), S("数据库压缩成功!"),
+                         S("压缩前后的文件大小分别为 %1 Kb,%2 Kb").arg(before / 1024).arg(after / 1024)}));
   SideFile file(path());
   file.open(QStringLiteral("qazmer=pulvex"));
   EXPECT_EQ(file.select(QStringLiteral("SELECT count(*) FROM notes")).rows.value(0).value(0).toInt(), 10);

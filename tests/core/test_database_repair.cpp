@@ -4,6 +4,7 @@
 #include "core/DatabaseRepair.h"
 #include "platform/Query.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QStringList>
 
@@ -75,14 +76,14 @@ class DatabaseRepairTest : public vmtest::InstalledEngineTest {
 
     const QVariant null;
     const QList<QVariantList> links = {
-        {1, kA},                        // 1 stays
-        {1, kGone},                     // 2 customer missing
-        {9, kA},                        // 3 group missing
-        {2, kB},                        // 4 duplicate
-        {2, kB.toLower()},              // 5 duplicate (keys compare without case)
-        {2, kB},                        // 6 the last of the three: stays
-        {1, kB},                        // 7 stays
-        {QVariant(QMetaType::fromType<int>()), kA},  // 8 no group
+        {1, kA},                                        // 1 stays
+        {1, kGone},                                     // 2 customer missing
+        {9, kA},                                        // 3 group missing
+        {2, kB},                                        // 4 duplicate
+        {2, kB.toLower()},                              // 5 duplicate (keys compare without case)
+        {2, kB},                                        // 6 the last of the three: stays
+        {1, kB},                                        // 7 stays
+        {QVariant(QMetaType::fromType<int>()), kA},     // 8 no group
         {1, QVariant(QMetaType::fromType<QString>())},  // 9 no customer
     };
     for (const QVariantList& l : links) exec(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(?, ?)"), l);
@@ -205,8 +206,8 @@ TEST_P(DatabaseRepairTest, ASecondRunFindsNothingMore) {
   RecordingObserver second;
   EXPECT_EQ(RepairSteps(db(), second).run(everyCheck()), RepairSteps::Outcome::Finished);
   QStringList deletions = second.lines.filter(S("共删除"));
-  EXPECT_EQ(deletions, QStringList({S("共删除 0 条记录"), S("共删除 0 条记录"), S("共删除 0 条记录"),
-                                    S("共删除 0 条记录")}));
+  EXPECT_EQ(deletions,
+            QStringList({S("共删除 0 条记录"), S("共删除 0 条记录"), S("共删除 0 条记录"), S("共删除 0 条记录")}));
   EXPECT_TRUE(second.lines.contains(S("成功添加了 0 条记录的首字拼音。")));
 }
 
@@ -218,9 +219,8 @@ TEST_P(DatabaseRepairTest, AStopInTheFirstPassEndsTheStepAndSkipsTheRest) {
   RepairSteps steps(db(), observer);
   steps.setChunkRows(2);
   EXPECT_EQ(steps.run(everyCheck()), RepairSteps::Outcome::Stopped);
-  EXPECT_EQ(observer.lines,
-            QStringList({RepairSeparator(), S("正在检测数据中分组记录的有效性..."), S("共有 9 条记录."),
-                         S("共删除 1 条记录"), S("已经完成分组记录的有效性检测.")}));
+  EXPECT_EQ(observer.lines, QStringList({RepairSeparator(), S("正在检测数据中分组记录的有效性..."), S("共有 9 条记录."),
+                                         S("共删除 1 条记录"), S("已经完成分组记录的有效性检测.")}));
   EXPECT_EQ(observer.gaugePos, 2);
   expectUntouchedFrom(QStringLiteral("CLASSRECORD"), 8);
   expectUntouchedFrom(QStringLiteral("CONTACT"), 3);
@@ -237,10 +237,9 @@ TEST_P(DatabaseRepairTest, AStopDuringThePinyinStepCountsWhatWasAdded) {
   RepairSteps steps(db(), observer);
   steps.setChunkRows(1);
   EXPECT_EQ(steps.run(only), RepairSteps::Outcome::Stopped);
-  EXPECT_EQ(observer.lines, QStringList({RepairSeparator(), S("正在自动添加记录的首字拼音..."),
-                                         S("成功添加了 1 条记录的首字拼音。")}));
-  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientSName IS NULL OR ClientSName = ''")),
-            1);
+  EXPECT_EQ(observer.lines,
+            QStringList({RepairSeparator(), S("正在自动添加记录的首字拼音..."), S("成功添加了 1 条记录的首字拼音。")}));
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientSName IS NULL OR ClientSName = ''")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsDisplay <> 0")), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Query.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -37,7 +38,8 @@ class RepairWindowTest : public vmtest::InstalledEngineTest {
   void SetUp() override {
     InstalledEngineTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    exec(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, RangeEdit) VALUES('A', 'a', 'A', 0)"));
+    exec(QStringLiteral(
+        "INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, RangeEdit) VALUES('A', 'a', 'A', 0)"));
     exec(QStringLiteral("INSERT INTO CLASS(ID, PID, Caption, ClassSort, RangeRefer) VALUES(1, 0, 'g', 1, 0)"));
     for (const char* cid : {"A", "gone", "A", "A", "gone2"})
       exec(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, ?)"), {QString::fromLatin1(cid)});
@@ -141,8 +143,8 @@ TEST_P(RepairWindowTest, ARunShowsTheLogAndEndsIdle) {
 
   // A second run clears the log and finds nothing more.
   QTest::mouseClick(window->btnStart, Qt::LeftButton);
-  EXPECT_EQ(logLines().filter(S("共删除")), QStringList({S("共删除 0 条记录"), S("共删除 0 条记录"),
-                                                         S("共删除 0 条记录"), S("共删除 0 条记录")}));
+  EXPECT_EQ(logLines().filter(S("共删除")),
+            QStringList({S("共删除 0 条记录"), S("共删除 0 条记录"), S("共删除 0 条记录"), S("共删除 0 条记录")}));
 }
 
 // "停止(&T)" hands the buttons back at once; the step writes its closing lines
@@ -187,8 +189,8 @@ TEST_P(RepairWindowTest, CloseFreesTheIdleWindow) {
 TEST_P(RepairWindowTest, NothingTickedOnlyClearsAndShowsTheLog) {
   window->show();
   window->mmoView->setPlainText(QStringLiteral("old"));
-  for (QCheckBox* box : {window->CBoxSortRecord, window->CBoxContact, window->CBoxAttach, window->CBoxRecordInfo,
-                         window->CBoxRange})
+  for (QCheckBox* box :
+       {window->CBoxSortRecord, window->CBoxContact, window->CBoxAttach, window->CBoxRecordInfo, window->CBoxRange})
     box->setChecked(false);
   QTest::mouseClick(window->btnStart, Qt::LeftButton);
   EXPECT_TRUE(window->Panel3->isVisible());
