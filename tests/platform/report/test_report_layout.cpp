@@ -38,7 +38,7 @@ ReportData Rows(int count) {
   ReportData d;
   d.dataset = QStringLiteral("frxDSPrint");
   d.fields = QStringList{QStringLiteral("姓名"), QStringLiteral("手机")};
-  for (int i = 1; i <= count; ++i) d.rows << QStringList{QStringLiteral("客户%1").arg(i), QStringLiteral("139%1").arg(i)};
+  for (int i = 1; i <= count; ++i) d.rows << QStringList{QStringLiteral("顾客%1").arg(i), QStringLiteral("139%1").arg(i)};
   return d;
 }
 
@@ -88,7 +88,7 @@ TEST_P(ReportLayoutRows, FillPagesWithHeaderAndFooterOnEach) {
     const PlacedItem* footer = Find(pages.pages[p], texts.last());
     EXPECT_EQ(footer->rect, QRectF(10, 80, 80, 10)) << "footer at the bottom margin";
     for (int i = 1; i <= GetParam().perPage[p]; ++i, ++row) {
-      EXPECT_EQ(texts[i], QStringLiteral("客户%1").arg(row));
+      EXPECT_EQ(texts[i], QStringLiteral("顾客%1").arg(row));
       EXPECT_EQ(Find(pages.pages[p], texts[i])->rect, QRectF(10, 20 + (i - 1) * 10, 40, 10));
     }
   }
@@ -107,8 +107,8 @@ TEST(ReportLayout, TitleOnTheFirstPageSummaryAfterTheLastRow) {
   ReportPages pages = LayoutReport(t, Rows(6), kToday);
   ASSERT_EQ(pages.pages.size(), 2);
   EXPECT_EQ(Texts(pages.pages[0]),
-            (QStringList{"标题", "名单", "客户1", "客户2", "客户3", "客户4", "1/2 2026-12-13"}));
-  EXPECT_EQ(Texts(pages.pages[1]), (QStringList{"名单", "客户5", "客户6", "合计", "2/2 2026-12-13"}));
+            (QStringList{"标题", "名单", "顾客1", "顾客2", "顾客3", "顾客4", "1/2 2026-12-13"}));
+  EXPECT_EQ(Texts(pages.pages[1]), (QStringList{"名单", "顾客5", "顾客6", "合计", "2/2 2026-12-13"}));
   EXPECT_EQ(Find(pages.pages[0], QStringLiteral("标题"))->rect.top(), 10);
   EXPECT_EQ(Find(pages.pages[0], QStringLiteral("名单"))->rect.top(), 30);
   EXPECT_EQ(Find(pages.pages[1], QStringLiteral("合计"))->rect.top(), 40);
@@ -136,12 +136,12 @@ TEST(ReportLayout, CardColumnsGoAcrossThenDown) {
   ASSERT_EQ(pages.pages.size(), 2);
   const double w = 80.0 / 3;
   for (int i = 1; i <= 6; ++i) {
-    const PlacedItem* card = Find(pages.pages[0], QStringLiteral("客户%1").arg(i));
+    const PlacedItem* card = Find(pages.pages[0], QStringLiteral("顾客%1").arg(i));
     ASSERT_NE(card, nullptr) << i;
     EXPECT_NEAR(card->rect.left(), 10 + ((i - 1) % 3) * w, 1e-9) << i;
     EXPECT_EQ(card->rect.top(), 20 + ((i - 1) / 3) * 30) << i;
   }
-  const PlacedItem* seventh = Find(pages.pages[1], QStringLiteral("客户7"));
+  const PlacedItem* seventh = Find(pages.pages[1], QStringLiteral("顾客7"));
   ASSERT_NE(seventh, nullptr);
   EXPECT_EQ(seventh->rect.topLeft(), QPointF(10, 20));
 }
@@ -151,8 +151,8 @@ TEST(ReportLayout, ABandTallerThanAPageIsPlacedOnceNotLoopedOver) {
   t.bands[1].height = 70;  // more than the 60 mm body
   const ReportPages pages = LayoutReport(t, Rows(2), kToday);
   ASSERT_EQ(pages.pages.size(), 2);
-  EXPECT_TRUE(Find(pages.pages[0], QStringLiteral("客户1")));
-  EXPECT_TRUE(Find(pages.pages[1], QStringLiteral("客户2")));
+  EXPECT_TRUE(Find(pages.pages[0], QStringLiteral("顾客1")));
+  EXPECT_TRUE(Find(pages.pages[1], QStringLiteral("顾客2")));
 }
 
 TEST(ReportLayout, LinesAndLandscapeAndUnknownFieldsPrintEmpty) {
@@ -264,8 +264,8 @@ QString PdfText(const QString& path, const QStringList& extra = {}) {
   p.start(QStringLiteral("pdftotext"), QStringList{QStringLiteral("-layout")} + extra + QStringList{path, "-"});
   EXPECT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  // The CJK font maps some ideographs to their radical's code point (户 as
-  // ⼾); compatibility normalisation gives the ideograph back.
+  // The CJK font maps some ideographs to their radical's code point (人 as
+  // ⼈); compatibility normalisation gives most of them back.
   return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
@@ -282,9 +282,9 @@ TEST(ReportPdf, HasOnePdfPagePerPageWithTheTexts) {
   EXPECT_EQ(all.count(QChar(0x0c)), 3) << "a form feed ends each page";
   const QString page2 = PdfText(path, {"-f", "2", "-l", "2"});
   EXPECT_TRUE(page2.contains(QStringLiteral("名单")));
-  EXPECT_TRUE(page2.contains(QStringLiteral("客户7")));
-  EXPECT_TRUE(page2.contains(QStringLiteral("客户12")));
-  EXPECT_FALSE(page2.contains(QStringLiteral("客户13")));
+  EXPECT_TRUE(page2.contains(QStringLiteral("顾客7")));
+  EXPECT_TRUE(page2.contains(QStringLiteral("顾客12")));
+  EXPECT_FALSE(page2.contains(QStringLiteral("顾客13")));
   EXPECT_TRUE(page2.contains(QStringLiteral("2/3 2026-12-13")));
 }
 
