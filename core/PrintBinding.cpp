@@ -75,27 +75,44 @@ QString PrintText(const QVariant& value) {
   }
 }
 
-report::ReportData ReadPrintData(Dataset& query) {
-  report::ReportData data;
-  data.dataset = PrintDatasetName;
-  QList<int> columns;
+namespace {
+
+// The catalog's names of the query's fields and their columns.
+void PrintColumns(const Dataset& query, QStringList* names, QList<int>* columns) {
   QSet<QString> named;
   for (const PrintAlias& a : PrintAliases()) {
     named.insert(a.field.toLower());
     if (a.hidden) continue;
     const int column = query.fieldIndex(a.field);
     if (column < 0) continue;
-    data.fields << a.alias;
-    columns << column;
+    *names << a.alias;
+    *columns << column;
   }
+  const report::FieldCatalog catalog = PrintCatalog();
   const QStringList fields = query.fieldNames();
   for (int i = 0; i < fields.size(); ++i)
-    if (!named.contains(fields[i].toLower()) && !data.fields.contains(fields[i], Qt::CaseInsensitive)) {
+    if (!named.contains(fields[i].toLower()) && !names->contains(fields[i], Qt::CaseInsensitive)) {
       // PostgreSQL folds names; the catalog's spelling is the one templates use.
-      const int known = PrintCatalog().fieldIndex(fields[i]);
-      data.fields << (known >= 0 ? PrintCatalog().fields[known] : fields[i]);
-      columns << i;
+      const int known = catalog.fieldIndex(fields[i]);
+      *names << (known >= 0 ? catalog.fields[known] : fields[i]);
+      *columns << i;
     }
+}
+
+}  // namespace
+
+QStringList PrintFieldNames(const Dataset& query) {
+  QStringList names;
+  QList<int> columns;
+  PrintColumns(query, &names, &columns);
+  return names;
+}
+
+report::ReportData ReadPrintData(Dataset& query) {
+  report::ReportData data;
+  data.dataset = PrintDatasetName;
+  QList<int> columns;
+  PrintColumns(query, &data.fields, &columns);
   if (!query.isOpen()) return data;
   for (query.first(); !query.eof(); query.next()) {
     QStringList row;

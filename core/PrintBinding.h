@@ -35,6 +35,9 @@ report::FieldCatalog PrintCatalog();
 // query's current row is left at its end. Throws DbError.
 report::ReportData ReadPrintData(Dataset& query);
 
+// The names under which ReadPrintData gives the fields of `query`.
+QStringList PrintFieldNames(const Dataset& query);
+
 // A value as a report prints it.
 QString PrintText(const QVariant& value);
 
