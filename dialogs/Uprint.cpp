@@ -160,6 +160,9 @@ TFprint::TFprint(PrintDialogInputs inputs, QWidget* parent) : QDialog(parent), m
     setScope(4);
     FillGroupTree();
   });
+  connect(CTree, &TmbCheckTreeView::OnStateChange, this, [this] {
+    if (CTree->topLevelItemCount() > 0) TmbCheckTreeView::SetStateIndex(CTree->topLevelItem(0), 0);
+  });
   connect(BBtnReview, &QPushButton::clicked, this, &TFprint::BBtnReviewClick);
   connect(BBtnDesign, &QPushButton::clicked, this, &TFprint::BBtnDesignClick);
   connect(BBtnSet, &QPushButton::clicked, this, [this] {
@@ -261,13 +264,16 @@ void TFprint::FillGroupTree() {
     return;
   }
   CTree->EndUpdate();
+  // The root carries no check box, whatever the tree's syncing makes of it.
+  TmbCheckTreeView::SetStateIndex(root, 0);
   CTree->expandAll();
 }
 
 QList<int> TFprint::checkedGroups() const {
   QList<int> out;
   std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
-    if (TmbCheckTreeView::StateIndex(node) > 0 && CTree->GetChecked(node)) out << node->data(0, Qt::UserRole).toInt();
+    const int id = node->data(0, Qt::UserRole).toInt();
+    if (id != 0 && CTree->GetChecked(node)) out << id;
     for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
   };
   for (int i = 0; i < CTree->topLevelItemCount(); ++i) walk(CTree->topLevelItem(i));
