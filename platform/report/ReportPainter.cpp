@@ -38,6 +38,7 @@ void ReportPainter::paintPage(QPainter& painter, const LaidPage& page, const QSi
   auto px = [&](const QPointF& mm) { return QPointF(target.left() + mm.x() * k, target.top() + mm.y() * k); };
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
+  qint64 lastFont = -1;  // the object whose font the painter holds
   for (const PlacedItem& item : page.items) {
     if (item.band < 0 || item.band >= m_report.bands.size()) continue;
     const Band& band = m_report.bands[item.band];
@@ -52,7 +53,11 @@ void ReportPainter::paintPage(QPainter& painter, const LaidPage& page, const QSi
     const TextObject& t = band.texts[item.object];
     const QRectF box(px(item.rect.topLeft()), item.rect.size() * k);
     if (t.fill.isValid()) painter.fillRect(box, t.fill);
-    if (t.frameLines) {
+    if (t.frameLines == FrameAll) {
+      painter.setPen(QPen(t.frameColor, qMax(1.0, t.frameWidth * k)));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(box);
+    } else if (t.frameLines) {
       painter.setPen(QPen(t.frameColor, qMax(1.0, t.frameWidth * k)));
       if (t.frameLines & FrameLeft) painter.drawLine(box.topLeft(), box.bottomLeft());
       if (t.frameLines & FrameTop) painter.drawLine(box.topLeft(), box.topRight());
@@ -60,7 +65,11 @@ void ReportPainter::paintPage(QPainter& painter, const LaidPage& page, const QSi
       if (t.frameLines & FrameBottom) painter.drawLine(box.bottomLeft(), box.bottomRight());
     }
     if (item.text.isEmpty()) continue;
-    painter.setFont(fontFor(item.band, item.object, k, dpiY));
+    const qint64 fontKey = (qint64(item.band) << 32) | quint32(item.object);
+    if (fontKey != lastFont) {
+      painter.setFont(fontFor(item.band, item.object, k, dpiY));
+      lastFont = fontKey;
+    }
     painter.setPen(t.color);
     const double pad = kPaddingMm * k;
     int flags = int(t.alignment);
