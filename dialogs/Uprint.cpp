@@ -47,7 +47,7 @@ TFprint::TFprint(PrintDialogInputs inputs, QWidget* parent) : QDialog(parent), m
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   PaintBox = new QWidget(this);
-  PaintBox->setFixedHeight(56);
+  PaintBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   PaintBox->installEventFilter(this);
   Label1 = new QLabel(QStringLiteral("打印及打印设计"), PaintBox);
   QFont big = Label1->font();

@@ -111,6 +111,7 @@ void TDesignCanvas::paintEvent(QPaintEvent*) {
     const QRectF strip(o.x(), o.y() - kStripMm * k, width * k, kStripMm * k);
     p.fillRect(strip, b == m_designer->m_band ? QColor(0xc8, 0xd8, 0xf0) : QColor(0xe4, 0xe4, 0xe4));
     p.setPen(Qt::black);
+    p.setFont(font());
     QString caption = BandTypeCaption(band.type);
     if (band.type == BandType::MasterData) caption += QStringLiteral(": %1").arg(band.dataset);
     if (band.columns > 1) caption += QStringLiteral(" (%1 栏)").arg(band.columns);
