@@ -42,7 +42,8 @@ QString GroupsBody(const QList<int>& groupIds, const Session& session) {
 QString PrintOrderBy(const QList<PrintSortKey>& keys) {
   QString clause;
   for (const PrintSortKey& key : keys)
-    clause += QStringLiteral("CI.") + key.field + (key.descending ? QStringLiteral(" DESC ,") : QStringLiteral(" ASC ,"));
+    clause +=
+        QStringLiteral("CI.") + key.field + (key.descending ? QStringLiteral(" DESC ,") : QStringLiteral(" ASC ,"));
   if (clause.isEmpty()) return {};
   clause.chop(2);
   return QStringLiteral(" ORDER BY ") + clause;
@@ -81,7 +82,8 @@ QString PrintGroupsStatement(const QList<int>& groupIds, const Session& session)
 }
 
 int CountPrintGroupRecords(Database& conn, const QList<int>& groupIds, const Session& session) {
-  return QueryScalar(conn, QStringLiteral("SELECT COUNT(DISTINCT CI.ClientID) ") + GroupsBody(groupIds, session)).toInt();
+  return QueryScalar(conn, QStringLiteral("SELECT COUNT(DISTINCT CI.ClientID) ") + GroupsBody(groupIds, session))
+      .toInt();
 }
 
 QList<PrintSortField> ReadPrintSortFields(Database& conn) {
@@ -93,9 +95,9 @@ QList<PrintSortField> ReadPrintSortFields(Database& conn) {
   }
   QList<PrintSortField> out;
   Query q(conn);
-  q.open(QStringLiteral(
-      "SELECT VIEWCFG.OldFieldName,VIEWCFG.DisplayName FROM VIEWCFG WHERE VIEWCFG.IsSeachView = 0 AND "
-      "VIEWCFG.TableName = 'CLIENTINFO' ORDER BY VIEWCFG.FieldID ASC"));
+  q.open(
+      QStringLiteral("SELECT VIEWCFG.OldFieldName,VIEWCFG.DisplayName FROM VIEWCFG WHERE VIEWCFG.IsSeachView = 0 AND "
+                     "VIEWCFG.TableName = 'CLIENTINFO' ORDER BY VIEWCFG.FieldID ASC"));
   while (q.next()) {
     const QString field = q.text(QStringLiteral("OldFieldName")).trimmed();
     if (columns.contains(field.toLower())) out.append({field, q.text(QStringLiteral("DisplayName"))});

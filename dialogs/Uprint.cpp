@@ -1,6 +1,8 @@
 #include "dialogs/Uprint.h"
 
 #include "controls/mbCheckTreeView.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
 #include "core/PrintBinding.h"
 #include "core/ProgramOptions.h"
 #include "dialogs/PaintGradient.h"
@@ -38,6 +40,17 @@ namespace {
 const QString kSystemTitle = QStringLiteral("系统提示");
 constexpr TColor kGradientTo = 14470599;
 }  // namespace
+
+PrintDialogInputs PrintInputsFromProgram(const QStringList& selectedIds) {
+  PrintDialogInputs in;
+  in.db = DM ? DM->ADOCM.get() : nullptr;
+  in.session = CurrentSession;
+  in.qryPrint = DM ? DM->QryPrint : nullptr;
+  in.gridSql = DM && DM->QryViewClient ? DM->QryViewClient->sql() : QString();
+  in.selectedIds = selectedIds;
+  in.reportFolder = AppFolder + QStringLiteral("report/");
+  return in;
+}
 
 TFprint::TFprint(PrintDialogInputs inputs, QWidget* parent) : QDialog(parent), m_in(std::move(inputs)) {
   setWindowTitle(QStringLiteral("打印"));
@@ -235,9 +248,8 @@ void TFprint::FillSortFields() {
   for (int k = 0; k < 4; ++k) {
     m_fields[k]->clear();
     m_fields[k]->addItems(displays);
-    m_fields[k]->setCurrentIndex(
-        int(m_sortFieldNames.lastIndexOf(QRegularExpression(QStringLiteral("^%1$").arg(QString::fromLatin1(preselect[k])),
-                                                            QRegularExpression::CaseInsensitiveOption))));
+    m_fields[k]->setCurrentIndex(int(m_sortFieldNames.lastIndexOf(QRegularExpression(
+        QStringLiteral("^%1$").arg(QString::fromLatin1(preselect[k])), QRegularExpression::CaseInsensitiveOption))));
   }
 }
 

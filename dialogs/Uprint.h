@@ -41,6 +41,11 @@ struct PrintDialogInputs {
   QString reportFolder;         // the templates' folder, ending in '/'
 };
 
+// The inputs as the program holds them: the data module's connection and
+// print query, the logged-in user, the grid's statement and the templates'
+// folder of the program folder, with the grid's selected IDs.
+PrintDialogInputs PrintInputsFromProgram(const QStringList& selectedIds);
+
 class TFprint : public QDialog {
   Q_OBJECT
  public:

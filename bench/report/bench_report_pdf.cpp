@@ -49,7 +49,8 @@ const ReportData& Customers() {
     d.fields = vm::PrintCatalog().fields;
     const int name = int(d.fields.indexOf(QStringLiteral("姓名"))), sex = int(d.fields.indexOf(QStringLiteral("性别"))),
               company = int(d.fields.indexOf(QStringLiteral("单位名称"))),
-              duty = int(d.fields.indexOf(QStringLiteral("职务"))), mobile = int(d.fields.indexOf(QStringLiteral("手机"))),
+              duty = int(d.fields.indexOf(QStringLiteral("职务"))),
+              mobile = int(d.fields.indexOf(QStringLiteral("手机"))),
               phone = int(d.fields.indexOf(QStringLiteral("办公电话"))),
               group = int(d.fields.indexOf(QStringLiteral("隶属分组")));
     for (int i = 0; i < kCustomers; ++i) {

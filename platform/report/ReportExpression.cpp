@@ -76,11 +76,13 @@ bool CompileText(const QString& text, const FieldCatalog& catalog, CompiledText*
     int end = -1;
     bool quoted = false;
     for (int j = i + 1; j < text.size(); ++j) {
-      if (text[j] == QLatin1Char('"')) quoted = !quoted;
+      if (text[j] == QLatin1Char('"'))
+        quoted = !quoted;
       else if (text[j] == QLatin1Char(']') && !quoted) {
         end = j;
         break;
-      } else if (text[j] == QLatin1Char('[') && !quoted) break;
+      } else if (text[j] == QLatin1Char('[') && !quoted)
+        break;
     }
     if (end < 0) {
       *error = QStringLiteral("缺少 \"]\" (第 %1 个字符起)").arg(i + 1);

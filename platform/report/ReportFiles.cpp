@@ -7,7 +7,8 @@ namespace vm::report {
 QStringList ListTemplateFiles(const QString& folder) {
   QDir dir(folder);
   QStringList names;
-  const auto entries = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+  const auto entries =
+      dir.entryList({QStringLiteral("*.fr3")}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
   for (const QString& name : entries)
     if (name != QLatin1String(".") && name != QLatin1String("..") && name.contains(QLatin1Char('.'))) names << name;
   names.sort();

@@ -22,9 +22,9 @@ namespace vm::report {
 struct PlacedItem {
   enum Kind { Text, Line };
   Kind kind = Text;
-  QRectF rect;   // Text: the object's box on the page
-  QLineF line;   // Line: its ends on the page
-  QString text;  // Text: as printed
+  QRectF rect;      // Text: the object's box on the page
+  QLineF line;      // Line: its ends on the page
+  QString text;     // Text: as printed
   int band = -1;    // index of the band in the template
   int object = -1;  // index of the text or line in its band
 };

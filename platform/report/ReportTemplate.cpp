@@ -9,9 +9,9 @@ struct BandTypeInfo {
   const char* caption;
 };
 const BandTypeInfo kBandTypes[] = {
-    {BandType::ReportTitle, "ReportTitle", "报表标题"},    {BandType::PageHeader, "PageHeader", "页眉"},
-    {BandType::ColumnHeader, "ColumnHeader", "栏标题"},    {BandType::MasterData, "MasterData", "主数据"},
-    {BandType::PageFooter, "PageFooter", "页脚"},          {BandType::ReportSummary, "ReportSummary", "报表合计"},
+    {BandType::ReportTitle, "ReportTitle", "报表标题"}, {BandType::PageHeader, "PageHeader", "页眉"},
+    {BandType::ColumnHeader, "ColumnHeader", "栏标题"}, {BandType::MasterData, "MasterData", "主数据"},
+    {BandType::PageFooter, "PageFooter", "页脚"},       {BandType::ReportSummary, "ReportSummary", "报表合计"},
 };
 }  // namespace
 

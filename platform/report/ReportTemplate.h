@@ -27,7 +27,7 @@ QString BandTypeCaption(BandType type);
 enum FrameLine { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
 
 struct TextObject {
-  QRectF rect;  // mm, inside the band
+  QRectF rect;   // mm, inside the band
   QString text;  // literal text with [..] expressions
   QString fontFamily = QStringLiteral("Noto Sans CJK SC");
   double fontSize = 10;  // points

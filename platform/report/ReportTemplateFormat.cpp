@@ -16,8 +16,8 @@ struct FlagName {
   int flag;
   const char* name;
 };
-const FlagName kAlignNames[] = {{Qt::AlignLeft, "left"},     {Qt::AlignRight, "right"},  {Qt::AlignHCenter, "hcenter"},
-                                {Qt::AlignJustify, "justify"}, {Qt::AlignTop, "top"},   {Qt::AlignBottom, "bottom"},
+const FlagName kAlignNames[] = {{Qt::AlignLeft, "left"},       {Qt::AlignRight, "right"}, {Qt::AlignHCenter, "hcenter"},
+                                {Qt::AlignJustify, "justify"}, {Qt::AlignTop, "top"},     {Qt::AlignBottom, "bottom"},
                                 {Qt::AlignVCenter, "vcenter"}};
 const FlagName kFrameNames[] = {{FrameLeft, "left"}, {FrameTop, "top"}, {FrameRight, "right"}, {FrameBottom, "bottom"}};
 
@@ -63,7 +63,8 @@ class Reader {
     const int version = a.value(QStringLiteral("version")).toInt(&okVersion);
     if (!okVersion) return fail(QStringLiteral("缺少格式版本"));
     if (version > ReportTemplateFormat::kVersion)
-      return fail(QStringLiteral("格式版本 %1 比本程序新 (支持到 %2)").arg(version).arg(ReportTemplateFormat::kVersion));
+      return fail(
+          QStringLiteral("格式版本 %1 比本程序新 (支持到 %2)").arg(version).arg(ReportTemplateFormat::kVersion));
     bool seenPage = false;
     while (nextChild()) {
       if (m_xml.name() == QLatin1String("page")) {
@@ -96,13 +97,11 @@ class Reader {
 
   bool ok() {
     if (!m_error.isEmpty()) return false;
-    if (m_xml.hasError())
-      return fail(QStringLiteral("XML 格式错误: %1").arg(m_xml.errorString()));
+    if (m_xml.hasError()) return fail(QStringLiteral("XML 格式错误: %1").arg(m_xml.errorString()));
     return true;
   }
   bool fail(const QString& message) {
-    if (m_error.isEmpty())
-      m_error = QStringLiteral("第 %1 行: %2").arg(m_xml.lineNumber()).arg(message);
+    if (m_error.isEmpty()) m_error = QStringLiteral("第 %1 行: %2").arg(m_xml.lineNumber()).arg(message);
     return false;
   }
   bool failOr(const QString& message) {
@@ -165,8 +164,7 @@ class Reader {
     }
     bool good = false;
     const double v = a.value(key).toDouble(&good);
-    if (!good || v < min || v > 10000)
-      return fail(QStringLiteral("属性 %1 的值 \"%2\" 无效").arg(key, a.value(key)));
+    if (!good || v < min || v > 10000) return fail(QStringLiteral("属性 %1 的值 \"%2\" 无效").arg(key, a.value(key)));
     *value = v;
     return true;
   }
@@ -257,8 +255,8 @@ class Reader {
   }
 
   bool readText(TextObject* t) {
-    Attrs a = attrs({"x", "y", "width", "height", "font", "size", "bold", "italic", "underline", "color", "align", "wrap",
-                     "frame", "frameWidth", "frameColor", "fill"});
+    Attrs a = attrs({"x", "y", "width", "height", "font", "size", "bold", "italic", "underline", "color", "align",
+                     "wrap", "frame", "frameWidth", "frameColor", "fill"});
     if (!ok()) return false;
     double x = 0, y = 0, w = 0, h = 0;
     if (!number(a, "x", &x, true) || !number(a, "y", &y, true) || !number(a, "width", &w, true, 0) ||
@@ -283,9 +281,12 @@ class Reader {
     QString text;
     while (!m_xml.atEnd()) {
       m_xml.readNext();
-      if (m_xml.isCharacters()) text += m_xml.text();
-      else if (m_xml.isEndElement()) break;
-      else if (m_xml.isStartElement()) return unknownElement();
+      if (m_xml.isCharacters())
+        text += m_xml.text();
+      else if (m_xml.isEndElement())
+        break;
+      else if (m_xml.isStartElement())
+        return unknownElement();
       else if (m_xml.tokenType() == QXmlStreamReader::EntityReference)
         return fail(QStringLiteral("模板中不能有文档类型定义或实体"));
     }
@@ -359,7 +360,8 @@ QByteArray ReportTemplateFormat::toBytes(const ReportTemplate& report) const {
     w.writeAttribute(QStringLiteral("width"), Number(p.size.width()));
     w.writeAttribute(QStringLiteral("height"), Number(p.size.height()));
   }
-  w.writeAttribute(QStringLiteral("orientation"), p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+  w.writeAttribute(QStringLiteral("orientation"),
+                   p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
   w.writeAttribute(QStringLiteral("left"), Number(p.margins.left()));
   w.writeAttribute(QStringLiteral("top"), Number(p.margins.top()));
   w.writeAttribute(QStringLiteral("right"), Number(p.margins.right()));

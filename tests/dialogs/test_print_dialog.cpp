@@ -2,10 +2,10 @@
 // statement and rows for each scope on every engine, and the preview and
 // designer it opens.
 
+#include "controls/mbCheckTreeView.h"
 #include "core/PrintBinding.h"
 #include "core/ProgramOptions.h"
 #include "dialogs/Uprint.h"
-#include "controls/mbCheckTreeView.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/report/ReportFiles.h"
@@ -13,9 +13,11 @@
 #include "platform/ui/report/ReportDesigner.h"
 #include "platform/ui/report/ReportPreview.h"
 #include "tests/support/Builders.h"
+#include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SessionScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,6 +236,7 @@ TEST_P(PrintDialogTest, TheGroupTreeShowsTheGroupsBelowTheLevel) {
   EXPECT_TRUE(groupNode(*d, groupB)->parent()->isExpanded());
   // Rebuilt at every click: checks are gone.
   d->CTree->SetChecked(groupNode(*d, groupA), true);
+  EXPECT_EQ(TmbCheckTreeView::StateIndex(root), 0) << "the root never gets a check box";
   d->RBtnTree->click();
   EXPECT_TRUE(d->checkedGroups().isEmpty());
 }
@@ -354,6 +357,25 @@ TEST_P(PrintDialogTest, PrintDataUsesTheAliasesAndPrintsDatesAsDays) {
   EXPECT_EQ(value("DeptName"), QStringLiteral("销售部"));
   EXPECT_FALSE(data.fields.contains(QStringLiteral("IsSelect")));
   EXPECT_FALSE(data.fields.contains(QStringLiteral("COCallName")));
+}
+
+TEST_P(PrintDialogTest, TheProgramsInputsComeFromTheDataModuleAndTheUser) {
+  vmtest::DataModuleScope dm(db());
+  ASSERT_TRUE(dm.ok());
+  vmtest::SessionScope user(viewer(false));
+  DM->QryViewClient->setSql(QStringLiteral("SELECT * FROM CLIENTINFO WHERE ClientID = '%1'").arg(c4));
+  const PrintDialogInputs in = PrintInputsFromProgram({c1});
+  EXPECT_EQ(in.db, DM->ADOCM.get());
+  EXPECT_EQ(in.qryPrint, DM->QryPrint);
+  EXPECT_EQ(in.session, viewer(false));
+  EXPECT_EQ(in.gridSql, DM->QryViewClient->sql());
+  EXPECT_EQ(in.selectedIds, Ids{c1});
+  EXPECT_EQ(in.reportFolder, folder->path() + QStringLiteral("report/"));
+  TFprint d(in);
+  d.show();
+  EXPECT_EQ(d.CBoxReport->count(), 2);
+  ASSERT_TRUE(d.OpenPrintQuery());
+  EXPECT_EQ(DM->QryPrint->text(QStringLiteral("ClientID")), c4) << "scope 3 for a non-administrator";
 }
 
 VM_INSTANTIATE_ENGINE_TEST(PrintDialogTest);

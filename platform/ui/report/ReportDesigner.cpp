@@ -165,7 +165,7 @@ void TDesignCanvas::mousePressEvent(QMouseEvent* event) {
       m_pressRect = t.bands[b].texts[i].rect;
       const QPointF corner = r.bottomRight();
       m_drag = (qAbs(pos.x() - corner.x()) <= kHandlePx && qAbs(pos.y() - corner.y()) <= kHandlePx) ? Drag::Resize
-                                                                                                      : Drag::Move;
+                                                                                                    : Drag::Move;
       return;
     }
   }
@@ -195,8 +195,10 @@ void TDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   }
   const QPointF delta = (event->position() - m_pressPos) / kPxPerMm;
   QRectF r = m_pressRect;
-  if (m_drag == Drag::Move) r.translate(delta);
-  else r.setSize(QSizeF(m_pressRect.width() + delta.x(), m_pressRect.height() + delta.y()));
+  if (m_drag == Drag::Move)
+    r.translate(delta);
+  else
+    r.setSize(QSizeF(m_pressRect.width() + delta.x(), m_pressRect.height() + delta.y()));
   m_designer->setSelectedRect(r);
 }
 
@@ -210,18 +212,28 @@ void TDesignCanvas::keyPressEvent(QKeyEvent* event) {
   QRectF r = t->rect;
   QPointF d;
   switch (event->key()) {
-    case Qt::Key_Left: d = {-step, 0}; break;
-    case Qt::Key_Right: d = {step, 0}; break;
-    case Qt::Key_Up: d = {0, -step}; break;
-    case Qt::Key_Down: d = {0, step}; break;
+    case Qt::Key_Left:
+      d = {-step, 0};
+      break;
+    case Qt::Key_Right:
+      d = {step, 0};
+      break;
+    case Qt::Key_Up:
+      d = {0, -step};
+      break;
+    case Qt::Key_Down:
+      d = {0, step};
+      break;
     case Qt::Key_Delete:
       m_designer->deleteSelectedObject();
       return;
     default:
       return QWidget::keyPressEvent(event);
   }
-  if (resize) r.setSize(r.size() + QSizeF(d.x(), d.y()));
-  else r.translate(d);
+  if (resize)
+    r.setSize(r.size() + QSizeF(d.x(), d.y()));
+  else
+    r.translate(d);
   m_designer->setSelectedRect(r);
 }
 
@@ -229,7 +241,10 @@ void TDesignCanvas::keyPressEvent(QKeyEvent* event) {
 
 TReportDesigner::TReportDesigner(ReportTemplate report, const QString& folder, const QString& fileName,
                                  FieldCatalog catalog, QWidget* parent)
-    : QDialog(parent), m_report(std::move(report)), m_folder(folder), m_fileName(fileName),
+    : QDialog(parent),
+      m_report(std::move(report)),
+      m_folder(folder),
+      m_fileName(fileName),
       m_catalog(std::move(catalog)) {
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   resize(1180, 760);
@@ -370,8 +385,7 @@ TReportDesigner::TReportDesigner(ReportTemplate report, const QString& folder, c
   connect(lstBands, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!m_loading) select(row, -1);
   });
-  connect(btnAddBand, &QPushButton::clicked, this,
-          [this] { addBand(BandType(cboxNewBand->currentData().toInt())); });
+  connect(btnAddBand, &QPushButton::clicked, this, [this] { addBand(BandType(cboxNewBand->currentData().toInt())); });
   connect(btnRemoveBand, &QPushButton::clicked, this, &TReportDesigner::removeSelectedBand);
   connect(cboxBandType, &QComboBox::currentIndexChanged, this, &TReportDesigner::applyBand);
   connect(spinBandHeight, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::applyBand);
@@ -387,7 +401,8 @@ TReportDesigner::TReportDesigner(ReportTemplate report, const QString& folder, c
   connect(spinFontSize, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::applyText);
   for (QCheckBox* c : {chkBold, chkItalic, chkUnderline, chkFrame, chkWrap})
     connect(c, &QCheckBox::toggled, this, &TReportDesigner::applyText);
-  for (QComboBox* c : {cboxHAlign, cboxVAlign}) connect(c, &QComboBox::currentIndexChanged, this, &TReportDesigner::applyText);
+  for (QComboBox* c : {cboxHAlign, cboxVAlign})
+    connect(c, &QComboBox::currentIndexChanged, this, &TReportDesigner::applyText);
   for (QDoubleSpinBox* s : spinRect) connect(s, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::applyText);
   connect(btnPreview, &QPushButton::clicked, this, &TReportDesigner::preview);
   connect(btnSave, &QPushButton::clicked, this, &TReportDesigner::save);
@@ -454,10 +469,9 @@ void TReportDesigner::loadControls() {
   for (int i = 0; i < 4; ++i) spinMargin[i]->setValue(margins[i]);
 
   const TextObject* t = selectedText();
-  for (QWidget* w : std::initializer_list<QWidget*>{btnDeleteObject, edtText, cboxField, btnInsertField, cboxFont,
-                                                    spinFontSize, chkBold, chkItalic, chkUnderline, cboxHAlign,
-                                                    cboxVAlign, chkFrame, chkWrap, spinRect[0], spinRect[1],
-                                                    spinRect[2], spinRect[3]})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           btnDeleteObject, edtText, cboxField, btnInsertField, cboxFont, spinFontSize, chkBold, chkItalic,
+           chkUnderline, cboxHAlign, cboxVAlign, chkFrame, chkWrap, spinRect[0], spinRect[1], spinRect[2], spinRect[3]})
     w->setEnabled(t != nullptr);
   if (t) {
     if (edtText->toPlainText() != t->text) edtText->setPlainText(t->text);
@@ -484,14 +498,17 @@ void TReportDesigner::applyText() {
   if (!t) return;
   t->text = edtText->toPlainText();
   // A family the font box does not know stays as the template names it.
-  if (cboxFont->currentFont().family() != QFont(t->fontFamily).family()) t->fontFamily = cboxFont->currentFont().family();
+  if (cboxFont->currentFont().family() != QFont(t->fontFamily).family())
+    t->fontFamily = cboxFont->currentFont().family();
   t->fontSize = spinFontSize->value();
   t->bold = chkBold->isChecked();
   t->italic = chkItalic->isChecked();
   t->underline = chkUnderline->isChecked();
   t->alignment = Qt::Alignment(cboxHAlign->currentData().toInt() | cboxVAlign->currentData().toInt());
-  if (chkFrame->isChecked()) t->frameLines = FrameAll;
-  else if (t->frameLines == FrameAll) t->frameLines = FrameNone;
+  if (chkFrame->isChecked())
+    t->frameLines = FrameAll;
+  else if (t->frameLines == FrameAll)
+    t->frameLines = FrameNone;
   t->wordWrap = chkWrap->isChecked();
   t->rect = QRectF(spinRect[0]->value(), spinRect[1]->value(), spinRect[2]->value(), spinRect[3]->value());
   changed();
@@ -568,8 +585,8 @@ void TReportDesigner::setSelectedRect(const QRectF& rect) {
   TextObject* t = selectedText();
   if (!t) return;
   const Band& b = m_report.bands[m_band];
-  const double width = m_report.page.orientedSize().width() - m_report.page.margins.left() -
-                       m_report.page.margins.right();
+  const double width =
+      m_report.page.orientedSize().width() - m_report.page.margins.left() - m_report.page.margins.right();
   const double bandWidth = width / qMax(1, b.columns);
   QRectF r(Tenth(rect.x()), Tenth(rect.y()), Tenth(qMax(kMinSizeMm, rect.width())),
            Tenth(qMax(kMinSizeMm, rect.height())));

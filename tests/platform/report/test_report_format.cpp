@@ -120,8 +120,9 @@ struct BadTemplate {
 };
 
 QByteArray Wrap(const char* bands) {
-  return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n"
-                    "<page paper=\"A4\" orientation=\"portrait\"/>\n") +
+  return QByteArray(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n"
+             "<page paper=\"A4\" orientation=\"portrait\"/>\n") +
          bands + "</report>\n";
 }
 QByteArray DataBand(const char* text) {
@@ -177,13 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"UnknownBandType", Wrap("<band type=\"GroupHeader\" height=\"7\"/>"), "区域类型"},
         BadTemplate{"BadNumber", Wrap("<band type=\"PageHeader\" height=\"abc\"/>"), "height"},
         BadTemplate{"NegativeHeight", Wrap("<band type=\"PageHeader\" height=\"-3\"/>"), "height"},
-        BadTemplate{"BadColor", Wrap("<band type=\"PageHeader\" height=\"3\"><line x1=\"0\" y1=\"0\" x2=\"1\" "
-                                     "y2=\"1\" color=\"red\"/></band>"),
+        BadTemplate{"BadColor",
+                    Wrap("<band type=\"PageHeader\" height=\"3\"><line x1=\"0\" y1=\"0\" x2=\"1\" "
+                         "y2=\"1\" color=\"red\"/></band>"),
                     "颜色"},
         BadTemplate{"BadAlign", DataBand("").replace("<text ", "<text align=\"middle\" "), "对齐"},
         BadTemplate{"UnknownPaper", "<report version=\"1\"><page paper=\"A0\"/></report>", "纸张"},
-        BadTemplate{"MarginsWiderThanPaper", "<report version=\"1\"><page paper=\"A5\" left=\"80\" right=\"80\"/></report>",
-                    "页边距"},
+        BadTemplate{"MarginsWiderThanPaper",
+                    "<report version=\"1\"><page paper=\"A5\" left=\"80\" right=\"80\"/></report>", "页边距"},
         BadTemplate{"ElementInText", DataBand("<b>粗</b>"), "未知的元素 <b>"}),
     [](const testing::TestParamInfo<BadTemplate>& info) { return std::string(info.param.name); });
 
@@ -259,8 +261,8 @@ TEST(ReportExpressions, AStrayClosingBracketIsAnError) {
 TEST(ReportExpressions, FieldExpressionReadsBack) {
   CompiledText compiled;
   QString error;
-  ASSERT_TRUE(CompileText(FieldExpression(QStringLiteral("frxDSPrint"), QStringLiteral("单位名称")), kCatalog, &compiled,
-                          &error));
+  ASSERT_TRUE(CompileText(FieldExpression(QStringLiteral("frxDSPrint"), QStringLiteral("单位名称")), kCatalog,
+                          &compiled, &error));
   ASSERT_EQ(compiled.size(), 1);
   EXPECT_EQ(compiled[0].kind, ExprPart::Field);
   EXPECT_EQ(compiled[0].column, 1);

@@ -38,7 +38,8 @@ ReportData Rows(int count) {
   ReportData d;
   d.dataset = QStringLiteral("frxDSPrint");
   d.fields = QStringList{QStringLiteral("姓名"), QStringLiteral("手机")};
-  for (int i = 1; i <= count; ++i) d.rows << QStringList{QStringLiteral("顾客%1").arg(i), QStringLiteral("139%1").arg(i)};
+  for (int i = 1; i <= count; ++i)
+    d.rows << QStringList{QStringLiteral("顾客%1").arg(i), QStringLiteral("139%1").arg(i)};
   return d;
 }
 
@@ -106,8 +107,7 @@ TEST(ReportLayout, TitleOnTheFirstPageSummaryAfterTheLastRow) {
   // then the summary (20 mm) fits: 20 + 20 + 20 = 60.
   ReportPages pages = LayoutReport(t, Rows(6), kToday);
   ASSERT_EQ(pages.pages.size(), 2);
-  EXPECT_EQ(Texts(pages.pages[0]),
-            (QStringList{"标题", "名单", "顾客1", "顾客2", "顾客3", "顾客4", "1/2 2026-12-13"}));
+  EXPECT_EQ(Texts(pages.pages[0]), (QStringList{"标题", "名单", "顾客1", "顾客2", "顾客3", "顾客4", "1/2 2026-12-13"}));
   EXPECT_EQ(Texts(pages.pages[1]), (QStringList{"名单", "顾客5", "顾客6", "合计", "2/2 2026-12-13"}));
   EXPECT_EQ(Find(pages.pages[0], QStringLiteral("标题"))->rect.top(), 10);
   EXPECT_EQ(Find(pages.pages[0], QStringLiteral("名单"))->rect.top(), 30);
