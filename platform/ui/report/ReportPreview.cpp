@@ -1,0 +1,155 @@
+#include "platform/ui/report/ReportPreview.h"
+
+#include "platform/report/ReportPainter.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace vm::report {
+
+TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const QString& title, QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_pages(std::move(pages)), m_title(title) {
+  setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : QStringLiteral("打印预览 - ") + title);
+  setWindowFlag(Qt::WindowMaximizeButtonHint);
+  resize(900, 700);
+  m_printer = new QPrinter(QPrinter::ScreenResolution);
+  preparePrinter(m_printer);
+
+  toolBar = new QToolBar(this);
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  actPrint = toolBar->addAction(QStringLiteral("打印..."));
+  actPdf = toolBar->addAction(QStringLiteral("导出PDF..."));
+  toolBar->addSeparator();
+  actFirst = toolBar->addAction(QStringLiteral("首页"));
+  actPrior = toolBar->addAction(QStringLiteral("上一页"));
+  spinPage = new QSpinBox(toolBar);
+  spinPage->setRange(1, qMax(1, pageCount()));
+  toolBar->addWidget(spinPage);
+  lblPages = new QLabel(QStringLiteral(" / %1 ").arg(pageCount()), toolBar);
+  toolBar->addWidget(lblPages);
+  actNext = toolBar->addAction(QStringLiteral("下一页"));
+  actLast = toolBar->addAction(QStringLiteral("末页"));
+  toolBar->addSeparator();
+  actZoomIn = toolBar->addAction(QStringLiteral("放大"));
+  actZoomOut = toolBar->addAction(QStringLiteral("缩小"));
+  actWholePage = toolBar->addAction(QStringLiteral("整页"));
+  actPageWidth = toolBar->addAction(QStringLiteral("页宽"));
+  toolBar->addSeparator();
+  actClose = toolBar->addAction(QStringLiteral("关闭"));
+
+  view = new QPrintPreviewWidget(m_printer, this);
+  connect(view, &QPrintPreviewWidget::paintRequested, this, &TReportPreview::paintPages);
+  connect(view, &QPrintPreviewWidget::previewChanged, this, &TReportPreview::updatePageControls);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(toolBar);
+  layout->addWidget(view, 1);
+
+  connect(actFirst, &QAction::triggered, this, [this] { setCurrentPage(1); });
+  connect(actPrior, &QAction::triggered, this, [this] { setCurrentPage(currentPage() - 1); });
+  connect(actNext, &QAction::triggered, this, [this] { setCurrentPage(currentPage() + 1); });
+  connect(actLast, &QAction::triggered, this, [this] { setCurrentPage(pageCount()); });
+  connect(spinPage, &QSpinBox::valueChanged, this, [this](int page) {
+    if (page != currentPage()) setCurrentPage(page);
+  });
+  connect(actZoomIn, &QAction::triggered, view, [this] { view->zoomIn(1.25); });
+  connect(actZoomOut, &QAction::triggered, view, [this] { view->zoomOut(1.25); });
+  connect(actWholePage, &QAction::triggered, view, &QPrintPreviewWidget::fitInView);
+  connect(actPageWidth, &QAction::triggered, view, &QPrintPreviewWidget::fitToWidth);
+  connect(actPrint, &QAction::triggered, this, &TReportPreview::printWithDialog);
+  connect(actPdf, &QAction::triggered, this, &TReportPreview::pdfWithDialog);
+  connect(actClose, &QAction::triggered, this, &QDialog::reject);
+  view->fitInView();
+  view->updatePreview();
+}
+
+TReportPreview::~TReportPreview() {
+  delete view;  // paints through the printer
+  delete m_printer;
+}
+
+int TReportPreview::currentPage() const { return view->currentPage(); }
+
+void TReportPreview::setCurrentPage(int page) {
+  view->setCurrentPage(qBound(1, page, qMax(1, pageCount())));
+  updatePageControls();
+}
+
+double TReportPreview::zoomFactor() const { return view->zoomFactor(); }
+
+void TReportPreview::updatePageControls() {
+  const QSignalBlocker block(spinPage);
+  spinPage->setValue(currentPage());
+  actFirst->setEnabled(currentPage() > 1);
+  actPrior->setEnabled(currentPage() > 1);
+  actNext->setEnabled(currentPage() < pageCount());
+  actLast->setEnabled(currentPage() < pageCount());
+}
+
+void TReportPreview::preparePrinter(QPrinter* printer) const {
+  printer->setDocName(m_title);
+  printer->setFullPage(true);
+  printer->setPageSize(QPageSize(m_report.page.size, QPageSize::Millimeter));
+  printer->setPageOrientation(m_report.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void TReportPreview::paintPages(QPrinter* printer) {
+  QPainter painter(printer);
+  ReportPainter drawer(m_report);
+  const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+  const QRectF target(0, 0, paper.width(), paper.width() * m_pages.pageSize.height() / m_pages.pageSize.width());
+  // Copies and page ranges chosen in the print dialog.
+  int from = 1, to = pageCount();
+  if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+    from = qMax(1, printer->fromPage());
+    to = qMin(pageCount(), printer->toPage());
+  }
+  bool first = true;
+  for (int p = from; p <= to; ++p) {
+    if (!first) printer->newPage();
+    first = false;
+    drawer.paintPage(painter, m_pages.pages[p - 1], m_pages.pageSize, target);
+  }
+}
+
+void TReportPreview::printTo(QPrinter* printer) {
+  preparePrinter(printer);
+  paintPages(printer);
+}
+
+void TReportPreview::printWithDialog() {
+  QPrinter printer(QPrinter::HighResolution);
+  preparePrinter(&printer);
+  QPrintDialog dialog(&printer, this);
+  dialog.setMinMax(1, qMax(1, pageCount()));
+  if (dialog.exec() != QDialog::Accepted) return;
+  paintPages(&printer);
+}
+
+bool TReportPreview::exportPdf(const QString& path) {
+  QString error;
+  if (WriteReportPdf(m_report, m_pages, path, &error, m_title)) return true;
+  ShowMessageBox(error, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+  return false;
+}
+
+void TReportPreview::pdfWithDialog() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), m_title + QStringLiteral(".pdf"),
+                                                    QStringLiteral("PDF 文件 (*.pdf)"));
+  if (!path.isEmpty()) exportPdf(path);
+}
+
+}  // namespace vm::report

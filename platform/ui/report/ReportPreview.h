@@ -1,0 +1,66 @@
+#pragma once
+// The report preview (modal): the laid-out pages on screen with page
+// navigation, zoom, whole page and page width, and from there printing
+// (QPrintDialog) or a PDF file.
+
+#include "platform/report/ReportLayout.h"
+#include "platform/report/ReportTemplate.h"
+
+#include <QDialog>
+
+class QAction;
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+class QSpinBox;
+class QToolBar;
+
+namespace vm::report {
+
+class TReportPreview : public QDialog {
+  Q_OBJECT
+ public:
+  TReportPreview(ReportTemplate report, ReportPages pages, const QString& title, QWidget* parent = nullptr);
+  ~TReportPreview() override;
+
+  int pageCount() const { return int(m_pages.pages.size()); }
+  int currentPage() const;  // from 1
+  void setCurrentPage(int page);
+  double zoomFactor() const;
+
+  // Prints every page on `printer` (set to the template's paper).
+  void printTo(QPrinter* printer);
+  // Writes the pages as a PDF file; shows the error and returns false when
+  // the file cannot be written.
+  bool exportPdf(const QString& path);
+
+  QToolBar* toolBar;
+  QAction* actFirst;
+  QAction* actPrior;
+  QAction* actNext;
+  QAction* actLast;
+  QAction* actZoomIn;
+  QAction* actZoomOut;
+  QAction* actWholePage;
+  QAction* actPageWidth;
+  QAction* actPrint;
+  QAction* actPdf;
+  QAction* actClose;
+  QSpinBox* spinPage;
+  QLabel* lblPages;
+  QPrintPreviewWidget* view;
+
+ private:
+  void paintPages(QPrinter* printer);
+  void preparePrinter(QPrinter* printer) const;
+  void printWithDialog();
+  void pdfWithDialog();
+  void updatePageControls();
+
+  ReportTemplate m_report;
+  ReportPages m_pages;
+  QString m_title;
+  QPrinter* m_printer;
+};
+
+}  // namespace vm::report
