@@ -587,8 +587,8 @@ void ClientView::OpenClientView() {
   // What each row keeps: the columns, its colour and what the status panes
   // name; the editor reads the current record whole.
   m_query->setCompactFields(m_model->visibleFields() + QStringList{QStringLiteral("ClientID"),
-                                                                  QStringLiteral("ClientName"),
-                                                                  QStringLiteral("TextColor")});
+                                                                   QStringLiteral("ClientName"),
+                                                                   QStringLiteral("TextColor")});
   fillGroupValues();
 }
 

@@ -286,8 +286,8 @@ void Dataset::setupWindow() {
       if (keep) m_slotOf[c] = slot++;
     }
   }
-  m_lookupSql = m_db->translate(QStringLiteral("SELECT * FROM (%1) vm_w WHERE vm_w.%2")
-                                    .arg(SplitOrderBy(m_sql), m_fields[key]));
+  m_lookupSql =
+      m_db->translate(QStringLiteral("SELECT * FROM (%1) vm_w WHERE vm_w.%2").arg(SplitOrderBy(m_sql), m_fields[key]));
 }
 
 void Dataset::readFieldKinds(const Database& reader) {

@@ -259,23 +259,23 @@ class Dataset : public QObject {
   int m_windowRows = 0;
   QStringList m_compactFields;
   bool m_windowed = false;
-  std::vector<int> m_slotOf;      // field -> its place in a kept row, -1; empty: every field in order
-  std::vector<QVariant> m_keys;   // the key of every row
-  QString m_lookupSql;            // the rows of given keys (engine's dialect, "IN" list appended)
-  mutable int m_resident = 0;     // rows holding their values
-  mutable int m_focus = 0;        // the row last used: the window stays around it
-  mutable Row m_whole;            // every field of the current record
+  std::vector<int> m_slotOf;     // field -> its place in a kept row, -1; empty: every field in order
+  std::vector<QVariant> m_keys;  // the key of every row
+  QString m_lookupSql;           // the rows of given keys (engine's dialect, "IN" list appended)
+  mutable int m_resident = 0;    // rows holding their values
+  mutable int m_focus = 0;       // the row last used: the window stays around it
+  mutable Row m_whole;           // every field of the current record
   mutable int m_wholeRow = -1;
-  mutable Row m_peek;             // every field of another row asked for once
+  mutable Row m_peek;  // every field of another row asked for once
   mutable int m_peekRow = -1;
   std::unique_ptr<Database> m_reader;  // the connection a windowed result is read on
 
   // The engine's result still being read.
   QSqlQuery m_source;
   std::unique_ptr<SqliteRows> m_sqliteRows;  // or stepped by the engine's own calls (SQLite on m_reader)
-  QString m_sourceError;      // why the reading ended early
-  bool m_cursor = false;      // read through a server cursor on m_reader
-  bool m_cursorDone = false;  // its last FETCH came back short
+  QString m_sourceError;                     // why the reading ended early
+  bool m_cursor = false;                     // read through a server cursor on m_reader
+  bool m_cursorDone = false;                 // its last FETCH came back short
   bool m_sourceActive = false;
   bool m_sourcePending = false;  // the engine keeps a statement open for it
   int m_sourceRemaining = -1;    // rows not yet read, when known
