@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 namespace vm {
@@ -293,7 +294,7 @@ bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool co
     const QString caption = AddClientCompanions(conn(), id, sourceId, copyGroups, group);
     if (!caption.isEmpty()) setField(QStringLiteral("ClassView"), caption);
   } catch (const DbError& e) {
-    q->cancel();
+    discard();
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
     return false;
   }
@@ -333,7 +334,7 @@ void RecordEditor::BtnAnalogyClick() {
   m_main->PRtop->setVisible(true);
   if (editing()) {
     if (cxClientID->text().isEmpty()) {
-      q->cancel();
+      discard();
       return;
     }
     if (!askSavePending(QStringLiteral("系统提示"))) return;
@@ -415,7 +416,12 @@ bool RecordEditor::PostClient() {
       if (q->value(QStringLiteral("RangeEdit")).isNull()) setField(QStringLiteral("RangeEdit"), 0);
       if (q->text(QStringLiteral("UserID")).isEmpty()) setField(QStringLiteral("UserID"), CurrentUserID);
     }
-    if (!q->post()) return false;
+    bool posted = false;
+    {
+      const QScopedValueRollback settling(m_settling, true);
+      posted = q->post();
+    }
+    if (!posted) return false;
     const QDateTime now = Clock::currentDateTime();
     try {
       if (insert)
@@ -435,11 +441,24 @@ bool RecordEditor::PostClient() {
   }
 }
 
+QString RecordEditor::pendingId() const {
+  Dataset* q = query();
+  if (q->currentRow() >= 0 && q->hasField(QStringLiteral("ClientID"))) return q->text(QStringLiteral("ClientID"));
+  return CurrentClientID;
+}
+
+void RecordEditor::discard() {
+  // Removing a new row moves the grid's current row, which asks the leave
+  // question again; nothing is pending any more by then.
+  const QScopedValueRollback settling(m_settling, true);
+  query()->cancel();
+}
+
 void RecordEditor::CancelClientEdit() {
   Dataset* q = query();
   if (!editing()) return;
   if (q->state() == Dataset::State::Insert) {
-    const QString id = q->text(QStringLiteral("ClientID"));
+    const QString id = pendingId();
     if (!id.isEmpty()) {
       try {
         DeleteClientLinks(conn(), id);
@@ -448,7 +467,7 @@ void RecordEditor::CancelClientEdit() {
       }
     }
   }
-  q->cancel();
+  discard();
 }
 
 void RecordEditor::BtnACKClick() {
@@ -459,7 +478,7 @@ void RecordEditor::BtnACKClick() {
   const int op = q->state() == Dataset::State::Insert ? OpAddBlank : q->state() == Dataset::State::Edit ? OpEdit : 0;
   if (op != 0) {
     if (cxClientID->text().isEmpty()) {
-      q->cancel();
+      discard();
       return;
     }
     if (cxClassView->text().isEmpty() && ProgramOptions.IsShowMsgSort) {
@@ -491,15 +510,20 @@ void RecordEditor::BXItemTUndoClick() {
   // Only a record being inserted has companion rows of its own to remove.
   if ((RecordOpState == OpAddBlank || RecordOpState == OpAddSimilar) && inserting()) {
     try {
-      DeleteClientLinks(conn(), query()->text(QStringLiteral("ClientID")));
+      DeleteClientLinks(conn(), pendingId());
     } catch (const DbError&) {
     }
   }
-  query()->cancel();
+  discard();
 }
 
 bool RecordEditor::cxGDBCanFocusRecord() {
+  // While a pending row is being dropped (by the editor or anyone else) the
+  // grid's current row moves under it: that is no move of the user's, and
+  // moving the query then would drop the row a second time.
+  if (m_settling || (editing() && query()->currentRow() < 0)) return false;
   if (!editing()) return true;
+  const QScopedValueRollback settling(m_settling, true);
   if (cxClientName->text().isEmpty()) {
     CancelClientEdit();
     QString caption;

@@ -77,6 +77,8 @@ class RecordEditor : public QObject {
   void DeleteSelectedClientData(const QStringList& ids);
   // Builds the fast-input editors from VIEWCFG (once, at the window's set-up).
   void BuildFastInputEditors();
+  // The drop-down lists of the pages from the dictionary.
+  void LoadDictionaryLists();
   // The captions of the "lbl…" labels from VIEWCFG.
   void LoadLabelCaptions();
   // The three resize rules of the editor panels.
@@ -153,6 +155,10 @@ class RecordEditor : public QObject {
   // Yes: save (false when that failed, the record kept); No: discard.
   bool askSavePending(const QString& title);
   bool CheckNameNotEmpty(QLineEdit* edit);
+  // The key of the record being edited or added.
+  QString pendingId() const;
+  // Drops the query's pending changes without asking.
+  void discard();
   void setField(const QString& field, const QVariant& value);
   void fillOwnerBox();
   void showLastChange(const QDateTime& at);
@@ -181,6 +187,7 @@ class RecordEditor : public QObject {
   QHash<QWidget*, void (RecordEditor::*)(QWidget*)> m_exitHandlers;
   QList<QWidget*> m_fastInput;
   QList<QWidget*> m_memos;
+  QList<QPair<QPointer<QComboBox>, QString>> m_dictCombos;
   QString m_shownId;
   int m_frameStyle = 0;
   bool FBusy = false;
@@ -188,6 +195,7 @@ class RecordEditor : public QObject {
   bool FCnBirthdayChanged = false;
   bool FAutoIDTaken = false;
   bool m_fastInputBuilt = false;
+  bool m_settling = false;  // the editor itself is moving the query
 };
 
 }  // namespace vm

@@ -58,12 +58,18 @@ class EditorPanel : public QWidget {
   std::function<void()> m_onResize;
 };
 
-QWidget* scrolled(QWidget* panel, const QString& pageName) {
+// A page that scrolls its panel when the editor area is smaller than the
+// panel's editors, so the panel never dictates the window's size.
+QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true) {
   auto* page = new QWidget;
   page->setObjectName(pageName);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(panel);
+  auto* area = new QScrollArea(page);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(resizable);
+  area->setWidget(panel);
+  layout->addWidget(area);
   return page;
 }
 
@@ -127,13 +133,7 @@ QComboBox* RecordEditor::comboEdit(QWidget* parent, const QString& name, const Q
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);
   c->setGeometry(x, y, w, kEditH);
-  if (dictionaryField(field)) {
-    try {
-      LoadComboFromDict(*DM->ADOCM, QStringLiteral("联系人信息"), field, c);
-    } catch (const DbError&) {
-      // An empty list; the field can still be typed.
-    }
-  }
+  if (dictionaryField(field)) m_dictCombos.append({c, field});
   m_binder->bind(c, field);
   return c;
 }
@@ -179,11 +179,7 @@ void RecordEditor::buildPages() {
   TabSheetCompany = scrolled(buildCompanyPage(), QStringLiteral("TabSheetCompany"));
   PnlFastInput = new QWidget;
   PnlFastInput->setObjectName(QStringLiteral("PnlFastInput"));
-  auto* fastScroll = new QScrollArea;
-  fastScroll->setWidget(PnlFastInput);
-  fastScroll->setWidgetResizable(false);
-  fastScroll->setFrameShape(QFrame::NoFrame);
-  TabSheetFastInput = scrolled(fastScroll, QStringLiteral("TabSheetFastInput"));
+  TabSheetFastInput = scrolled(PnlFastInput, QStringLiteral("TabSheetFastInput"), false);
   TabSheetCard = placeholderPage(QStringLiteral("TabSheetCard"), QStringLiteral("名片模式"));
   TabSheetDetail = placeholderPage(QStringLiteral("TabSheetDetail"), QStringLiteral("细节显示"));
   TabSheetContact = placeholderPage(QStringLiteral("TabSheetContact"), QStringLiteral("联系记录"));
@@ -473,6 +469,20 @@ QWidget* RecordEditor::buildCompanyPage() {
   for (const char* name : {"cxCCOTel", "cxCCOFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
   return PnlCO;
+}
+
+void RecordEditor::LoadDictionaryLists() {
+  if (!DM || !DM->ADOCM) return;
+  for (const auto& [combo, field] : m_dictCombos) {
+    if (!combo) continue;
+    try {
+      LoadComboFromDict(*DM->ADOCM, QStringLiteral("联系人信息"), field, combo);
+    } catch (const DbError&) {
+      // An empty list; the field can still be typed.
+    }
+  }
+  // Filling a list must not leave another value in the record's box.
+  m_binder->refresh();
 }
 
 void RecordEditor::LoadLabelCaptions() {

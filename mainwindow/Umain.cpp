@@ -167,6 +167,7 @@ void TFmain::InitMainWindow() {
   }
   refreshGroupTree();
   FClientView->OpenClientView();
+  FEditor->LoadDictionaryLists();
   FEditor->LoadLabelCaptions();
   FEditor->BuildFastInputEditors();
   // No record is shown yet. The key-word box takes the focus, so the user
