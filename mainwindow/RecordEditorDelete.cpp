@@ -111,7 +111,7 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
         bar->setValue(done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       },
-      100);
+      500);
   bar->setTextVisible(false);
   bar->setValue(0);
   bar->setVisible(false);
