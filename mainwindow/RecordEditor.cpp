@@ -124,6 +124,11 @@ RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
   view()->model()->setLeaveRecordGuard([this] { return cxGDBCanFocusRecord(); });
   connect(view(), &ClientView::deleteRequested, this, &RecordEditor::BtnDelClick);
   view()->setRecordOpState([] { return RecordOpState; });
+  // Another node's records: no add is pending any more (a count arriving
+  // late, while a new record is typed, leaves its state alone).
+  connect(view(), &ClientView::nodeOpened, this, [this] {
+    if (!editing()) RecordOpState = OpNone;
+  });
   // Browse mode at start.
   SetEditorsReadOnly(true);
   SetEditorFrameStyle(3);

@@ -45,8 +45,9 @@ class EditorPanel : public QWidget {
   EditorPanel(const QString& name, std::function<void()> onResize)
       : m_onResize(std::move(onResize)) {
     setObjectName(name);
-    setMinimumSize(200, 12 * kRow);
   }
+  // Tall enough for every row of editors; narrow enough for the resize rules.
+  void fitRows() { setMinimumSize(200, childrenRect().bottom() + 8); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -58,6 +59,20 @@ class EditorPanel : public QWidget {
   std::function<void()> m_onResize;
 };
 
+// Asks for room for its whole panel, but makes do with little.
+class PageScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    const QWidget* panel = widget();
+    if (!panel) return QScrollArea::sizeHint();
+    const QPoint corner = panel->childrenRect().bottomRight();
+    const QSize natural = panel->minimumSize().expandedTo(QSize(corner.x() + 8, corner.y() + 8));
+    return natural + QSize(2 * frameWidth(), 2 * frameWidth());
+  }
+  QSize minimumSizeHint() const override { return QSize(100, 60); }
+};
+
 // A page that scrolls its panel when the editor area is smaller than the
 // panel's editors, so the panel never dictates the window's size.
 QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true) {
@@ -65,7 +80,7 @@ QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true
   page->setObjectName(pageName);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* area = new QScrollArea(page);
+  auto* area = new PageScrollArea(page);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(resizable);
   area->setWidget(panel);
@@ -302,6 +317,7 @@ QWidget* RecordEditor::buildNormalPage() {
   connect(number, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(0); });
   connect(pattern, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(1); });
 
+  static_cast<EditorPanel*>(PnlNL)->fitRows();
   watchExit(cxClientName, &RecordEditor::cxClientNameExit);
   watchExit(widget(QStringLiteral("cxCOName")), &RecordEditor::cxCONameExit);
   for (const char* name : {"cxEF1", "cxEF2", "cxEF3", "cxEF4"})
@@ -384,13 +400,13 @@ QWidget* RecordEditor::buildPersonPage() {
   label(p, QStringLiteral("lblCnBirthday"), QStringLiteral("农历生日"), c3, rowY(3));
   EdtYearCn = new QLineEdit(p);
   registerWidget(EdtYearCn, QStringLiteral("EdtYearCn"));
-  EdtYearCn->setGeometry(c3 + kLabelW, rowY(3), 40, kEditH);
+  EdtYearCn->setGeometry(c3 + kLabelW, rowY(3), 34, kEditH);
   cboxCnMonth = new QComboBox(p);
   registerWidget(cboxCnMonth, QStringLiteral("cboxCnMonth"));
-  cboxCnMonth->setGeometry(c3 + kLabelW + 42, rowY(3), 44, kEditH);
+  cboxCnMonth->setGeometry(c3 + kLabelW + 35, rowY(3), 30, kEditH);
   cboxCnDay = new QComboBox(p);
   registerWidget(cboxCnDay, QStringLiteral("cboxCnDay"));
-  cboxCnDay->setGeometry(c3 + kLabelW + 88, rowY(3), 44, kEditH);
+  cboxCnDay->setGeometry(c3 + kLabelW + 66, rowY(3), 30, kEditH);
   const auto lunarChanged = [this] {
     if (!FBusy) FCnBirthdayChanged = true;
   };
@@ -399,10 +415,11 @@ QWidget* RecordEditor::buildPersonPage() {
   connect(cboxCnDay, &QComboBox::activated, this, lunarChanged);
   auto* cnRemind = new QCheckBox(QStringLiteral("提醒"), p);
   registerWidget(cnRemind, QStringLiteral("chkcnBirthRemind"));
-  cnRemind->setGeometry(c3 + kLabelW + w + 2, rowY(3), 48, kEditH);
+  cnRemind->setGeometry(c3 + kLabelW + 98, rowY(3), 46, kEditH);
   m_binder->bind(cnRemind, QStringLiteral("IsRmCnBday"));
   memo(p, QStringLiteral("cxDBRemark"), QStringLiteral("Remark"), QRect(c4 + kLabelW + w + 15, 8, 180, rowY(7) - 8),
        QStringLiteral("个人信息备注栏"));
+  static_cast<EditorPanel*>(PnlHome)->fitRows();
   cxHClientName = widgetAs<QLineEdit>(QStringLiteral("cxHClientName"));
   watchExit(cxHClientName, &RecordEditor::cxClientNameExit);
   for (const char* name : {"cxHMobileTel", "cxHMobileTel2", "cxHMoveTel", "cxHomeTel", "cxHomeFax"})
@@ -413,7 +430,7 @@ QWidget* RecordEditor::buildPersonPage() {
 QWidget* RecordEditor::buildCompanyPage() {
   PnlCO = new EditorPanel(QStringLiteral("PnlCO"), [this] { PnlCOResize(); });
   QWidget* p = PnlCO;
-  const int c1 = 8, c2 = 220, c3 = 432, c4 = 614, w = 140;
+  const int c1 = 8, c2 = 220, c3 = 432, c4 = 650, w = 140;
   struct Item {
     int col;
     int row;
@@ -466,6 +483,7 @@ QWidget* RecordEditor::buildCompanyPage() {
       ->setToolTip(QStringLiteral("邮箱"));
   memo(p, QStringLiteral("cxCORemark"), QStringLiteral("CORemark"), QRect(c4 + kLabelW + w + 5, 8, 180, rowY(7) - 8),
        QStringLiteral("单位信息备注栏"));
+  static_cast<EditorPanel*>(PnlCO)->fitRows();
   for (const char* name : {"cxCCOTel", "cxCCOFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
   return PnlCO;

@@ -785,7 +785,7 @@ TEST_P(RecordEditorTest, ResizeRules) {
       {"PnlHome", 1200, "cxDBRemark", 1200 - (614 + 56 + 130 + 15) - 8},
       {"PnlHome", 1200, "cxIDNumber", 1200 - 64 - 15},
       {"PnlHome", 1200, "cxECF10", 1200 - 64 - 15},
-      {"PnlCO", 1200, "cxCORemark", 1200 - (614 + 56 + 140) - 15},
+      {"PnlCO", 1200, "cxCORemark", 1200 - (650 + 56 + 140) - 15},
       {"PnlHome", 700, "cxDBRemark", -1},
   };
   for (const auto& c : cases) {
