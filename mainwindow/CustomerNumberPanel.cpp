@@ -35,7 +35,6 @@ CustomerNumberPanel::CustomerNumberPanel(QWidget* parent)
   edtCount = new QLineEdit(QString::number(ProgramOptions.AutoIDCount), this);
   edtCount->setObjectName(QStringLiteral("edtCount"));
   edtCount->setGeometry(7, 67, 89, 21);
-  m_lastCountText = edtCount->text();
   btnHelp1 = new QToolButton(this);
   btnHelp1->setText(QStringLiteral("?"));
   btnHelp1->setAutoRaise(true);
@@ -64,10 +63,8 @@ void CustomerNumberPanel::CountChanged(const QString& text) {
   const int n = text.trimmed().toInt(&ok);
   if (ok) {
     FAutoIDCountEdit = n;
-    m_lastCountText = text;
     return;
   }
-  if (text.trimmed().isEmpty()) return;  // being retyped
   ShowMessageBox(QStringLiteral("请输入有效数字"), QString(), QMessageBox::Warning, QMessageBox::Ok, this);
 }
 

@@ -39,7 +39,6 @@ class CustomerNumberPanel : public QWidget {
  private:
   QString FAutoIDFormatEdit;
   int FAutoIDCountEdit = 0;
-  QString m_lastCountText;
 };
 
 }  // namespace vm

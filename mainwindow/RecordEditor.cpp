@@ -373,7 +373,9 @@ void RecordEditor::BtnAnalogyClick() {
   for (const QString& field : fields) {
     const QString key = field.toLower();
     // The new record keeps its own key, input date, number and public flag.
-    if (key == QLatin1String("clientid") || !row->contains(key)) continue;
+    if (key == QLatin1String("clientid") || key == QLatin1String("inputdate") || key == QLatin1String("autoid") ||
+        key == QLatin1String("ispublic") || !row->contains(key))
+      continue;
     setField(field, row->value(key));
   }
   FocusNameEditor();

@@ -8,6 +8,7 @@
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/LoginAuth.h"
+#include "core/PersonName.h"
 #include "core/ProgramOptions.h"
 #include "core/RecordEditorStore.h"
 #include "core/Schema.h"
@@ -391,7 +392,7 @@ TEST_P(RecordEditorTest, ShowingRepairsTheBookkeepingRow) {
 TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 0, IsAgainView = 0"));
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 1 WHERE TableName = 'CLIENTINFO' AND OldFieldName IN "
-                              "('COName','COAddress','ClassView','ClientID','IsPublic')"));
+                              "('COName','COAddress','ClassView','ClientID','IsPublic','AutoID','InputDate')"));
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgainView = 1 WHERE OldFieldName = 'COAddress'"));
   const int other = vmtest::GroupBuilder(db()).caption(QStringLiteral("供应商")).insert();
   const QString source = vmtest::CustomerBuilder(db())
@@ -403,6 +404,8 @@ TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
                              .field(QStringLiteral("COAddress"), QStringLiteral("长街1号"))
                              .field(QStringLiteral("MobileTel"), QStringLiteral("13800000000"))
                              .field(QStringLiteral("IsPublic"), 1)
+                             .field(QStringLiteral("AutoID"), QStringLiteral("A0007"))
+                             .field(QStringLiteral("InputDate"), QDate(2001, 2, 3))
                              .insert();
   open(allRecords());
   moveTo(source);
@@ -417,6 +420,9 @@ TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
   EXPECT_TRUE(q()->text(QStringLiteral("COAddress")).isEmpty());
   EXPECT_TRUE(q()->text(QStringLiteral("MobileTel")).isEmpty());
   EXPECT_TRUE(q()->text(QStringLiteral("ClientName")).isEmpty());
+  EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0001"));
+  EXPECT_EQ(q()->value(QStringLiteral("InputDate")).toDate(), QDate::currentDate());
+  EXPECT_EQ(q()->value(QStringLiteral("IsPublic")).toInt(), 0);
   EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), id), 2);
   type(editor->cxClientName, QStringLiteral("仿"));
   editor->BtnACKClick();
@@ -763,6 +769,29 @@ TEST_P(RecordEditorTest, PagesInOrderAndBound) {
   EXPECT_EQ(value(id, QStringLiteral("COName")), QStringLiteral("公司"));
   EXPECT_EQ(value(id, QStringLiteral("TextColor")).toInt(), 0x0000FF);
   EXPECT_EQ(editor->widgetAs<QPlainTextEdit>(QStringLiteral("cxDBRemark"))->toPlainText(), QStringLiteral("一\n二"));
+}
+
+TEST_P(RecordEditorTest, CaptionsAndListsFromTheDatabase) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '客户名' WHERE OldFieldName = 'ClientName'"));
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '手机号码' WHERE OldFieldName = 'MobileTel'"));
+  db().execute(QStringLiteral("DELETE FROM DICT"));
+  for (const auto& [field, content, order] : {std::tuple{"ClientSex", "男", 1}, std::tuple{"ClientSex", "女", 2},
+                                               std::tuple{"Gov", "O'Neil党", 1}})
+    db().execute(QStringLiteral("INSERT INTO DICT(SortName,SortSmOldName,SortSmName,Content,Taxis) VALUES(?,?,?,?,?)"),
+                 {QStringLiteral("联系人信息"), QString::fromLatin1(field), QString::fromLatin1(field),
+                  QString::fromUtf8(content), order});
+  editor->LoadLabelCaptions();
+  editor->LoadDictionaryLists();
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblClientName"))->text(), PadPersonName(QStringLiteral("客户名")));
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHClientName"))->text(), PadPersonName(QStringLiteral("客户名")));
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHMobileTel"))->text(), PadPersonName(QStringLiteral("手机号码")));
+  for (const char* name : {"cxClientSex", "cxHClientSex"}) {
+    auto* box = editor->widgetAs<QComboBox>(QString::fromLatin1(name));
+    ASSERT_EQ(box->count(), 2) << name;
+    EXPECT_EQ(box->itemText(1), QStringLiteral("女"));
+  }
+  EXPECT_EQ(editor->widgetAs<QComboBox>(QStringLiteral("cxGov"))->itemText(0), QStringLiteral("O'Neil党"));
+  EXPECT_EQ(editor->widgetAs<QComboBox>(QStringLiteral("cxSchool")), nullptr);  // a plain text box
 }
 
 TEST_P(RecordEditorTest, CloseButtonOnlyHidesThePanel) {
