@@ -6,8 +6,9 @@ namespace vm {
 
 QList<FastInputField> ReadFastInputFields(Database& conn) {
   Query q(conn);
-  q.open(QStringLiteral(" SELECT CN.OldFieldName,CN.DisplayName, CN.InputWidth,CN.InputHeight,CN.InputClass  FROM "
-                        "VIEWCFG AS CN WHERE (CN.IsFastInput = 1) ORDER BY CN.InputSort ASC"));
+  q.open(
+      QStringLiteral(" SELECT CN.OldFieldName,CN.DisplayName, CN.InputWidth,CN.InputHeight,CN.InputClass  FROM "
+                     "VIEWCFG AS CN WHERE (CN.IsFastInput = 1) ORDER BY CN.InputSort ASC"));
   QList<FastInputField> fields;
   while (q.next())
     fields.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(4).toInt()});

@@ -22,10 +22,10 @@ bool IsPhoneCheckField(const QString& field);
 QString FirstTakenNumber(const QString& text, const std::function<bool(const QString&)>& taken);
 
 // The warning texts.
-QString MobileInvalidText();                            // "非有效手机号码"
-QString NumberTakenText(const QString& number);         // "提示: 当前号码 … 在数据库中已存在!"
-QString NameTakenBoxText(const QString& name);          // box form, two "!"
-QString NameTakenStatusText(const QString& name);       // status-pane form
-QString CompanyTakenText();                             // " 提示: 当前单位名称在数据库中已存在!"
+QString MobileInvalidText();                       // "非有效手机号码"
+QString NumberTakenText(const QString& number);    // "提示: 当前号码 … 在数据库中已存在!"
+QString NameTakenBoxText(const QString& name);     // box form, two "!"
+QString NameTakenStatusText(const QString& name);  // status-pane form
+QString CompanyTakenText();                        // " 提示: 当前单位名称在数据库中已存在!"
 
 }  // namespace vm

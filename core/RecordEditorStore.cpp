@@ -103,8 +103,9 @@ QString AddClientCompanions(Database& conn, const QString& newId, const QString&
 
 QStringList RepeatedFields(Database& conn) {
   Query q(conn);
-  q.open(QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (IsAgain = 1) and (TableName = 'CLIENTINFO') "
-                        "and (IsAgainView = 0)"));
+  q.open(
+      QStringLiteral("SELECT OldFieldName FROM VIEWCFG WHERE (IsAgain = 1) and (TableName = 'CLIENTINFO') "
+                     "and (IsAgainView = 0)"));
   QStringList fields;
   while (q.next()) fields << q.value(0).toString();
   return fields;

@@ -80,8 +80,7 @@ struct DeleteOutcome {
   bool ok() const { return error.isEmpty(); }
 };
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids,
-                                       const std::function<void(int done, int total)>& progress = {},
-                                       int chunk = 500);
+                                       const std::function<void(int done, int total)>& progress = {}, int chunk = 500);
 
 // Whether any CLIENTINFO record is left.
 bool AnyClientRecord(Database& conn);

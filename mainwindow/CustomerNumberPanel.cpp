@@ -69,9 +69,10 @@ void CustomerNumberPanel::CountChanged(const QString& text) {
 }
 
 void CustomerNumberPanel::HelpClick() {
-  ShowMessageBox(QStringLiteral("说明：     此数值在添加一条记录后会自动增加          \r\n      \r\n           "
-                                "程序正常关闭后会保存在配置文件中。\r\n          \r\n           请输入数字，不要含有字符。"),
-                 QString(), QMessageBox::Information, QMessageBox::Ok, this);
+  ShowMessageBox(
+      QStringLiteral("说明：     此数值在添加一条记录后会自动增加          \r\n      \r\n           "
+                     "程序正常关闭后会保存在配置文件中。\r\n          \r\n           请输入数字，不要含有字符。"),
+      QString(), QMessageBox::Information, QMessageBox::Ok, this);
 }
 
 void CustomerNumberPanel::btnOKClick() {

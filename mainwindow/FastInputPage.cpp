@@ -22,11 +22,13 @@ namespace vm {
 
 namespace {
 
-bool isField(const QString& field, const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool isField(const QString& field, const char* name) {
+  return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
 
 bool fastDictionaryField(const QString& field) {
-  static const char* const kFields[] = {"ClientGrade", "ClientSex", "ClientSource", "COHeadship", "CODepartment",
-                                        "COKind",      "COIndustry", "COOPeration", "IDClass",    "Gov",
+  static const char* const kFields[] = {"ClientGrade", "ClientSex",  "ClientSource", "COHeadship", "CODepartment",
+                                        "COKind",      "COIndustry", "COOPeration",  "IDClass",    "Gov",
                                         "Specialty",   "Knowledge",  "Duty"};
   for (const char* f : kFields)
     if (isField(field, f)) return true;
@@ -108,7 +110,8 @@ void RecordEditor::BuildFastInputEditors() {
             try {
               if (q->state() == Dataset::State::Browse) q->edit();
               const QDate d = picker->DateTime();
-              q->setValue(QStringLiteral("Birthday"), d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)));
+              q->setValue(QStringLiteral("Birthday"),
+                          d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)));
             } catch (const DbError&) {
             }
           });

@@ -37,8 +37,7 @@ int RecordOpState = OpNone;
 
 namespace {
 
-const char* const kSavePending =
-    "当前处于插入或编辑状态下，尚未保存，您要保存吗？\r\r选择\"是\"则保存当前操作!";
+const char* const kSavePending = "当前处于插入或编辑状态下，尚未保存，您要保存吗？\r\r选择\"是\"则保存当前操作!";
 
 // Resets the busy flag and, where asked, the operation state on every path.
 class BusyScope {
@@ -57,9 +56,10 @@ class BusyScope {
 }  // namespace
 
 std::function<int(bool*)> RecordEditor::AskSaveWithoutGroup = [](bool* isShowMsgSort) {
-  TFMsgDialog dlg(Fmain, QStringLiteral("提示"),
-                  QStringLiteral("当前记录没有选择分组名称，是否要直接保存记录。\r\n\"是\" 保存，\"否\" 选择隶属分组？"),
-                  1, isShowMsgSort);
+  TFMsgDialog dlg(
+      Fmain, QStringLiteral("提示"),
+      QStringLiteral("当前记录没有选择分组名称，是否要直接保存记录。\r\n\"是\" 保存，\"否\" 选择隶属分组？"), 1,
+      isShowMsgSort);
   return dlg.exec();
 };
 
@@ -227,11 +227,12 @@ void RecordEditor::SetEditorFrameStyle(int mode) {
   m_frameStyle = mode;
   // Edit: framed on all sides on the highlight colour; browse: only the
   // bottom edge, on the scroll-bar grey.
-  const QString sheet =
-      mode == 3 ? QStringLiteral("QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
-                                 " border: none; border-bottom: 1px solid #808080; background: #d4d0c8; }")
-                : QStringLiteral("QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
-                                 " border: 1px solid #7f9db9; background: #ffffff; }");
+  const QString sheet = mode == 3 ? QStringLiteral(
+                                        "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
+                                        " border: none; border-bottom: 1px solid #808080; background: #d4d0c8; }")
+                                  : QStringLiteral(
+                                        "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
+                                        " border: 1px solid #7f9db9; background: #ffffff; }");
   for (QWidget* panel : {PnlNL, PnlHome, PnlCO, PnlFastInput}) panel->setStyleSheet(sheet);
 }
 
@@ -268,8 +269,8 @@ void RecordEditor::assignAutoId(bool advance) {
   const auto number = FormatAutoID(ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, &error);
   if (!number) {
     setField(QStringLiteral("AutoID"), QString());
-    ShowMessageBox(InvalidAutoIDFormatText(ProgramOptions.AutoIDFormat), QStringLiteral("提示"),
-                   QMessageBox::Warning, QMessageBox::Ok, m_main);
+    ShowMessageBox(InvalidAutoIDFormatText(ProgramOptions.AutoIDFormat), QStringLiteral("提示"), QMessageBox::Warning,
+                   QMessageBox::Ok, m_main);
     return;
   }
   setField(QStringLiteral("AutoID"), *number);
@@ -511,8 +512,8 @@ void RecordEditor::BtnACKClick() {
 void RecordEditor::BXItemTUndoClick() {
   if (!editing()) return;
   const MsgButton answer =
-      ShowMessageBox(QStringLiteral("确认是否要进行撤消操作,执行后原来的修改的内容将不被保存。"), QStringLiteral("提示"),
-                     QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, m_main);
+      ShowMessageBox(QStringLiteral("确认是否要进行撤消操作,执行后原来的修改的内容将不被保存。"),
+                     QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, m_main);
   if (answer != QMessageBox::Ok) return;
   // Only a record being inserted has companion rows of its own to remove.
   if ((RecordOpState == OpAddBlank || RecordOpState == OpAddSimilar) && inserting()) {

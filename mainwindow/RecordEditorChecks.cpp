@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -37,6 +38,10 @@ void RecordEditor::watchExit(QWidget* editor, void (RecordEditor::*handler)(QWid
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
+    // Another window or a pop-up menu taking the focus is no leaving.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+      return QObject::eventFilter(watched, event);
     auto* w = qobject_cast<QWidget*>(watched);
     const auto it = m_exitHandlers.constFind(w);
     if (it != m_exitHandlers.constEnd()) {

@@ -63,8 +63,7 @@ void RecordEditor::BtnDelClick() {
     }
     try {
       if (editing()) CancelClientEdit();
-      if (q->state() == Dataset::State::Browse && q->currentRow() >= 0 &&
-          q->text(QStringLiteral("ClientID")) == id)
+      if (q->state() == Dataset::State::Browse && q->currentRow() >= 0 && q->text(QStringLiteral("ClientID")) == id)
         q->deleteRecord();
       DeleteClientRecords(conn(), id);
     } catch (const DbError& e) {

@@ -33,8 +33,8 @@ namespace vm {
 
 namespace {
 
-constexpr int kRow = 26;      // row pitch of the editor panels
-constexpr int kLabelW = 56;   // label column
+constexpr int kRow = 26;     // row pitch of the editor panels
+constexpr int kLabelW = 56;  // label column
 constexpr int kEditH = 21;
 
 int rowY(int row) { return 8 + row * kRow; }
@@ -42,8 +42,7 @@ int rowY(int row) { return 8 + row * kRow; }
 // A panel that reports its resizes to the editor.
 class EditorPanel : public QWidget {
  public:
-  EditorPanel(const QString& name, std::function<void()> onResize)
-      : m_onResize(std::move(onResize)) {
+  EditorPanel(const QString& name, std::function<void()> onResize) : m_onResize(std::move(onResize)) {
     setObjectName(name);
   }
   // Tall enough for every row of editors; narrow enough for the resize rules.
@@ -90,8 +89,8 @@ QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true
 
 // Fields whose drop-down lists come from the dictionary's "联系人信息".
 bool dictionaryField(const QString& field) {
-  static const char* const kFields[] = {"ClientGrade", "ClientSex", "ClientSource", "COHeadship", "CODepartment",
-                                        "COKind",      "COIndustry", "COOPeration", "IDClass",    "Gov",
+  static const char* const kFields[] = {"ClientGrade", "ClientSex",  "ClientSource", "COHeadship", "CODepartment",
+                                        "COKind",      "COIndustry", "COOPeration",  "IDClass",    "Gov",
                                         "Specialty",   "Knowledge",  "Duty"};
   for (const char* f : kFields)
     if (field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) return true;
@@ -135,8 +134,7 @@ QLineEdit* RecordEditor::lineEdit(QWidget* parent, const QString& name, const QS
   return e;
 }
 
-QLineEdit* RecordEditor::buttonEdit(QWidget* parent, const QString& name, const QString& field, int x, int y,
-                                    int w) {
+QLineEdit* RecordEditor::buttonEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w) {
   QLineEdit* e = lineEdit(parent, name, field, x, y, w);
   FieldBinder::addButton(e, e->style()->standardIcon(QStyle::SP_ArrowDown), QString());
   return e;

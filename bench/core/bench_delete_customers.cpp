@@ -73,7 +73,8 @@ void EditorDelete(benchmark::State& state, vm::DbEngine kind) {
     state.PauseTiming();
     const QStringList ids = fill(db, 1);
     state.ResumeTiming();
-    const vm::DeleteOutcome out = vm::DeleteClientRecordsBatch(db, ids, [](int, int) {}, 500);
+    const vm::DeleteOutcome out = vm::DeleteClientRecordsBatch(
+        db, ids, [](int, int) {}, 500);
     if (!out.ok() || out.deleted != kCustomers) qFatal("delete failed: %s", qPrintable(out.error));
   }
   state.counters["records"] = kCustomers;

@@ -45,7 +45,8 @@ void FieldBinder::bind(QLineEdit* editor, const QString& field) {
 
 void FieldBinder::bind(QPlainTextEdit* editor, const QString& field) {
   add(editor, field, Kind::PlainText);
-  connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { write(editor, memoValue(editor->toPlainText())); });
+  connect(editor, &QPlainTextEdit::textChanged, this,
+          [this, editor] { write(editor, memoValue(editor->toPlainText())); });
 }
 
 void FieldBinder::bind(QTextEdit* editor, const QString& field) {

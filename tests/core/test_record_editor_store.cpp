@@ -21,9 +21,12 @@ TEST(RecordEditorTexts, LogRemarks) {
     int op;
     const char* expected;
   } cases[] = {
-      {1, "添加了一条新的记录\"O'Neil\",K1"}, {2, "添加了一条新的记录\"O'Neil\",K1"},
-      {3, "删除了一条的记录\"O'Neil\",K1"},   {4, "编辑了一条记录\"O'Neil\",K1"},
-      {0, "未知操作"},                          {5, "未知操作"},
+      {1, "添加了一条新的记录\"O'Neil\",K1"},
+      {2, "添加了一条新的记录\"O'Neil\",K1"},
+      {3, "删除了一条的记录\"O'Neil\",K1"},
+      {4, "编辑了一条记录\"O'Neil\",K1"},
+      {0, "未知操作"},
+      {5, "未知操作"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
@@ -71,7 +74,8 @@ TEST(CustomerNumber, PatternsAndCounters) {
 
 QList<FastInputField> fields(int n, int width = 100) {
   QList<FastInputField> list;
-  for (int i = 0; i < n; ++i) list.append({QStringLiteral("Item%1").arg(i + 1), QStringLiteral("项%1").arg(i), width, 1});
+  for (int i = 0; i < n; ++i)
+    list.append({QStringLiteral("Item%1").arg(i + 1), QStringLiteral("项%1").arg(i), width, 1});
   return list;
 }
 
@@ -104,11 +108,14 @@ TEST(FastInputLayout, RemarkMemos) {
       {"empty list", {}, {}, 0},
       {"only Remark", {remark}, {{QStringLiteral("FcxRemark"), 79}}, 0},
       {"only CORemark", {coRemark}, {{QStringLiteral("FcxCORemark"), 79}}, 0},
-      {"eleven fields and both remarks start a new column", fields(11) + QList<FastInputField>{remark, coRemark},
-       {{QStringLiteral("FcxRemark"), 179}, {QStringLiteral("FcxCORemark"), 179 + 150 + 5}}, 11},
-      {"three fields then both remarks beside them", QList<FastInputField>{remark} + fields(3, 90) +
-       QList<FastInputField>{coRemark},
-       {{QStringLiteral("FcxRemark"), 69 + 90 + 10}, {QStringLiteral("FcxCORemark"), 169 + 150 + 5}}, 3},
+      {"eleven fields and both remarks start a new column",
+       fields(11) + QList<FastInputField>{remark, coRemark},
+       {{QStringLiteral("FcxRemark"), 179}, {QStringLiteral("FcxCORemark"), 179 + 150 + 5}},
+       11},
+      {"three fields then both remarks beside them",
+       QList<FastInputField>{remark} + fields(3, 90) + QList<FastInputField>{coRemark},
+       {{QStringLiteral("FcxRemark"), 69 + 90 + 10}, {QStringLiteral("FcxCORemark"), 169 + 150 + 5}},
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,9 +178,7 @@ TEST(FieldChecks, MobileLength) {
 
 class RecordEditorStoreTest : public vmtest::InstalledEngineTest {
  protected:
-  int count(const QString& sql, const QVariantList& params = {}) {
-    return QueryScalar(db(), sql, params).toInt();
-  }
+  int count(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params).toInt(); }
   int rowsOf(const QString& table, const QString& key, const QString& id) {
     return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key), {id});
   }
@@ -248,7 +253,11 @@ TEST_P(RecordEditorStoreTest, CompanionsByNodeKindAndCopy) {
       {"owner node", {}, false, {0, QStringLiteral("管理员"), true}, {}, {}},
       {"no node", {}, false, {0, {}, false}, {}, {}},
       {"copy of a source in two groups", source, true, {g1, QStringLiteral("客户"), false}, {g1, g2}, {}},
-      {"copy of a source without groups", lonely, true, {g2, QStringLiteral("供应商"), false}, {g2},
+      {"copy of a source without groups",
+       lonely,
+       true,
+       {g2, QStringLiteral("供应商"), false},
+       {g2},
        QStringLiteral("供应商")},
   };
   for (const auto& c : cases) {
@@ -293,11 +302,12 @@ TEST_P(RecordEditorStoreTest, BatchDeleteRemovesEverythingAndStopsAtAFailure) {
     db().execute(QStringLiteral("CREATE FUNCTION keep_att() RETURNS trigger AS $$ BEGIN IF OLD.ClientID = '%1' THEN "
                                 "RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$ LANGUAGE plpgsql")
                      .arg(ids[2]));
-    db().execute(QStringLiteral(
-        "CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT FOR EACH ROW EXECUTE FUNCTION keep_att()"));
+    db().execute(
+        QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT FOR EACH ROW EXECUTE FUNCTION keep_att()"));
   }
   QList<int> progress;
-  const DeleteOutcome out = DeleteClientRecordsBatch(db(), ids, [&](int done, int) { progress << done; }, 2);
+  const DeleteOutcome out = DeleteClientRecordsBatch(
+      db(), ids, [&](int done, int) { progress << done; }, 2);
   EXPECT_FALSE(out.ok());
   EXPECT_EQ(out.deleted, 2);
   EXPECT_EQ(progress, (QList<int>{2}));
@@ -327,8 +337,9 @@ TEST_P(RecordEditorStoreTest, BatchDeleteOfManyUsesBoundedLists) {
 
 TEST_P(RecordEditorStoreTest, RepeatedFieldsFollowTheFlags) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 0, IsAgainView = 0"));
-  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 1 WHERE TableName = 'CLIENTINFO' AND OldFieldName IN "
-                              "('COName','COAddress','ClientSource')"));
+  db().execute(
+      QStringLiteral("UPDATE VIEWCFG SET IsAgain = 1 WHERE TableName = 'CLIENTINFO' AND OldFieldName IN "
+                     "('COName','COAddress','ClientSource')"));
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgainView = 1 WHERE OldFieldName = 'ClientSource'"));
   QStringList fields = RepeatedFields(db());
   fields.sort(Qt::CaseInsensitive);

@@ -176,8 +176,8 @@ class RecordEditorTest : public vmtest::EngineTest {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
     QCoreApplication::sendEvent(w, &press);
   }
-  void leave(QWidget* w) {
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  void leave(QWidget* w, Qt::FocusReason reason = Qt::TabFocusReason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
     QCoreApplication::sendEvent(w, &out);
   }
   QStringList boxTexts() const {
@@ -349,8 +349,7 @@ TEST_P(RecordEditorTest, EditTwiceCountsTwoSaves) {
                {id});
   openAllRows();
   moveTo(id);
-  const int before =
-      QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt();
+  const int before = QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt();
   window->FEditor->BXItemTEdit->trigger();
   EXPECT_EQ(status(), QStringLiteral("当前模式在编辑状态下。要退出编辑状态请按编辑键!"));
   for (const QString& name : {QStringLiteral("张三丰"), QStringLiteral("李四")}) {
@@ -391,8 +390,9 @@ TEST_P(RecordEditorTest, ShowingRepairsTheBookkeepingRow) {
 
 TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 0, IsAgainView = 0"));
-  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 1 WHERE TableName = 'CLIENTINFO' AND OldFieldName IN "
-                              "('COName','COAddress','ClassView','ClientID','IsPublic','AutoID','InputDate')"));
+  db().execute(
+      QStringLiteral("UPDATE VIEWCFG SET IsAgain = 1 WHERE TableName = 'CLIENTINFO' AND OldFieldName IN "
+                     "('COName','COAddress','ClassView','ClientID','IsPublic','AutoID','InputDate')"));
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgainView = 1 WHERE OldFieldName = 'COAddress'"));
   const int other = vmtest::GroupBuilder(db()).caption(QStringLiteral("供应商")).insert();
   const QString source = vmtest::CustomerBuilder(db())
@@ -542,9 +542,9 @@ TEST_P(RecordEditorTest, DeleteOneRecord) {
   boxes.queueAnswer(QMessageBox::Ok);
   editor->BtnDelClick();
   EXPECT_EQ(status(), QStringLiteral(" 操作成功! 成功删除了记录。"));
-  for (const auto& [table, key] : {std::pair{"CLIENTINFO", "ClientID"}, std::pair{"CLIENTMAIN", "CMID"},
-                                   std::pair{"CLASSRECORD", "CID"}, std::pair{"CONTACT", "ClientID"},
-                                   std::pair{"ATTACHMENT", "ClientID"}})
+  for (const auto& [table, key] :
+       {std::pair{"CLIENTINFO", "ClientID"}, std::pair{"CLIENTMAIN", "CMID"}, std::pair{"CLASSRECORD", "CID"},
+        std::pair{"CONTACT", "ClientID"}, std::pair{"ATTACHMENT", "ClientID"}})
     EXPECT_EQ(rowsOf(QString::fromLatin1(table), QString::fromLatin1(key), a), 0) << table;
   EXPECT_EQ(logLines(BuildLogRemark(3, a, QStringLiteral("O'Neil"))), 1);
   EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), b), 1);
@@ -592,13 +592,15 @@ TEST_P(RecordEditorTest, AFailedDeleteSaysSo) {
   for (int i = 0; i < 3; ++i) ids << customer(QStringLiteral("客户%1").arg(i));
   db().execute(QStringLiteral("INSERT INTO ATTACHMENT(ClientID) VALUES(?)"), {ids[1]});
   if (engine() == DbEngine::SQLite) {
-    db().execute(QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT BEGIN SELECT RAISE(ABORT, "
-                                "'refused'); END"));
+    db().execute(
+        QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END"));
   } else {
-    db().execute(QStringLiteral("CREATE FUNCTION keep_att() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
-                                "'refused'; END $$ LANGUAGE plpgsql"));
-    db().execute(QStringLiteral(
-        "CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT FOR EACH ROW EXECUTE FUNCTION keep_att()"));
+    db().execute(
+        QStringLiteral("CREATE FUNCTION keep_att() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                       "'refused'; END $$ LANGUAGE plpgsql"));
+    db().execute(
+        QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT FOR EACH ROW EXECUTE FUNCTION keep_att()"));
   }
   open(groupNode(group, QStringLiteral("客户")));
   selectRows(ids);
@@ -658,17 +660,35 @@ TEST_P(RecordEditorTest, FieldChecksWarn) {
     QStringList boxes;
     QString status;
   } cases[] = {
-      {"duplicate name in a box", "cxClientName", "张三", true, {QStringLiteral("提示: 当前 张三 在数据库中已存在!!")}, {}},
-      {"duplicate name in the status pane", "cxHClientName", "张三", false, {},
+      {"duplicate name in a box",
+       "cxClientName",
+       "张三",
+       true,
+       {QStringLiteral("提示: 当前 张三 在数据库中已存在!!")},
+       {}},
+      {"duplicate name in the status pane",
+       "cxHClientName",
+       "张三",
+       false,
+       {},
        QStringLiteral(" 提示: 当前 张三 在数据库中已存在!")},
       {"new name", "cxClientName", "王五", true, {}, {}},
       {"duplicate company", "cxCOName", "蓝栎公司", true, {QStringLiteral(" 提示: 当前单位名称在数据库中已存在!")}, {}},
       {"mobile of 12 digits", "cxEF1", "138001380001", true, {QStringLiteral("非有效手机号码")}, {}},
       {"mobile of 11 digits", "cxHMobileTel", "13800138000", true, {}, {}},
       {"10 digits in an office number", "cxCCOTel", "0108888666", true, {}, {}},
-      {"part of another record's number, first one only", "cxCCOFax", "88886, 010-88886666", true,
-       {QStringLiteral("提示: 当前号码 88886 在数据库中已存在!")}, {}},
-      {"number in the status pane", "cxHomeTel", "8888", false, {}, QStringLiteral("提示: 当前号码 8888 在数据库中已存在!")},
+      {"part of another record's number, first one only",
+       "cxCCOFax",
+       "88886, 010-88886666",
+       true,
+       {QStringLiteral("提示: 当前号码 88886 在数据库中已存在!")},
+       {}},
+      {"number in the status pane",
+       "cxHomeTel",
+       "8888",
+       false,
+       {},
+       QStringLiteral("提示: 当前号码 8888 在数据库中已存在!")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -678,14 +698,25 @@ TEST_P(RecordEditorTest, FieldChecksWarn) {
     QWidget* w = editor->widget(QString::fromLatin1(c.editor));
     ASSERT_NE(w, nullptr);
     type(w, QString::fromUtf8(c.text));
-    if (QString::fromLatin1(c.editor) != QLatin1String("cxClientName") &&
-        QString::fromLatin1(c.editor) != QLatin1String("cxHClientName") && c.boxes.isEmpty() && c.status.isEmpty())
-      EXPECT_TRUE(q()->state() == Dataset::State::Insert);
+    ASSERT_EQ(q()->state(), Dataset::State::Insert);
     leave(w);
     EXPECT_EQ(boxTexts(), c.boxes);
-    if (!c.status.isEmpty()) EXPECT_EQ(status(), c.status);
-    if (c.vmessage && !c.boxes.isEmpty()) EXPECT_EQ(boxes.records()[0].title, QStringLiteral("提示"));
+    if (!c.status.isEmpty()) {
+      EXPECT_EQ(status(), c.status);
+    }
+    if (!c.boxes.isEmpty()) {
+      EXPECT_EQ(boxes.records()[0].title, QStringLiteral("提示"));
+      EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Question);
+    }
+    // The value stays as typed.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), QString::fromUtf8(c.text));
   }
+  // Switching to another window or opening a pop-up menu is no leaving.
+  boxes.clear();
+  type(editor->cxClientName, QStringLiteral("张三"));
+  leave(editor->cxClientName, Qt::ActiveWindowFocusReason);
+  leave(editor->cxClientName, Qt::PopupFocusReason);
+  EXPECT_TRUE(boxes.records().isEmpty());
   // A name check never blocks the save.
   type(editor->cxClientName, QStringLiteral("张三"));
   ProgramOptions.IsShowMsgSort = false;
@@ -732,13 +763,27 @@ TEST_P(RecordEditorTest, PagesInOrderAndBound) {
   const struct {
     const char* editor;
     const char* field;
-  } bindings[] = {{"cxClientName", "ClientName"}, {"cxHClientName", "ClientName"}, {"cxCOName", "COName"},
-                  {"cxCCOName", "COName"},         {"cxEF1", "MobileTel"},          {"cxEF4", "MoveTel"},
-                  {"cxCOCArea", "COCountry"},      {"cxHomeArea", "HomeCountry"},   {"cxSkpye", "Skype"},
-                  {"cxHLike", "Love"},             {"cxECFN1", "Item1"},            {"cxECF1", "Item1"},
-                  {"cxECF10", "Item10"},           {"cxRemark", "Remark"},          {"cxDBRemark", "Remark"},
-                  {"cxCORemark", "CORemark"},      {"cbb_textcolor", "TextColor"},  {"btnEdtAutoID", "AutoID"},
-                  {"cxClassView", "ClassView"},    {"EdtBirthday", "Birthday"},     {"cxCOOperation", "COOperation"}};
+  } bindings[] = {{"cxClientName", "ClientName"},
+                  {"cxHClientName", "ClientName"},
+                  {"cxCOName", "COName"},
+                  {"cxCCOName", "COName"},
+                  {"cxEF1", "MobileTel"},
+                  {"cxEF4", "MoveTel"},
+                  {"cxCOCArea", "COCountry"},
+                  {"cxHomeArea", "HomeCountry"},
+                  {"cxSkpye", "Skype"},
+                  {"cxHLike", "Love"},
+                  {"cxECFN1", "Item1"},
+                  {"cxECF1", "Item1"},
+                  {"cxECF10", "Item10"},
+                  {"cxRemark", "Remark"},
+                  {"cxDBRemark", "Remark"},
+                  {"cxCORemark", "CORemark"},
+                  {"cbb_textcolor", "TextColor"},
+                  {"btnEdtAutoID", "AutoID"},
+                  {"cxClassView", "ClassView"},
+                  {"EdtBirthday", "Birthday"},
+                  {"cxCOOperation", "COOperation"}};
   for (const auto& b : bindings) {
     SCOPED_TRACE(b.editor);
     QWidget* w = editor->widget(QString::fromLatin1(b.editor));
@@ -775,16 +820,18 @@ TEST_P(RecordEditorTest, CaptionsAndListsFromTheDatabase) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '客户名' WHERE OldFieldName = 'ClientName'"));
   db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '手机号码' WHERE OldFieldName = 'MobileTel'"));
   db().execute(QStringLiteral("DELETE FROM DICT"));
-  for (const auto& [field, content, order] : {std::tuple{"ClientSex", "男", 1}, std::tuple{"ClientSex", "女", 2},
-                                               std::tuple{"Gov", "O'Neil党", 1}})
+  for (const auto& [field, content, order] :
+       {std::tuple{"ClientSex", "男", 1}, std::tuple{"ClientSex", "女", 2}, std::tuple{"Gov", "O'Neil党", 1}})
     db().execute(QStringLiteral("INSERT INTO DICT(SortName,SortSmOldName,SortSmName,Content,Taxis) VALUES(?,?,?,?,?)"),
                  {QStringLiteral("联系人信息"), QString::fromLatin1(field), QString::fromLatin1(field),
                   QString::fromUtf8(content), order});
   editor->LoadLabelCaptions();
   editor->LoadDictionaryLists();
   EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblClientName"))->text(), PadPersonName(QStringLiteral("客户名")));
-  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHClientName"))->text(), PadPersonName(QStringLiteral("客户名")));
-  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHMobileTel"))->text(), PadPersonName(QStringLiteral("手机号码")));
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHClientName"))->text(),
+            PadPersonName(QStringLiteral("客户名")));
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHMobileTel"))->text(),
+            PadPersonName(QStringLiteral("手机号码")));
   for (const char* name : {"cxClientSex", "cxHClientSex"}) {
     auto* box = editor->widgetAs<QComboBox>(QString::fromLatin1(name));
     ASSERT_EQ(box->count(), 2) << name;
