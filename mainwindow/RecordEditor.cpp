@@ -238,6 +238,12 @@ void RecordEditor::SetEditorFrameStyle(int mode) {
 
 // ------------------------------------------------------------------ adding
 
+void RecordEditor::showPanel() {
+  // Through the view item, so its tick and the panel agree.
+  m_main->BXItemViewInfo->setChecked(true);
+  m_main->PRtop->setVisible(true);
+}
+
 void RecordEditor::FocusNameEditor() {
   QTabWidget* pages = m_main->PageControlM;
   pages->setEnabled(true);
@@ -310,7 +316,7 @@ bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool co
 void RecordEditor::BtnEmptyClick() {
   if (!CheckRight(CurrentRightModule, 102, true)) return;
   BusyScope busy(FBusy, false);
-  m_main->PRtop->setVisible(true);
+  showPanel();
   Dataset* q = query();
   if (!q->isOpen()) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
@@ -337,7 +343,7 @@ void RecordEditor::BtnAnalogyClick() {
     return;
   }
   BusyScope busy(FBusy, false);
-  m_main->PRtop->setVisible(true);
+  showPanel();
   if (editing()) {
     if (cxClientID->text().isEmpty()) {
       discard();

@@ -149,6 +149,8 @@ class RecordEditor : public QObject {
   bool editing() const;
   bool inserting() const;
   void setStatus(const QString& text);
+  // Shows the editor panel when it was hidden.
+  void showPanel();
   // Appends a row to the query with its companion rows; false (nothing
   // left behind) when the rows could not be written.
   bool InsertClient(QString& newId, const QString& sourceId, bool copyGroups);

@@ -848,6 +848,11 @@ TEST_P(RecordEditorTest, CloseButtonOnlyHidesThePanel) {
   EXPECT_TRUE(window->PRtop->isHidden());
   EXPECT_FALSE(window->BXItemViewInfo->isChecked());
   EXPECT_EQ(window->PageControlM->count(), 8);
+  // Adding a record brings it back.
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  EXPECT_FALSE(window->PRtop->isHidden());
+  EXPECT_TRUE(window->BXItemViewInfo->isChecked());
 }
 
 TEST_P(RecordEditorTest, ResizeRules) {
