@@ -17,6 +17,7 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
+#include "mainwindow/RecordEditor.h"
 #include "platform/AppPaths.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
@@ -166,6 +167,9 @@ void TFmain::InitMainWindow() {
   }
   refreshGroupTree();
   FClientView->OpenClientView();
+  FEditor->LoadDictionaryLists();
+  FEditor->LoadLabelCaptions();
+  FEditor->BuildFastInputEditors();
   // No record is shown yet. The key-word box takes the focus, so the user
   // can search at once and the tree does not pick its first node by itself.
   PageControlM->setEnabled(false);
@@ -175,28 +179,13 @@ void TFmain::InitMainWindow() {
 void TFmain::refreshGroupTree() { FGroupTree->actStRefreshExecute(); }
 
 bool TFmain::PostClient() {
-  Dataset* q = viewQuery();
-  if (!isEditing(q)) return true;
-  try {
-    return q->post();
-  } catch (const DbError& e) {
-    ShowMessageBox(QStringLiteral("保存失败：") + e.message(), QStringLiteral("错误"), QMessageBox::Critical);
-    return false;
-  }
+  if (!isEditing(viewQuery())) return true;
+  return FEditor->PostClient();
 }
 
 void TFmain::discardPendingEdit() {
-  Dataset* q = viewQuery();
-  if (!isEditing(q)) return;
-  // A new record's group link and main row were written when it was made.
-  if (q->state() == Dataset::State::Insert && !CurrentClientID.isEmpty()) {
-    try {
-      DeleteClientLinks(*DM->ADOCM, CurrentClientID);
-    } catch (const DbError&) {
-      // Left for the repair tool; the record itself is not written.
-    }
-  }
-  q->cancel();
+  // A new record's group link and main row go with it.
+  FEditor->CancelClientEdit();
 }
 
 bool TFmain::resolvePendingEdit() {

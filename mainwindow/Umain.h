@@ -30,6 +30,7 @@ class ClientView;
 class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
+class RecordEditor;
 class TSplitter;
 struct rCatalogData;
 
@@ -73,6 +74,7 @@ class TFmain : public QMainWindow {
   void CloseCustomerQueries();
 
   // The record save of the editor; false when it failed (after saying why).
+  // True when nothing was pending.
   bool PostClient();
 
   // --- State other windows read ------------------------------------------
@@ -128,6 +130,7 @@ class TFmain : public QMainWindow {
   QWidget* PRbot;
   GroupTreePanel* FGroupTree;  // the left panel: group tree and its commands
   ClientView* FClientView;     // key-word box, customer grid, pinyin tabs
+  RecordEditor* FEditor;       // the pages of PageControlM and the record commands
   QStatusBar* RzSBar;
   QLabel* RzSPLogin;
   QLabel* RzSP1;

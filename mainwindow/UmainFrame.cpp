@@ -9,6 +9,7 @@
 #include "core/DbHelpers.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/RecordEditor.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 #include "platform/ui/MessageBox.h"
@@ -148,6 +149,11 @@ void TFmain::buildMenus() {
   actGClearTextColor = new QAction(QStringLiteral("还原所有文字颜色"), this);
   // Another workstation's changes show only when the rows are read again;
   // the grid pop-up's "刷新" merely redraws what was read.
+  for (QAction* a : {FEditor->BXItemRecordAddEmpty, FEditor->BXItemRecordAddAnalogy, FEditor->BXItemRecordEdit,
+                     FEditor->BXItemRecordDelete, FEditor->BXItemRecordAck})
+    mnuEdit->addAction(a);
+  mnuEdit->addSeparator();
+  connect(actGDelete, &QAction::triggered, FEditor, &RecordEditor::BtnDelClick);
   Nrefesh = mnuEdit->addAction(themed("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("刷新"));
   Nrefesh->setShortcut(QKeySequence(Qt::Key_F5));
   connect(Nrefesh, &QAction::triggered, FClientView, &ClientView::Refresh);
@@ -221,6 +227,10 @@ void TFmain::buildMenus() {
   bxbarTool->setMovable(false);
   bxbarTool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   bxbarTool->addAction(Nrefesh);
+  bxbarTool->addSeparator();
+  for (QAction* a : {FEditor->BXItemTAddEmpty, FEditor->BXItemTAddAnalogy, FEditor->BXItemTEdit, FEditor->BXItemTUndo,
+                     FEditor->BXItemTACK, FEditor->BXItemTDelete})
+    bxbarTool->addAction(a);
   bxbarTool->addSeparator();
   bxbarTool->addAction(TBtnLogin);
   bxbarTool->addAction(TBtnExit);
@@ -296,6 +306,7 @@ void TFmain::embedComponents() {
   FClientView->setObjectName(QStringLiteral("FClientView"));
   PRbot->layout()->addWidget(FClientView);
 
+  FEditor = new RecordEditor(this);
   FClientView->setPostClient([this] { return PostClient(); });
   connect(FGroupTree, &GroupTreePanel::nodeFocused, this, &TFmain::onNodeFocused);
   connect(FGroupTree, &GroupTreePanel::treeFilled, this, &TFmain::fitTreePane);

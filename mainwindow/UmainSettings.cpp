@@ -100,6 +100,18 @@ void TFmain::applyLayout() {
   if (FDefaultViewPage >= 0 && FDefaultViewPage < PageControlM->count())
     PageControlM->setCurrentIndex(FDefaultViewPage);
 
+  // The editor pages get the room their editors ask for, up to half the
+  // work area; the grid takes the rest.
+  {
+    const int workHeight = qMax(200, (s.Maximized ? height() : placed.height()) - 160);
+    const int editorHeight = qMin(PRtop->sizeHint().height(), workHeight / 2);
+    const int gridHeight = qMax(1, workHeight - editorHeight);
+    if (SplitterRight->indexOf(PRtop) == 0)
+      SplitterRight->setSizes({editorHeight, gridHeight});
+    else
+      SplitterRight->setSizes({gridHeight, editorHeight});
+  }
+
   const int windowWidth = s.Maximized ? width() : placed.width();
   const int treeWidth = EffectiveTreeWidth(s.TreeWidth, windowWidth);
   SplitterLeftAndRight->setSizes({treeWidth, qMax(1, windowWidth - treeWidth)});

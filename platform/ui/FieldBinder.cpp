@@ -1,5 +1,6 @@
 #include "platform/ui/FieldBinder.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -44,13 +45,14 @@ void FieldBinder::bind(QLineEdit* editor, const QString& field) {
 
 void FieldBinder::bind(QPlainTextEdit* editor, const QString& field) {
   add(editor, field, Kind::PlainText);
-  connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { write(editor, editor->toPlainText()); });
+  connect(editor, &QPlainTextEdit::textChanged, this,
+          [this, editor] { write(editor, memoValue(editor->toPlainText())); });
 }
 
 void FieldBinder::bind(QTextEdit* editor, const QString& field) {
   editor->setAcceptRichText(false);
   add(editor, field, Kind::RichText);
-  connect(editor, &QTextEdit::textChanged, this, [this, editor] { write(editor, editor->toPlainText()); });
+  connect(editor, &QTextEdit::textChanged, this, [this, editor] { write(editor, memoValue(editor->toPlainText())); });
 }
 
 void FieldBinder::bind(QComboBox* editor, const QString& field) {
@@ -73,6 +75,36 @@ void FieldBinder::bind(QDateEdit* editor, const QString& field) {
   connect(editor, &QDateEdit::dateChanged, this, [this, editor](const QDate& date) {
     write(editor, date == emptyDate() ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(date));
   });
+}
+
+void FieldBinder::bindColor(QComboBox* editor, const QString& field) {
+  add(editor, field, Kind::Color);
+  editor->installEventFilter(this);
+  connect(editor, &QComboBox::activated, this, [this, editor](int index) {
+    const QVariant data = editor->itemData(index);
+    write(editor, data.isValid() ? QVariant(data.toInt()) : QVariant());
+  });
+}
+
+QAction* FieldBinder::addButton(QLineEdit* editor, const QIcon& icon, const QString& hint) {
+  QAction* action = editor->addAction(icon, QLineEdit::TrailingPosition);
+  action->setToolTip(hint);
+  return action;
+}
+
+QString FieldBinder::memoValue(const QString& text) const {
+  if (!m_storeCrLf) return text;
+  QString stored = text;
+  stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  stored.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return stored;
+}
+
+QString FieldBinder::memoText(const QString& value) const {
+  if (!m_storeCrLf) return value;
+  QString shown = value;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
 }
 
 void FieldBinder::bind(QSpinBox* editor, const QString& field) {
@@ -157,6 +189,7 @@ void FieldBinder::applyReadOnly(const Binding& b) {
       static_cast<QAbstractSpinBox*>(b.widget.data())->setReadOnly(ro);
       break;
     case Kind::Combo:
+    case Kind::Color:
     case Kind::Check:
       // These have no read-only mode: they keep their look and the event
       // filter swallows the input.
@@ -182,12 +215,17 @@ void FieldBinder::show(const Binding& b) {
     }
     case Kind::PlainText: {
       auto* e = static_cast<QPlainTextEdit*>(b.widget.data());
-      if (e->toPlainText() != text) e->setPlainText(text);
+      if (e->toPlainText() != memoText(text)) e->setPlainText(memoText(text));
       break;
     }
     case Kind::RichText: {
       auto* e = static_cast<QTextEdit*>(b.widget.data());
-      if (e->toPlainText() != text) e->setPlainText(text);
+      if (e->toPlainText() != memoText(text)) e->setPlainText(memoText(text));
+      break;
+    }
+    case Kind::Color: {
+      auto* e = static_cast<QComboBox*>(b.widget.data());
+      e->setCurrentIndex(value.isNull() ? -1 : e->findData(value.toInt()));
       break;
     }
     case Kind::Combo: {

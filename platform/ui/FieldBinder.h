@@ -16,7 +16,9 @@
 
 #include <vector>
 
+class QAction;
 class QCheckBox;
+class QIcon;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -42,12 +44,22 @@ class FieldBinder : public QObject {
   void bind(QCheckBox* editor, const QString& field);  // a 0/1 flag
   void bind(QDateEdit* editor, const QString& field);
   void bind(QSpinBox* editor, const QString& field);
+  // A colour drop-down: each item's data is a colour value, stored as an
+  // integer (an unknown value shows no item).
+  void bindColor(QComboBox* editor, const QString& field);
   void unbind(QWidget* editor);
   QString fieldOf(const QWidget* editor) const;
 
   // Read-only by the caller's choice (the record editor's browse mode).
   void setReadOnly(bool readOnly);
   bool isReadOnly() const { return m_readOnly; }
+
+  // Memos store their line breaks as CR LF (and show them as one break).
+  void setStoreCrLf(bool on) { m_storeCrLf = on; }
+
+  // A button inside a line editor (a button edit). Its clicks reach the
+  // caller also while the editor is read-only.
+  static QAction* addButton(QLineEdit* editor, const QIcon& icon, const QString& hint);
 
   // Shows the current record again (the dataset's signals do it anyway).
   void refresh();
@@ -65,7 +77,7 @@ class FieldBinder : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Kind { Line, PlainText, RichText, Combo, Check, Date, Spin };
+  enum class Kind { Line, PlainText, RichText, Combo, Check, Date, Spin, Color };
   struct Binding {
     QPointer<QWidget> widget;
     QString field;
@@ -78,10 +90,13 @@ class FieldBinder : public QObject {
   void write(QWidget* widget, const QVariant& value);
   const Binding* find(const QWidget* widget) const;
   bool editable(const QString& field) const;
+  QString memoValue(const QString& text) const;
+  QString memoText(const QString& value) const;
 
   QPointer<Dataset> m_dataset;
   std::vector<Binding> m_bindings;
   bool m_readOnly = false;
+  bool m_storeCrLf = false;
   bool m_showing = false;              // the binder itself is setting editor values
   QWidget* m_writingWidget = nullptr;  // its user's edit is going into the record
 };

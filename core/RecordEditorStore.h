@@ -1,0 +1,88 @@
+#pragma once
+// The record editor's reads and writes beside the client query: the
+// bookkeeping row (CLIENTMAIN) and group links of a record being added,
+// the fields a similar record repeats, the log remarks, and deleting many
+// records with their companion rows. Values are bound, never spliced in.
+//
+// Each function throws DbError unless its comment says otherwise.
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace vm {
+
+class Database;
+
+// Record operations of the editor (RecordOpState and the log remarks).
+enum RecordOp { OpNone = 0, OpAddBlank = 1, OpAddSimilar = 2, OpDelete = 3, OpEdit = 4 };
+
+// The operation-log remark of an add (1, 2), delete (3) or edit (4) of the
+// record; "未知操作" for anything else.
+QString BuildLogRemark(int op, const QString& clientId, const QString& name);
+// The remark of a delete of several records.
+QString MultiDeleteRemark(int count);
+
+// The timestamp text written for CLIENTMAIN and shown as "更新日期".
+QString TimestampText(const QDateTime& at);
+
+// CLIENTMAIN repair when a record is shown: a missing row, a row without
+// LastModifyDate or duplicate rows become one row with Frequency 1 stamped
+// `now`. Returns the last change to show (the stored one, or `now` after a
+// repair).
+QDateTime RepairClientMain(Database& conn, const QString& clientId, const QDateTime& now);
+// One CLIENTMAIN row, Frequency 1, stamped `now`.
+void InsertClientMainRow(Database& conn, const QString& clientId, const QDateTime& now);
+
+// The first save of a new record: its CLIENTMAIN row gets `now` and
+// Frequency 1.
+void StampNewClientMain(Database& conn, const QString& clientId, const QDateTime& now);
+// A save of an existing record: LastModifyDate `now`, Frequency + 1; a
+// missing row is made with Frequency 1.
+void StampEditedClientMain(Database& conn, const QString& clientId, const QDateTime& now);
+
+// Where a new record goes: the focused node of the group tree.
+struct FocusedGroup {
+  int id = 0;
+  QString caption;
+  bool isSystem = true;  // roots and owner nodes: no group link
+};
+
+// The companion rows of a record being added, in one transaction: its
+// CLIENTMAIN row and its group links, copied from sourceId when copyGroups
+// and the source has any, else the focused ordinary group's. Returns the
+// group caption to show in ClassView (empty when no focused group applied).
+QString AddClientCompanions(Database& conn, const QString& newId, const QString& sourceId, bool copyGroups,
+                            const FocusedGroup& group);
+
+// The CLIENTINFO fields a similar record repeats (IsAgain = 1, IsAgainView
+// = 0), in the order VIEWCFG returns them.
+QStringList RepeatedFields(Database& conn);
+// The record's row by field name (lower case), or nothing unless exactly
+// one row has that ClientID.
+std::optional<QHash<QString, QVariant>> ReadClientRow(Database& conn, const QString& clientId);
+
+// The record's name; false (name untouched) when there is no such record.
+bool GetClientName(Database& conn, const QString& clientId, QString& name);
+
+// Deletes the records and everything attached to them, in transactions of
+// up to `chunk` records; progress(done, total) after each. Returns how many
+// were deleted; on a failure *error gets the engine's message and the
+// records of the failed chunk stay (those of earlier chunks are gone).
+struct DeleteOutcome {
+  int deleted = 0;
+  QString error;
+  bool ok() const { return error.isEmpty(); }
+};
+DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids,
+                                       const std::function<void(int done, int total)>& progress = {}, int chunk = 500);
+
+// Whether any CLIENTINFO record is left.
+bool AnyClientRecord(Database& conn);
+
+}  // namespace vm

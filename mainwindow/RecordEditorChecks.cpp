@@ -1,0 +1,128 @@
+// Warnings when an editor of the record is left: a name, company name or
+// telephone number that another record already has, and a mobile number of
+// the wrong length. They warn only; the value and the save are untouched.
+#include "mainwindow/RecordEditor.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/FieldChecks.h"
+#include "core/ProgramOptions.h"
+#include "dialogs/PromptTimeout.h"
+#include "mainwindow/Umain.h"
+#include "platform/ui/FieldBinder.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace vm {
+
+namespace {
+
+QString editorText(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  return {};
+}
+
+}  // namespace
+
+void RecordEditor::watchExit(QWidget* editor, void (RecordEditor::*handler)(QWidget*)) {
+  m_exitHandlers.insert(editor, handler);
+  editor->installEventFilter(this);
+}
+
+bool RecordEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    // Another window or a pop-up menu taking the focus is no leaving.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+      return QObject::eventFilter(watched, event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    const auto it = m_exitHandlers.constFind(w);
+    if (it != m_exitHandlers.constEnd()) {
+      try {
+        (this->*it.value())(w);
+      } catch (const DbError&) {
+        // A check that cannot ask the database says nothing; it only warns.
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void RecordEditor::ShowCheckNotice(const QString& text) {
+  if (ProgramOptions.IsVMessage) {
+    SetPromptTimeout(ProgramOptions.PromptSeconds, false);
+    ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_main);
+  } else {
+    setStatus(text);
+  }
+}
+
+void RecordEditor::cxClientNameExit(QWidget*) {
+  const QString name = cxClientName->text();
+  if (name.isEmpty()) return;
+  bool found = false;
+  if (query()->state() == Dataset::State::Edit) {
+    // Leaving the name as it was asks nothing.
+    if (name == CurrentClientName) return;
+    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), name.trimmed(),
+                        QStringLiteral("ClientID"), CurrentClientID);
+  } else if (query()->state() == Dataset::State::Insert) {
+    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), name.trimmed(),
+                        QStringLiteral("ClientID"), QString());
+  } else {
+    return;
+  }
+  if (!found) return;
+  if (ProgramOptions.IsVMessage) {
+    SetPromptTimeout(ProgramOptions.PromptSeconds, false);
+    ShowMessageBox(NameTakenBoxText(name), QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_main);
+  } else {
+    setStatus(NameTakenStatusText(name));
+  }
+}
+
+void RecordEditor::cxCONameExit(QWidget* sender) {
+  const QString company = editorText(sender);
+  if (cxClientName->text().isEmpty() || company.isEmpty()) return;
+  bool found = false;
+  if (query()->state() == Dataset::State::Edit)
+    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("COName"), company.trimmed(),
+                        QStringLiteral("ClientID"), CurrentClientID);
+  else if (query()->state() == Dataset::State::Insert)
+    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("COName"), company.trimmed(),
+                        QStringLiteral("ClientID"), QString());
+  else
+    return;
+  if (!found) return;
+  if (ProgramOptions.IsVMessage) {
+    SetPromptTimeout(ProgramOptions.PromptSeconds, false);
+    ShowMessageBox(CompanyTakenText(), QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_main);
+  } else {
+    setStatus(CompanyTakenText());
+  }
+}
+
+void RecordEditor::cxEF1Exit(QWidget* sender) {
+  const QString text = editorText(sender).trimmed();
+  if (text.isEmpty()) return;
+  const QString field = m_binder->fieldOf(sender);
+  if (ProgramOptions.CheckMobileValid && MobileLengthInvalid(field, text)) ShowCheckNotice(MobileInvalidText());
+  if (!ProgramOptions.CheckSameNumber) return;
+  const Dataset::State state = query()->state();
+  if (state != Dataset::State::Edit && state != Dataset::State::Insert) return;
+  const QString except = state == Dataset::State::Edit ? CurrentClientID : QString();
+  FirstTakenNumber(text, [&](const QString& number) {
+    if (!PhoneNumberExists(conn(), QStringLiteral("CLIENTINFO"), number, except)) return false;
+    ShowCheckNotice(NumberTakenText(number));
+    return true;
+  });
+}
+
+}  // namespace vm

@@ -1,0 +1,132 @@
+// Deleting the selected customer records with everything attached to them.
+// Every delete path (menus, tool bar, the grid's Delete key) comes here.
+#include "mainwindow/RecordEditor.h"
+
+#include "core/AppState.h"
+#include "core/ClientRecords.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/RecordEditorStore.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/Umain.h"
+#include "platform/ui/GridStrings.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+
+namespace vm {
+
+namespace {
+
+bool confirmDelete(bool several, QWidget* parent) {
+  const QString text = GridText(GridTextGroup::GridMessage, several ? QStringLiteral("Delete all selected records?")
+                                                                    : QStringLiteral("Delete record?"));
+  return ShowMessageBox(text, QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                        parent) == QMessageBox::Ok;
+}
+
+}  // namespace
+
+void RecordEditor::BtnDelClick() {
+  if (!CheckRight(CurrentRightModule, 104, true)) return;
+  struct Reset {
+    bool& busy;
+    ~Reset() {
+      busy = false;
+      RecordOpState = OpNone;
+    }
+  } reset{FBusy};
+  RecordOpState = OpDelete;
+  FBusy = true;
+  Dataset* q = query();
+  if (!q->isOpen()) return;
+  const QStringList ids = view()->selectedIds();
+  m_main->FSelectedIDs = ids;
+  if (ids.isEmpty()) return;
+
+  if (ids.size() == 1) {
+    const QString id = ids.front();
+    if (id != CurrentClientID) return;
+    // The name for the log is read while the row is still there.
+    QString name;
+    try {
+      GetClientName(conn(), id, name);
+    } catch (const DbError&) {
+    }
+    if (!confirmDelete(false, m_main)) {
+      setStatus(QStringLiteral(" 删除操作被取消!"));
+      return;
+    }
+    try {
+      if (editing()) CancelClientEdit();
+      if (q->state() == Dataset::State::Browse && q->currentRow() >= 0 && q->text(QStringLiteral("ClientID")) == id)
+        q->deleteRecord();
+      DeleteClientRecords(conn(), id);
+    } catch (const DbError& e) {
+      setStatus(QStringLiteral(" 删除记录失败: ") + e.message());
+      ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+      return;
+    }
+    WriteOperationLog(BuildLogRemark(OpDelete, id, name));
+    m_main->FSelectedIDs.clear();
+    setStatus(QStringLiteral(" 操作成功! 成功删除了记录。"));
+  } else {
+    if (!confirmDelete(true, m_main)) {
+      setStatus(QStringLiteral(" 删除操作被取消!"));
+      return;
+    }
+    if (editing()) CancelClientEdit();
+    DeleteSelectedClientData(ids);
+    view()->cxGDB->clearSelection();
+  }
+
+  bool any = true;
+  try {
+    any = AnyClientRecord(conn());
+  } catch (const DbError&) {
+  }
+  if (!any && BXItemTEdit->isChecked()) {
+    BXItemTEdit->setChecked(false);
+    BXItemRecordEdit->setChecked(false);
+    SetEditorsReadOnly(true);
+    SetEditorFrameStyle(3);
+  }
+}
+
+void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
+  setStatus(QStringLiteral(" 正在删除记录相关的内容,请稍候......"));
+  QProgressBar* bar = m_main->RzPS;
+  bar->setMaximum(qMax(1, static_cast<int>(ids.size())));
+  bar->setValue(0);
+  bar->setTextVisible(true);
+  bar->setVisible(true);
+  const DeleteOutcome out = DeleteClientRecordsBatch(
+      conn(), ids,
+      [bar](int done, int) {
+        bar->setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      },
+      500);
+  bar->setTextVisible(false);
+  bar->setValue(0);
+  bar->setVisible(false);
+  m_main->FSelectedIDs.clear();
+  // The log says how many records are gone, also after a failure.
+  if (out.deleted > 0) WriteOperationLog(MultiDeleteRemark(out.deleted));
+  try {
+    query()->refresh();
+  } catch (const DbError&) {
+  }
+  if (out.ok()) {
+    setStatus(QStringLiteral(" 操作成功! 成功删除了 %1 条记录。").arg(out.deleted));
+    return;
+  }
+  setStatus(QStringLiteral(" 删除失败! 已删除了 %1 条记录。").arg(out.deleted));
+  ShowMessageBox(out.error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+}
+
+}  // namespace vm

@@ -1,0 +1,554 @@
+// The eight pages of the record editor. The three editor panels place their
+// editors at fixed positions (the resize rules widen the memos and long
+// editors to the free width); every editor is bound to its field of the
+// client query through the field binder.
+#include "mainwindow/RecordEditor.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/ViewQuery.h"
+#include "dialogs/DictionaryCombos.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/CustomerNumberPanel.h"
+#include "mainwindow/RecordColors.h"
+#include "mainwindow/Umain.h"
+#include "platform/ui/FieldBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+constexpr int kRow = 26;     // row pitch of the editor panels
+constexpr int kLabelW = 56;  // label column
+constexpr int kEditH = 21;
+
+int rowY(int row) { return 8 + row * kRow; }
+
+// A panel that reports its resizes to the editor.
+class EditorPanel : public QWidget {
+ public:
+  EditorPanel(const QString& name, std::function<void()> onResize) : m_onResize(std::move(onResize)) {
+    setObjectName(name);
+  }
+  // Tall enough for every row of editors; narrow enough for the resize rules.
+  void fitRows() { setMinimumSize(200, childrenRect().bottom() + 8); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (m_onResize) m_onResize();
+  }
+
+ private:
+  std::function<void()> m_onResize;
+};
+
+// Asks for room for its whole panel, but makes do with little.
+class PageScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    const QWidget* panel = widget();
+    if (!panel) return QScrollArea::sizeHint();
+    const QPoint corner = panel->childrenRect().bottomRight();
+    const QSize natural = panel->minimumSize().expandedTo(QSize(corner.x() + 8, corner.y() + 8));
+    return natural + QSize(2 * frameWidth(), 2 * frameWidth());
+  }
+  QSize minimumSizeHint() const override { return QSize(100, 60); }
+};
+
+// A page that scrolls its panel when the editor area is smaller than the
+// panel's editors, so the panel never dictates the window's size.
+QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true) {
+  auto* page = new QWidget;
+  page->setObjectName(pageName);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* area = new PageScrollArea(page);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(resizable);
+  area->setWidget(panel);
+  layout->addWidget(area);
+  return page;
+}
+
+// Fields whose drop-down lists come from the dictionary's "联系人信息".
+bool dictionaryField(const QString& field) {
+  static const char* const kFields[] = {"ClientGrade", "ClientSex",  "ClientSource", "COHeadship", "CODepartment",
+                                        "COKind",      "COIndustry", "COOPeration",  "IDClass",    "Gov",
+                                        "Specialty",   "Knowledge",  "Duty"};
+  for (const char* f : kFields)
+    if (field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// Colours of the text-colour box, as colour values (blue in the high byte).
+struct NamedColor {
+  const char* name;
+  int value;
+};
+const NamedColor kTextColors[] = {{"黑色", 0x000000}, {"栗色", 0x000080}, {"绿色", 0x008000}, {"橄榄色", 0x008080},
+                                  {"藏青", 0x800000}, {"紫色", 0x800080}, {"青色", 0x808000}, {"灰色", 0x808080},
+                                  {"红色", 0x0000FF}, {"蓝色", 0xFF0000}, {"洋红", 0xFF00FF}, {"橙色", 0x0080FF}};
+
+QIcon swatch(int value) {
+  QPixmap pix(12, 12);
+  pix.fill(RecordTextColor(value).value_or(Qt::black));
+  return QIcon(pix);
+}
+
+}  // namespace
+
+void RecordEditor::registerWidget(QWidget* w, const QString& name) {
+  w->setObjectName(name);
+  m_widgets.insert(name, w);
+}
+
+QLabel* RecordEditor::label(QWidget* parent, const QString& name, const QString& caption, int x, int y) {
+  auto* l = new QLabel(caption, parent);
+  registerWidget(l, name);
+  l->setGeometry(x, y + 3, kLabelW, 16);
+  return l;
+}
+
+QLineEdit* RecordEditor::lineEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w) {
+  auto* e = new QLineEdit(parent);
+  registerWidget(e, name);
+  e->setGeometry(x, y, w, kEditH);
+  m_binder->bind(e, field);
+  return e;
+}
+
+QLineEdit* RecordEditor::buttonEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w) {
+  QLineEdit* e = lineEdit(parent, name, field, x, y, w);
+  FieldBinder::addButton(e, e->style()->standardIcon(QStyle::SP_ArrowDown), QString());
+  return e;
+}
+
+QComboBox* RecordEditor::comboEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w) {
+  auto* c = new QComboBox(parent);
+  registerWidget(c, name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setGeometry(x, y, w, kEditH);
+  if (dictionaryField(field)) m_dictCombos.append({c, field});
+  m_binder->bind(c, field);
+  return c;
+}
+
+QWidget* RecordEditor::dateEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w) {
+  auto* d = new QDateEdit(parent);
+  registerWidget(d, name);
+  d->setCalendarPopup(true);
+  d->setGeometry(x, y, w, kEditH);
+  m_binder->bind(d, field);
+  return d;
+}
+
+QPlainTextEdit* RecordEditor::memo(QWidget* parent, const QString& name, const QString& field, const QRect& rect,
+                                   const QString& hint) {
+  auto* m = new QPlainTextEdit(parent);
+  registerWidget(m, name);
+  m->setGeometry(rect);
+  m->setToolTip(hint);
+  m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_binder->bind(m, field);
+  m_memos << m;
+  return m;
+}
+
+QWidget* RecordEditor::placeholderPage(const QString& name, const QString& text) {
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  auto* layout = new QVBoxLayout(page);
+  auto* l = new QLabel(text, page);
+  l->setAlignment(Qt::AlignCenter);
+  l->setEnabled(false);
+  layout->addWidget(l);
+  return page;
+}
+
+void RecordEditor::buildPages() {
+  QTabWidget* pages = m_main->PageControlM;
+  pages->setTabsClosable(false);
+  pages->setCornerWidget(nullptr);
+  TabSheetNormal = scrolled(buildNormalPage(), QStringLiteral("TabSheetNormal"));
+  TabSheetPerson = scrolled(buildPersonPage(), QStringLiteral("TabSheetPerson"));
+  TabSheetCompany = scrolled(buildCompanyPage(), QStringLiteral("TabSheetCompany"));
+  PnlFastInput = new QWidget;
+  PnlFastInput->setObjectName(QStringLiteral("PnlFastInput"));
+  TabSheetFastInput = scrolled(PnlFastInput, QStringLiteral("TabSheetFastInput"), false);
+  TabSheetCard = placeholderPage(QStringLiteral("TabSheetCard"), QStringLiteral("名片模式"));
+  TabSheetDetail = placeholderPage(QStringLiteral("TabSheetDetail"), QStringLiteral("细节显示"));
+  TabSheetContact = placeholderPage(QStringLiteral("TabSheetContact"), QStringLiteral("联系记录"));
+  TabSheetAttachment = placeholderPage(QStringLiteral("TabSheetAttachment"), QStringLiteral("附件"));
+  pages->addTab(TabSheetNormal, QStringLiteral("常用信息"));
+  pages->addTab(TabSheetPerson, QStringLiteral("个人信息"));
+  pages->addTab(TabSheetCompany, QStringLiteral("单位信息"));
+  pages->addTab(TabSheetFastInput, QStringLiteral("快速输入"));
+  pages->addTab(TabSheetCard, QStringLiteral("名片模式"));
+  pages->addTab(TabSheetDetail, QStringLiteral("细节显示"));
+  pages->addTab(TabSheetContact, QStringLiteral("联系记录"));
+  pages->addTab(TabSheetAttachment, QStringLiteral("附件"));
+  // The close button at the right end of the tabs only hides the panel.
+  auto* close = new QLabel(QStringLiteral("<a href=\"#\">×</a>"));
+  close->setObjectName(QStringLiteral("PageControlMClose"));
+  close->setToolTip(QStringLiteral("关闭"));
+  connect(close, &QLabel::linkActivated, this, [this] { PageControlMCanClose(); });
+  pages->setCornerWidget(close, Qt::TopRightCorner);
+  pages->setEnabled(false);
+}
+
+QWidget* RecordEditor::buildNormalPage() {
+  PnlNL = new EditorPanel(QStringLiteral("PnlNL"), [this] { PnlNLResize(); });
+  QWidget* p = PnlNL;
+  const int c1 = 8, c2 = 220, c3 = 432, w = 140;
+  struct Item {
+    int col;
+    int row;
+    const char* label;
+    const char* caption;
+    const char* editor;
+    const char* field;
+    char kind;  // l line, b button, c combo, d date
+  };
+  const Item items[] = {
+      {c1, 0, "lblClientName", "姓    名", "cxClientName", "ClientName", 'l'},
+      {c1, 1, "lblClientSex", "性    别", "cxClientSex", "ClientSex", 'c'},
+      {c1, 2, "lblClientGrade", "等    级", "cxClientGrade", "ClientGrade", 'c'},
+      {c1, 3, "lblClientSource", "信息来源", "cxClientSource", "ClientSource", 'c'},
+      {c1, 4, "lblInputDate", "登记日期", "cxInputDate", "InputDate", 'd'},
+      {c1, 5, "lblClassView", "隶属分组", "cxClassView", "ClassView", 'b'},
+      {c2, 0, "lblCOName", "单位名称", "cxCOName", "COName", 'l'},
+      {c2, 1, "lblCODepartment", "所在部门", "cxCODepartment", "CODepartment", 'c'},
+      {c2, 2, "lblCoHeadship", "所任职务", "cxCOHeadship", "COHeadship", 'c'},
+      {c2, 5, "lblCOAddress", "详细地址", "cxCOAddress", "COAddress", 'l'},
+      {c2, 6, "lblEmail", "常用邮箱", "cxEmail", "Email", 'b'},
+      {c1, 6, "lblItem1", "自定义1", "cxECFN1", "Item1", 'l'},
+      {c3, 0, "cxLF1", "常用手机", "cxEF1", "MobileTel", 'b'},
+      {c3, 1, "cxLF2", "办公电话", "cxEF2", "COTel", 'b'},
+      {c3, 2, "cxLF3", "办公传真", "cxEF3", "COFax", 'b'},
+      {c3, 3, "cxLF4", "小 灵 通", "cxEF4", "MoveTel", 'b'},
+      {c3, 4, "lblAutoID", "编号", "btnEdtAutoID", "AutoID", 'l'},
+  };
+  for (const Item& it : items) {
+    label(p, QString::fromLatin1(it.label), QString::fromUtf8(it.caption), it.col, rowY(it.row));
+    const QString name = QString::fromLatin1(it.editor), field = QString::fromLatin1(it.field);
+    const int x = it.col + kLabelW, y = rowY(it.row);
+    switch (it.kind) {
+      case 'c':
+        comboEdit(p, name, field, x, y, w);
+        break;
+      case 'd':
+        dateEdit(p, name, field, x, y, w);
+        break;
+      case 'b':
+        buttonEdit(p, name, field, x, y, w);
+        break;
+      default:
+        lineEdit(p, name, field, x, y, w);
+    }
+  }
+  // The company address: province, city and area in one row, the post code below.
+  label(p, QStringLiteral("lblCOProvince"), QStringLiteral("单位地址"), c2, rowY(3));
+  lineEdit(p, QStringLiteral("cxCOProvince"), QStringLiteral("COProvince"), c2 + kLabelW, rowY(3), 45)
+      ->setToolTip(QStringLiteral("省份"));
+  lineEdit(p, QStringLiteral("cxCOCity"), QStringLiteral("COCity"), c2 + kLabelW + 47, rowY(3), 45)
+      ->setToolTip(QStringLiteral("城市"));
+  lineEdit(p, QStringLiteral("cxCOCArea"), QStringLiteral("COCountry"), c2 + kLabelW + 94, rowY(3), 46)
+      ->setToolTip(QStringLiteral("区域"));
+  buttonEdit(p, QStringLiteral("cxCOPost"), QStringLiteral("COPost"), c2 + kLabelW, rowY(4), w)
+      ->setToolTip(QStringLiteral("邮编"));
+  // The owner box is not bound: it shows the owner's name, not the key.
+  label(p, QStringLiteral("lblUserName"), QStringLiteral("所属人员"), c3, rowY(5));
+  btnEdtUserName = new QLineEdit(p);
+  registerWidget(btnEdtUserName, QStringLiteral("btnEdtUserName"));
+  btnEdtUserName->setGeometry(c3 + kLabelW, rowY(5), w, kEditH);
+  btnEdtUserName->setReadOnly(true);
+  FieldBinder::addButton(btnEdtUserName, p->style()->standardIcon(QStyle::SP_ArrowDown), QString());
+  auto* colors = new QComboBox(p);
+  registerWidget(colors, QStringLiteral("cbb_textcolor"));
+  colors->setToolTip(QStringLiteral("文字颜色"));
+  for (const NamedColor& c : kTextColors) colors->addItem(swatch(c.value), QString::fromUtf8(c.name), c.value);
+  colors->setGeometry(c3 + kLabelW, rowY(6), w, kEditH);
+  m_binder->bindColor(colors, QStringLiteral("TextColor"));
+  label(p, QStringLiteral("lblTextColor"), QStringLiteral("文字颜色"), c3, rowY(6));
+  auto* updated = new QLabel(QStringLiteral("更新日期:"), p);
+  updated->setObjectName(QStringLiteral("lblLastDate"));
+  updated->setGeometry(c1, rowY(7) + 3, kLabelW + 4, 16);
+  cxLastDateView = new QLabel(p);
+  registerWidget(cxLastDateView, QStringLiteral("cxLastDateView"));
+  cxLastDateView->setGeometry(c1 + kLabelW + 4, rowY(7) + 3, 160, 16);
+  memo(p, QStringLiteral("cxRemark"), QStringLiteral("Remark"), QRect(c3 + kLabelW + w + 15, 8, 200, rowY(7) - 8),
+       QStringLiteral("个人信息备注栏"));
+  cxClientID = new QLineEdit(p);
+  registerWidget(cxClientID, QStringLiteral("cxClientID"));
+  cxClientID->setToolTip(QStringLiteral("此栏不能修改，系统自动产生"));
+  cxClientID->setReadOnly(true);
+  cxClientID->hide();
+  m_binder->bind(cxClientID, QStringLiteral("ClientID"));
+
+  cxClientName = widgetAs<QLineEdit>(QStringLiteral("cxClientName"));
+  cxClassView = widgetAs<QLineEdit>(QStringLiteral("cxClassView"));
+  btnEdtAutoID = widgetAs<QLineEdit>(QStringLiteral("btnEdtAutoID"));
+  QAction* number = FieldBinder::addButton(btnEdtAutoID, p->style()->standardIcon(QStyle::SP_BrowserReload),
+                                           QStringLiteral("自动编号"));
+  QAction* pattern = FieldBinder::addButton(btnEdtAutoID, p->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                            QStringLiteral("编号格式"));
+  number->setObjectName(QStringLiteral("btnEdtAutoIDButton0"));
+  pattern->setObjectName(QStringLiteral("btnEdtAutoIDButton1"));
+  connect(number, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(0); });
+  connect(pattern, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(1); });
+
+  static_cast<EditorPanel*>(PnlNL)->fitRows();
+  watchExit(cxClientName, &RecordEditor::cxClientNameExit);
+  watchExit(widget(QStringLiteral("cxCOName")), &RecordEditor::cxCONameExit);
+  for (const char* name : {"cxEF1", "cxEF2", "cxEF3", "cxEF4"})
+    watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
+  return PnlNL;
+}
+
+QWidget* RecordEditor::buildPersonPage() {
+  PnlHome = new EditorPanel(QStringLiteral("PnlHome"), [this] { PnlHomeResize(); });
+  QWidget* p = PnlHome;
+  const int c1 = 8, c2 = 210, c3 = 412, c4 = 614, w = 130;
+  struct Item {
+    int col;
+    int row;
+    const char* label;
+    const char* caption;
+    const char* editor;
+    const char* field;
+    char kind;
+  };
+  const Item items[] = {
+      {c1, 0, "lblHClientName", "姓    名", "cxHClientName", "ClientName", 'l'},
+      {c1, 1, "lblHClientSex", "性    别", "cxHClientSex", "ClientSex", 'c'},
+      {c1, 2, "lblHMobileTel", "常用手机", "cxHMobileTel", "MobileTel", 'l'},
+      {c1, 3, "lblHMobileTel2", "备用手机", "cxHMobileTel2", "MobileTel2", 'l'},
+      {c1, 4, "lblHMoveTel", "小 灵 通", "cxHMoveTel", "MoveTel", 'l'},
+      {c1, 5, "lblHomeTel", "家庭电话", "cxHomeTel", "HomeTel", 'l'},
+      {c1, 6, "lblHomeFax", "家庭传真", "cxHomeFax", "HomeFax", 'l'},
+      {c2, 0, "lblHEmail", "常用邮箱", "cxHEmail", "Email", 'b'},
+      {c2, 1, "lblEmail2", "备用邮箱", "cxEmail2", "Email2", 'b'},
+      {c2, 2, "lblMSN", "M  S  N", "cxMSN", "MSN", 'b'},
+      {c2, 3, "lblQQ", "QQ", "cxQQ", "QQ", 'b'},
+      {c2, 4, "lblskype", "Skype", "cxSkpye", "Skype", 'l'},
+      {c2, 5, "lblNetName", "网络名称", "cxNetName", "NetName", 'l'},
+      {c2, 6, "lblBirthday", "生    日", "EdtBirthday", "Birthday", 'd'},
+      {c3, 1, "lblHomePost", "邮    编", "cxHomePost", "HomePost", 'b'},
+      {c3, 2, "lblHomeAddress", "详细地址", "cxHomeAddress", "HomeAddress", 'l'},
+      {c3, 4, "lblHComDay", "纪 念 日", "cxHComDay", "ComDay", 'd'},
+      {c3, 5, "lblIDClass", "证件类型", "cxIDClass", "IDClass", 'c'},
+      {c4, 0, "lblGov", "政治面貌", "cxGov", "Gov", 'c'},
+      {c4, 1, "lblDuty", "技术职称", "cxDuty", "Duty", 'c'},
+      {c4, 2, "lblSpecialty", "所学专业", "cxSpecialty", "Specialty", 'c'},
+      {c4, 3, "lblSchool", "毕业院校", "cxSchool", "School", 'l'},
+      {c4, 4, "lblKnowledge", "最高学历", "cxKnowledge", "Knowledge", 'c'},
+      {c4, 5, "lblHLike", "爱好特长", "cxHLike", "Love", 'l'},
+      {c1, 7, "lblIDNumber", "证件号码", "cxIDNumber", "IDNumber", 'b'},
+      {c1, 8, "lblHomeWeb", "个人主页", "cxHomeWeb", "HomeWeb", 'l'},
+      {c1, 9, "lblComEvent", "纪念摘要", "cxComEvent", "ComEvent", 'l'},
+      {c1, 10, "lblItem9", "自定义9", "cxECF9", "Item9", 'l'},
+      {c1, 11, "lblItem10", "自定义10", "cxECF10", "Item10", 'l'},
+  };
+  for (const Item& it : items) {
+    label(p, QString::fromLatin1(it.label), QString::fromUtf8(it.caption), it.col, rowY(it.row));
+    const QString name = QString::fromLatin1(it.editor), field = QString::fromLatin1(it.field);
+    const int x = it.col + kLabelW, y = rowY(it.row);
+    switch (it.kind) {
+      case 'c':
+        comboEdit(p, name, field, x, y, w);
+        break;
+      case 'd':
+        dateEdit(p, name, field, x, y, w - 44);
+        break;
+      case 'b':
+        buttonEdit(p, name, field, x, y, w);
+        break;
+      default:
+        lineEdit(p, name, field, x, y, w);
+    }
+  }
+  label(p, QStringLiteral("lblHomeProvince"), QStringLiteral("家庭地址"), c3, rowY(0));
+  lineEdit(p, QStringLiteral("cxHomeProvince"), QStringLiteral("HomeProvince"), c3 + kLabelW, rowY(0), 42);
+  lineEdit(p, QStringLiteral("cxHomeCity"), QStringLiteral("HomeCity"), c3 + kLabelW + 44, rowY(0), 42);
+  lineEdit(p, QStringLiteral("cxHomeArea"), QStringLiteral("HomeCountry"), c3 + kLabelW + 88, rowY(0), 42)
+      ->setToolTip(QStringLiteral("区域"));
+  auto* remind = new QCheckBox(QStringLiteral("提醒"), p);
+  registerWidget(remind, QStringLiteral("chkBirthRemind"));
+  remind->setGeometry(c2 + kLabelW + w - 40, rowY(6), 44, kEditH);
+  m_binder->bind(remind, QStringLiteral("IsRmBday"));
+  // The lunar birthday: year, month and day boxes, not bound (they make CnBirthday).
+  label(p, QStringLiteral("lblCnBirthday"), QStringLiteral("农历生日"), c3, rowY(3));
+  EdtYearCn = new QLineEdit(p);
+  registerWidget(EdtYearCn, QStringLiteral("EdtYearCn"));
+  EdtYearCn->setGeometry(c3 + kLabelW, rowY(3), 34, kEditH);
+  cboxCnMonth = new QComboBox(p);
+  registerWidget(cboxCnMonth, QStringLiteral("cboxCnMonth"));
+  cboxCnMonth->setGeometry(c3 + kLabelW + 35, rowY(3), 30, kEditH);
+  cboxCnDay = new QComboBox(p);
+  registerWidget(cboxCnDay, QStringLiteral("cboxCnDay"));
+  cboxCnDay->setGeometry(c3 + kLabelW + 66, rowY(3), 30, kEditH);
+  const auto lunarChanged = [this] {
+    if (!FBusy) FCnBirthdayChanged = true;
+  };
+  connect(EdtYearCn, &QLineEdit::textEdited, this, lunarChanged);
+  connect(cboxCnMonth, &QComboBox::activated, this, lunarChanged);
+  connect(cboxCnDay, &QComboBox::activated, this, lunarChanged);
+  auto* cnRemind = new QCheckBox(QStringLiteral("提醒"), p);
+  registerWidget(cnRemind, QStringLiteral("chkcnBirthRemind"));
+  cnRemind->setGeometry(c3 + kLabelW + 98, rowY(3), 46, kEditH);
+  m_binder->bind(cnRemind, QStringLiteral("IsRmCnBday"));
+  memo(p, QStringLiteral("cxDBRemark"), QStringLiteral("Remark"), QRect(c4 + kLabelW + w + 15, 8, 180, rowY(7) - 8),
+       QStringLiteral("个人信息备注栏"));
+  static_cast<EditorPanel*>(PnlHome)->fitRows();
+  cxHClientName = widgetAs<QLineEdit>(QStringLiteral("cxHClientName"));
+  watchExit(cxHClientName, &RecordEditor::cxClientNameExit);
+  for (const char* name : {"cxHMobileTel", "cxHMobileTel2", "cxHMoveTel", "cxHomeTel", "cxHomeFax"})
+    watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
+  return PnlHome;
+}
+
+QWidget* RecordEditor::buildCompanyPage() {
+  PnlCO = new EditorPanel(QStringLiteral("PnlCO"), [this] { PnlCOResize(); });
+  QWidget* p = PnlCO;
+  const int c1 = 8, c2 = 220, c3 = 432, c4 = 650, w = 140;
+  struct Item {
+    int col;
+    int row;
+    const char* label;
+    const char* caption;
+    const char* editor;
+    const char* field;
+    char kind;
+  };
+  const Item items[] = {
+      {c1, 0, "lblCCOName", "单位名称", "cxCCOName", "COName", 'l'},
+      {c1, 1, "lblCCODepartment", "所在部门", "cxCCODepartment", "CODepartment", 'c'},
+      {c1, 2, "lblCCOHeadship", "所任职务", "cxCCOHeadship", "COHeadship", 'c'},
+      {c1, 5, "lblCCOAddress", "详细地址", "cxCCOAddress", "COAddress", 'l'},
+      {c1, 6, "lblCOWeb", "单位网址", "cxCOWeb", "COWeb", 'l'},
+      {c2, 0, "lblCOBankName", "开户银行", "cxCOBankName", "COBankName", 'l'},
+      {c2, 1, "lblCOBankNumber", "单位账号", "cxCOBankNumber", "COBankNumber", 'l'},
+      {c2, 2, "lblCOTaxNumber", "单位税号", "cxCOTaxNumber", "COTaxNumber", 'l'},
+      {c2, 3, "lblCOKind", "单位性质", "cxCOKind", "COKind", 'c'},
+      {c2, 4, "lblCOIndustry", "所在行业", "cxCOIndustry", "COIndustry", 'c'},
+      {c2, 5, "lblCOOPeration", "主营业务", "cxCOOperation", "COOperation", 'c'},
+      {c3, 0, "lblCItem1", "自定义1", "cxECF1", "Item1", 'l'},
+      {c3, 1, "lblItem2", "自定义2", "cxECF2", "Item2", 'l'},
+      {c3, 2, "lblItem3", "自定义3", "cxECF3", "Item3", 'l'},
+      {c3, 3, "lblItem4", "自定义4", "cxECF4", "Item4", 'l'},
+      {c3, 4, "lblItem5", "自定义5", "cxECF5", "Item5", 'l'},
+      {c3, 5, "lblItem6", "自定义6", "cxECF6", "Item6", 'l'},
+      {c3, 6, "lblItem7", "自定义7", "cxECF7", "Item7", 'l'},
+      {c4, 0, "lblCCOTel", "办公电话", "cxCCOTel", "COTel", 'l'},
+      {c4, 1, "lblCCOFax", "办公传真", "cxCCOFax", "COFax", 'l'},
+      {c4, 2, "lblItem8", "自定义8", "cxECF8", "Item8", 'l'},
+  };
+  for (const Item& it : items) {
+    label(p, QString::fromLatin1(it.label), QString::fromUtf8(it.caption), it.col, rowY(it.row));
+    const QString name = QString::fromLatin1(it.editor), field = QString::fromLatin1(it.field);
+    const int x = it.col + kLabelW, y = rowY(it.row);
+    if (it.kind == 'c')
+      comboEdit(p, name, field, x, y, w);
+    else
+      lineEdit(p, name, field, x, y, w);
+  }
+  label(p, QStringLiteral("lblCCOProvince"), QStringLiteral("单位地址"), c1, rowY(3));
+  lineEdit(p, QStringLiteral("cxCCOProvince"), QStringLiteral("COProvince"), c1 + kLabelW, rowY(3), 45)
+      ->setToolTip(QStringLiteral("省份"));
+  lineEdit(p, QStringLiteral("cxCCOCity"), QStringLiteral("COCity"), c1 + kLabelW + 47, rowY(3), 45)
+      ->setToolTip(QStringLiteral("城市"));
+  lineEdit(p, QStringLiteral("cxCCOArea"), QStringLiteral("COCountry"), c1 + kLabelW + 94, rowY(3), 46)
+      ->setToolTip(QStringLiteral("区域"));
+  buttonEdit(p, QStringLiteral("cxCCOPost"), QStringLiteral("COPost"), c1 + kLabelW, rowY(4), w)
+      ->setToolTip(QStringLiteral("邮箱"));
+  memo(p, QStringLiteral("cxCORemark"), QStringLiteral("CORemark"), QRect(c4 + kLabelW + w + 5, 8, 180, rowY(7) - 8),
+       QStringLiteral("单位信息备注栏"));
+  static_cast<EditorPanel*>(PnlCO)->fitRows();
+  for (const char* name : {"cxCCOTel", "cxCCOFax"})
+    watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
+  return PnlCO;
+}
+
+void RecordEditor::LoadDictionaryLists() {
+  if (!DM || !DM->ADOCM) return;
+  for (const auto& [combo, field] : m_dictCombos) {
+    if (!combo) continue;
+    try {
+      LoadComboFromDict(*DM->ADOCM, QStringLiteral("联系人信息"), field, combo);
+    } catch (const DbError&) {
+      // An empty list; the field can still be typed.
+    }
+  }
+  // Filling a list must not leave another value in the record's box.
+  m_binder->refresh();
+}
+
+void RecordEditor::LoadLabelCaptions() {
+  QHash<QString, QString> captions;
+  try {
+    captions = LoadFieldCaptions(*DM->ADOCM);
+  } catch (const DbError&) {
+    return;  // the form's own captions stay
+  }
+  for (const auto& [name, field] : FieldCaptionLabels()) {
+    const QString caption = FieldCaption(captions, field);
+    if (caption.isEmpty()) continue;
+    QWidget* w = m_widgets.value(name);
+    if (auto* l = qobject_cast<QLabel*>(w))
+      l->setText(caption);
+    else if (w)
+      w->setToolTip(caption);
+  }
+}
+
+// ------------------------------------------------------------------ resize
+
+void RecordEditor::PnlNLResize() {
+  QWidget* ef1 = widget(QStringLiteral("cxEF1"));
+  QWidget* remark = widget(QStringLiteral("cxRemark"));
+  if (!ef1 || !remark) return;
+  const int a = ef1->x() + ef1->width() + 15;
+  if (a < PnlNL->width()) remark->setGeometry(a, remark->y(), PnlNL->width() - a, remark->height());
+}
+
+void RecordEditor::PnlHomeResize() {
+  QWidget* gov = widget(QStringLiteral("cxGov"));
+  QWidget* remark = widget(QStringLiteral("cxDBRemark"));
+  QWidget* idNumber = widget(QStringLiteral("cxIDNumber"));
+  if (!gov || !remark || !idNumber) return;
+  const int a = gov->x() + gov->width() + 15;
+  const int width = PnlHome->width();
+  if (a >= width) return;
+  remark->setGeometry(a, remark->y(), width - a - 8, remark->height());
+  idNumber->resize(width - idNumber->x() - 15, idNumber->height());
+  for (const char* name : {"cxHomeWeb", "cxComEvent", "cxECF9", "cxECF10"})
+    if (QWidget* w = widget(QString::fromLatin1(name))) w->resize(idNumber->width(), w->height());
+}
+
+void RecordEditor::PnlCOResize() {
+  QWidget* tel = widget(QStringLiteral("cxCCOTel"));
+  QWidget* remark = widget(QStringLiteral("cxCORemark"));
+  if (!tel || !remark) return;
+  const int a = tel->x() + tel->width();
+  if (a + 15 < PnlCO->width()) remark->setGeometry(a + 5, remark->y(), PnlCO->width() - a - 15, remark->height());
+}
+
+}  // namespace vm

@@ -1,0 +1,351 @@
+// The record editor's widget-free parts: log remarks, customer-number
+// patterns, the fast-input layout, the telephone-number split, and the
+// bookkeeping and delete statements on every engine.
+#include "core/CustomerNumber.h"
+#include "core/DbHelpers.h"
+#include "core/FastInputLayout.h"
+#include "core/FieldChecks.h"
+#include "core/RecordEditorStore.h"
+#include "platform/Query.h"
+#include "tests/support/Builders.h"
+#include "tests/support/InstalledDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+TEST(RecordEditorTexts, LogRemarks) {
+  const struct {
+    int op;
+    const char* expected;
+  } cases[] = {
+      {1, "添加了一条新的记录\"O'Neil\",K1"},
+      {2, "添加了一条新的记录\"O'Neil\",K1"},
+      {3, "删除了一条的记录\"O'Neil\",K1"},
+      {4, "编辑了一条记录\"O'Neil\",K1"},
+      {0, "未知操作"},
+      {5, "未知操作"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    EXPECT_EQ(BuildLogRemark(c.op, QStringLiteral("K1"), QStringLiteral("O'Neil")), QString::fromUtf8(c.expected));
+  }
+  EXPECT_EQ(MultiDeleteRemark(3), QStringLiteral("删除了3条记录"));
+}
+
+TEST(CustomerNumber, PatternsAndCounters) {
+  const struct {
+    const char* pattern;
+    qint64 count;
+    const char* expected;  // nullptr: refused
+  } cases[] = {
+      {"A%.4d", 42, "A0042"},
+      {"A%.4d", 12345, "A12345"},
+      {"%d", 7, "7"},
+      {"NO-%5d", 42, "NO-   42"},
+      {"%-5d|", 42, "42   |"},
+      {"%x", 255, "FF"},
+      {"100%%-%.3d", 5, "100%-005"},
+      {"客户%.2d号", 3, "客户03号"},
+      {"A%s", 1, nullptr},
+      {"%d-%d", 1, nullptr},
+      {"ABC", 1, nullptr},
+      {"A%", 1, nullptr},
+      {"%.4f", 1, nullptr},
+      {"%n", 1, nullptr},
+      {"%99999d", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    QString error;
+    const auto number = FormatAutoID(QString::fromUtf8(c.pattern), c.count, &error);
+    if (c.expected) {
+      ASSERT_TRUE(number.has_value()) << error.toStdString();
+      EXPECT_EQ(*number, QString::fromUtf8(c.expected));
+    } else {
+      EXPECT_FALSE(number.has_value());
+      EXPECT_FALSE(error.isEmpty());
+      EXPECT_FALSE(IsValidAutoIDFormat(QString::fromUtf8(c.pattern)));
+    }
+  }
+}
+
+QList<FastInputField> fields(int n, int width = 100) {
+  QList<FastInputField> list;
+  for (int i = 0; i < n; ++i)
+    list.append({QStringLiteral("Item%1").arg(i + 1), QStringLiteral("项%1").arg(i), width, 1});
+  return list;
+}
+
+TEST(FastInputLayout, ColumnsOfElevenRows) {
+  const FastInputLayout layout = BuildFastInputLayout(fields(12), 21);
+  ASSERT_EQ(layout.editors.size(), 12);
+  for (int i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layout.editors[i].labelLeft, 8);
+    EXPECT_EQ(layout.editors[i].editLeft, 69);
+    EXPECT_EQ(layout.editors[i].editTop, 8 + i * 21);
+    EXPECT_EQ(layout.editors[i].labelTop, 12 + i * 21);
+    EXPECT_EQ(layout.editors[i].number, i + 1);
+  }
+  EXPECT_EQ(layout.editors[11].labelLeft, 179);
+  EXPECT_EQ(layout.editors[11].editLeft, 240);
+  EXPECT_EQ(layout.editors[11].editTop, 8);
+  EXPECT_TRUE(layout.memos.isEmpty());
+}
+
+TEST(FastInputLayout, RemarkMemos) {
+  const FastInputField remark{QStringLiteral("Remark"), QStringLiteral("备注"), 150, 4};
+  const FastInputField coRemark{QStringLiteral("CORemark"), QStringLiteral("单位备注"), 120, 4};
+  const struct {
+    const char* what;
+    QList<FastInputField> list;
+    QList<QPair<QString, int>> memos;  // name, left
+    int editors;
+  } cases[] = {
+      {"empty list", {}, {}, 0},
+      {"only Remark", {remark}, {{QStringLiteral("FcxRemark"), 79}}, 0},
+      {"only CORemark", {coRemark}, {{QStringLiteral("FcxCORemark"), 79}}, 0},
+      {"eleven fields and both remarks start a new column",
+       fields(11) + QList<FastInputField>{remark, coRemark},
+       {{QStringLiteral("FcxRemark"), 179}, {QStringLiteral("FcxCORemark"), 179 + 150 + 5}},
+       11},
+      {"three fields then both remarks beside them",
+       QList<FastInputField>{remark} + fields(3, 90) + QList<FastInputField>{coRemark},
+       {{QStringLiteral("FcxRemark"), 69 + 90 + 10}, {QStringLiteral("FcxCORemark"), 169 + 150 + 5}},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FastInputLayout layout = BuildFastInputLayout(c.list, 21);
+    EXPECT_EQ(layout.editors.size(), c.editors);
+    ASSERT_EQ(layout.memos.size(), c.memos.size());
+    for (int i = 0; i < c.memos.size(); ++i) {
+      EXPECT_EQ(layout.memos[i].name, c.memos[i].first);
+      EXPECT_EQ(layout.memos[i].left, c.memos[i].second);
+    }
+  }
+}
+
+TEST(FastInputLayout, MaxWidthIsNeverReset) {
+  // A wide editor in the first column pushes every later column.
+  QList<FastInputField> list = fields(23, 50);
+  list[0].width = 200;
+  const FastInputLayout layout = BuildFastInputLayout(list, 20);
+  EXPECT_EQ(layout.editors[11].labelLeft, 69 + 200 + 10);
+  EXPECT_EQ(layout.editors[11].editLeft, 69 + 200 + 71);
+  EXPECT_EQ(layout.editors[22].editLeft, 340 + 200 + 71);
+}
+
+TEST(FieldChecks, FirstTakenNumberFromTheLeft) {
+  const struct {
+    const char* text;
+    QStringList taken;
+    const char* reported;
+    QStringList asked;
+  } cases[] = {
+      {"138", {}, "", {"138"}},
+      {" 138 , 139 ", {"139"}, "139", {"138", "139"}},
+      {"138,139,140", {"139", "140"}, "139", {"138", "139"}},
+      {"138,,  ,140", {}, "", {"138", "140"}},
+      {"138,138", {}, "", {"138", "138"}},
+      {",", {}, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    QStringList asked;
+    const QString found = FirstTakenNumber(QString::fromUtf8(c.text), [&](const QString& n) {
+      asked << n;
+      return c.taken.contains(n);
+    });
+    EXPECT_EQ(found, QString::fromUtf8(c.reported));
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
+TEST(FieldChecks, MobileLength) {
+  EXPECT_FALSE(MobileLengthInvalid(QStringLiteral("MobileTel"), QStringLiteral("13800138000")));
+  EXPECT_TRUE(MobileLengthInvalid(QStringLiteral("MobileTel"), QStringLiteral("138001380001")));
+  EXPECT_TRUE(MobileLengthInvalid(QStringLiteral("mobiletel2"), QStringLiteral("1380013800")));
+  EXPECT_FALSE(MobileLengthInvalid(QStringLiteral("COTel"), QStringLiteral("1380013800")));
+  EXPECT_TRUE(IsPhoneCheckField(QStringLiteral("HomeFax")));
+  EXPECT_FALSE(IsPhoneCheckField(QStringLiteral("COName")));
+}
+
+// ------------------------------------------------------------ database
+
+class RecordEditorStoreTest : public vmtest::InstalledEngineTest {
+ protected:
+  int count(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params).toInt(); }
+  int rowsOf(const QString& table, const QString& key, const QString& id) {
+    return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key), {id});
+  }
+  void addContactAndAttachment(const QString& id) {
+    db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID) VALUES(?,?)"), {NewGuidText(), id});
+    db().execute(QStringLiteral("INSERT INTO ATTACHMENT(ClientID) VALUES(?)"), {id});
+  }
+};
+
+TEST_P(RecordEditorStoreTest, ClientMainRepair) {
+  const QDateTime now(QDate(2026, 5, 6), QTime(7, 8, 9, 500));
+  const QDateTime stored(QDate(2025, 1, 2), QTime(3, 4, 5));
+  const struct {
+    const char* what;
+    int rows;
+    bool dated;
+    bool repaired;
+  } cases[] = {
+      {"missing row", 0, false, true},
+      {"row without a date", 1, false, true},
+      {"one dated row", 1, true, false},
+      {"duplicate rows", 3, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString id = NewGuidText();
+    for (int i = 0; i < c.rows; ++i)
+      db().execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,5)"),
+                   {id, c.dated ? QVariant(stored) : QVariant(QMetaType(QMetaType::QDateTime))});
+    const QDateTime shown = RepairClientMain(db(), id, now);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
+    const int frequency =
+        QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt();
+    if (c.repaired) {
+      EXPECT_EQ(TimestampText(shown), QStringLiteral("2026-05-06 07:08:09"));
+      EXPECT_EQ(frequency, 1);
+    } else {
+      EXPECT_EQ(shown, stored);
+      EXPECT_EQ(frequency, 5);
+    }
+  }
+}
+
+TEST_P(RecordEditorStoreTest, StampsCountSaves) {
+  const QString id = vmtest::CustomerBuilder(db()).name(QStringLiteral("张三")).insert();
+  const QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(1, 0));
+  StampNewClientMain(db(), id, now);
+  StampEditedClientMain(db(), id, now);
+  StampEditedClientMain(db(), id, now);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt(), 3);
+  // A record without a bookkeeping row gets one.
+  const QString other = NewGuidText();
+  StampEditedClientMain(db(), other, now);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {other}).toInt(), 1);
+}
+
+TEST_P(RecordEditorStoreTest, CompanionsByNodeKindAndCopy) {
+  const int g1 = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
+  const int g2 = vmtest::GroupBuilder(db()).caption(QStringLiteral("供应商")).insert();
+  const QString source = vmtest::CustomerBuilder(db()).name(QStringLiteral("甲")).inGroup(g1).inGroup(g2).insert();
+  const QString lonely = vmtest::CustomerBuilder(db()).name(QStringLiteral("乙")).insert();
+  const struct {
+    const char* what;
+    QString source;
+    bool copy;
+    FocusedGroup group;
+    QList<int> groups;
+    QString caption;
+  } cases[] = {
+      {"ordinary group", {}, false, {g1, QStringLiteral("客户"), false}, {g1}, QStringLiteral("客户")},
+      {"root node", {}, false, {0, QStringLiteral("所有记录"), true}, {}, {}},
+      {"owner node", {}, false, {0, QStringLiteral("管理员"), true}, {}, {}},
+      {"no node", {}, false, {0, {}, false}, {}, {}},
+      {"copy of a source in two groups", source, true, {g1, QStringLiteral("客户"), false}, {g1, g2}, {}},
+      {"copy of a source without groups",
+       lonely,
+       true,
+       {g2, QStringLiteral("供应商"), false},
+       {g2},
+       QStringLiteral("供应商")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString id = NewGuidText();
+    EXPECT_EQ(AddClientCompanions(db(), id, c.source, c.copy, c.group), c.caption);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
+    QList<int> groups;
+    Query q(db());
+    q.open(QStringLiteral("SELECT CLASSID FROM CLASSRECORD WHERE CID = ? ORDER BY CLASSID"), {id});
+    while (q.next()) groups << q.value(0).toInt();
+    EXPECT_EQ(groups, c.groups);
+  }
+}
+
+TEST_P(RecordEditorStoreTest, ReadsRowAndName) {
+  const QString id = vmtest::CustomerBuilder(db()).name(QStringLiteral("O'Neil")).insert();
+  QString name = QStringLiteral("unchanged");
+  EXPECT_FALSE(GetClientName(db(), QStringLiteral("none"), name));
+  EXPECT_EQ(name, QStringLiteral("unchanged"));
+  ASSERT_TRUE(GetClientName(db(), id, name));
+  EXPECT_EQ(name, QStringLiteral("O'Neil"));
+  const auto row = ReadClientRow(db(), id);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->value(QStringLiteral("clientname")).toString(), QStringLiteral("O'Neil"));
+  EXPECT_FALSE(ReadClientRow(db(), QStringLiteral("none")).has_value());
+}
+
+TEST_P(RecordEditorStoreTest, BatchDeleteRemovesEverythingAndStopsAtAFailure) {
+  QStringList ids;
+  for (int i = 0; i < 5; ++i) {
+    const int g = vmtest::GroupBuilder(db()).insert();
+    ids << vmtest::CustomerBuilder(db()).name(QStringLiteral("客户%1").arg(i)).inGroup(g).insert();
+    addContactAndAttachment(ids.back());
+  }
+  // The third record's attachment cannot be deleted.
+  if (engine() == DbEngine::SQLite) {
+    db().execute(QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT WHEN OLD.ClientID = '%1' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                     .arg(ids[2]));
+  } else {
+    db().execute(QStringLiteral("CREATE FUNCTION keep_att() RETURNS trigger AS $$ BEGIN IF OLD.ClientID = '%1' THEN "
+                                "RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$ LANGUAGE plpgsql")
+                     .arg(ids[2]));
+    db().execute(
+        QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT FOR EACH ROW EXECUTE FUNCTION keep_att()"));
+  }
+  QList<int> progress;
+  const DeleteOutcome out = DeleteClientRecordsBatch(
+      db(), ids, [&](int done, int) { progress << done; }, 2);
+  EXPECT_FALSE(out.ok());
+  EXPECT_EQ(out.deleted, 2);
+  EXPECT_EQ(progress, (QList<int>{2}));
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const int expected = i < 2 ? 0 : 1;
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), ids[i]), expected);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), ids[i]), expected);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), ids[i]), expected);
+    EXPECT_EQ(rowsOf(QStringLiteral("CONTACT"), QStringLiteral("ClientID"), ids[i]), expected);
+    EXPECT_EQ(rowsOf(QStringLiteral("ATTACHMENT"), QStringLiteral("ClientID"), ids[i]), expected);
+  }
+  EXPECT_TRUE(AnyClientRecord(db()));
+}
+
+TEST_P(RecordEditorStoreTest, BatchDeleteOfManyUsesBoundedLists) {
+  QStringList ids;
+  db().beginTransaction();
+  for (int i = 0; i < 1203; ++i) ids << vmtest::CustomerBuilder(db()).name(QStringLiteral("c%1").arg(i)).insert();
+  db().commit();
+  const DeleteOutcome out = DeleteClientRecordsBatch(db(), ids, {}, 1100);
+  EXPECT_TRUE(out.ok()) << out.error.toStdString();
+  EXPECT_EQ(out.deleted, 1203);
+  EXPECT_FALSE(AnyClientRecord(db()));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN")), 0);
+}
+
+TEST_P(RecordEditorStoreTest, RepeatedFieldsFollowTheFlags) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 0, IsAgainView = 0"));
+  db().execute(
+      QStringLiteral("UPDATE VIEWCFG SET IsAgain = 1 WHERE TableName = 'CLIENTINFO' AND OldFieldName IN "
+                     "('COName','COAddress','ClientSource')"));
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgainView = 1 WHERE OldFieldName = 'ClientSource'"));
+  QStringList fields = RepeatedFields(db());
+  fields.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(fields, (QStringList{QStringLiteral("COAddress"), QStringLiteral("COName")}));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(RecordEditorStoreTest);
+
+}  // namespace

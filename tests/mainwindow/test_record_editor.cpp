@@ -1,0 +1,1017 @@
+// The record editor driven through the main window's widgets on every
+// engine: blank and similar adds by node kind, saves with and without a
+// name, the bookkeeping row, undo and the leave-record question, deletes
+// with their remarks, cancellation and a failure, the field checks, the
+// pages, the fast-input page and the customer numbers. Prompts are answered
+// through the message-box hook.
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/LoginAuth.h"
+#include "core/PersonName.h"
+#include "core/ProgramOptions.h"
+#include "core/RecordEditorStore.h"
+#include "core/Schema.h"
+#include "dialogs/UMsgDialog.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientGrid.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/CustomerNumberPanel.h"
+#include "mainwindow/RecordEditor.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/Query.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/FieldBinder.h"
+#include "platform/ui/GridStrings.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/Builders.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+class RecordEditorTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InstallTables(db());
+    UpgradeDatabase(db(), CreateMissingTables(db()));
+    ASSERT_TRUE(m_folder.isValid());
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    SetInternetConnectedOverride(false);
+    ProgramOptions = ProgramOptionsRecord{};
+    ProgramOptions.PromptSeconds = 0;
+    m_savedAsk = RecordEditor::AskSaveWithoutGroup;
+    RecordEditor::AskSaveWithoutGroup = [this](bool*) {
+      ++groupQuestions;
+      return groupAnswer;
+    };
+    LocalizeGridStrings();
+    m_dm = std::make_unique<TDM>();
+    m_dm->attach(db().clone());
+    DM = m_dm.get();
+    DbConnected = true;
+    adminId = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    deptId = QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept")).toString();
+    loginAs(adminId, QStringLiteral("管理员"));
+    group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
+    window = std::make_unique<TFmain>();
+    Fmain = window.get();
+    editor = window->FEditor;
+    view = window->FClientView;
+  }
+
+  void TearDown() override {
+    window.reset();
+    Fmain = nullptr;
+    DM = nullptr;
+    m_dm.reset();
+    RecordEditor::AskSaveWithoutGroup = m_savedAsk;
+    SetInternetConnectedOverride(std::nullopt);
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+    CurrentUserName.clear();
+    CurrentUserID.clear();
+    CurrentRightModule.clear();
+    CurrentUserIsSystem = false;
+    CurrentClientID.clear();
+    CurrentClientName.clear();
+    RecordOpState = 0;
+    EngineTest::TearDown();
+  }
+
+  void loginAs(const QString& userId, const QString& shownName) {
+    LoginAccount account;
+    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, userId, QString(), &account));
+    ApplyLogin(*DM->ADOCM, account, shownName);
+  }
+  // A user whose rights group holds only these categories.
+  QString addUser(const QString& name, const QList<int>& categories) {
+    const QString module = NewGuidText();
+    db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID,ModuleName,IsSystem) VALUES(?,?,0)"),
+                 {module, QStringLiteral("业务组")});
+    for (int c : categories)
+      db().execute(QStringLiteral("INSERT INTO RightGroup(GroupID,ModuleID,CategoryID) VALUES(?,?,?)"),
+                   {NewGuidText(), module, QString::number(c)});
+    const QString id = NewGuidText();
+    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name,DeptID,IsSystem) VALUES(?,?,?,0)"), {id, name, deptId});
+    db().execute(QStringLiteral("INSERT INTO RightUser(UserID,RightModuleID,UserPassWord,IsForbid,RangeRefer) "
+                                "VALUES(?,?,'',0,30)"),
+                 {id, module});
+    return id;
+  }
+
+  static rCatalogData groupNode(int id, const QString& caption) {
+    rCatalogData d;
+    d.ID = id;
+    d.IsGroup = 1;
+    d.Caption = caption;
+    return d;
+  }
+  static rCatalogData systemNode(int kind, const QString& caption, const QString& userId = {}) {
+    rCatalogData d;
+    d.IsSystem = 1;
+    d.Kind = kind;
+    d.Caption = caption;
+    d.UserID = userId;
+    return d;
+  }
+  rCatalogData allRecords() const { return systemNode(KindAllRecords, QStringLiteral("所有记录")); }
+  void open(const rCatalogData& node) {
+    view->OpenNode(node);
+    ASSERT_TRUE(q()->isOpen());
+  }
+  Dataset* q() const { return DM->QryViewClient; }
+  QString customer(const QString& name) {
+    return vmtest::CustomerBuilder(db()).name(name).owner(adminId).inGroup(group).insert();
+  }
+  void moveTo(const QString& id) { ASSERT_TRUE(q()->locate(QStringLiteral("ClientID"), id)); }
+  int count(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params).toInt(); }
+  int rowsOf(const QString& table, const QString& key, const QString& id) {
+    return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key), {id});
+  }
+  int logLines(const QString& remark) {
+    return count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark = ?"), {remark});
+  }
+  QString value(const QString& id, const QString& field) {
+    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(field), {id})
+        .toString();
+  }
+  void type(QWidget* w, const QString& text) {
+    auto* e = qobject_cast<QLineEdit*>(w);
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(e->isReadOnly()) << e->objectName().toStdString();
+    e->selectAll();
+    typeInto(e, text);
+  }
+  // Key presses carrying the text, as an input method delivers Chinese.
+  static void typeInto(QWidget* w, const QString& text) {
+    if (text.isEmpty()) {
+      QTest::keyClick(w, Qt::Key_Delete);
+      return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+  }
+  void leave(QWidget* w, Qt::FocusReason reason = Qt::TabFocusReason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QCoreApplication::sendEvent(w, &out);
+  }
+  QStringList boxTexts() const {
+    QStringList texts;
+    for (const MessageBoxRecord& r : boxes.records()) texts << r.text;
+    return texts;
+  }
+  QString status() const { return window->RzSP2->text(); }
+  // Selects the rows as a user would with Ctrl+click; the last one is current.
+  void selectRows(const QStringList& ids) {
+    QList<int> rows;
+    for (const QString& id : ids) {
+      moveTo(id);
+      rows << q()->currentRow();
+    }
+    QItemSelectionModel* sel = view->cxGDB->selectionModel();
+    for (int row : rows)
+      sel->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  // Every record, owned or not, in the client query.
+  void openAllRows() {
+    q()->close();
+    q()->setSql(QStringLiteral("SELECT * FROM CLIENTINFO ORDER BY ClientName"));
+    q()->open();
+  }
+
+  QString adminId, deptId;
+  int group = 0;
+  int groupQuestions = 0;
+  int groupAnswer = TFMsgDialog::mrYes;
+  std::unique_ptr<TFmain> window;
+  RecordEditor* editor = nullptr;
+  ClientView* view = nullptr;
+  MessageBoxHook boxes;
+
+ private:
+  QTemporaryDir m_folder;
+  std::unique_ptr<TDM> m_dm;
+  std::function<int(bool*)> m_savedAsk;
+};
+
+// ------------------------------------------------------------------ adding
+
+TEST_P(RecordEditorTest, BlankAddByNodeKind) {
+  customer(QStringLiteral("老客户"));
+  const struct {
+    const char* what;
+    rCatalogData node;
+    bool linked;
+  } cases[] = {
+      {"ordinary group", groupNode(group, QStringLiteral("客户")), true},
+      {"all records", allRecords(), false},
+      {"public records", systemNode(KindPublic, QStringLiteral("公共信息")), false},
+      {"owner node", systemNode(KindOwner, QStringLiteral("管理员"), adminId), false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(c.node);
+    editor->BtnEmptyClick();
+    ASSERT_EQ(q()->state(), Dataset::State::Insert);
+    const QString id = q()->text(QStringLiteral("ClientID"));
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(CurrentClientID, id);
+    EXPECT_EQ(RecordOpState, 1);
+    EXPECT_EQ(status(), QStringLiteral("插入一条空的记录"));
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), id), c.linked ? 1 : 0);
+    EXPECT_EQ(editor->cxClassView->text(), c.linked ? QStringLiteral("客户") : QString());
+    EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A%1").arg(++n, 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(q()->value(QStringLiteral("InputDate")).toDate(), QDate::currentDate());
+    EXPECT_FALSE(editor->cxClientName->isReadOnly());
+    // Undo drops the new record with its companion rows.
+    boxes.queueAnswer(QMessageBox::Ok);
+    editor->BXItemTUndoClick();
+    EXPECT_EQ(q()->state(), Dataset::State::Browse);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), id), 0);
+    RecordOpState = 0;
+  }
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 4);
+}
+
+TEST_P(RecordEditorTest, AddWithoutAnOpenViewOrRightIsRefused) {
+  editor->BtnEmptyClick();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("当前数据库没有被打开，请先点击分组名。"));
+  editor->BtnAnalogyClick();
+  EXPECT_EQ(boxes.records().back().text, QStringLiteral("请先选择一条记录，再进行相似记录增加。"));
+  loginAs(addUser(QStringLiteral("只读"), {103}), QStringLiteral("只读"));
+  open(groupNode(group, QStringLiteral("客户")));
+  boxes.clear();
+  editor->BtnEmptyClick();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("您无权进行此操作。"));
+  EXPECT_EQ(q()->state(), Dataset::State::Browse);
+}
+
+TEST_P(RecordEditorTest, SaveWithAndWithoutAName) {
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  const QString id = CurrentClientID;
+  // Without a name: the message, and the record stays as typed.
+  type(editor->widget(QStringLiteral("cxCOName")), QStringLiteral("蓝栎公司"));
+  editor->BtnACKClick();
+  EXPECT_TRUE(boxTexts().contains(QStringLiteral("姓名一栏不能为空")));
+  EXPECT_EQ(q()->state(), Dataset::State::Insert);
+  EXPECT_EQ(q()->text(QStringLiteral("COName")), QStringLiteral("蓝栎公司"));
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), id), 0);
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
+  EXPECT_EQ(RecordOpState, 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark LIKE '添加%'")), 0);
+
+  // With one (and a quote in it): saved, owned by the user, logged.
+  type(editor->cxClientName, QStringLiteral("O'Neil 张"));
+  EXPECT_TRUE(editor->nameChanged());
+  editor->BtnACKClick();
+  EXPECT_EQ(q()->state(), Dataset::State::Browse);
+  EXPECT_EQ(value(id, QStringLiteral("ClientName")), QStringLiteral("O'Neil 张"));
+  EXPECT_EQ(value(id, QStringLiteral("ClientSName")), QStringLiteral("ONEILZ"));
+  EXPECT_EQ(value(id, QStringLiteral("UserID")), adminId);
+  EXPECT_EQ(value(id, QStringLiteral("IsPublic")).toInt(), 0);
+  EXPECT_EQ(value(id, QStringLiteral("RangeEdit")).toInt(), 0);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt(), 1);
+  EXPECT_FALSE(editor->cxLastDateView->text().isEmpty());
+  EXPECT_EQ(status(), QStringLiteral(" 操作成功!"));
+  EXPECT_EQ(logLines(BuildLogRemark(1, id, QStringLiteral("O'Neil 张"))), 1);
+  EXPECT_EQ(RecordOpState, 0);
+  // Browse mode: the editors are read-only again.
+  EXPECT_TRUE(editor->cxClientName->isReadOnly());
+}
+
+TEST_P(RecordEditorTest, SaveWithoutGroupAsksFirst) {
+  open(allRecords());
+  const struct {
+    const char* what;
+    bool ask;
+    int answer;
+    bool saved;
+  } cases[] = {
+      {"answered No keeps editing", true, TFMsgDialog::mrNo, false},
+      {"answered Cancel keeps editing", true, TFMsgDialog::mrCancel, false},
+      {"answered Yes saves", true, TFMsgDialog::mrYes, true},
+      {"not asked when switched off", false, TFMsgDialog::mrNo, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramOptions.IsShowMsgSort = c.ask;
+    groupQuestions = 0;
+    groupAnswer = c.answer;
+    editor->BtnEmptyClick();
+    const QString id = CurrentClientID;
+    type(editor->cxClientName, QStringLiteral("无组"));
+    editor->BtnACKClick();
+    EXPECT_EQ(groupQuestions, c.ask ? 1 : 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), id), c.saved ? 1 : 0);
+    EXPECT_EQ(q()->state(), c.saved ? Dataset::State::Browse : Dataset::State::Insert);
+    EXPECT_EQ(logLines(BuildLogRemark(1, id, QStringLiteral("无组"))), c.saved ? 1 : 0);
+    if (!c.saved) {
+      boxes.queueAnswer(QMessageBox::Ok);
+      editor->BXItemTUndoClick();
+    }
+  }
+}
+
+TEST_P(RecordEditorTest, EditTwiceCountsTwoSaves) {
+  const QString id = customer(QStringLiteral("张三"));
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET UserID = NULL, RangeEdit = 3, IsPublic = 1 WHERE ClientID = ?"),
+               {id});
+  openAllRows();
+  moveTo(id);
+  const int before = QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt();
+  window->FEditor->BXItemTEdit->trigger();
+  EXPECT_EQ(status(), QStringLiteral("当前模式在编辑状态下。要退出编辑状态请按编辑键!"));
+  for (const QString& name : {QStringLiteral("张三丰"), QStringLiteral("李四")}) {
+    type(editor->cxClientName, name);
+    ASSERT_EQ(q()->state(), Dataset::State::Edit);
+    editor->BtnACKClick();
+    EXPECT_EQ(q()->state(), Dataset::State::Browse);
+    EXPECT_EQ(logLines(BuildLogRemark(4, id, name)), 1);
+  }
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt(),
+            before + 2);
+  EXPECT_EQ(value(id, QStringLiteral("ClientSName")), QStringLiteral("LS"));
+  EXPECT_EQ(value(id, QStringLiteral("UserID")), adminId);  // an owner-less record gets the user
+  EXPECT_EQ(value(id, QStringLiteral("RangeEdit")).toInt(), 3);
+  EXPECT_EQ(value(id, QStringLiteral("IsPublic")).toInt(), 1);
+  // Edit mode: the editors stay editable after the save.
+  EXPECT_FALSE(editor->cxClientName->isReadOnly());
+  window->FEditor->BXItemTEdit->trigger();
+  EXPECT_TRUE(editor->cxClientName->isReadOnly());
+  EXPECT_FALSE(editor->BXItemRecordEdit->isChecked());
+}
+
+TEST_P(RecordEditorTest, ShowingRepairsTheBookkeepingRow) {
+  const QString missing = customer(QStringLiteral("甲"));
+  const QString twice = customer(QStringLiteral("乙"));
+  db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = ?"), {missing});
+  db().execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,7)"),
+               {twice, QDateTime(QDate(2020, 1, 1), QTime(0, 0))});
+  open(groupNode(group, QStringLiteral("客户")));
+  for (const QString& id : {missing, twice}) {
+    moveTo(id);
+    EXPECT_EQ(CurrentClientID, id);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt(), 1);
+    EXPECT_EQ(editor->cxLastDateView->text().left(10), QDate::currentDate().toString(Qt::ISODate));
+  }
+}
+
+TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 0, IsAgainView = 0"));
+  db().execute(
+      QStringLiteral("UPDATE VIEWCFG SET IsAgain = 1 WHERE TableName = 'CLIENTINFO' AND OldFieldName IN "
+                     "('COName','COAddress','ClassView','ClientID','IsPublic','AutoID','InputDate')"));
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgainView = 1 WHERE OldFieldName = 'COAddress'"));
+  const int other = vmtest::GroupBuilder(db()).caption(QStringLiteral("供应商")).insert();
+  const QString source = vmtest::CustomerBuilder(db())
+                             .name(QStringLiteral("源"))
+                             .owner(adminId)
+                             .inGroup(group)
+                             .inGroup(other)
+                             .field(QStringLiteral("COName"), QStringLiteral("O'Neil公司"))
+                             .field(QStringLiteral("COAddress"), QStringLiteral("长街1号"))
+                             .field(QStringLiteral("MobileTel"), QStringLiteral("13800000000"))
+                             .field(QStringLiteral("IsPublic"), 1)
+                             .field(QStringLiteral("AutoID"), QStringLiteral("A0007"))
+                             .field(QStringLiteral("InputDate"), QDate(2001, 2, 3))
+                             .insert();
+  open(allRecords());
+  moveTo(source);
+  editor->BtnAnalogyClick();
+  ASSERT_EQ(q()->state(), Dataset::State::Insert);
+  const QString id = CurrentClientID;
+  EXPECT_NE(id, source);
+  EXPECT_EQ(q()->text(QStringLiteral("ClientID")), id);
+  EXPECT_EQ(RecordOpState, 2);
+  EXPECT_EQ(status(), QStringLiteral("插入一条类似记录"));
+  EXPECT_EQ(q()->text(QStringLiteral("COName")), QStringLiteral("O'Neil公司"));
+  EXPECT_TRUE(q()->text(QStringLiteral("COAddress")).isEmpty());
+  EXPECT_TRUE(q()->text(QStringLiteral("MobileTel")).isEmpty());
+  EXPECT_TRUE(q()->text(QStringLiteral("ClientName")).isEmpty());
+  EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0001"));
+  EXPECT_EQ(q()->value(QStringLiteral("InputDate")).toDate(), QDate::currentDate());
+  EXPECT_EQ(q()->value(QStringLiteral("IsPublic")).toInt(), 0);
+  EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), id), 2);
+  type(editor->cxClientName, QStringLiteral("仿"));
+  editor->BtnACKClick();
+  EXPECT_EQ(value(id, QStringLiteral("COName")), QStringLiteral("O'Neil公司"));
+  EXPECT_EQ(value(id, QStringLiteral("IsPublic")).toInt(), 0);
+  EXPECT_EQ(logLines(BuildLogRemark(2, id, QStringLiteral("仿"))), 1);
+}
+
+// --------------------------------------------------------- undo and leaving
+
+TEST_P(RecordEditorTest, UndoOfAnEditKeepsTheRecordsLinks) {
+  const QString id = customer(QStringLiteral("张三"));
+  db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID) VALUES(?,?)"), {NewGuidText(), id});
+  open(groupNode(group, QStringLiteral("客户")));
+  moveTo(id);
+  editor->BXItemTEdit->trigger();
+  type(editor->cxClientName, QStringLiteral("改名"));
+  // A stale operation state from an add must not remove this record's rows.
+  RecordOpState = 1;
+  boxes.queueAnswer(QMessageBox::Cancel);
+  editor->BXItemTUndoClick();
+  EXPECT_EQ(q()->state(), Dataset::State::Edit);
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BXItemTUndoClick();
+  EXPECT_EQ(q()->state(), Dataset::State::Browse);
+  EXPECT_EQ(q()->text(QStringLiteral("ClientName")), QStringLiteral("张三"));
+  EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), id), 1);
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
+  EXPECT_EQ(rowsOf(QStringLiteral("CONTACT"), QStringLiteral("ClientID"), id), 1);
+}
+
+TEST_P(RecordEditorTest, LeavingAnUnsavedRecord) {
+  const QString other = customer(QStringLiteral("别人"));
+  open(groupNode(group, QStringLiteral("客户")));
+  const struct {
+    const char* what;
+    QString name;
+    MsgButton answer;  // NoButton: no question expected
+    bool mayLeave;
+    bool saved;
+  } cases[] = {
+      {"empty name", QString(), QMessageBox::NoButton, false, false},
+      {"answered No", QStringLiteral("新甲"), QMessageBox::No, true, false},
+      {"answered Yes", QStringLiteral("新乙"), QMessageBox::Yes, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    moveTo(other);
+    editor->BtnEmptyClick();
+    const QString id = CurrentClientID;
+    if (!c.name.isEmpty()) type(editor->cxClientName, c.name);
+    boxes.clear();
+    if (c.answer != QMessageBox::NoButton) boxes.queueAnswer(c.answer);
+    EXPECT_EQ(editor->cxGDBCanFocusRecord(), c.mayLeave);
+    ASSERT_EQ(boxes.records().size(), 1);
+    if (c.name.isEmpty())
+      EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("添加或者编辑时，")));
+    else
+      EXPECT_EQ(boxes.records()[0].title, QStringLiteral("系统提示"));
+    EXPECT_EQ(q()->state(), Dataset::State::Browse);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), id), c.saved ? 1 : 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), c.saved ? 1 : 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), id), c.saved ? 1 : 0);
+  }
+}
+
+TEST_P(RecordEditorTest, AFailedSaveWhenLeavingKeepsTheRecord) {
+  const QString id = customer(QStringLiteral("张三"));
+  loginAs(addUser(QStringLiteral("只加"), {102}), QStringLiteral("只加"));
+  openAllRows();
+  moveTo(id);
+  editor->BXItemTEdit->trigger();
+  type(editor->cxClientName, QStringLiteral("张三丰"));
+  boxes.queueAnswer(QMessageBox::Yes);
+  EXPECT_FALSE(editor->cxGDBCanFocusRecord());
+  EXPECT_TRUE(boxTexts().contains(QStringLiteral("您无权进行此操作。")));
+  EXPECT_EQ(q()->state(), Dataset::State::Edit);
+  EXPECT_EQ(q()->text(QStringLiteral("ClientName")), QStringLiteral("张三丰"));
+  EXPECT_EQ(value(id, QStringLiteral("ClientName")), QStringLiteral("张三"));
+}
+
+TEST_P(RecordEditorTest, ADatabaseErrorKeepsWhatWasTyped) {
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  // A value too long for the column is refused by PostgreSQL; on SQLite a
+  // key already taken does it.
+  const QString taken = customer(QStringLiteral("已有"));
+  q()->setValue(QStringLiteral("ClientID"), taken);
+  type(editor->cxClientName, QStringLiteral("重复"));
+  editor->BtnACKClick();
+  EXPECT_EQ(q()->state(), Dataset::State::Insert);
+  EXPECT_EQ(q()->text(QStringLiteral("ClientName")), QStringLiteral("重复"));
+  ASSERT_FALSE(boxes.records().isEmpty());
+  EXPECT_EQ(boxes.records().back().title, QStringLiteral("错误"));
+  EXPECT_NE(status(), QStringLiteral(" 操作成功!"));
+  EXPECT_EQ(RecordOpState, 0);
+}
+
+// ----------------------------------------------------------------- deletes
+
+TEST_P(RecordEditorTest, DeleteOneRecord) {
+  const QString a = customer(QStringLiteral("O'Neil"));
+  const QString b = customer(QStringLiteral("乙"));
+  db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID) VALUES(?,?)"), {NewGuidText(), a});
+  db().execute(QStringLiteral("INSERT INTO ATTACHMENT(ClientID) VALUES(?)"), {a});
+  open(groupNode(group, QStringLiteral("客户")));
+  selectRows({a});
+  ASSERT_EQ(view->selectedIds(), QStringList{a});
+  // Cancelled: nothing goes.
+  boxes.queueAnswer(QMessageBox::Cancel);
+  editor->BtnDelClick();
+  EXPECT_EQ(status(), QStringLiteral(" 删除操作被取消!"));
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), a), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark LIKE '删除%'")), 0);
+  EXPECT_EQ(boxes.records().back().text, QStringLiteral("你确信要删除记录吗？此操作不可恢复!"));
+  // Confirmed.
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_EQ(status(), QStringLiteral(" 操作成功! 成功删除了记录。"));
+  for (const auto& [table, key] :
+       {std::pair{"CLIENTINFO", "ClientID"}, std::pair{"CLIENTMAIN", "CMID"}, std::pair{"CLASSRECORD", "CID"},
+        std::pair{"CONTACT", "ClientID"}, std::pair{"ATTACHMENT", "ClientID"}})
+    EXPECT_EQ(rowsOf(QString::fromLatin1(table), QString::fromLatin1(key), a), 0) << table;
+  EXPECT_EQ(logLines(BuildLogRemark(3, a, QStringLiteral("O'Neil"))), 1);
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), b), 1);
+  EXPECT_EQ(RecordOpState, 0);
+  EXPECT_FALSE(editor->busy());
+}
+
+TEST_P(RecordEditorTest, DeleteOfARowOtherThanTheShownOneDoesNothing) {
+  const QString a = customer(QStringLiteral("甲"));
+  const QString b = customer(QStringLiteral("乙"));
+  open(groupNode(group, QStringLiteral("客户")));
+  selectRows({a});
+  CurrentClientID = b;
+  editor->BtnDelClick();
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), a), 1);
+}
+
+TEST_P(RecordEditorTest, DeleteSeveralRecords) {
+  QStringList ids;
+  for (int i = 0; i < 4; ++i) ids << customer(QStringLiteral("客户%1").arg(i));
+  open(groupNode(group, QStringLiteral("客户")));
+  const QStringList chosen = ids.mid(0, 3);
+  selectRows(chosen);
+  ASSERT_EQ(view->selectedIds().size(), 3);
+  boxes.queueAnswer(QMessageBox::Cancel);
+  editor->BtnDelClick();
+  EXPECT_EQ(status(), QStringLiteral(" 删除操作被取消!"));
+  EXPECT_EQ(boxes.records().back().text, QStringLiteral("你确信要删除所有选中记录吗？此操作不可恢复!"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 4);
+  selectRows(chosen);
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_EQ(status(), QStringLiteral(" 操作成功! 成功删除了 3 条记录。"));
+  EXPECT_EQ(logLines(QStringLiteral("删除了3条记录")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD")), 1);
+  EXPECT_EQ(q()->recordCount(), 1);
+  EXPECT_FALSE(window->RzPS->isVisible());
+  EXPECT_TRUE(window->FSelectedIDs.isEmpty());
+}
+
+TEST_P(RecordEditorTest, AFailedDeleteSaysSo) {
+  QStringList ids;
+  for (int i = 0; i < 3; ++i) ids << customer(QStringLiteral("客户%1").arg(i));
+  db().execute(QStringLiteral("INSERT INTO ATTACHMENT(ClientID) VALUES(?)"), {ids[1]});
+  if (engine() == DbEngine::SQLite) {
+    db().execute(
+        QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END"));
+  } else {
+    db().execute(
+        QStringLiteral("CREATE FUNCTION keep_att() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                       "'refused'; END $$ LANGUAGE plpgsql"));
+    db().execute(
+        QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT FOR EACH ROW EXECUTE FUNCTION keep_att()"));
+  }
+  open(groupNode(group, QStringLiteral("客户")));
+  selectRows(ids);
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_FALSE(status().contains(QStringLiteral("操作成功")));
+  EXPECT_TRUE(status().contains(QStringLiteral("0")));
+  EXPECT_EQ(boxes.records().back().title, QStringLiteral("错误"));
+  EXPECT_TRUE(boxes.records().back().text.contains(QStringLiteral("refused")));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 3);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark LIKE '删除%'")), 0);
+  EXPECT_EQ(RecordOpState, 0);
+}
+
+TEST_P(RecordEditorTest, DeletingTheLastRecordLeavesEditMode) {
+  const QString a = customer(QStringLiteral("唯一"));
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BXItemTEdit->trigger();
+  ASSERT_TRUE(editor->BXItemRecordEdit->isChecked());
+  selectRows({a});
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_FALSE(editor->BXItemTEdit->isChecked());
+  EXPECT_FALSE(editor->BXItemRecordEdit->isChecked());
+  EXPECT_EQ(editor->editorFrameStyle(), 3);
+}
+
+TEST_P(RecordEditorTest, DeleteNeedsItsRight) {
+  const QString a = customer(QStringLiteral("甲"));
+  loginAs(addUser(QStringLiteral("无删"), {102, 103}), QStringLiteral("无删"));
+  openAllRows();
+  selectRows({a});
+  editor->BtnDelClick();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("您无权进行此操作。"));
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), a), 1);
+  // The grid's Delete key goes the same way.
+  QTest::keyClick(view->cxGDB, Qt::Key_Delete);
+  EXPECT_EQ(boxes.records().size(), 2);
+}
+
+// ------------------------------------------------------------ field checks
+
+TEST_P(RecordEditorTest, FieldChecksWarn) {
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("张三"))
+      .field(QStringLiteral("COName"), QStringLiteral("蓝栎公司"))
+      .field(QStringLiteral("COTel"), QStringLiteral("010-88886666"))
+      .insert();
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  const struct {
+    const char* what;
+    const char* editor;
+    const char* text;
+    bool vmessage;
+    QStringList boxes;
+    QString status;
+  } cases[] = {
+      {"duplicate name in a box",
+       "cxClientName",
+       "张三",
+       true,
+       {QStringLiteral("提示: 当前 张三 在数据库中已存在!!")},
+       {}},
+      {"duplicate name in the status pane",
+       "cxHClientName",
+       "张三",
+       false,
+       {},
+       QStringLiteral(" 提示: 当前 张三 在数据库中已存在!")},
+      {"new name", "cxClientName", "王五", true, {}, {}},
+      {"duplicate company", "cxCOName", "蓝栎公司", true, {QStringLiteral(" 提示: 当前单位名称在数据库中已存在!")}, {}},
+      {"mobile of 12 digits", "cxEF1", "138001380001", true, {QStringLiteral("非有效手机号码")}, {}},
+      {"mobile of 11 digits", "cxHMobileTel", "13800138000", true, {}, {}},
+      {"10 digits in an office number", "cxCCOTel", "0108888666", true, {}, {}},
+      {"part of another record's number, first one only",
+       "cxCCOFax",
+       "88886, 010-88886666",
+       true,
+       {QStringLiteral("提示: 当前号码 88886 在数据库中已存在!")},
+       {}},
+      {"number in the status pane",
+       "cxHomeTel",
+       "8888",
+       false,
+       {},
+       QStringLiteral("提示: 当前号码 8888 在数据库中已存在!")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramOptions.IsVMessage = c.vmessage;
+    window->RzSP2->clear();
+    boxes.clear();
+    QWidget* w = editor->widget(QString::fromLatin1(c.editor));
+    ASSERT_NE(w, nullptr);
+    type(w, QString::fromUtf8(c.text));
+    ASSERT_EQ(q()->state(), Dataset::State::Insert);
+    leave(w);
+    EXPECT_EQ(boxTexts(), c.boxes);
+    if (!c.status.isEmpty()) {
+      EXPECT_EQ(status(), c.status);
+    }
+    if (!c.boxes.isEmpty()) {
+      EXPECT_EQ(boxes.records()[0].title, QStringLiteral("提示"));
+      EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Question);
+    }
+    // The value stays as typed.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), QString::fromUtf8(c.text));
+  }
+  // Switching to another window or opening a pop-up menu is no leaving.
+  boxes.clear();
+  type(editor->cxClientName, QStringLiteral("张三"));
+  leave(editor->cxClientName, Qt::ActiveWindowFocusReason);
+  leave(editor->cxClientName, Qt::PopupFocusReason);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  // A name check never blocks the save.
+  type(editor->cxClientName, QStringLiteral("张三"));
+  ProgramOptions.IsShowMsgSort = false;
+  editor->BtnACKClick();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE ClientName = '张三'")), 2);
+}
+
+TEST_P(RecordEditorTest, ChecksOfAShownRecord) {
+  const QString id = customer(QStringLiteral("张三"));
+  customer(QStringLiteral("李四"));
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET MobileTel = '13912345678' WHERE ClientID = ?"), {id});
+  open(groupNode(group, QStringLiteral("客户")));
+  moveTo(id);
+  // Browse state: no duplicate check, but the mobile length still warns.
+  ProgramOptions.IsVMessage = true;
+  editor->widgetAs<QLineEdit>(QStringLiteral("cxEF1"))->setText(QStringLiteral("1391234567"));
+  editor->cxEF1Exit(editor->widget(QStringLiteral("cxEF1")));
+  EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("非有效手机号码")});
+  editor->binder()->refresh();
+  editor->BXItemTEdit->trigger();
+  boxes.clear();
+  // Its own number and its own unchanged name are not duplicates.
+  leave(editor->widget(QStringLiteral("cxEF1")));
+  leave(editor->cxClientName);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  type(editor->cxClientName, QStringLiteral("李四"));
+  leave(editor->cxClientName);
+  EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("提示: 当前 李四 在数据库中已存在!!")});
+  boxes.clear();
+  type(editor->cxClientName, QStringLiteral("张三"));
+  leave(editor->cxClientName);
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
+// ------------------------------------------------------------------- pages
+
+TEST_P(RecordEditorTest, PagesInOrderAndBound) {
+  QTabWidget* pages = window->PageControlM;
+  const QStringList titles = {QStringLiteral("常用信息"), QStringLiteral("个人信息"), QStringLiteral("单位信息"),
+                              QStringLiteral("快速输入"), QStringLiteral("名片模式"), QStringLiteral("细节显示"),
+                              QStringLiteral("联系记录"), QStringLiteral("附件")};
+  ASSERT_EQ(pages->count(), titles.size());
+  for (int i = 0; i < titles.size(); ++i) EXPECT_EQ(pages->tabText(i), titles[i]);
+  const struct {
+    const char* editor;
+    const char* field;
+  } bindings[] = {{"cxClientName", "ClientName"},
+                  {"cxHClientName", "ClientName"},
+                  {"cxCOName", "COName"},
+                  {"cxCCOName", "COName"},
+                  {"cxEF1", "MobileTel"},
+                  {"cxEF4", "MoveTel"},
+                  {"cxCOCArea", "COCountry"},
+                  {"cxHomeArea", "HomeCountry"},
+                  {"cxSkpye", "Skype"},
+                  {"cxHLike", "Love"},
+                  {"cxECFN1", "Item1"},
+                  {"cxECF1", "Item1"},
+                  {"cxECF10", "Item10"},
+                  {"cxRemark", "Remark"},
+                  {"cxDBRemark", "Remark"},
+                  {"cxCORemark", "CORemark"},
+                  {"cbb_textcolor", "TextColor"},
+                  {"btnEdtAutoID", "AutoID"},
+                  {"cxClassView", "ClassView"},
+                  {"EdtBirthday", "Birthday"},
+                  {"cxCOOperation", "COOperation"}};
+  for (const auto& b : bindings) {
+    SCOPED_TRACE(b.editor);
+    QWidget* w = editor->widget(QString::fromLatin1(b.editor));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(editor->binder()->fieldOf(w), QString::fromLatin1(b.field));
+  }
+  // A record shown: every page shows the same field of the same row; a
+  // memo stores its line breaks as CR LF.
+  const QString id = customer(QStringLiteral("O'Neil"));
+  open(groupNode(group, QStringLiteral("客户")));
+  moveTo(id);
+  EXPECT_EQ(editor->cxHClientName->text(), QStringLiteral("O'Neil"));
+  editor->BXItemTEdit->trigger();
+  type(editor->widget(QStringLiteral("cxCCOName")), QStringLiteral("公司"));
+  EXPECT_EQ(editor->widgetAs<QLineEdit>(QStringLiteral("cxCOName"))->text(), QStringLiteral("公司"));
+  auto* remark = editor->widgetAs<QPlainTextEdit>(QStringLiteral("cxRemark"));
+  remark->setFocus();
+  typeInto(remark, QStringLiteral("一"));
+  QTest::keyClick(remark, Qt::Key_Return);
+  typeInto(remark, QStringLiteral("二"));
+  auto* colors = editor->widgetAs<QComboBox>(QStringLiteral("cbb_textcolor"));
+  const int red = colors->findData(0x0000FF);
+  ASSERT_GE(red, 0);
+  colors->setCurrentIndex(red);
+  emit colors->activated(red);
+  editor->BtnACKClick();
+  EXPECT_EQ(value(id, QStringLiteral("Remark")), QStringLiteral("一\r\n二"));
+  EXPECT_EQ(value(id, QStringLiteral("COName")), QStringLiteral("公司"));
+  EXPECT_EQ(value(id, QStringLiteral("TextColor")).toInt(), 0x0000FF);
+  EXPECT_EQ(editor->widgetAs<QPlainTextEdit>(QStringLiteral("cxDBRemark"))->toPlainText(), QStringLiteral("一\n二"));
+}
+
+TEST_P(RecordEditorTest, CaptionsAndListsFromTheDatabase) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '客户名' WHERE OldFieldName = 'ClientName'"));
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '手机号码' WHERE OldFieldName = 'MobileTel'"));
+  db().execute(QStringLiteral("DELETE FROM DICT"));
+  for (const auto& [field, content, order] :
+       {std::tuple{"ClientSex", "男", 1}, std::tuple{"ClientSex", "女", 2}, std::tuple{"Gov", "O'Neil党", 1}})
+    db().execute(QStringLiteral("INSERT INTO DICT(SortName,SortSmOldName,SortSmName,Content,Taxis) VALUES(?,?,?,?,?)"),
+                 {QStringLiteral("联系人信息"), QString::fromLatin1(field), QString::fromLatin1(field),
+                  QString::fromUtf8(content), order});
+  editor->LoadLabelCaptions();
+  editor->LoadDictionaryLists();
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblClientName"))->text(), PadPersonName(QStringLiteral("客户名")));
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHClientName"))->text(),
+            PadPersonName(QStringLiteral("客户名")));
+  EXPECT_EQ(editor->widgetAs<QLabel>(QStringLiteral("lblHMobileTel"))->text(),
+            PadPersonName(QStringLiteral("手机号码")));
+  for (const char* name : {"cxClientSex", "cxHClientSex"}) {
+    auto* box = editor->widgetAs<QComboBox>(QString::fromLatin1(name));
+    ASSERT_EQ(box->count(), 2) << name;
+    EXPECT_EQ(box->itemText(1), QStringLiteral("女"));
+  }
+  EXPECT_EQ(editor->widgetAs<QComboBox>(QStringLiteral("cxGov"))->itemText(0), QStringLiteral("O'Neil党"));
+  EXPECT_EQ(editor->widgetAs<QComboBox>(QStringLiteral("cxSchool")), nullptr);  // a plain text box
+}
+
+TEST_P(RecordEditorTest, CloseButtonOnlyHidesThePanel) {
+  window->PRtop->show();
+  window->BXItemViewInfo->setChecked(true);
+  editor->PageControlMCanClose();
+  EXPECT_TRUE(window->PRtop->isHidden());
+  EXPECT_FALSE(window->BXItemViewInfo->isChecked());
+  EXPECT_EQ(window->PageControlM->count(), 8);
+  // Adding a record brings it back.
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  EXPECT_FALSE(window->PRtop->isHidden());
+  EXPECT_TRUE(window->BXItemViewInfo->isChecked());
+}
+
+TEST_P(RecordEditorTest, ResizeRules) {
+  const struct {
+    const char* panel;
+    int width;
+    const char* target;
+    int expectedWidth;  // -1: unchanged
+  } cases[] = {
+      {"PnlNL", 1200, "cxRemark", 1200 - (432 + 56 + 140 + 15)},
+      {"PnlHome", 1200, "cxDBRemark", 1200 - (614 + 56 + 130 + 15) - 8},
+      {"PnlHome", 1200, "cxIDNumber", 1200 - 64 - 15},
+      {"PnlHome", 1200, "cxECF10", 1200 - 64 - 15},
+      {"PnlCO", 1200, "cxCORemark", 1200 - (650 + 56 + 140) - 15},
+      {"PnlHome", 700, "cxDBRemark", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.panel).arg(c.width).arg(c.target).toStdString());
+    QWidget* panel = window->findChild<QWidget*>(QString::fromLatin1(c.panel));
+    ASSERT_NE(panel, nullptr);
+    QWidget* target = editor->widget(QString::fromLatin1(c.target));
+    // A hidden panel gets its resize event only when shown: run the rule.
+    const auto resize = [&](int width) {
+      panel->resize(width, panel->height());
+      if (panel == editor->PnlNL) editor->PnlNLResize();
+      if (panel == editor->PnlHome) editor->PnlHomeResize();
+      if (panel == editor->PnlCO) editor->PnlCOResize();
+    };
+    resize(1200);
+    const int before = target->width();
+    resize(c.width);
+    if (c.expectedWidth < 0) {
+      EXPECT_EQ(target->width(), before);
+    } else {
+      EXPECT_EQ(target->width(), c.expectedWidth);
+    }
+  }
+}
+
+// -------------------------------------------------------------- fast input
+
+TEST_P(RecordEditorTest, FastInputEditorsFollowTheSettings) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsFastInput = 0"));
+  const struct {
+    const char* field;
+    int cls;
+    int sort;
+  } rows[] = {{"ClientName", 1, 1}, {"ClientSex", 2, 2}, {"Birthday", 3, 3}, {"MobileTel", 1, 4}, {"Remark", 4, 5}};
+  for (const auto& r : rows)
+    db().execute(QStringLiteral("UPDATE VIEWCFG SET IsFastInput = 1, InputClass = ?, InputSort = ?, InputWidth = 120 "
+                                "WHERE TableName = 'CLIENTINFO' AND OldFieldName = ?"),
+                 {r.cls, r.sort, QString::fromLatin1(r.field)});
+  editor->BuildFastInputEditors();
+  QWidget* panel = editor->PnlFastInput;
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_NE(panel->findChild<QLabel*>(QStringLiteral("InputLabel%1").arg(i)), nullptr) << i;
+  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("InputLabel5")), nullptr);
+  auto* remark = panel->findChild<QPlainTextEdit*>(QStringLiteral("FcxRemark"));
+  ASSERT_NE(remark, nullptr);
+  EXPECT_EQ(remark->x(), 69 + 120 + 10);
+  EXPECT_EQ(remark->height(), 230);
+  QWidget* picker = panel->findChild<QWidget*>(QStringLiteral("fastcndayName"));
+  ASSERT_NE(picker, nullptr);
+  // The editors take part in the read-only switch and the checks.
+  const QString id = customer(QStringLiteral("张三"));
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET MobileTel = '13912345678' WHERE ClientID = ?"), {id});
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  QLineEdit* mobile = nullptr;
+  for (QWidget* w : editor->fastInputWidgets())
+    if (editor->binder()->fieldOf(w) == QLatin1String("MobileTel")) mobile = qobject_cast<QLineEdit*>(w);
+  ASSERT_NE(mobile, nullptr);
+  EXPECT_FALSE(mobile->isReadOnly());
+  type(mobile, QStringLiteral("13912345678"));
+  leave(mobile);
+  EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("提示: 当前号码 13912345678 在数据库中已存在!")});
+  editor->SetEditorsReadOnly(true);
+  EXPECT_TRUE(mobile->isReadOnly());
+  EXPECT_FALSE(picker->isEnabled());
+  EXPECT_TRUE(remark->isReadOnly());
+  editor->SetEditorsReadOnly(false);
+  EXPECT_FALSE(mobile->isReadOnly());
+  EXPECT_TRUE(picker->isEnabled());
+}
+
+// -------------------------------------------------------- customer numbers
+
+TEST_P(RecordEditorTest, NumberButtonGivesEachRecordItsOwnNumber) {
+  const QString a = customer(QStringLiteral("甲"));
+  const QString b = customer(QStringLiteral("乙"));
+  ProgramOptions.AutoIDCount = 41;
+  open(groupNode(group, QStringLiteral("客户")));
+  for (const auto& [id, expected] : {std::pair{a, "A0042"}, std::pair{b, "A0043"}}) {
+    moveTo(id);
+    editor->btnEdtAutoIDPropertiesButtonClick(0);
+    EXPECT_EQ(q()->state(), Dataset::State::Edit);
+    EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QString::fromLatin1(expected));
+    editor->BtnACKClick();
+    EXPECT_EQ(value(id, QStringLiteral("AutoID")), QString::fromLatin1(expected));
+  }
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 43);
+  // While adding, the number of the add stays.
+  editor->BtnEmptyClick();
+  EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0044"));
+  editor->btnEdtAutoIDPropertiesButtonClick(0);
+  EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0044"));
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 44);
+}
+
+TEST_P(RecordEditorTest, ABadPatternLeavesTheNumberEmpty) {
+  ProgramOptions.AutoIDFormat = QStringLiteral("A%s%s");
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  EXPECT_EQ(q()->state(), Dataset::State::Insert);
+  EXPECT_TRUE(q()->text(QStringLiteral("AutoID")).isEmpty());
+  ASSERT_FALSE(boxes.records().isEmpty());
+  EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("A%s%s")));
+}
+
+TEST_P(RecordEditorTest, NumberPanel) {
+  ProgramOptions.AutoIDCount = 7;
+  editor->btnEdtAutoIDPropertiesButtonClick(1);
+  CustomerNumberPanel* panel = editor->numberPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->size(), QSize(193, 98));
+  EXPECT_EQ(panel->edtFormat->geometry(), QRect(7, 23, 89, 21));
+  EXPECT_EQ(panel->edtCount->geometry(), QRect(7, 67, 89, 21));
+  EXPECT_EQ(panel->btnOK->geometry(), QRect(128, 22, 57, 66));
+  EXPECT_EQ(panel->edtFormat->text(), QStringLiteral("A%.4d"));
+  EXPECT_EQ(panel->edtCount->text(), QStringLiteral("7"));
+  // OK without typing keeps both.
+  panel->btnOK->click();
+  EXPECT_EQ(ProgramOptions.AutoIDFormat, QStringLiteral("A%.4d"));
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 7);
+  // A letter in the counter: the message, and the last valid number counts.
+  panel->edtCount->clear();
+  QTest::keyClicks(panel->edtCount, QStringLiteral("12"));
+  QTest::keyClicks(panel->edtCount, QStringLiteral("x"));
+  EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("请输入有效数字")});
+  panel->edtFormat->setText(QStringLiteral("K%.3d"));
+  panel->btnOK->click();
+  EXPECT_EQ(ProgramOptions.AutoIDFormat, QStringLiteral("K%.3d"));
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 12);
+  // A pattern that cannot number is refused and the old one kept.
+  boxes.clear();
+  panel->edtFormat->setText(QStringLiteral("K%s"));
+  panel->btnOK->click();
+  EXPECT_EQ(ProgramOptions.AutoIDFormat, QStringLiteral("K%.3d"));
+  ASSERT_EQ(boxes.records().size(), 1);
+  // Losing the activation closes it; what was not confirmed is dropped.
+  panel->edtCount->setText(QStringLiteral("99"));
+  emit panel->edtCount->textEdited(QStringLiteral("99"));
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QCoreApplication::sendEvent(panel, &deactivate);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(editor->numberPanel(), nullptr);
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 12);
+}
+
+VM_INSTANTIATE_ENGINE_TEST(RecordEditorTest);
+
+}  // namespace
