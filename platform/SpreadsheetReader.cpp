@@ -115,6 +115,28 @@ bool IsDateFormatCode(const QString& code) {
   return false;
 }
 
+// Characters XML cannot carry are written as _xHHHH_ (a literal "_x" as
+// _x005F_x).
+QString UnescapeXstring(const QString& text) {
+  if (!text.contains(QLatin1String("_x"))) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+        text[i + 6] == QLatin1Char('_')) {
+      bool ok = false;
+      const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
+      if (ok) {
+        out += QChar(code);
+        i += 6;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 // Text of an <si> or <is> element: its <t> pieces, without phonetic runs.
 QString ReadStringItem(QXmlStreamReader& xml) {
   const QString end = xml.name().toString();
@@ -136,7 +158,7 @@ QString ReadStringItem(QXmlStreamReader& xml) {
       }
     }
   }
-  return text;
+  return UnescapeXstring(text);
 }
 
 QString XmlError(const QString& entry, const QXmlStreamReader& xml) {
@@ -387,7 +409,7 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
       } else if (type == QLatin1String("inlineStr")) {
         text = inline_;
       } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-        text = value;
+        text = UnescapeXstring(value);
       } else if (type == QLatin1String("b")) {
         text = value.isEmpty() ? QString() : (value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
       } else if (!value.isEmpty()) {

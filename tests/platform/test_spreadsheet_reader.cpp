@@ -69,7 +69,7 @@ TEST_F(SpreadsheetReaderXlsx, ReadsWhatTheWriterWrites) {
                           QStringLiteral("备注")},
                          true));
   ASSERT_TRUE(w.writeRow({QStringLiteral("O'Neil & <张三>"), QVariant(), 13800138000.0, 3, 2.5, QDate(1980, 2, 29),
-                          QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5)), QStringLiteral("第一行\n第二行")}));
+                          QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5)), QStringLiteral("第一行\r\n第二_x行")}));
   ASSERT_TRUE(w.writeRow({QStringLiteral("李四"), QVariant(), QStringLiteral("013800138000"), -7, 0.1,
                           QDateTime(QDate(2001, 12, 31), QTime(0, 0)), QDate(1900, 1, 1), true}));
   ASSERT_TRUE(w.writeRow({}));
@@ -94,7 +94,7 @@ TEST_F(SpreadsheetReaderXlsx, ReadsWhatTheWriterWrites) {
       {6, 1, "2024-03-01 08:30:05"},
       {5, 2, "2001-12-31"},
       {6, 2, "1900-01-01"},
-      {7, 1, "第一行\n第二行"},
+      {7, 1, "第一行\r\n第二_x行"},  // a CR is written escaped
       {0, 3, ""},
       {0, 4, "王五"},
   };
