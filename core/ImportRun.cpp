@@ -92,6 +92,12 @@ QVariant DuplicateValue(const QString& field, const QString& cell, const QVarian
   return MergeValue(stored.toString(), cell);
 }
 
+bool MayUpdateRecords(Database& conn, const Session& session) {
+  return QueryScalar(conn, QStringLiteral("SELECT COUNT(*) FROM RightGroup WHERE ModuleID = ? AND CategoryID = ?"),
+                     {session.RightModule, 103})
+             .toInt() > 0;
+}
+
 ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
     : m_conn(conn), m_session(session), m_plan(std::move(plan)), m_today(Clock::currentDate()) {
   if (!m_plan.mayUpdate) m_plan.duplicates.clear();

@@ -45,6 +45,10 @@ QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKin
 QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
                         DuplicateMode mode, bool* set);
 
+// Right 103 (changing customer records) of the session's rights group:
+// updating duplicates needs it. Throws DbError.
+bool MayUpdateRecords(Database& conn, const Session& session);
+
 class ImportRun {
  public:
   static constexpr int kRowsPerTransaction = 250;
