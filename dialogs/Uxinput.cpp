@@ -305,6 +305,12 @@ void TFxinput::buildPages() {
   CheckTVSort = new TmbCheckTreeView(groupBox);
   CheckTVSort->setObjectName(QStringLiteral("CheckTVSort"));
   CheckTVSort->SetOneCheck(true);
+  // Nodes are checked one by one; the root keeps no check box.
+  CheckTVSort->SetCanSyncNode(false);
+  connect(CheckTVSort, &TmbCheckTreeView::OnStateChange, this, [this] {
+    // One check clears the others, the root's box included: it has none.
+    if (QTreeWidgetItem* root = CheckTVSort->topLevelItem(0)) TmbCheckTreeView::SetStateIndex(root, 0);
+  });
   CheckTVSort->setHeaderHidden(true);
   CheckTVSort->setEditTriggers(QAbstractItemView::NoEditTriggers);
   CheckTVSort->hide();
@@ -593,9 +599,7 @@ void TFxinput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption)
       addChildren(child, g.id, depth + 1);
     }
   };
-  tree->BeginUpdate();
   addChildren(root, 0, 0);
-  tree->EndUpdate();
   tree->expandAll();
 }
 

@@ -262,6 +262,7 @@ TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
     if (root->child(i)->data(0, Qt::UserRole).toInt() == group) target = root->child(i);
   ASSERT_NE(target, nullptr);
   w.CheckTVSort->SetChecked(target, true);
+  EXPECT_EQ(TmbCheckTreeView::StateIndex(root), 0) << "the root has no check box";
   shot(w, QStringLiteral("page5"));
   w.btnNext->click();
   EXPECT_EQ(w.Label1->text(), QStringLiteral("导入操作"));
