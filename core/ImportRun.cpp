@@ -19,14 +19,30 @@ bool IsMemoField(const QString& f) { return Is(f, "Remark") || Is(f, "CORemark")
 
 QVariant NullDate() { return QVariant(QMetaType::fromType<QDate>()); }
 
-// yyyy-mm-dd, with or without a time after it.
+// yyyy-mm-dd, with or without a time after it (read by hand: this runs
+// for every imported row).
 QDate ParseDate(const QString& text) {
   const QString t = text.trimmed();
   if (t.size() < 10 || (t.size() > 10 && t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T'))) return {};
-  return QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-')) return {};
+  auto number = [&t](int from, int count, bool* ok) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+      const char16_t c = t[i].unicode();
+      if (c < '0' || c > '9') *ok = false;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  bool ok = true;
+  const int y = number(0, 4, &ok);
+  const int m = number(5, 2, &ok);
+  const int d = number(8, 2, &ok);
+  return ok ? QDate(y, m, d) : QDate();
 }
 
 QString MemoText(const QString& cell) {
+  if (!cell.contains(QChar(6))) return cell;
   QString text = cell;
   return text.replace(QChar(6), QLatin1String("\r\n"));
 }
@@ -40,25 +56,53 @@ int IntegerOr(const QString& text, int fallback, bool* ok = nullptr) {
 
 }  // namespace
 
-QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today,
-                        bool* set) {
+namespace {
+
+enum class FieldKind { Plain, ClassView, Date, InputDate, Memo, RangeEdit, TextColor };
+
+FieldKind KindOf(const QString& field) {
+  if (Is(field, "ClassView")) return FieldKind::ClassView;
+  if (Is(field, "InputDate")) return FieldKind::InputDate;
+  if (IsDateField(field)) return FieldKind::Date;
+  if (IsMemoField(field)) return FieldKind::Memo;
+  if (Is(field, "RangeEdit")) return FieldKind::RangeEdit;
+  if (Is(field, "TextColor")) return FieldKind::TextColor;
+  return FieldKind::Plain;
+}
+
+QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, const QDate& today, bool* set) {
   *set = true;
-  if (Is(field, "ClassView")) return cell.isEmpty() ? kUngrouped : cell;
-  if (IsDateField(field)) {
-    if (cell.isEmpty() && kind == ImportFileKind::Spreadsheet) return NullDate();
-    const QDate d = ParseDate(cell);
-    if (d.isValid()) return d;
-    return Is(field, "InputDate") ? QVariant(today) : NullDate();
-  }
-  if (IsMemoField(field)) return MemoText(cell);
-  if (Is(field, "RangeEdit")) return IntegerOr(cell, 0);
-  if (Is(field, "TextColor")) {
-    bool ok = false;
-    const int n = IntegerOr(cell, 0, &ok);
-    *set = ok;
-    return n;
+  switch (kind) {
+    case FieldKind::Plain:
+      return cell;
+    case FieldKind::ClassView:
+      return cell.isEmpty() ? kUngrouped : cell;
+    case FieldKind::Date:
+    case FieldKind::InputDate: {
+      if (cell.isEmpty() && fileKind == ImportFileKind::Spreadsheet) return NullDate();
+      const QDate d = ParseDate(cell);
+      if (d.isValid()) return d;
+      return kind == FieldKind::InputDate ? QVariant(today) : NullDate();
+    }
+    case FieldKind::Memo:
+      return MemoText(cell);
+    case FieldKind::RangeEdit:
+      return IntegerOr(cell, 0);
+    case FieldKind::TextColor: {
+      bool ok = false;
+      const int n = IntegerOr(cell, 0, &ok);
+      *set = ok;
+      return n;
+    }
   }
   return cell;
+}
+
+}  // namespace
+
+QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today,
+                        bool* set) {
+  return NewValue(KindOf(field), cell, kind, today, set);
 }
 
 QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
@@ -120,6 +164,7 @@ ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
       m_newCells[i] = f.mappedColumn;
     }
   }
+  for (const QString& column : m_newColumns) m_newKinds.append(static_cast<int>(KindOf(column)));
 }
 
 bool ImportRun::step() {
@@ -188,8 +233,8 @@ void ImportRun::addRecord(int row) {
   for (int i = 0; i < m_newColumns.size(); ++i) {
     if (m_newCells[i] < 0) continue;
     bool set = true;
-    const QVariant v =
-        NewRecordValue(m_newColumns[i], TrimCell(m_plan.table.cell(m_newCells[i], row)), kind, m_today, &set);
+    const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]), TrimCell(m_plan.table.cell(m_newCells[i], row)),
+                                kind, m_today, &set);
     if (i < values.size()) {
       if (set) values[i] = v;
     } else {

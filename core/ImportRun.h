@@ -51,7 +51,7 @@ bool MayUpdateRecords(Database& conn, const Session& session);
 
 class ImportRun {
  public:
-  static constexpr int kRowsPerTransaction = 250;
+  static constexpr int kRowsPerTransaction = 500;
 
   ImportRun(Database& conn, const Session& session, ImportPlan plan);
 
@@ -80,6 +80,7 @@ class ImportRun {
   QDate m_today;
   QStringList m_newColumns;  // the INSERT's columns
   QList<int> m_newCells;     // the column of the file for each, -1 for a preset
+  QList<int> m_newKinds;     // the value rule of each
   std::unique_ptr<QSqlQuery> m_insert;  // prepared once for the run
   bool m_cleared = false;
   int m_done = 0;

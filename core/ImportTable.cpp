@@ -22,13 +22,7 @@ bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table
       return false;
     }
     table->columnCount = reader.columnCount();
-    table->rows.reserve(reader.rowCount());
-    for (int r = 0; r < reader.rowCount(); ++r) {
-      QStringList cells;
-      cells.reserve(reader.columnCount());
-      for (int c = 0; c < reader.columnCount(); ++c) cells.append(reader.text(c, r));
-      table->rows.append(std::move(cells));
-    }
+    table->rows = reader.takeRows();
     return true;
   }
   CommaTextReader reader;

@@ -1,5 +1,7 @@
 #include "platform/SpreadsheetReader.h"
 
+#include "platform/XmlTagScanner.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -54,11 +56,10 @@ QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* 
 }
 
 // "AB12" -> column 27 (0-based); -1 when the reference has no letters.
-int ColumnOfReference(QStringView ref) {
+int ColumnOfReference(QByteArrayView ref) {
   int column = 0;
   int letters = 0;
-  for (QChar c : ref) {
-    const char16_t u = c.unicode();
+  for (char u : ref) {
     if (u >= 'A' && u <= 'Z') {
       column = column * 26 + (u - 'A' + 1);
     } else if (u >= 'a' && u <= 'z') {
@@ -71,11 +72,11 @@ int ColumnOfReference(QStringView ref) {
   return letters == 0 ? -1 : column - 1;
 }
 
-int RowOfReference(QStringView ref) {
+int RowOfReference(QByteArrayView ref) {
   qsizetype i = 0;
-  while (i < ref.size() && ref[i].isLetter()) ++i;
+  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) ++i;
   bool ok = false;
-  const int row = ref.mid(i).toInt(&ok);
+  const int row = ref.sliced(i).toInt(&ok);
   return ok && row > 0 ? row - 1 : -1;
 }
 
@@ -137,28 +138,31 @@ QString UnescapeXstring(const QString& text) {
   return out;
 }
 
-// Text of an <si> or <is> element: its <t> pieces, without phonetic runs.
-QString ReadStringItem(QXmlStreamReader& xml) {
-  const QString end = xml.name().toString();
+// Text of an <si> or <is> element (the scanner stands on its start tag):
+// its <t> pieces, without phonetic runs. False when the part is broken.
+bool ReadStringItem(XmlTagScanner& x, const char* end, QString* out) {
   QString text;
   int phonetic = 0;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement()) {
-      if (xml.name() == QLatin1String("rPh")) {
+  for (;;) {
+    const auto token = x.next();
+    if (token == XmlTagScanner::Done || token == XmlTagScanner::Error) return false;
+    if (token == XmlTagScanner::StartTag) {
+      if (x.is("rPh")) {
         ++phonetic;
-      } else if (xml.name() == QLatin1String("t") && phonetic == 0) {
-        text += xml.readElementText();
+      } else if (x.is("t") && phonetic == 0) {
+        if (x.next() != XmlTagScanner::EndTag) return false;
+        text += x.text();
       }
-    } else if (xml.isEndElement()) {
-      if (xml.name() == QLatin1String("rPh")) {
+    } else if (token == XmlTagScanner::EndTag) {
+      if (x.is("rPh")) {
         --phonetic;
-      } else if (xml.name() == end) {
+      } else if (x.is(end)) {
         break;
       }
     }
   }
-  return UnescapeXstring(text);
+  *out = UnescapeXstring(text);
+  return true;
 }
 
 QString XmlError(const QString& entry, const QXmlStreamReader& xml) {
@@ -330,12 +334,19 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
   const QByteArray sst = ReadEntry(archive.get(), QStringLiteral("xl/sharedStrings.xml"), &found, &error);
   if (!error.isEmpty()) return fail(error);
   if (found) {
-    QXmlStreamReader xml(sst);
-    while (!xml.atEnd()) {
-      xml.readNext();
-      if (xml.isStartElement() && xml.name() == QLatin1String("si")) shared.append(ReadStringItem(xml));
+    XmlTagScanner x(sst);
+    for (;;) {
+      const auto token = x.next();
+      if (token == XmlTagScanner::Done) break;
+      if (token == XmlTagScanner::Error) return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
+      if (token == XmlTagScanner::StartTag && x.is("si")) {
+        QString item;
+        if (!ReadStringItem(x, "si", &item)) return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
+        shared.append(item);
+      } else if (token == XmlTagScanner::EmptyTag && x.is("si")) {
+        shared.append(QString());
+      }
     }
-    if (xml.hasError()) return fail(XmlError(QStringLiteral("xl/sharedStrings.xml"), xml));
   }
 
   // Styles whose number format shows a date.
@@ -368,67 +379,70 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
   // The sheet's cells.
   const QByteArray sheet = ReadEntry(archive.get(), sheetPath, &found, &error);
   if (!found || !error.isEmpty()) return fail(error.isEmpty() ? QStringLiteral("文件中没有 %1").arg(sheetPath) : error);
-  QXmlStreamReader xml(sheet);
+  XmlTagScanner x(sheet);
+  const QString broken = sheetPath + QStringLiteral(" 的格式不正确: ");
   int row = -1;
   int column = -1;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (!xml.isStartElement()) continue;
-    if (xml.name() == QLatin1String("row")) {
-      const int r = xml.attributes().value(QLatin1String("r")).toInt();
+  for (;;) {
+    const auto token = x.next();
+    if (token == XmlTagScanner::Done) break;
+    if (token == XmlTagScanner::Error) return fail(broken + x.errorString());
+    if (token == XmlTagScanner::EndTag) continue;
+    if (x.is("row")) {
+      const int r = x.attribute("r").toInt();
       row = r > 0 ? r - 1 : row + 1;
       column = -1;
-    } else if (xml.name() == QLatin1String("c")) {
-      const auto attrs = xml.attributes();
-      const QStringView ref = attrs.value(QLatin1String("r"));
-      column = ref.isEmpty() ? column + 1 : ColumnOfReference(ref);
-      const int cellRow = ref.isEmpty() ? row : RowOfReference(ref);
-      const QString type = attrs.value(QLatin1String("t")).toString();
-      const int style = attrs.value(QLatin1String("s")).toInt();
-      QString value;
-      QString inline_;
-      while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-          if (xml.name() == QLatin1String("v")) {
-            value = xml.readElementText();
-          } else if (xml.name() == QLatin1String("is")) {
-            inline_ = ReadStringItem(xml);
-          } else {
-            xml.skipCurrentElement();
-          }
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("c")) {
-          break;
-        }
-      }
-      QString text;
-      if (type == QLatin1String("s")) {
-        bool ok = false;
-        const int index = value.toInt(&ok);
-        if (ok && index >= 0 && index < shared.size()) text = shared[index];
-      } else if (type == QLatin1String("inlineStr")) {
-        text = inline_;
-      } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-        text = UnescapeXstring(value);
-      } else if (type == QLatin1String("b")) {
-        text = value.isEmpty() ? QString() : (value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-      } else if (!value.isEmpty()) {
-        bool ok = false;
-        double number = value.toDouble(&ok);
-        if (!ok) {
-          text = value;
-        } else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
-          if (date1904) number += 1462;
-          text = serialDateText(number, false);
-        } else {
-          text = numberText(number);
-        }
-      }
-      if (cellRow < 0 || column < 0) return fail(QStringLiteral("工作表中有无效的单元格引用"));
-      setCell(column, cellRow, text);
+      continue;
     }
+    if (!x.is("c")) continue;
+    const QByteArrayView ref = x.attribute("r");
+    column = ref.isEmpty() ? column + 1 : ColumnOfReference(ref);
+    const int cellRow = ref.isEmpty() ? row : RowOfReference(ref);
+    const QByteArray type = x.attribute("t").toByteArray();
+    const int style = x.attribute("s").toInt();
+    QString value;
+    QString inline_;
+    if (token == XmlTagScanner::StartTag) {
+      for (;;) {
+        const auto inner = x.next();
+        if (inner == XmlTagScanner::Done || inner == XmlTagScanner::Error)
+          return fail(broken + (inner == XmlTagScanner::Error ? x.errorString() : QStringLiteral("文件意外结束")));
+        if (inner == XmlTagScanner::EndTag && x.is("c")) break;
+        if (inner != XmlTagScanner::StartTag) continue;
+        if (x.is("v")) {
+          if (x.next() != XmlTagScanner::EndTag) return fail(broken + QStringLiteral("单元格的值不完整"));
+          value = x.text();
+        } else if (x.is("is")) {
+          if (!ReadStringItem(x, "is", &inline_)) return fail(broken + x.errorString());
+        }
+      }
+    }
+    QString text;
+    if (type == "s") {
+      bool ok = false;
+      const int index = value.toInt(&ok);
+      if (ok && index >= 0 && index < shared.size()) text = shared[index];
+    } else if (type == "inlineStr") {
+      text = inline_;
+    } else if (type == "str" || type == "e") {
+      text = UnescapeXstring(value);
+    } else if (type == "b") {
+      text = value.isEmpty() ? QString() : (value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    } else if (!value.isEmpty()) {
+      bool ok = false;
+      double number = value.toDouble(&ok);
+      if (!ok) {
+        text = value;
+      } else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
+        if (date1904) number += 1462;
+        text = serialDateText(number, false);
+      } else {
+        text = numberText(number);
+      }
+    }
+    if (cellRow < 0 || column < 0) return fail(QStringLiteral("工作表中有无效的单元格引用"));
+    setCell(column, cellRow, text);
   }
-  if (xml.hasError()) return fail(XmlError(sheetPath, xml));
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace vm {
 
 class SpreadsheetReader {
@@ -23,6 +25,12 @@ class SpreadsheetReader {
   int columnCount() const { return m_columns; }
   // The display text of a cell, both 0-based; empty outside the used size.
   QString text(int column, int row) const;
+  // The rows of cells, each as long as its last non-empty cell; the sheet
+  // is empty afterwards.
+  QList<QStringList> takeRows() {
+    m_columns = 0;
+    return std::exchange(m_rows, {});
+  }
 
   QString errorString() const { return m_error; }
 
