@@ -34,7 +34,7 @@ class XmlTagScanner {
  private:
   Token fail(const QString& message);
 
-  const QByteArray& m_data;
+  const QByteArray m_data;  // shared, not copied
   qsizetype m_pos = 0;
   QByteArrayView m_name;
   struct Attribute {

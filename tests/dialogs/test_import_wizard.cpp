@@ -4,6 +4,7 @@
 // refused row and no second run. With VM_SCREENSHOT_DIR set, each page is
 // saved there as a picture.
 #include "controls/mbCheckTreeView.h"
+#include "core/ImportRun.h"
 #include "core/PersonName.h"
 #include "dialogs/Uxinput.h"
 #include "platform/Gbk.h"
@@ -338,8 +339,10 @@ TEST_P(ImportWizardTest, NameNotMappedIsSaid) {
 
 TEST_P(ImportWizardTest, StopEndsTheRunWithoutTheGroupStep) {
   const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("目标")).insert();
+  // Enough rows for several transactions, so the question comes between them.
+  const int rows = 3 * ImportRun::kRowsPerTransaction + 10;
   QString text = QStringLiteral("姓名\r\n");
-  for (int i = 0; i < 700; ++i) text += QStringLiteral("客户%1\r\n").arg(i);
+  for (int i = 0; i < rows; ++i) text += QStringLiteral("客户%1\r\n").arg(i);
   const QString path = writeCsv(text);
   TFxinput w(db(), session);
   openFile(w, path, 2);
@@ -373,7 +376,7 @@ TEST_P(ImportWizardTest, StopEndsTheRunWithoutTheGroupStep) {
   EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("系统没有完成工作")));
   const int added = count(QStringLiteral("IsSelect = 1"));
   EXPECT_GT(added, 0);
-  EXPECT_LT(added, 700);
+  EXPECT_LT(added, rows);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD WHERE CLASSID = ?"), {group}).toInt(), 0)
       << "after a stop the group step does not run";
 }
