@@ -93,7 +93,8 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
                               q.columnIndex(QStringLiteral("MobileTel2")), q.columnIndex(QStringLiteral("MoveTel")),
                               q.columnIndex(QStringLiteral("HomeTel")),    q.columnIndex(QStringLiteral("HomeFax")),
                               q.columnIndex(QStringLiteral("COFax"))};
-  const bool wantPhones = (rules.on[RuleTel] && column[RuleTel] >= 0) || (rules.on[RuleMobile] && column[RuleMobile] >= 0);
+  const bool wantPhones =
+      (rules.on[RuleTel] && column[RuleTel] >= 0) || (rules.on[RuleMobile] && column[RuleMobile] >= 0);
   auto keep = [&q](QSet<QString>& set, int c, bool wanted) {
     if (!wanted) return;
     const QString v = q.value(c).toString();
@@ -145,7 +146,8 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
       if (found[size_t(pattern)]) duplicate.insert(row);
   }
 
-  for (const ImportRecord& rec : named) (duplicate.contains(rec.row) ? result->duplicates : result->newRecords).append(rec);
+  for (const ImportRecord& rec : named)
+    (duplicate.contains(rec.row) ? result->duplicates : result->newRecords).append(rec);
   return true;
 }
 

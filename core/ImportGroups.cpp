@@ -9,7 +9,8 @@ QList<GroupChoice> ReadImportGroups(Database& conn) {
   Query q(conn);
   q.open(QStringLiteral("SELECT ID,PID,Caption FROM CLASS ORDER BY ClassSort ASC"));
   while (q.next())
-    groups.append({q.integer(QStringLiteral("ID")), q.integer(QStringLiteral("PID")), q.text(QStringLiteral("Caption"))});
+    groups.append(
+        {q.integer(QStringLiteral("ID")), q.integer(QStringLiteral("PID")), q.text(QStringLiteral("Caption"))});
   return groups;
 }
 

@@ -1,9 +1,9 @@
 #include "core/ImportRun.h"
 
+#include "core/DbHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
-#include "core/DbHelpers.h"
 
 #include <QSqlError>
 
@@ -100,8 +100,7 @@ QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, 
 
 }  // namespace
 
-QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today,
-                        bool* set) {
+QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set) {
   return NewValue(KindOf(field), cell, kind, today, set);
 }
 
@@ -146,8 +145,8 @@ ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
     : m_conn(conn), m_session(session), m_plan(std::move(plan)), m_today(Clock::currentDate()) {
   if (!m_plan.mayUpdate) m_plan.duplicates.clear();
   // Preset values first; a mapped column of the same field takes its place.
-  m_newColumns = {QStringLiteral("ClientID"), QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
-                  QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"), QStringLiteral("UserID"),
+  m_newColumns = {QStringLiteral("ClientID"),  QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
+                  QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"),  QStringLiteral("UserID"),
                   QStringLiteral("ClassView")};
   m_newCells = QList<int>(m_newColumns.size(), -1);
   for (const LocalField& f : m_plan.mapping.local()) {
@@ -270,7 +269,8 @@ QString ImportRun::lookupCondition(const ImportRecord& record, QVariantList* par
     const QString v = rules.on[rule] ? cellOf(rule) : QString();
     if (!v.isEmpty()) pieces += v.split(QLatin1Char(','));
   }
-  static const char* const phoneFields[] = {"COTel", "COFax", "MobileTel", "MobileTel2", "MoveTel", "HomeTel", "HomeFax"};
+  static const char* const phoneFields[] = {"COTel",   "COFax",   "MobileTel", "MobileTel2",
+                                            "MoveTel", "HomeTel", "HomeFax"};
   for (const QString& p : pieces) {
     if (p.isEmpty()) continue;
     QString escaped = p;
@@ -330,9 +330,9 @@ void ImportRun::updateDuplicate(const ImportRecord& record) {
   }
   if (sets.isEmpty()) return;
   values << clientId;
-  m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) +
-                     QStringLiteral(" WHERE ClientID = ?"),
-                 values);
+  m_conn.execute(
+      QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
+      values);
   ++m_updated;
 }
 

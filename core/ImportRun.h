@@ -30,17 +30,16 @@ enum class DuplicateMode { Update = 1, Append = 2 };
 struct ImportPlan {
   ImportTable table;
   ImportMapping mapping;
-  QList<int> newRows;                // rows of the table to add
-  QList<ImportRecord> duplicates;    // rows to write into their stored record
-  DuplicateRules rules;              // the lookup of a spreadsheet's duplicates
+  QList<int> newRows;              // rows of the table to add
+  QList<ImportRecord> duplicates;  // rows to write into their stored record
+  DuplicateRules rules;            // the lookup of a spreadsheet's duplicates
   DuplicateMode mode = DuplicateMode::Update;
-  bool mayUpdate = false;            // right 103; without it no duplicate is written
+  bool mayUpdate = false;  // right 103; without it no duplicate is written
 };
 
 // The value a new record's field gets from a cell (already trimmed), by
 // the field's kind. `set` false: the field keeps its preset value.
-QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today,
-                        bool* set);
+QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set);
 // The value a duplicate's field gets; `stored` is its stored value.
 QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
                         DuplicateMode mode, bool* set);
@@ -78,9 +77,9 @@ class ImportRun {
   Session m_session;
   ImportPlan m_plan;
   QDate m_today;
-  QStringList m_newColumns;  // the INSERT's columns
-  QList<int> m_newCells;     // the column of the file for each, -1 for a preset
-  QList<int> m_newKinds;     // the value rule of each
+  QStringList m_newColumns;             // the INSERT's columns
+  QList<int> m_newCells;                // the column of the file for each, -1 for a preset
+  QList<int> m_newKinds;                // the value rule of each
   std::unique_ptr<QSqlQuery> m_insert;  // prepared once for the run
   bool m_cleared = false;
   int m_done = 0;

@@ -206,7 +206,7 @@ void TFxinput::buildPages() {
   auto* p3 = new QWidget;
   auto* rules = new QGroupBox(QStringLiteral("请选择规则"), p3);
   auto* grid = new QGridLayout(rules);
-  static const char* const ruleNames[RuleCount] = {"CBoxNameCheck",  "CBoxTelCheck",   "CBoxMobCheck",
+  static const char* const ruleNames[RuleCount] = {"CBoxNameCheck",  "CBoxTelCheck",    "CBoxMobCheck",
                                                    "CBoxEmailCheck", "CBoxCoNameCheck", "CBoxCoAddrCheck"};
   for (int r = 0; r < RuleCount; ++r) {
     CBoxRule[r] = new QCheckBox(rules);
@@ -220,12 +220,16 @@ void TFxinput::buildPages() {
   connect(CBoxIsCheck, &QCheckBox::clicked, this, [this] {
     for (QCheckBox* b : CBoxRule) b->setEnabled(!CBoxIsCheck->isChecked());
   });
-  Label4 = new QLabel(Lines(QStringLiteral("如选择姓名，则导入的记录将跟原来中记录的姓名比较。\r如果有相同，则为重复的记录。重复的记录只能更新。")), p3);
+  Label4 = new QLabel(
+      Lines(QStringLiteral(
+          "如选择姓名，则导入的记录将跟原来中记录的姓名比较。\r如果有相同，则为重复的记录。重复的记录只能更新。")),
+      p3);
   Label4->setObjectName(QStringLiteral("Label4"));
   auto* l3 = new QVBoxLayout(p3);
   l3->addWidget(rules);
   l3->addWidget(NoteBox(Label4, p3), 1);
-  addPage(p3, QStringLiteral("检查重复"), QStringLiteral("请选择是否要进行检查重复操作，如检查可按字段名来检查（可多选）"));
+  addPage(p3, QStringLiteral("检查重复"),
+          QStringLiteral("请选择是否要进行检查重复操作，如检查可按字段名来检查（可多选）"));
 
   // Page 4: records.
   auto* p4 = new QWidget;
@@ -247,8 +251,8 @@ void TFxinput::buildPages() {
     l->addLayout(buttons);
   };
   recordBox(&GroupBoxNew, &CListBoxNewRecord, &BtnNewAS, &BtnNewAU, "CListBoxNewRecord", "BtnNewAS", "BtnNewAU");
-  recordBox(&GroupBoxReport, &CListBoxReportRecord, &BtnReportAS, &BtnReportAU, "CListBoxReportRecord",
-            "BtnReportAS", "BtnReportAU");
+  recordBox(&GroupBoxReport, &CListBoxReportRecord, &BtnReportAS, &BtnReportAU, "CListBoxReportRecord", "BtnReportAS",
+            "BtnReportAU");
   GroupBoxNew->setObjectName(QStringLiteral("GroupBoxNew"));
   GroupBoxReport->setObjectName(QStringLiteral("GroupBoxReport"));
   connect(BtnNewAU, &QPushButton::clicked, this, [this] { CheckAll(CListBoxNewRecord, true); });
@@ -265,7 +269,8 @@ void TFxinput::buildPages() {
   modes->addWidget(RadioButton1);
   modes->addWidget(RadioButton2);
   auto* note4 = new QGroupBox(QStringLiteral(" 说明 "), p4);
-  auto* label5 = new QLabel(Lines(QStringLiteral("原有记录为 A,B \r\n(0571,6666)\r\n导入记录为 A,C\r\n(0571,8888)")), note4);
+  auto* label5 =
+      new QLabel(Lines(QStringLiteral("原有记录为 A,B \r\n(0571,6666)\r\n导入记录为 A,C\r\n(0571,8888)")), note4);
   label5->setObjectName(QStringLiteral("Label5"));
   auto* label6 = new QLabel(QStringLiteral("更新后"), note4);
   label6->setObjectName(QStringLiteral("Label6"));
@@ -423,21 +428,21 @@ void TFxinput::ChangePage(int FromPage, int ToPage) {
 
 void TFxinput::ListBoxFileClick() {
   if (ListBoxFile->currentRow() == 1) {
-    LabelRead->setText(Lines(QStringLiteral(
-        "此格式为 Mircosoft 通讯录,OutLook 中\r常用的格式\r文件名后涰为 .csv ,或者 .txt")));
+    LabelRead->setText(
+        Lines(QStringLiteral("此格式为 Mircosoft 通讯录,OutLook 中\r常用的格式\r文件名后涰为 .csv ,或者 .txt")));
     FFileKind = 2;
   } else {
-    LabelRead->setText(Lines(QStringLiteral(
-        " Mircosoft Excel File 文件中导入\r数据到通讯录中,以下是对Excel文件的要求:\r文件中的第一行必须为 字段名\rExcel文件为"
-        "Office2003,XP,97格式,如果是Office2007\r请另存为office2003格式")));
+    LabelRead->setText(Lines(
+        QStringLiteral(" Mircosoft Excel File "
+                       "文件中导入\r数据到通讯录中,以下是对Excel文件的要求:\r文件中的第一行必须为 字段名\rExcel文件为"
+                       "Office2003,XP,97格式,如果是Office2007\r请另存为office2003格式")));
     FFileKind = 1;
   }
 }
 
 void TFxinput::BtnBrowseClick() {
-  const QString filter = FFileKind == 1
-                             ? QStringLiteral("Microsoft Office Excel (*.xls *.xlsx)")
-                             : QStringLiteral("Microsoft Exchange(*.csv);;文本文件(以逗号分隔) (*.txt)");
+  const QString filter = FFileKind == 1 ? QStringLiteral("Microsoft Office Excel (*.xls *.xlsx)")
+                                        : QStringLiteral("Microsoft Exchange(*.csv);;文本文件(以逗号分隔) (*.txt)");
   const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
   if (!name.isEmpty()) EditFileName->setText(name);
 }
@@ -667,8 +672,8 @@ void TFxinput::GroupStep() {
       return;
     }
     if (!m_session.IsSystem) {
-      ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information,
-                     QMessageBox::Ok, this);
+      ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information, QMessageBox::Ok,
+                     this);
       return;
     }
     try {

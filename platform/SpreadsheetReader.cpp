@@ -338,10 +338,12 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     for (;;) {
       const auto token = x.next();
       if (token == XmlTagScanner::Done) break;
-      if (token == XmlTagScanner::Error) return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
+      if (token == XmlTagScanner::Error)
+        return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
       if (token == XmlTagScanner::StartTag && x.is("si")) {
         QString item;
-        if (!ReadStringItem(x, "si", &item)) return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
+        if (!ReadStringItem(x, "si", &item))
+          return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
         shared.append(item);
       } else if (token == XmlTagScanner::EmptyTag && x.is("si")) {
         shared.append(QString());
@@ -427,7 +429,8 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     } else if (type == "str" || type == "e") {
       text = UnescapeXstring(value);
     } else if (type == "b") {
-      text = value.isEmpty() ? QString() : (value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+      text = value.isEmpty() ? QString()
+                             : (value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     } else if (!value.isEmpty()) {
       bool ok = false;
       double number = value.toDouble(&ok);

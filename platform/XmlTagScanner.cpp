@@ -40,8 +40,8 @@ QString Decode(QByteArrayView raw) {
       out += QLatin1Char('\'');
     } else if (entity.startsWith(QLatin1Char('#'))) {
       bool ok = false;
-      const uint code = entity.startsWith(QLatin1String("#x")) ? entity.mid(2).toUInt(&ok, 16)
-                                                                : entity.mid(1).toUInt(&ok, 10);
+      const uint code =
+          entity.startsWith(QLatin1String("#x")) ? entity.mid(2).toUInt(&ok, 16) : entity.mid(1).toUInt(&ok, 10);
       if (!ok || code > 0x10FFFF) {
         out += text[i];
         continue;

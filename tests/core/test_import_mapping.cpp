@@ -30,7 +30,8 @@ QList<LocalField> Locals() {
 
 TEST(ImportMapping, HeaderFieldsSkipBlankCellsAndKeepColumnNumbers) {
   const ImportTable sheet =
-      Table(ImportFileKind::Spreadsheet, {{QStringLiteral(" 姓名 "), QString(), QStringLiteral("  "), QStringLiteral("手机")}});
+      Table(ImportFileKind::Spreadsheet,
+            {{QStringLiteral(" 姓名 "), QString(), QStringLiteral("  "), QStringLiteral("手机")}});
   EXPECT_EQ(HeaderFields(sheet), (QList<ExternalField>{{QStringLiteral("姓名"), 0}, {QStringLiteral("手机"), 3}}));
   // A comma-separated file's columns count from 1; its column 0 is empty.
   const ImportTable csv =
@@ -52,9 +53,9 @@ TEST(ImportMapping, AutoMapMatchesTrimmedNamesExactly) {
   EXPECT_EQ(m.columnOf(QStringLiteral("MobileTel")), 0);
   EXPECT_EQ(m.columnOf(QStringLiteral("COName")), 2) << "the display name is trimmed too";
   EXPECT_EQ(m.columnOf(QStringLiteral("Email")), -1) << "letter case differs";
-  EXPECT_EQ(m.external(), (QList<ExternalField>{{QStringLiteral("姓 名"), 1},
-                                                {QStringLiteral("EMail"), 3},
-                                                {QStringLiteral("姓名"), 5}}));
+  EXPECT_EQ(
+      m.external(),
+      (QList<ExternalField>{{QStringLiteral("姓 名"), 1}, {QStringLiteral("EMail"), 3}, {QStringLiteral("姓名"), 5}}));
 }
 
 TEST(ImportMapping, DropSwapsUnmapGivesBackClearUndoesAll) {
@@ -85,14 +86,11 @@ TEST(ImportMapping, MergeValue) {
     const char* incoming;
     const char* merged;
   } cases[] = {
-      {"A,B", "A,C", "A,B,C"},
-      {"0571,6666", "0571,8888", "0571,6666,8888"},
-      {"A,B", "A,B", "A,B"},
-      {"", "X", "X"},
-      {"X", "", "X"},
-      {"abc", "b,d", "abc,d"},  // a piece inside the stored text counts as there
-      {"abc", "B", "abc,B"},    // case-sensitive
-      {"A", "C,,D", "A,C,D"},   // an empty piece adds nothing
+      {"A,B", "A,C", "A,B,C"}, {"0571,6666", "0571,8888", "0571,6666,8888"},
+      {"A,B", "A,B", "A,B"},   {"", "X", "X"},
+      {"X", "", "X"},          {"abc", "b,d", "abc,d"},  // a piece inside the stored text counts as there
+      {"abc", "B", "abc,B"},                             // case-sensitive
+      {"A", "C,,D", "A,C,D"},                            // an empty piece adds nothing
   };
   for (const auto& c : cases)
     EXPECT_EQ(MergeValue(QString::fromUtf8(c.stored), QString::fromUtf8(c.incoming)).toStdString(), c.merged)

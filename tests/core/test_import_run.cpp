@@ -32,8 +32,8 @@ class ImportRunTest : public vmtest::InstalledEngineTest {
   void SetUp() override {
     vmtest::InstalledEngineTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    session = vmtest::ViewerSession(
-        5, QStringLiteral(" (UserID = '%1') or  (UserID = '%2') ").arg(kMe, kColleague), false, {}, kMe);
+    session = vmtest::ViewerSession(5, QStringLiteral(" (UserID = '%1') or  (UserID = '%2') ").arg(kMe, kColleague),
+                                    false, {}, kMe);
   }
 
   // A sheet whose header names the fields by their display names.
@@ -87,24 +87,37 @@ TEST_P(ImportRunTest, DuplicateRulesAmongVisibleRecords) {
       .field(QStringLiteral("COName"), QStringLiteral("Acme"))
       .field(QStringLiteral("COAddress"), QStringLiteral("中山路1号"))
       .insert();
-  vmtest::CustomerBuilder(db()).name(QStringLiteral("同事")).owner(kColleague).field(QStringLiteral("HomeFax"), QStringLiteral("66667777")).insert();
-  vmtest::CustomerBuilder(db()).name(QStringLiteral("Hidden")).owner(kMe).range(5).field(QStringLiteral("MobileTel"), QStringLiteral("12345")).insert();
-  vmtest::CustomerBuilder(db()).name(QStringLiteral("Stranger")).owner(kStranger).field(QStringLiteral("Email"), QStringLiteral("s@x.com")).insert();
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("同事"))
+      .owner(kColleague)
+      .field(QStringLiteral("HomeFax"), QStringLiteral("66667777"))
+      .insert();
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("Hidden"))
+      .owner(kMe)
+      .range(5)
+      .field(QStringLiteral("MobileTel"), QStringLiteral("12345"))
+      .insert();
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("Stranger"))
+      .owner(kStranger)
+      .field(QStringLiteral("Email"), QStringLiteral("s@x.com"))
+      .insert();
 
   const ImportTable t = sheet({
       {QStringLiteral("姓名"), QStringLiteral("办公电话"), QStringLiteral("手机"), QStringLiteral("电子邮件"),
        QStringLiteral("单位名称"), QStringLiteral("单位地址")},
-      {QStringLiteral("ALICE")},                                             // 1 name, other case
-      {QStringLiteral(" Alice")},                                            // 2 a space makes it differ
-      {QStringLiteral("甲"), QStringLiteral("8888123")},                     // 3 inside a stored number
-      {QStringLiteral("乙"), QString(), QStringLiteral("999,13900001111")},  // 4 second piece found
-      {QStringLiteral("丙"), QString(), QString(), QStringLiteral("A@X.COM")},  // 5 e-mail, other case
+      {QStringLiteral("ALICE")},                                                        // 1 name, other case
+      {QStringLiteral(" Alice")},                                                       // 2 a space makes it differ
+      {QStringLiteral("甲"), QStringLiteral("8888123")},                                // 3 inside a stored number
+      {QStringLiteral("乙"), QString(), QStringLiteral("999,13900001111")},             // 4 second piece found
+      {QStringLiteral("丙"), QString(), QString(), QStringLiteral("A@X.COM")},          // 5 e-mail, other case
       {QStringLiteral("丁"), QString(), QString(), QString(), QStringLiteral("acme")},  // 6
       {QStringLiteral("戊"), QString(), QString(), QString(), QString(), QStringLiteral("中山路1号")},  // 7
-      {QStringLiteral("Hidden"), QString(), QStringLiteral("12345")},        // 8 above my level
+      {QStringLiteral("Hidden"), QString(), QStringLiteral("12345")},                 // 8 above my level
       {QStringLiteral("Stranger"), QString(), QString(), QStringLiteral("s@x.com")},  // 9 not my owner
-      {QStringLiteral("己"), QString(), QStringLiteral("6666")},             // 10 a colleague's fax
-      {QString(), QStringLiteral("0571")},                                   // 11 no name: nowhere
+      {QStringLiteral("己"), QString(), QStringLiteral("6666")},                      // 10 a colleague's fax
+      {QString(), QStringLiteral("0571")},                                            // 11 no name: nowhere
   });
   const ImportMapping m = mapped(t);
 
@@ -153,7 +166,8 @@ TEST_P(ImportRunTest, DuplicateRulesAmongVisibleRecords) {
 
 TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
   vmtest::TestClock clock(QDate(2026, 12, 13));
-  const QString other = vmtest::CustomerBuilder(db()).name(QStringLiteral("旧")).field(QStringLiteral("IsSelect"), 1).insert();
+  const QString other =
+      vmtest::CustomerBuilder(db()).name(QStringLiteral("旧")).field(QStringLiteral("IsSelect"), 1).insert();
   const ImportTable t = sheet({
       {QStringLiteral("姓名"), QStringLiteral("生日"), QStringLiteral("个人备注"), QStringLiteral("隶属分组"),
        QStringLiteral("手机"), QStringLiteral("颜色标志"), QStringLiteral("登记日期")},
@@ -166,7 +180,10 @@ TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
   plan.table = t;
   plan.mapping = mapped(t);
   plan.mapping.unmap(static_cast<int>(std::find_if(plan.mapping.local().begin(), plan.mapping.local().end(),
-                                                   [](const LocalField& f) { return f.oldFieldName.compare(QLatin1String("InputDate"), Qt::CaseInsensitive) == 0; }) -
+                                                   [](const LocalField& f) {
+                                                     return f.oldFieldName.compare(QLatin1String("InputDate"),
+                                                                                   Qt::CaseInsensitive) == 0;
+                                                   }) -
                                       plan.mapping.local().begin()));
   plan.newRows = {1, 2};
   int added = 0;
@@ -204,9 +221,9 @@ TEST_P(ImportRunTest, DuplicatesUpdatedOrAppendedOnlyWithTheRight) {
                         .field(QStringLiteral("Remark"), QStringLiteral("旧"))
                         .field(QStringLiteral("COName"), QStringLiteral("甲"))
                         .insert();
-  const ImportTable t = sheet({{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("个人备注"),
-                                QStringLiteral("单位名称")},
-                               {QStringLiteral("Alice"), QStringLiteral("0571,8888"), QStringLiteral("新"), QString()}});
+  const ImportTable t =
+      sheet({{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("个人备注"), QStringLiteral("单位名称")},
+             {QStringLiteral("Alice"), QStringLiteral("0571,8888"), QStringLiteral("新"), QString()}});
   ImportPlan plan;
   plan.table = t;
   plan.mapping = mapped(t);
@@ -238,9 +255,18 @@ TEST_P(ImportRunTest, DuplicatesUpdatedOrAppendedOnlyWithTheRight) {
 
 TEST_P(ImportRunTest, LookupOfDuplicatesByKindOfFile) {
   // The name is stored twice; the e-mail picks one of them.
-  const QString first = vmtest::CustomerBuilder(db()).name(QStringLiteral("O'Neil")).owner(kMe).field(QStringLiteral("Email"), QStringLiteral("o@x.com")).insert();
+  const QString first = vmtest::CustomerBuilder(db())
+                            .name(QStringLiteral("O'Neil"))
+                            .owner(kMe)
+                            .field(QStringLiteral("Email"), QStringLiteral("o@x.com"))
+                            .insert();
   const QString second = vmtest::CustomerBuilder(db()).name(QStringLiteral("O'Neil")).owner(kMe).insert();
-  const QString hidden = vmtest::CustomerBuilder(db()).name(QStringLiteral("Zed")).owner(kMe).range(9).field(QStringLiteral("Email"), QStringLiteral("z@x.com")).insert();
+  const QString hidden = vmtest::CustomerBuilder(db())
+                             .name(QStringLiteral("Zed"))
+                             .owner(kMe)
+                             .range(9)
+                             .field(QStringLiteral("Email"), QStringLiteral("z@x.com"))
+                             .insert();
   const QList<QStringList> rows = {
       {QStringLiteral("姓名"), QStringLiteral("电子邮件"), QStringLiteral("QQ")},
       {QStringLiteral("O'Neil"), QStringLiteral("o@x.com"), QStringLiteral("111")},
@@ -272,7 +298,10 @@ TEST_P(ImportRunTest, LookupOfDuplicatesByKindOfFile) {
 
 TEST_P(ImportRunTest, RefusedRowStopsTheRunAndKeepsTheRowsBefore) {
   db().execute(QStringLiteral("CREATE UNIQUE INDEX IX_TEST_UNIQUE_QQ ON CLIENTINFO (QQ)"));
-  vmtest::CustomerBuilder(db()).name(QStringLiteral("已有")).field(QStringLiteral("QQ"), QStringLiteral("taken")).insert();
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("已有"))
+      .field(QStringLiteral("QQ"), QStringLiteral("taken"))
+      .insert();
   QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
   const int n = ImportRun::kRowsPerTransaction + 50;
   const int refused = ImportRun::kRowsPerTransaction + 10;  // in the second transaction
@@ -309,7 +338,8 @@ TEST_P(ImportRunTest, FilesInTheExportFormatReadBackUnchanged) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     QString text = QStringLiteral("姓名,手机,单位备注,隶属分组\r\n");
     QStringList quoted;
-    for (QString v : values) quoted << QLatin1Char('"') + v.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    for (QString v : values)
+      quoted << QLatin1Char('"') + v.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
     text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     f.write(ToGbk(text));
   }
@@ -317,13 +347,14 @@ TEST_P(ImportRunTest, FilesInTheExportFormatReadBackUnchanged) {
   {
     SpreadsheetWriter w;
     ASSERT_TRUE(w.open(xlsxPath));
-    ASSERT_TRUE(w.writeRow({QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("单位备注"),
-                            QStringLiteral("隶属分组")},
-                           true));
+    ASSERT_TRUE(w.writeRow(
+        {QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("单位备注"), QStringLiteral("隶属分组")},
+        true));
     ASSERT_TRUE(w.writeRow({values[0], values[1], values[2], values[3]}));
     ASSERT_TRUE(w.close());
   }
-  for (const auto& [path, kind] : {std::pair{csvPath, ImportFileKind::CommaText}, std::pair{xlsxPath, ImportFileKind::Spreadsheet}}) {
+  for (const auto& [path, kind] :
+       {std::pair{csvPath, ImportFileKind::CommaText}, std::pair{xlsxPath, ImportFileKind::Spreadsheet}}) {
     db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
     ImportPlan plan;
     QString error;
@@ -335,7 +366,8 @@ TEST_P(ImportRunTest, FilesInTheExportFormatReadBackUnchanged) {
     Query q(db());
     q.open(QStringLiteral("SELECT ClientName,MobileTel,CORemark,ClassView FROM CLIENTINFO"));
     ASSERT_TRUE(q.next());
-    for (int i = 0; i < values.size(); ++i) EXPECT_EQ(q.value(i).toString(), values[i]) << path.toStdString() << " " << i;
+    for (int i = 0; i < values.size(); ++i)
+      EXPECT_EQ(q.value(i).toString(), values[i]) << path.toStdString() << " " << i;
   }
 }
 

@@ -275,8 +275,9 @@ TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
   EXPECT_EQ(w.GaugeF->value(), w.GaugeF->maximum());
   shot(w, QStringLiteral("page6"));
 
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT MobileTel FROM CLIENTINFO WHERE ClientID = ?"), {alice}).toString(),
-            QStringLiteral("0571,6666,8888"));
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT MobileTel FROM CLIENTINFO WHERE ClientID = ?"), {alice}).toString(),
+      QStringLiteral("0571,6666,8888"));
   EXPECT_EQ(count(QStringLiteral("ClientName = 'Bob'")), 1);
   EXPECT_EQ(count(QStringLiteral("ClientName = 'Carol'")), 0);
   EXPECT_EQ(QueryScalar(db(),
@@ -306,7 +307,10 @@ TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
   w.rbSortAuto->click();
   w.btnNext->click();
   EXPECT_EQ(count(QStringLiteral("ClientName = 'Bob'")), 2);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASS WHERE Caption = ?"), {QStringLiteral("未分组记录")}).toInt(), 1)
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASS WHERE Caption = ?"), {QStringLiteral("未分组记录")})
+          .toInt(),
+      1)
       << "automatic groups filed the new records under their group text";
 }
 

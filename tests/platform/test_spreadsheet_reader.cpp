@@ -32,24 +32,24 @@ TEST(SpreadsheetReaderXls, DisplayTextsOfTheFirstSheet) {
   EXPECT_EQ(r.rowCount(), 5) << "up to the last row with a value, the empty row 3 included";
   const CellCase cases[] = {
       {0, 0, "姓名"},
-      {2, 0, ""},                          // empty header cell
-      {3, 0, "  "},                        // spaces stay as they are
-      {1, 1, "13800138000"},               // a whole number without decimals or exponent
-      {1, 2, "013800138000"},              // a number typed as text keeps its zero
+      {2, 0, ""},              // empty header cell
+      {3, 0, "  "},            // spaces stay as they are
+      {1, 1, "13800138000"},   // a whole number without decimals or exponent
+      {1, 2, "013800138000"},  // a number typed as text keeps its zero
       {4, 1, "3"},
       {4, 2, "-7"},
       {5, 1, "2.5"},
-      {5, 2, "0.1"},                       // shortest decimal
-      {6, 1, "1980-02-29"},                // date cell
-      {7, 1, "2024-03-01 08:30:05"},       // date and time
-      {6, 2, "2001-12-31"},                // a date-time at midnight shows the date
-      {8, 1, "13:45:00"},                  // time only
+      {5, 2, "0.1"},                  // shortest decimal
+      {6, 1, "1980-02-29"},           // date cell
+      {7, 1, "2024-03-01 08:30:05"},  // date and time
+      {6, 2, "2001-12-31"},           // a date-time at midnight shows the date
+      {8, 1, "13:45:00"},             // time only
       {7, 2, "1234567.125"},
       {9, 1, "O'Neil, \"引号\""},
       {0, 3, ""},
       {0, 4, "王五"},
       {1, 4, ""},
-      {40, 40, ""},                        // outside the sheet
+      {40, 40, ""},  // outside the sheet
   };
   for (const auto& c : cases)
     EXPECT_EQ(r.text(c.column, c.row).toStdString(), c.text) << "cell " << c.column << "," << c.row;
@@ -64,10 +64,10 @@ class SpreadsheetReaderXlsx : public ::testing::Test {
 TEST_F(SpreadsheetReaderXlsx, ReadsWhatTheWriterWrites) {
   SpreadsheetWriter w;
   ASSERT_TRUE(w.open(path("out.xlsx"), QStringLiteral("客户")));
-  ASSERT_TRUE(w.writeRow({QStringLiteral("姓名"), QString(), QStringLiteral("手机"), QStringLiteral("等级"),
-                          QStringLiteral("金额"), QStringLiteral("生日"), QStringLiteral("登记时间"),
-                          QStringLiteral("备注")},
-                         true));
+  ASSERT_TRUE(
+      w.writeRow({QStringLiteral("姓名"), QString(), QStringLiteral("手机"), QStringLiteral("等级"),
+                  QStringLiteral("金额"), QStringLiteral("生日"), QStringLiteral("登记时间"), QStringLiteral("备注")},
+                 true));
   ASSERT_TRUE(w.writeRow({QStringLiteral("O'Neil & <张三>"), QVariant(), 13800138000.0, 3, 2.5, QDate(1980, 2, 29),
                           QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5)), QStringLiteral("第一行\r\n第二_x行")}));
   ASSERT_TRUE(w.writeRow({QStringLiteral("李四"), QVariant(), QStringLiteral("013800138000"), -7, 0.1,
@@ -107,14 +107,18 @@ TEST(SpreadsheetReaderTexts, NumbersAndSerialDates) {
   struct NumberCase {
     double value;
     const char* text;
-  } numbers[] = {{0, "0"}, {13800138000.0, "13800138000"}, {-2, "-2"}, {0.5, "0.5"}, {1.0 / 3, "0.3333333333333333"},
-                 {1e20, "100000000000000000000"}};
+  } numbers[] = {{0, "0"},     {13800138000.0, "13800138000"},  {-2, "-2"},
+                 {0.5, "0.5"}, {1.0 / 3, "0.3333333333333333"}, {1e20, "100000000000000000000"}};
   for (const auto& c : numbers) EXPECT_EQ(SpreadsheetReader::numberText(c.value).toStdString(), c.text) << c.value;
   struct DateCase {
     double serial;
     const char* text;
-  } dates[] = {{1, "1900-01-01"},   {59, "1900-02-28"},          {61, "1900-03-01"},
-               {45351, "2024-02-29"}, {45352.5, "2024-03-01 12:00:00"}, {0.75, "18:00:00"}};
+  } dates[] = {{1, "1900-01-01"},
+               {59, "1900-02-28"},
+               {61, "1900-03-01"},
+               {45351, "2024-02-29"},
+               {45352.5, "2024-03-01 12:00:00"},
+               {0.75, "18:00:00"}};
   for (const auto& c : dates) EXPECT_EQ(SpreadsheetReader::serialDateText(c.serial, false).toStdString(), c.text);
 }
 
