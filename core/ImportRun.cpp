@@ -177,15 +177,19 @@ bool ImportRun::step() {
     writeRange(first, last, &at);
   } catch (const DbError& e) {
     const int failedAt = at;
-    const int row = failedAt < m_plan.newRows.size() ? m_plan.newRows[failedAt]
-                                                     : m_plan.duplicates[failedAt - m_plan.newRows.size()].row;
     m_failed = true;
-    m_error = QStringLiteral("第%1行: %2").arg(row + 1).arg(e.message());
+    if (failedAt < total()) {
+      const int row = failedAt < m_plan.newRows.size() ? m_plan.newRows[failedAt]
+                                                       : m_plan.duplicates[failedAt - m_plan.newRows.size()].row;
+      m_error = QStringLiteral("第%1行: %2").arg(row + 1).arg(e.message());
+    } else {
+      m_error = e.message();  // the mark or the commit, not a row
+    }
     // The rows before the refused one stay: write them again on their own.
     m_added = added;
     m_updated = updated;
     try {
-      writeRange(first, failedAt, &at);
+      if (failedAt > first) writeRange(first, failedAt, &at);
       m_done = failedAt;
     } catch (const DbError& again) {
       m_added = added;

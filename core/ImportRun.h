@@ -57,7 +57,9 @@ class ImportRun {
   // Writes the next rows in one transaction. Returns true while rows remain
   // and nothing failed.
   bool step();
-  bool finished() const { return m_failed || m_done >= total(); }
+  // The first step also clears every record's mark, so a run without
+  // rows still takes one step.
+  bool finished() const { return m_failed || (m_cleared && m_done >= total()); }
 
   int done() const { return m_done; }
   int total() const { return static_cast<int>(m_plan.newRows.size() + m_plan.duplicates.size()); }

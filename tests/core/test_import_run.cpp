@@ -213,6 +213,20 @@ TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
   EXPECT_TRUE(q.value(QStringLiteral("TextColor")).isNull()) << "not an integer: left unset";
 }
 
+TEST_P(ImportRunTest, RunWithoutRowsStillClearsTheMark) {
+  const QString marked =
+      vmtest::CustomerBuilder(db()).name(QStringLiteral("旧")).field(QStringLiteral("IsSelect"), 1).insert();
+  ImportPlan plan;
+  plan.table = sheet({{QStringLiteral("姓名")}});
+  plan.mapping = mapped(plan.table);
+  ImportRun run(db(), session, plan);
+  EXPECT_FALSE(run.finished());
+  EXPECT_FALSE(run.step());
+  EXPECT_TRUE(run.finished());
+  EXPECT_FALSE(run.failed());
+  EXPECT_EQ(stored(marked, QStringLiteral("IsSelect")).toInt(), 0) << "the group step then files nothing";
+}
+
 TEST_P(ImportRunTest, DuplicatesUpdatedOrAppendedOnlyWithTheRight) {
   const QString a = vmtest::CustomerBuilder(db())
                         .name(QStringLiteral("Alice"))
