@@ -1,0 +1,163 @@
+#include "core/ImportDuplicates.h"
+
+#include "core/ImportMapping.h"
+#include "core/ImportTable.h"
+#include "core/PersonName.h"
+#include "core/Session.h"
+#include "core/SubstringSearch.h"
+#include "platform/Query.h"
+
+#include <QSet>
+
+namespace vm {
+
+const QString kNameNotMappedMessage = QStringLiteral("姓名必须为相应的映射字段名，请按上一步进行映射。");
+
+QString RuleField(DuplicateRule rule) {
+  static const char* const names[RuleCount] = {"ClientName", "COTel", "MobileTel", "Email", "COName", "COAddress"};
+  return QString::fromLatin1(names[rule]);
+}
+
+QStringList RuleCaptions(Database& conn) {
+  QStringList captions(RuleCount);
+  QList<bool> set(RuleCount, false);
+  Query q(conn);
+  q.open(QStringLiteral("SELECT OldFieldName,DisplayName FROM VIEWCFG"));
+  while (q.next()) {
+    const QString field = q.text(QStringLiteral("OldFieldName"));
+    for (int r = 0; r < RuleCount; ++r) {
+      if (!set[r] && field.compare(RuleField(DuplicateRule(r)), Qt::CaseInsensitive) == 0) {
+        captions[r] = PadPersonName(q.text(QStringLiteral("DisplayName")));
+        set[r] = true;
+      }
+    }
+  }
+  return captions;
+}
+
+QString VisibleRecordsCondition(const Session& session, QVariantList* params) {
+  params->append(session.Range);
+  // The filter is built by BuildUserFilter with its owners quoted.
+  if (!session.UserFilter.trimmed().isEmpty())
+    return QStringLiteral("(RangeEdit < ?) AND (") + session.UserFilter + QStringLiteral(")");
+  params->append(session.UserID);
+  return QStringLiteral("(RangeEdit < ?) AND (UserID = ?)");
+}
+
+namespace {
+
+QString Folded(const QString& text) { return text.toCaseFolded(); }
+
+}  // namespace
+
+bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& table, const ImportMapping& mapping,
+                     const DuplicateRules& rules, DuplicateResult* result) {
+  *result = DuplicateResult();
+  int column[RuleCount];
+  for (int r = 0; r < RuleCount; ++r) column[r] = mapping.columnOf(RuleField(DuplicateRule(r)));
+  if (column[RuleName] < 0) return false;
+
+  // Rows with a name take part; the name cell as read (a spreadsheet's not
+  // trimmed, so spaces make a name differ).
+  QList<ImportRecord> named;
+  for (int row = 1; row < table.rowCount(); ++row) {
+    const QString name = table.cell(column[RuleName], row);
+    if (!name.isEmpty()) named.append({row, name});
+  }
+  if (rules.checkNone) {
+    result->newRecords = named;
+    return true;
+  }
+  bool any = false;
+  for (int r = 0; r < RuleCount; ++r) any = any || (rules.on[r] && column[r] >= 0);
+  if (!any) {
+    result->newRecords = named;
+    return true;
+  }
+
+  // The stored values, read once.
+  QSet<QString> names, emails, coNames, coAddresses;
+  QString phones;
+  QVariantList params;
+  const QString where = VisibleRecordsCondition(session, &params);
+  Query q(conn);
+  q.open(QStringLiteral("SELECT ClientName,COTel,Email,MobileTel,COName,COAddress,COFax,HomeTel,HomeFax,MobileTel2,"
+                        "MoveTel FROM CLIENTINFO WHERE ") +
+             where,
+         params);
+  const int cName = q.columnIndex(QStringLiteral("ClientName"));
+  const int cEmail = q.columnIndex(QStringLiteral("Email"));
+  const int cCoName = q.columnIndex(QStringLiteral("COName"));
+  const int cCoAddress = q.columnIndex(QStringLiteral("COAddress"));
+  const int phoneColumns[] = {q.columnIndex(QStringLiteral("MobileTel")),  q.columnIndex(QStringLiteral("COTel")),
+                              q.columnIndex(QStringLiteral("MobileTel2")), q.columnIndex(QStringLiteral("MoveTel")),
+                              q.columnIndex(QStringLiteral("HomeTel")),    q.columnIndex(QStringLiteral("HomeFax")),
+                              q.columnIndex(QStringLiteral("COFax"))};
+  const bool wantPhones =
+      (rules.on[RuleTel] && column[RuleTel] >= 0) || (rules.on[RuleMobile] && column[RuleMobile] >= 0);
+  auto keep = [&q](QSet<QString>& set, int c, bool wanted) {
+    if (!wanted) return;
+    const QString v = q.value(c).toString();
+    if (!v.isEmpty()) set.insert(Folded(v));
+  };
+  while (q.next()) {
+    keep(names, cName, rules.on[RuleName]);
+    keep(emails, cEmail, rules.on[RuleEmail] && column[RuleEmail] >= 0);
+    keep(coNames, cCoName, rules.on[RuleCoName] && column[RuleCoName] >= 0);
+    keep(coAddresses, cCoAddress, rules.on[RuleCoAddress] && column[RuleCoAddress] >= 0);
+    if (wantPhones) {
+      for (int c : phoneColumns) {
+        const QString v = q.value(c).toString();
+        if (v.isEmpty()) continue;
+        phones += v;
+        phones += QLatin1Char(',');
+      }
+    }
+  }
+
+  QSet<int> duplicate;
+  auto textRule = [&](DuplicateRule rule, const QSet<QString>& stored) {
+    if (!rules.on[rule] || column[rule] < 0) return;
+    for (const ImportRecord& rec : named) {
+      const QString v = table.cell(column[rule], rec.row);
+      if (!v.isEmpty() && stored.contains(Folded(v))) duplicate.insert(rec.row);
+    }
+  };
+  textRule(RuleEmail, emails);
+  textRule(RuleCoAddress, coAddresses);
+  textRule(RuleCoName, coNames);
+  textRule(RuleName, names);
+  // Phone rules: any comma-separated piece found inside the stored phone
+  // text; all pieces of both rules sought in one pass.
+  if (wantPhones) {
+    SubstringSearch search;
+    QList<QPair<int, int>> pieceRows;  // pattern number, row
+    for (DuplicateRule rule : {RuleTel, RuleMobile}) {
+      if (!rules.on[rule] || column[rule] < 0) continue;
+      for (const ImportRecord& rec : named) {
+        const QString v = table.cell(column[rule], rec.row);
+        if (v.isEmpty()) continue;
+        for (const QString& piece : v.split(QLatin1Char(',')))
+          if (!piece.isEmpty()) pieceRows.append({search.add(piece), rec.row});
+      }
+    }
+    const std::vector<bool> found = search.findIn(phones);
+    for (const auto& [pattern, row] : pieceRows)
+      if (found[size_t(pattern)]) duplicate.insert(row);
+  }
+
+  for (const ImportRecord& rec : named)
+    (duplicate.contains(rec.row) ? result->duplicates : result->newRecords).append(rec);
+  return true;
+}
+
+QString MergeValue(const QString& stored, const QString& incoming) {
+  if (stored.isEmpty() && !incoming.isEmpty()) return incoming;
+  if (incoming.isEmpty() || incoming == stored) return stored;
+  QString merged = stored;
+  for (const QString& piece : incoming.split(QLatin1Char(',')))
+    if (!stored.contains(piece)) merged += QLatin1Char(',') + piece;
+  return merged;
+}
+
+}  // namespace vm

@@ -1,0 +1,343 @@
+#include "core/ImportRun.h"
+
+#include "core/DbHelpers.h"
+#include "platform/Clock.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+
+#include <QSqlError>
+
+namespace vm {
+
+namespace {
+
+const QString kUngrouped = QStringLiteral("未分组记录");
+
+bool Is(const QString& field, const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool IsDateField(const QString& f) { return Is(f, "Birthday") || Is(f, "ComDay") || Is(f, "InputDate"); }
+bool IsMemoField(const QString& f) { return Is(f, "Remark") || Is(f, "CORemark"); }
+
+QVariant NullDate() { return QVariant(QMetaType::fromType<QDate>()); }
+
+// yyyy-mm-dd, with or without a time after it (read by hand: this runs
+// for every imported row).
+QDate ParseDate(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.size() < 10 || (t.size() > 10 && t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T'))) return {};
+  if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-')) return {};
+  auto number = [&t](int from, int count, bool* ok) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+      const char16_t c = t[i].unicode();
+      if (c < '0' || c > '9') *ok = false;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  bool ok = true;
+  const int y = number(0, 4, &ok);
+  const int m = number(5, 2, &ok);
+  const int d = number(8, 2, &ok);
+  return ok ? QDate(y, m, d) : QDate();
+}
+
+QString MemoText(const QString& cell) {
+  if (!cell.contains(QChar(6))) return cell;
+  QString text = cell;
+  return text.replace(QChar(6), QLatin1String("\r\n"));
+}
+
+int IntegerOr(const QString& text, int fallback, bool* ok = nullptr) {
+  bool good = false;
+  const int n = text.trimmed().toInt(&good);
+  if (ok) *ok = good;
+  return good ? n : fallback;
+}
+
+}  // namespace
+
+namespace {
+
+enum class FieldKind { Plain, ClassView, Date, InputDate, Memo, RangeEdit, TextColor };
+
+FieldKind KindOf(const QString& field) {
+  if (Is(field, "ClassView")) return FieldKind::ClassView;
+  if (Is(field, "InputDate")) return FieldKind::InputDate;
+  if (IsDateField(field)) return FieldKind::Date;
+  if (IsMemoField(field)) return FieldKind::Memo;
+  if (Is(field, "RangeEdit")) return FieldKind::RangeEdit;
+  if (Is(field, "TextColor")) return FieldKind::TextColor;
+  return FieldKind::Plain;
+}
+
+QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, const QDate& today, bool* set) {
+  *set = true;
+  switch (kind) {
+    case FieldKind::Plain:
+      return cell;
+    case FieldKind::ClassView:
+      return cell.isEmpty() ? kUngrouped : cell;
+    case FieldKind::Date:
+    case FieldKind::InputDate: {
+      if (cell.isEmpty() && fileKind == ImportFileKind::Spreadsheet) return NullDate();
+      const QDate d = ParseDate(cell);
+      if (d.isValid()) return d;
+      return kind == FieldKind::InputDate ? QVariant(today) : NullDate();
+    }
+    case FieldKind::Memo:
+      return MemoText(cell);
+    case FieldKind::RangeEdit:
+      return IntegerOr(cell, 0);
+    case FieldKind::TextColor: {
+      bool ok = false;
+      const int n = IntegerOr(cell, 0, &ok);
+      *set = ok;
+      return n;
+    }
+  }
+  return cell;
+}
+
+}  // namespace
+
+QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set) {
+  return NewValue(KindOf(field), cell, kind, today, set);
+}
+
+QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
+                        DuplicateMode mode, bool* set) {
+  *set = true;
+  if (IsDateField(field)) {
+    if (cell.isEmpty() && kind == ImportFileKind::Spreadsheet) return NullDate();
+    const QDate d = ParseDate(cell);
+    if (d.isValid()) return d;
+    *set = !Is(field, "InputDate");  // a date that cannot be stored leaves InputDate as it is
+    return NullDate();
+  }
+  if (IsMemoField(field)) {
+    const QString value = MemoText(cell);
+    if (mode == DuplicateMode::Update) return value;
+    const QString old = stored.toString();
+    if (value.isEmpty() || value == old) {
+      *set = false;
+      return {};
+    }
+    return old.isEmpty() ? value : old + QLatin1Char(',') + value;
+  }
+  if (Is(field, "RangeEdit")) return IntegerOr(cell, 0);
+  if (Is(field, "TextColor")) {
+    bool ok = false;
+    const int n = IntegerOr(cell, 0, &ok);
+    *set = ok;
+    return n;
+  }
+  if (mode == DuplicateMode::Update) return cell;
+  return MergeValue(stored.toString(), cell);
+}
+
+bool MayUpdateRecords(Database& conn, const Session& session) {
+  return QueryScalar(conn, QStringLiteral("SELECT COUNT(*) FROM RightGroup WHERE ModuleID = ? AND CategoryID = ?"),
+                     {session.RightModule, 103})
+             .toInt() > 0;
+}
+
+ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
+    : m_conn(conn), m_session(session), m_plan(std::move(plan)), m_today(Clock::currentDate()) {
+  if (!m_plan.mayUpdate) m_plan.duplicates.clear();
+  // Preset values first; a mapped column of the same field takes its place.
+  m_newColumns = {QStringLiteral("ClientID"),  QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
+                  QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"),  QStringLiteral("UserID"),
+                  QStringLiteral("ClassView")};
+  m_newCells = QList<int>(m_newColumns.size(), -1);
+  for (const LocalField& f : m_plan.mapping.local()) {
+    if (!f.mapped()) continue;
+    // The mark of the run's own records and the key are not the file's.
+    if (Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
+    int i = -1;
+    for (int k = 0; k < m_newColumns.size() && i < 0; ++k)
+      if (Is(m_newColumns[k], f.oldFieldName.toLatin1().constData())) i = k;
+    if (i < 0) {
+      m_newColumns.append(f.oldFieldName);
+      m_newCells.append(f.mappedColumn);
+    } else {
+      m_newCells[i] = f.mappedColumn;
+    }
+  }
+  for (const QString& column : m_newColumns) m_newKinds.append(static_cast<int>(KindOf(column)));
+}
+
+bool ImportRun::step() {
+  if (finished()) return false;
+  const int first = m_done;
+  const int last = std::min(total(), first + kRowsPerTransaction);
+  const int added = m_added;
+  const int updated = m_updated;
+  int at = first;
+  try {
+    writeRange(first, last, &at);
+  } catch (const DbError& e) {
+    const int failedAt = at;
+    m_failed = true;
+    if (failedAt < total()) {
+      const int row = failedAt < m_plan.newRows.size() ? m_plan.newRows[failedAt]
+                                                       : m_plan.duplicates[failedAt - m_plan.newRows.size()].row;
+      m_error = QStringLiteral("第%1行: %2").arg(row + 1).arg(e.message());
+    } else {
+      m_error = e.message();  // the mark or the commit, not a row
+    }
+    // The rows before the refused one stay: write them again on their own.
+    m_added = added;
+    m_updated = updated;
+    try {
+      if (failedAt > first) writeRange(first, failedAt, &at);
+      m_done = failedAt;
+    } catch (const DbError& again) {
+      m_added = added;
+      m_updated = updated;
+      m_done = first;
+      m_error += QLatin1Char('\n') + again.message();
+    }
+    return false;
+  }
+  m_done = last;
+  return !finished();
+}
+
+void ImportRun::writeRange(int from, int to, int* at) {
+  Transaction tx(m_conn);
+  if (!m_cleared) m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 0"));
+  for (*at = from; *at < to; ++*at) writeItem(*at);
+  tx.commit();
+  m_cleared = true;
+}
+
+void ImportRun::writeItem(int index) {
+  if (index < m_plan.newRows.size()) {
+    addRecord(m_plan.newRows[index]);
+  } else {
+    updateDuplicate(m_plan.duplicates[index - m_plan.newRows.size()]);
+  }
+}
+
+void ImportRun::addRecord(int row) {
+  if (!m_insert) {
+    QString sql = QStringLiteral("INSERT INTO CLIENTINFO (") + m_newColumns.join(QLatin1Char(',')) +
+                  QStringLiteral(") VALUES (") + QStringList(m_newColumns.size(), QStringLiteral("?")).join(',') +
+                  QStringLiteral(")");
+    m_insert = std::make_unique<QSqlQuery>(m_conn.handle());
+    if (!m_insert->prepare(m_conn.translate(sql))) {
+      const QString message = m_insert->lastError().text();
+      m_insert.reset();
+      throw DbError(message, sql);
+    }
+  }
+  const ImportFileKind kind = m_plan.table.kind;
+  QVariantList values = {NewGuidText(), m_today, 1, 0, 0, m_session.UserID, kUngrouped};
+  for (int i = 0; i < m_newColumns.size(); ++i) {
+    if (m_newCells[i] < 0) continue;
+    bool set = true;
+    const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]), TrimCell(m_plan.table.cell(m_newCells[i], row)),
+                                kind, m_today, &set);
+    if (i < values.size()) {
+      if (set) values[i] = v;
+    } else {
+      values.append(set ? v : QVariant());
+    }
+  }
+  const QVariantList params = ToEngineParams(values, m_conn.engine());
+  for (int i = 0; i < params.size(); ++i) m_insert->bindValue(i, params[i]);
+  if (!m_insert->exec()) throw DbError(m_insert->lastError().text(), m_insert->lastQuery());
+  ++m_added;
+}
+
+QString ImportRun::lookupCondition(const ImportRecord& record, QVariantList* params) const {
+  const ImportTable& t = m_plan.table;
+  if (t.kind == ImportFileKind::CommaText) {
+    params->append(record.name);
+    return QStringLiteral("ClientName = ?");
+  }
+  // A spreadsheet's duplicate is found by any checked rule that has a
+  // column; texts are bound, phone pieces matched literally.
+  QStringList terms;
+  const DuplicateRules& rules = m_plan.rules;
+  auto cellOf = [&](DuplicateRule rule) {
+    const int c = m_plan.mapping.columnOf(RuleField(rule));
+    return c < 0 ? QString() : TrimCell(t.cell(c, record.row));
+  };
+  if (rules.on[RuleName]) {
+    terms << QStringLiteral("(ClientName = ?)");
+    params->append(record.name);
+  }
+  QStringList pieces;
+  for (DuplicateRule rule : {RuleTel, RuleMobile}) {
+    const QString v = rules.on[rule] ? cellOf(rule) : QString();
+    if (!v.isEmpty()) pieces += v.split(QLatin1Char(','));
+  }
+  static const char* const phoneFields[] = {"COTel",   "COFax",   "MobileTel", "MobileTel2",
+                                            "MoveTel", "HomeTel", "HomeFax"};
+  for (const QString& p : pieces) {
+    if (p.isEmpty()) continue;
+    QString escaped = p;
+    escaped.replace(QLatin1String("!"), QLatin1String("!!"))
+        .replace(QLatin1String("%"), QLatin1String("!%"))
+        .replace(QLatin1String("_"), QLatin1String("!_"));
+    for (const char* f : phoneFields) {
+      terms << QStringLiteral("(%1 LIKE ? ESCAPE '!')").arg(QLatin1String(f));
+      params->append(QLatin1Char('%') + escaped + QLatin1Char('%'));
+    }
+  }
+  for (DuplicateRule rule : {RuleEmail, RuleCoName, RuleCoAddress}) {
+    const QString v = rules.on[rule] ? cellOf(rule) : QString();
+    if (v.isEmpty()) continue;
+    terms << QStringLiteral("(%1 = ?)").arg(RuleField(rule));
+    params->append(v);
+  }
+  return terms.join(QStringLiteral(" OR "));
+}
+
+void ImportRun::updateDuplicate(const ImportRecord& record) {
+  QVariantList params;
+  const QString visible = VisibleRecordsCondition(m_session, &params);
+  QVariantList lookupParams;
+  const QString condition = lookupCondition(record, &lookupParams);
+  if (condition.isEmpty()) return;
+  params += lookupParams;
+  Query q(m_conn);
+  q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE (") + visible + QStringLiteral(") AND (") + condition +
+             QStringLiteral(")"),
+         params);
+  if (!q.next()) return;
+  const QString clientId = q.text(QStringLiteral("ClientID"));
+  QVariantList stored;
+  QStringList fields;
+  QList<int> cells;
+  for (const LocalField& f : m_plan.mapping.local()) {
+    if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
+    const int c = q.columnIndex(f.oldFieldName);
+    if (c < 0) continue;
+    fields << f.oldFieldName;
+    cells << f.mappedColumn;
+    stored << q.value(c);
+  }
+  // A comma-separated file's duplicate is written only when its name is
+  // stored exactly once.
+  if (m_plan.table.kind == ImportFileKind::CommaText && q.next()) return;
+  QStringList sets;
+  QVariantList values;
+  for (int i = 0; i < fields.size(); ++i) {
+    bool set = true;
+    const QVariant v = DuplicateValue(fields[i], TrimCell(m_plan.table.cell(cells[i], record.row)), stored[i],
+                                      m_plan.table.kind, m_plan.mode, &set);
+    if (!set) continue;
+    sets << fields[i] + QStringLiteral(" = ?");
+    values << v;
+  }
+  if (sets.isEmpty()) return;
+  values << clientId;
+  m_conn.execute(
+      QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
+      values);
+  ++m_updated;
+}
+
+}  // namespace vm

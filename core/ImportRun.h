@@ -1,0 +1,94 @@
+#pragma once
+// The import run: new records added and duplicates updated or appended to,
+// a few hundred rows per transaction so the wizard can show progress and
+// honour a stop between them.
+//
+// New records are marked with IsSelect = 1 (the mark is cleared on every
+// record first), so the group step that follows files exactly them.
+// A row the database refuses ends the run: the rows before it stay, the
+// message names the row and gives the engine's words.
+
+#include "core/ImportDuplicates.h"
+#include "core/ImportMapping.h"
+#include "core/ImportTable.h"
+#include "core/Session.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace vm {
+
+class Database;
+
+enum class DuplicateMode { Update = 1, Append = 2 };
+
+struct ImportPlan {
+  ImportTable table;
+  ImportMapping mapping;
+  QList<int> newRows;              // rows of the table to add
+  QList<ImportRecord> duplicates;  // rows to write into their stored record
+  DuplicateRules rules;            // the lookup of a spreadsheet's duplicates
+  DuplicateMode mode = DuplicateMode::Update;
+  bool mayUpdate = false;  // right 103; without it no duplicate is written
+};
+
+// The value a new record's field gets from a cell (already trimmed), by
+// the field's kind. `set` false: the field keeps its preset value.
+QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set);
+// The value a duplicate's field gets; `stored` is its stored value.
+QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
+                        DuplicateMode mode, bool* set);
+
+// Right 103 (changing customer records) of the session's rights group:
+// updating duplicates needs it. Throws DbError.
+bool MayUpdateRecords(Database& conn, const Session& session);
+
+class ImportRun {
+ public:
+  static constexpr int kRowsPerTransaction = 500;
+
+  ImportRun(Database& conn, const Session& session, ImportPlan plan);
+
+  // Writes the next rows in one transaction. Returns true while rows remain
+  // and nothing failed.
+  bool step();
+  // The first step also clears every record's mark, so a run without
+  // rows still takes one step.
+  bool finished() const { return m_failed || (m_cleared && m_done >= total()); }
+
+  int done() const { return m_done; }
+  int total() const { return static_cast<int>(m_plan.newRows.size() + m_plan.duplicates.size()); }
+  int added() const { return m_added; }
+  int updated() const { return m_updated; }
+  bool failed() const { return m_failed; }
+  QString errorString() const { return m_error; }
+
+ private:
+  void writeRange(int from, int to, int* at);
+  void writeItem(int index);
+  void addRecord(int row);
+  void updateDuplicate(const ImportRecord& record);
+  QString lookupCondition(const ImportRecord& record, QVariantList* params) const;
+
+  Database& m_conn;
+  Session m_session;
+  ImportPlan m_plan;
+  QDate m_today;
+  QStringList m_newColumns;             // the INSERT's columns
+  QList<int> m_newCells;                // the column of the file for each, -1 for a preset
+  QList<int> m_newKinds;                // the value rule of each
+  std::unique_ptr<QSqlQuery> m_insert;  // prepared once for the run
+  bool m_cleared = false;
+  int m_done = 0;
+  int m_added = 0;
+  int m_updated = 0;
+  bool m_failed = false;
+  QString m_error;
+};
+
+}  // namespace vm

@@ -1,0 +1,39 @@
+#include "core/ImportTable.h"
+
+#include "platform/CommaTextReader.h"
+#include "platform/SpreadsheetReader.h"
+
+namespace vm {
+
+QString TrimCell(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin] <= QChar(' ')) ++begin;
+  while (end > begin && text[end - 1] <= QChar(' ')) --end;
+  return text.mid(begin, end - begin);
+}
+
+bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error) {
+  *table = ImportTable();
+  table->kind = kind;
+  if (kind == ImportFileKind::Spreadsheet) {
+    SpreadsheetReader reader;
+    if (!reader.open(path)) {
+      if (error) *error = reader.errorString();
+      return false;
+    }
+    table->columnCount = reader.columnCount();
+    table->rows = reader.takeRows();
+    return true;
+  }
+  CommaTextReader reader;
+  if (!reader.open(path)) {
+    if (error) *error = reader.errorString();
+    return false;
+  }
+  table->columnCount = reader.columnCount() + 1;
+  table->rows.reserve(reader.records().size());
+  for (const QStringList& record : reader.records()) table->rows.append(QStringList(QString()) + record);
+  return true;
+}
+
+}  // namespace vm

@@ -1,0 +1,34 @@
+#pragma once
+// Many short patterns sought in one long text in a single pass over it
+// (Aho–Corasick): the duplicate check's phone pieces against every stored
+// telephone number at once.
+
+#include <QList>
+#include <QString>
+
+#include <unordered_map>
+#include <vector>
+
+namespace vm {
+
+class SubstringSearch {
+ public:
+  // Adds a pattern and returns its number; an empty pattern never matches.
+  int add(const QString& pattern);
+  // Marks, for each pattern, whether it occurs anywhere inside `text`
+  // (case-sensitive); the result is indexed by pattern number.
+  std::vector<bool> findIn(const QString& text);
+
+ private:
+  struct Node {
+    std::unordered_map<char16_t, int> next;
+    int fail = 0;
+    std::vector<int> ends;  // patterns ending here
+  };
+  void build();
+  std::vector<Node> m_nodes{Node()};
+  int m_patterns = 0;
+  bool m_built = false;
+};
+
+}  // namespace vm

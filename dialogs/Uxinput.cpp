@@ -1,0 +1,742 @@
+#include "dialogs/Uxinput.h"
+
+#include "controls/mbCheckTreeView.h"
+#include "core/AutoGroups.h"
+#include "core/ConfigFile.h"
+#include "core/GroupRecords.h"
+#include "core/ImportGroups.h"
+#include "core/ImportRun.h"
+#include "platform/AppPaths.h"
+#include "platform/Database.h"
+#include "platform/Shell.h"
+#include "platform/ui/HelpTopic.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+const QString kStopQuestion =
+    QStringLiteral("系统没有完成工作,确定在中断操作吗?\r\n\r\n注意:如果是导入现在中断则不能加入到选中的分组中!");
+const QString kFinished = QStringLiteral("已经完成数据的导入!");
+const int kRowRole = Qt::UserRole + 1;
+
+// The form's texts break lines with "\r" alone too; labels need "\n".
+QString Lines(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QGroupBox* NoteBox(QLabel* label, QWidget* parent) {
+  auto* box = new QGroupBox(QStringLiteral(" 说明 "), parent);
+  auto* l = new QVBoxLayout(box);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  l->addWidget(label);
+  return box;
+}
+
+void CheckAll(QListWidget* list, bool on) {
+  for (int i = 0; i < list->count(); ++i) {
+    QListWidgetItem* item = list->item(i);
+    if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+}  // namespace
+
+// ---- field lists ----------------------------------------------------------
+
+const QString TImportFieldList::kMimeType = QStringLiteral("application/x-vomarkcrm-import-field");
+
+TImportFieldList::TImportFieldList(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setDropIndicatorShown(false);
+  header()->setSectionsMovable(false);
+}
+
+void TImportFieldList::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    m_pressed = item ? indexOfTopLevelItem(item) : -1;
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+
+QMimeData* TImportFieldList::mimeData(const QList<QTreeWidgetItem*>&) const {
+  auto* data = new QMimeData;
+  data->setData(kMimeType, objectName().toUtf8());
+  return data;
+}
+
+void TImportFieldList::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasFormat(kMimeType)) event->acceptProposedAction();
+}
+
+void TImportFieldList::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasFormat(kMimeType)) event->acceptProposedAction();
+}
+
+void TImportFieldList::dropEvent(QDropEvent* event) {
+  // Only a drop from the other list counts; the lists change through the
+  // wizard, never by Qt moving items.
+  const QString origin = QString::fromUtf8(event->mimeData()->data(kMimeType));
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+  if (origin.isEmpty() || origin == objectName()) return;
+  auto* source = parentWidget() ? parentWidget()->window()->findChild<TImportFieldList*>(origin) : nullptr;
+  if (!source || source == this) return;
+  QTreeWidgetItem* target = itemAt(event->position().toPoint());
+  emit fieldDropped(source, source->pressedIndex(), target ? indexOfTopLevelItem(target) : -1);
+}
+
+// ---- wizard ---------------------------------------------------------------
+
+TFxinput::TFxinput(Database& conn, const Session& session, QWidget* parent)
+    : TWizardFrame(parent), m_conn(conn), m_session(session) {
+  setObjectName(QStringLiteral("Fxinput"));
+  setWindowTitle(QStringLiteral("导入向导"));
+  buildPages();
+  resize(620, 500);
+}
+
+void TFxinput::buildPages() {
+  // Page 0: kind of file.
+  auto* p0 = new QWidget;
+  ListBoxFile = new QListWidget(p0);
+  ListBoxFile->setObjectName(QStringLiteral("ListBoxFile"));
+  LabelRead = new QLabel(p0);
+  LabelRead->setObjectName(QStringLiteral("LabelRead"));
+  auto* l0 = new QVBoxLayout(p0);
+  l0->addWidget(ListBoxFile, 1);
+  l0->addWidget(NoteBox(LabelRead, p0), 1);
+  connect(ListBoxFile, &QListWidget::currentRowChanged, this, [this] { ListBoxFileClick(); });
+  addPage(p0, QStringLiteral("选择格式"), QStringLiteral("请选择要导入的文件格式"));
+
+  // Page 1: the file.
+  auto* p1 = new QWidget;
+  BtnBrowse = new QPushButton(QStringLiteral("浏览(&R)..."), p1);
+  BtnBrowse->setObjectName(QStringLiteral("BtnBrowse"));
+  EditFileName = new QLineEdit(p1);
+  EditFileName->setObjectName(QStringLiteral("EditFileName"));
+  EditFileName->setReadOnly(true);
+  EditFileName->setEnabled(false);
+  Label8 = new QLabel(p1);
+  Label8->setObjectName(QStringLiteral("Label8"));
+  auto* row1 = new QHBoxLayout;
+  row1->addWidget(EditFileName, 1);
+  row1->addWidget(BtnBrowse);
+  auto* l1 = new QVBoxLayout(p1);
+  l1->addLayout(row1);
+  l1->addWidget(NoteBox(Label8, p1), 1);
+  connect(BtnBrowse, &QPushButton::clicked, this, [this] { BtnBrowseClick(); });
+  addPage(p1, QStringLiteral("选择文件"), QStringLiteral("请点击浏览选择要导入的文件"));
+
+  // Page 2: mapping.
+  auto* p2 = new QWidget;
+  ListViewOld = new TImportFieldList(p2);
+  ListViewOld->setObjectName(QStringLiteral("ListViewOld"));
+  ListViewOld->setHeaderLabels({QStringLiteral("字段名"), QStringLiteral("索引号")});
+  ListViewNew = new TImportFieldList(p2);
+  ListViewNew->setObjectName(QStringLiteral("ListViewNew"));
+  ListViewNew->setHeaderLabels({QStringLiteral("本地字段名"), QStringLiteral("映射字段名")});
+  auto* oldBox = new QGroupBox(QStringLiteral(" 外部文件字段名:"), p2);
+  (new QVBoxLayout(oldBox))->addWidget(ListViewOld);
+  auto* newBox = new QGroupBox(QStringLiteral(" 映射字段名:"), p2);
+  (new QVBoxLayout(newBox))->addWidget(ListViewNew);
+  BtnAutoMap = new QPushButton(QStringLiteral("自动映射"), p2);
+  BtnAutoMap->setObjectName(QStringLiteral("BtnAutoMap"));
+  BtnClearMap = new QPushButton(QStringLiteral("取消映射"), p2);
+  BtnClearMap->setObjectName(QStringLiteral("BtnClearMap"));
+  btnViewDemo = new QPushButton(QStringLiteral("查看演示"), p2);
+  btnViewDemo->setObjectName(QStringLiteral("btnViewDemo"));
+  auto* lists = new QHBoxLayout;
+  lists->addWidget(oldBox, 2);
+  lists->addWidget(newBox, 3);
+  auto* row2 = new QHBoxLayout;
+  row2->addStretch();
+  row2->addWidget(BtnAutoMap);
+  row2->addWidget(BtnClearMap);
+  row2->addWidget(btnViewDemo);
+  auto* l2 = new QVBoxLayout(p2);
+  l2->addLayout(lists, 1);
+  l2->addLayout(row2);
+  connect(BtnAutoMap, &QPushButton::clicked, this, [this] { BtnAutoMapClick(); });
+  connect(BtnClearMap, &QPushButton::clicked, this, [this] { BtnClearMapClick(); });
+  connect(btnViewDemo, &QPushButton::clicked, this, [this] { btnViewDemoClick(); });
+  connect(ListViewNew, &TImportFieldList::fieldDropped, this,
+          [this](TImportFieldList* source, int sourceIndex, int target) {
+            if (source == ListViewOld) ListViewNewDragDrop(sourceIndex, target);
+          });
+  connect(ListViewOld, &TImportFieldList::fieldDropped, this, [this](TImportFieldList* source, int sourceIndex, int) {
+    if (source == ListViewNew) ListViewOldDragDrop(sourceIndex);
+  });
+  addPage(p2, QStringLiteral("映射字段"),
+          QStringLiteral("请使用鼠标左键选中左边列表中的字段名拖拉至右边相对应的字段名下。"));
+
+  // Page 3: duplicate rules.
+  auto* p3 = new QWidget;
+  auto* rules = new QGroupBox(QStringLiteral("请选择规则"), p3);
+  auto* grid = new QGridLayout(rules);
+  static const char* const ruleNames[RuleCount] = {"CBoxNameCheck",  "CBoxTelCheck",    "CBoxMobCheck",
+                                                   "CBoxEmailCheck", "CBoxCoNameCheck", "CBoxCoAddrCheck"};
+  for (int r = 0; r < RuleCount; ++r) {
+    CBoxRule[r] = new QCheckBox(rules);
+    CBoxRule[r]->setObjectName(QLatin1String(ruleNames[r]));
+    CBoxRule[r]->setChecked(r == RuleName);
+    grid->addWidget(CBoxRule[r], r / 2, r % 2);
+  }
+  CBoxIsCheck = new QCheckBox(QStringLiteral("不检测并导入全部记录"), rules);
+  CBoxIsCheck->setObjectName(QStringLiteral("CBoxIsCheck"));
+  grid->addWidget(CBoxIsCheck, 3, 0, 1, 2);
+  connect(CBoxIsCheck, &QCheckBox::clicked, this, [this] {
+    for (QCheckBox* b : CBoxRule) b->setEnabled(!CBoxIsCheck->isChecked());
+  });
+  Label4 = new QLabel(
+      Lines(QStringLiteral(
+          "如选择姓名，则导入的记录将跟原来中记录的姓名比较。\r如果有相同，则为重复的记录。重复的记录只能更新。")),
+      p3);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  auto* l3 = new QVBoxLayout(p3);
+  l3->addWidget(rules);
+  l3->addWidget(NoteBox(Label4, p3), 1);
+  addPage(p3, QStringLiteral("检查重复"),
+          QStringLiteral("请选择是否要进行检查重复操作，如检查可按字段名来检查（可多选）"));
+
+  // Page 4: records.
+  auto* p4 = new QWidget;
+  auto recordBox = [p4](QGroupBox** box, QListWidget** list, QPushButton** none, QPushButton** all,
+                        const char* listName, const char* noneName, const char* allName) {
+    *box = new QGroupBox(p4);
+    *list = new QListWidget(*box);
+    (*list)->setObjectName(QLatin1String(listName));
+    *none = new QPushButton(QStringLiteral("全部取消"), *box);
+    (*none)->setObjectName(QLatin1String(noneName));
+    *all = new QPushButton(QStringLiteral("全部选择"), *box);
+    (*all)->setObjectName(QLatin1String(allName));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(*none);
+    buttons->addWidget(*all);
+    auto* l = new QVBoxLayout(*box);
+    l->addWidget(*list, 1);
+    l->addLayout(buttons);
+  };
+  recordBox(&GroupBoxNew, &CListBoxNewRecord, &BtnNewAS, &BtnNewAU, "CListBoxNewRecord", "BtnNewAS", "BtnNewAU");
+  recordBox(&GroupBoxReport, &CListBoxReportRecord, &BtnReportAS, &BtnReportAU, "CListBoxReportRecord", "BtnReportAS",
+            "BtnReportAU");
+  GroupBoxNew->setObjectName(QStringLiteral("GroupBoxNew"));
+  GroupBoxReport->setObjectName(QStringLiteral("GroupBoxReport"));
+  connect(BtnNewAU, &QPushButton::clicked, this, [this] { CheckAll(CListBoxNewRecord, true); });
+  connect(BtnNewAS, &QPushButton::clicked, this, [this] { CheckAll(CListBoxNewRecord, false); });
+  connect(BtnReportAU, &QPushButton::clicked, this, [this] { CheckAll(CListBoxReportRecord, true); });
+  connect(BtnReportAS, &QPushButton::clicked, this, [this] { CheckAll(CListBoxReportRecord, false); });
+  auto* modeBox = new QGroupBox(QStringLiteral(" 重复记录操作方式 "), p4);
+  RadioButton1 = new QRadioButton(QStringLiteral("更新成导入内容"), modeBox);
+  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+  RadioButton1->setChecked(true);
+  RadioButton2 = new QRadioButton(QStringLiteral("追加到原记录中"), modeBox);
+  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+  auto* modes = new QVBoxLayout(modeBox);
+  modes->addWidget(RadioButton1);
+  modes->addWidget(RadioButton2);
+  auto* note4 = new QGroupBox(QStringLiteral(" 说明 "), p4);
+  auto* label5 =
+      new QLabel(Lines(QStringLiteral("原有记录为 A,B \r\n(0571,6666)\r\n导入记录为 A,C\r\n(0571,8888)")), note4);
+  label5->setObjectName(QStringLiteral("Label5"));
+  auto* label6 = new QLabel(QStringLiteral("更新后"), note4);
+  label6->setObjectName(QStringLiteral("Label6"));
+  lblReplaceRead = new QLabel(Lines(QStringLiteral("A,C\r\n(0571,8888)")), note4);
+  lblReplaceRead->setObjectName(QStringLiteral("lblReplaceRead"));
+  auto* label7 = new QLabel(QStringLiteral("注:以小写逗号为分隔符"), note4);
+  label7->setObjectName(QStringLiteral("Label7"));
+  auto* notes = new QVBoxLayout(note4);
+  for (QLabel* l : {label5, label6, lblReplaceRead, label7}) notes->addWidget(l);
+  notes->addStretch();
+  connect(RadioButton1, &QRadioButton::clicked, this, [this] {
+    FDuplicateMode = 1;
+    lblReplaceRead->setText(Lines(QStringLiteral("A,C\r\n(0571,8888)")));
+  });
+  connect(RadioButton2, &QRadioButton::clicked, this, [this] {
+    FDuplicateMode = 2;
+    lblReplaceRead->setText(Lines(QStringLiteral("A,B,C\r\n(0571,6666,8888)")));
+  });
+  auto* side = new QVBoxLayout;
+  side->addWidget(modeBox);
+  side->addWidget(note4, 1);
+  auto* l4 = new QHBoxLayout(p4);
+  l4->addWidget(GroupBoxNew, 3);
+  l4->addWidget(GroupBoxReport, 3);
+  l4->addLayout(side, 2);
+  addPage(p4, QStringLiteral("选择导入或者更新"),
+          QStringLiteral("请选择对应要导入的记录名，打勾为导入。重复信息可按规格更新或追加"));
+
+  // Page 5: target group.
+  auto* p5 = new QWidget;
+  auto* groupBox = new QGroupBox(QStringLiteral(" 选择导入记录所在分组 "), p5);
+  rbSortAuto = new QRadioButton(QStringLiteral("按导入文件分组名自动添加"), groupBox);
+  rbSortAuto->setObjectName(QStringLiteral("rbSortAuto"));
+  rbSortAuto->setChecked(true);
+  rbSortCostom = new QRadioButton(QStringLiteral("全部记录导入到指定分组下"), groupBox);
+  rbSortCostom->setObjectName(QStringLiteral("rbSortCostom"));
+  CheckTVSort = new TmbCheckTreeView(groupBox);
+  CheckTVSort->setObjectName(QStringLiteral("CheckTVSort"));
+  CheckTVSort->SetOneCheck(true);
+  // Nodes are checked one by one; the root keeps no check box.
+  CheckTVSort->SetCanSyncNode(false);
+  connect(CheckTVSort, &TmbCheckTreeView::OnStateChange, this, [this] {
+    // One check clears the others, the root's box included: it has none.
+    if (QTreeWidgetItem* root = CheckTVSort->topLevelItem(0)) TmbCheckTreeView::SetStateIndex(root, 0);
+  });
+  CheckTVSort->setHeaderHidden(true);
+  CheckTVSort->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  CheckTVSort->hide();
+  auto* l5g = new QVBoxLayout(groupBox);
+  l5g->addWidget(rbSortAuto);
+  l5g->addWidget(rbSortCostom);
+  l5g->addWidget(CheckTVSort, 1);
+  auto* l5 = new QVBoxLayout(p5);
+  l5->addWidget(groupBox, 1);
+  connect(rbSortAuto, &QRadioButton::clicked, this, [this] {
+    FGroupMode = 1;
+    CheckTVSort->hide();
+  });
+  connect(rbSortCostom, &QRadioButton::clicked, this, [this] {
+    CheckTVSort->show();
+    FGroupMode = 2;
+    if (CheckTVSort->topLevelItemCount() == 0) FillGroupTree(CheckTVSort, QStringLiteral("总目录"));
+  });
+  addPage(p5, QStringLiteral("选择分组名称"),
+          QStringLiteral("请选择是要进行自动分组或者指定某一分组。自动分组需要原文件有分组名"));
+
+  // Page 6: the run.
+  auto* p6 = new QWidget;
+  LabelFinish = new QLabel(p6);
+  LabelFinish->setObjectName(QStringLiteral("LabelFinish"));
+  LabelFinish->setWordWrap(true);
+  GaugeF = new QProgressBar(p6);
+  GaugeF->setObjectName(QStringLiteral("GaugeF"));
+  GaugeF->setValue(0);
+  btnCheckPY = new QPushButton(QStringLiteral("自动添加姓名首字拼音"), p6);
+  btnCheckPY->setObjectName(QStringLiteral("btnCheckPY"));
+  // Its pinyin check is not part of this version: the button stays hidden.
+  btnCheckPY->hide();
+  auto* l6 = new QVBoxLayout(p6);
+  l6->addStretch();
+  l6->addWidget(LabelFinish);
+  l6->addWidget(GaugeF);
+  l6->addWidget(btnCheckPY, 0, Qt::AlignLeft);
+  l6->addStretch(2);
+  addPage(p6, QStringLiteral("导入操作"), QStringLiteral("请等待操作完成，如发生异常不能正确导入请检查文件格式"));
+}
+
+void TFxinput::showEvent(QShowEvent* event) {
+  TWizardFrame::showEvent(event);
+  if (m_started) return;
+  m_started = true;
+  InitRuleCaptions();
+  FDuplicateMode = 1;
+  FGroupMode = 1;
+  try {
+    m_mayUpdate = MayUpdateRecords(m_conn, m_session);
+  } catch (const DbError& e) {
+    m_mayUpdate = false;
+    showFailure(e.message());
+  }
+  startWizard();
+}
+
+void TFxinput::InitRuleCaptions() {
+  QStringList captions;
+  try {
+    captions = RuleCaptions(m_conn);
+  } catch (const DbError& e) {
+    showFailure(e.message());
+  }
+  for (int r = 0; r < RuleCount; ++r) CBoxRule[r]->setText(captions.value(r));
+}
+
+void TFxinput::showFailure(const QString& message) {
+  ShowMessageBox(message, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+}
+
+// ---- pages ----------------------------------------------------------------
+
+bool TFxinput::CanLeavePage(int FromPage, int ToPage) {
+  if (FromPage == 1 && ToPage == 2 && EditFileName->text().isEmpty()) {
+    ShowMessageBox(QStringLiteral("请点击浏览按钮，选择文件！"), QString(), QMessageBox::Information, QMessageBox::Ok,
+                   this);
+    return false;
+  }
+  return true;
+}
+
+void TFxinput::ChangePage(int FromPage, int ToPage) {
+  if (FromPage == 0 && ToPage == 0) {
+    ListBoxFile->clear();
+    ListBoxFile->addItems({QStringLiteral("导入Mircosoft Excel文件"), QStringLiteral("导入文本文件(以逗号分隔)")});
+    FFileKind = 1;
+    ListBoxFile->setCurrentRow(0);
+    ListBoxFileClick();
+  } else if (FromPage == 0 && ToPage == 1) {
+    Label8->setText(Lines(QStringLiteral(
+        "注意:请把您要导入的文件格式设置好。\r\n\r\n\r\n1、Excel文件第一行为字段名(内容不要留空及两字间有空格)\r\n2、"
+        "请把单元格格式全部设置为文本\r\n3、删除不要导入的列 \r\n4、单元格不要有格式(如合并单元格)\r\n5、"
+        "当前只支持2003及以下版本的Excel文件\r\n6、如格式不明，可先导出一个文件来参考或查看帮助说明")));
+  } else if (FromPage == 1 && ToPage == 2) {
+    ReadFile();
+  } else if (FromPage == 3 && ToPage == 4) {
+    CheckDuplicatesStep();
+  } else if (FromPage == 5 && ToPage == 6) {
+    if (m_imported) {
+      // A finished run is not repeated: its result stays on the page.
+      LabelFinish->setText(m_resultText);
+      btnNext->setEnabled(false);
+      return;
+    }
+    RunImport();
+  }
+}
+
+void TFxinput::ListBoxFileClick() {
+  if (ListBoxFile->currentRow() == 1) {
+    LabelRead->setText(
+        Lines(QStringLiteral("此格式为 Mircosoft 通讯录,OutLook 中\r常用的格式\r文件名后涰为 .csv ,或者 .txt")));
+    FFileKind = 2;
+  } else {
+    LabelRead->setText(Lines(
+        QStringLiteral(" Mircosoft Excel File "
+                       "文件中导入\r数据到通讯录中,以下是对Excel文件的要求:\r文件中的第一行必须为 字段名\rExcel文件为"
+                       "Office2003,XP,97格式,如果是Office2007\r请另存为office2003格式")));
+    FFileKind = 1;
+  }
+}
+
+void TFxinput::BtnBrowseClick() {
+  const QString filter = FFileKind == 1 ? QStringLiteral("Microsoft Office Excel (*.xls *.xlsx)")
+                                        : QStringLiteral("Microsoft Exchange(*.csv);;文本文件(以逗号分隔) (*.txt)");
+  const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+  if (!name.isEmpty()) EditFileName->setText(name);
+}
+
+void TFxinput::ReadFile() {
+  // Every pass from page 1 reads the file again; earlier mappings are lost
+  // and a new import may run.
+  m_imported = false;
+  m_resultText.clear();
+  QString error;
+  const ImportFileKind kind = FFileKind == 2 ? ImportFileKind::CommaText : ImportFileKind::Spreadsheet;
+  if (!ReadImportFile(EditFileName->text(), kind, &m_table, &error)) {
+    m_table = ImportTable();
+    showFailure(error);
+  }
+  QList<LocalField> local;
+  try {
+    local = LoadImportFields(m_conn);
+  } catch (const DbError& e) {
+    showFailure(e.message());
+  }
+  m_mapping.reset(HeaderFields(m_table), local);
+  m_mapping.autoMap();
+  FillLists();
+}
+
+void TFxinput::FillLists() {
+  ListViewOld->setUpdatesEnabled(false);
+  ListViewNew->setUpdatesEnabled(false);
+  ListViewOld->clear();
+  for (const ExternalField& f : m_mapping.external())
+    ListViewOld->addTopLevelItem(new QTreeWidgetItem({f.caption, QString::number(f.column)}));
+  ListViewNew->clear();
+  for (const LocalField& f : m_mapping.local()) {
+    auto* item = new QTreeWidgetItem({f.displayName, f.mappedCaption});
+    item->setData(0, Qt::UserRole, f.oldFieldName);
+    item->setData(1, Qt::UserRole, f.mapped() ? QString::number(f.mappedColumn) : QString());
+    ListViewNew->addTopLevelItem(item);
+  }
+  ListViewOld->setUpdatesEnabled(true);
+  ListViewNew->setUpdatesEnabled(true);
+}
+
+void TFxinput::BtnAutoMapClick() {
+  m_mapping.autoMap();
+  FillLists();
+}
+
+void TFxinput::BtnClearMapClick() {
+  m_mapping.clear();
+  FillLists();
+}
+
+void TFxinput::ListViewNewDragDrop(int oldIndex, int localIndex) {
+  btnNext->setEnabled(true);
+  if (m_mapping.map(oldIndex, localIndex)) FillLists();
+}
+
+void TFxinput::ListViewOldDragDrop(int localIndex) {
+  btnNext->setEnabled(true);
+  if (m_mapping.unmap(localIndex)) FillLists();
+}
+
+void TFxinput::btnViewDemoClick() {
+  const QString gif = JoinPath(ProgramFolder(), QStringLiteral("dat/fieldMap.gif"));
+  if (!QFileInfo(gif).isFile()) {
+    const QString page = MakerWebSite + QStringLiteral("help/fieldmap.html");
+    if (IsPlaceholderAddress(page)) {
+      ShowHelpTopic(QStringLiteral("fieldmap"), this);
+    } else {
+      ShellOpen(page);
+    }
+    return;
+  }
+  QDialog demo(this);
+  demo.setWindowTitle(windowTitle());
+  demo.setFixedSize(436, 340);
+  QPalette pal = demo.palette();
+  pal.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+  demo.setPalette(pal);
+  auto* picture = new QLabel(&demo);
+  picture->setFrameShape(QFrame::Panel);
+  picture->setFrameShadow(QFrame::Sunken);
+  picture->setGeometry(0, 0, 436, 340);
+  picture->setAlignment(Qt::AlignCenter);
+  QMovie movie(gif);
+  picture->setMovie(&movie);
+  movie.start();
+  auto* close = new QPushButton(QStringLiteral("关闭"), &demo);
+  close->resize(btnViewDemo->size());
+  close->move(436 - 20 - close->width(), 340 - 20 - close->height());
+  connect(close, &QPushButton::clicked, &demo, &QDialog::reject);
+  demo.exec();
+}
+
+void TFxinput::CheckDuplicatesStep() {
+  CListBoxNewRecord->clear();
+  CListBoxReportRecord->clear();
+  DuplicateRules rules;
+  rules.checkNone = CBoxIsCheck->isChecked();
+  for (int r = 0; r < RuleCount; ++r) rules.on[r] = CBoxRule[r]->isChecked();
+  DuplicateResult result;
+  bool named = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    named = CheckDuplicates(m_conn, m_session, m_table, m_mapping, rules, &result);
+  } catch (const DbError& e) {
+    QApplication::restoreOverrideCursor();
+    showFailure(e.message());
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  if (!named) {
+    ShowMessageBox(kNameNotMappedMessage, QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Ok, this);
+  }
+  for (const ImportRecord& r : result.newRecords) {
+    auto* item = new QListWidgetItem(r.name, CListBoxNewRecord);
+    item->setData(kRowRole, r.row);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+  }
+  // Without the right to change records the duplicates can only be seen.
+  for (const ImportRecord& r : result.duplicates) {
+    auto* item = new QListWidgetItem(r.name, CListBoxReportRecord);
+    item->setData(kRowRole, r.row);
+    if (m_mayUpdate) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
+    } else {
+      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    }
+  }
+  BtnReportAU->setEnabled(m_mayUpdate);
+  BtnReportAS->setEnabled(m_mayUpdate);
+  GroupBoxReport->setTitle(QStringLiteral("重复的记录 (%1)").arg(CListBoxReportRecord->count()));
+  GroupBoxNew->setTitle(QStringLiteral("无重复的记录 (%1)").arg(CListBoxNewRecord->count()));
+}
+
+void TFxinput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
+  tree->clear();
+  auto* root = new QTreeWidgetItem(tree, {rootCaption});
+  root->setData(0, Qt::UserRole, 0);
+  TmbCheckTreeView::SetStateIndex(root, 0);
+  QList<GroupChoice> groups;
+  try {
+    groups = ReadImportGroups(m_conn);
+  } catch (const DbError& e) {
+    showFailure(e.message());
+  }
+  // Children in ClassSort order below their parent, from the root down; a
+  // group whose parent is missing (or part of a cycle) is not reached.
+  std::function<void(QTreeWidgetItem*, int, int)> addChildren = [&](QTreeWidgetItem* node, int id, int depth) {
+    if (depth > 64) return;
+    for (const GroupChoice& g : groups) {
+      if (g.parentId != id || g.id == id) continue;
+      auto* child = new QTreeWidgetItem(node, {g.caption});
+      child->setData(0, Qt::UserRole, g.id);
+      TmbCheckTreeView::SetStateIndex(child, 1);
+      addChildren(child, g.id, depth + 1);
+    }
+  };
+  addChildren(root, 0, 0);
+  tree->expandAll();
+}
+
+// ---- the run --------------------------------------------------------------
+
+void TFxinput::RunImport() {
+  LabelFinish->setText(Lines(QStringLiteral("导入数据需要花几分钟时间\r请耐心等待!")));
+  GaugeF->setValue(0);
+  btnNext->setEnabled(false);
+  btnBack->setEnabled(false);
+  btnExit->setText(QStringLiteral("中止操作(&T)"));
+  btnExit->setProperty("tag", 1);
+  m_running = true;
+  FStopRequested = false;
+
+  ImportPlan plan;
+  plan.table = m_table;
+  plan.mapping = m_mapping;
+  for (int i = 0; i < CListBoxNewRecord->count(); ++i)
+    if (CListBoxNewRecord->item(i)->checkState() == Qt::Checked)
+      plan.newRows << CListBoxNewRecord->item(i)->data(kRowRole).toInt();
+  for (int i = 0; i < CListBoxReportRecord->count(); ++i) {
+    QListWidgetItem* item = CListBoxReportRecord->item(i);
+    if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
+      plan.duplicates << ImportRecord{item->data(kRowRole).toInt(), item->text()};
+  }
+  plan.rules.checkNone = CBoxIsCheck->isChecked();
+  for (int r = 0; r < RuleCount; ++r) plan.rules.on[r] = CBoxRule[r]->isChecked();
+  plan.mode = FDuplicateMode == 2 ? DuplicateMode::Append : DuplicateMode::Update;
+  plan.mayUpdate = m_mayUpdate;
+
+  ImportRun run(m_conn, m_session, std::move(plan));
+  GaugeF->setMaximum(std::max(1, run.total()));
+  while (!FStopRequested && run.step()) {
+    GaugeF->setValue(run.done());
+    QCoreApplication::processEvents();
+  }
+  GaugeF->setValue(run.done());
+  m_imported = true;
+  const bool groupStep = !FStopRequested && !run.failed();
+  if (groupStep) GroupStep();
+
+  m_running = false;
+  btnExit->setProperty("tag", 0);
+  btnExit->setText(QStringLiteral("关闭(&C)"));
+  btnBack->setEnabled(true);
+  btnNext->setEnabled(false);
+  if (run.failed()) {
+    m_resultText = QStringLiteral("导入因错误中止，已导入 %1 条记录、更新 %2 条记录。\n%3")
+                       .arg(run.added())
+                       .arg(run.updated())
+                       .arg(run.errorString());
+    LabelFinish->setText(m_resultText);
+    showFailure(run.errorString());
+  } else {
+    m_resultText = kFinished;
+    LabelFinish->setText(m_resultText);
+  }
+}
+
+void TFxinput::GroupStep() {
+  if (FGroupMode == 1) {
+    if (m_autoGroups) {
+      m_autoGroups();
+      return;
+    }
+    if (!m_session.IsSystem) {
+      ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information, QMessageBox::Ok,
+                     this);
+      return;
+    }
+    try {
+      AutoAddGroups(m_conn, true, [this](int done, int total) {
+        GaugeF->setMaximum(std::max(1, total));
+        GaugeF->setValue(done);
+      });
+    } catch (const DbError& e) {
+      showFailure(e.message());
+    }
+    return;
+  }
+  // The first checked group in tree order; none checked: group 0.
+  int classId = 0;
+  for (QTreeWidgetItemIterator it(CheckTVSort); *it; ++it) {
+    if (CheckTVSort->GetChecked(*it)) {
+      classId = (*it)->data(0, Qt::UserRole).toInt();
+      break;
+    }
+  }
+  try {
+    AssignSelectedToClass(m_conn, classId, [this](int done, int total) {
+      GaugeF->setMaximum(std::max(1, total));
+      GaugeF->setValue(done);
+    });
+  } catch (const DbError& e) {
+    showFailure(e.message());
+  }
+}
+
+// ---- closing and help -----------------------------------------------------
+
+bool TFxinput::askStop() {
+  return ShowMessageBox(kStopQuestion, QStringLiteral("系统提示"), QMessageBox::Warning,
+                        QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes;
+}
+
+void TFxinput::btnExitClick() {
+  if (btnExit->property("tag").toInt() == 1) {
+    if (!askStop()) return;
+    FStopRequested = true;
+  }
+  done(QDialog::Rejected);
+}
+
+void TFxinput::reject() {
+  // Escape while a run goes on asks like the stop button.
+  if (m_running) {
+    btnExitClick();
+    return;
+  }
+  TWizardFrame::reject();
+}
+
+void TFxinput::closeEvent(QCloseEvent* event) {
+  if (m_running && !FStopRequested) {
+    event->ignore();
+    btnExitClick();
+    return;
+  }
+  TWizardFrame::closeEvent(event);
+}
+
+void TFxinput::btnHelpClick() { ShowHelpTopic(QStringLiteral("Input"), this); }
+
+}  // namespace vm

@@ -1,0 +1,156 @@
+#pragma once
+// The import wizard "导入向导": customers from a spreadsheet (.xls, .xlsx)
+// or comma-separated text, through seven pages: kind of file, file, field
+// mapping, duplicate rules, records to add and duplicates to update, the
+// target group, and the run. The work of each step is in core/Import*.
+
+#include "core/ImportDuplicates.h"
+#include "core/ImportMapping.h"
+#include "core/ImportTable.h"
+#include "core/Session.h"
+#include "dialogs/WizardFrame.h"
+
+#include <QTreeWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QRadioButton;
+
+namespace vm {
+
+class Database;
+class TmbCheckTreeView;
+
+// One of the two field lists of the mapping page. A drag carries the index
+// of the item pressed in the list it started from; a drop from the other
+// list is handed to the wizard.
+class TImportFieldList : public QTreeWidget {
+  Q_OBJECT
+ public:
+  static const QString kMimeType;
+  explicit TImportFieldList(QWidget* parent = nullptr);
+  int pressedIndex() const { return m_pressed; }
+
+ signals:
+  // A drop of the other list's pressed item onto `targetIndex` (-1: no item).
+  void fieldDropped(TImportFieldList* source, int sourceIndex, int targetIndex);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+
+ private:
+  int m_pressed = -1;
+};
+
+class TFxinput : public TWizardFrame {
+  Q_OBJECT
+ public:
+  TFxinput(Database& conn, const Session& session, QWidget* parent = nullptr);
+
+  // Files the marked records under the groups named in their ClassView
+  // (the main window's automatic groups). Unset: the wizard does it itself
+  // for administrators.
+  void setAutoGroupHandler(std::function<void()> handler) { m_autoGroups = std::move(handler); }
+
+  // Page 0
+  QListWidget* ListBoxFile;
+  QLabel* LabelRead;
+  // Page 1
+  QPushButton* BtnBrowse;
+  QLineEdit* EditFileName;
+  QLabel* Label8;
+  // Page 2
+  TImportFieldList* ListViewOld;
+  TImportFieldList* ListViewNew;
+  QPushButton* BtnAutoMap;
+  QPushButton* BtnClearMap;
+  QPushButton* btnViewDemo;
+  // Page 3
+  QCheckBox* CBoxRule[RuleCount];  // CBoxNameCheck .. CBoxCoAddrCheck
+  QCheckBox* CBoxIsCheck;
+  QLabel* Label4;
+  // Page 4
+  QGroupBox* GroupBoxNew;
+  QListWidget* CListBoxNewRecord;
+  QPushButton* BtnNewAS;
+  QPushButton* BtnNewAU;
+  QGroupBox* GroupBoxReport;
+  QListWidget* CListBoxReportRecord;
+  QPushButton* BtnReportAS;
+  QPushButton* BtnReportAU;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QLabel* lblReplaceRead;
+  // Page 5
+  QRadioButton* rbSortAuto;
+  QRadioButton* rbSortCostom;
+  TmbCheckTreeView* CheckTVSort;
+  // Page 6
+  QLabel* LabelFinish;
+  QProgressBar* GaugeF;
+  QPushButton* btnCheckPY;
+
+  int FFileKind = 1;       // 1 spreadsheet, 2 comma-separated text
+  int FDuplicateMode = 1;  // 1 update, 2 append
+  int FGroupMode = 1;      // 1 automatic groups, 2 the checked group
+  bool FStopRequested = false;
+
+  const ImportTable& table() const { return m_table; }
+  const ImportMapping& mapping() const { return m_mapping; }
+  // Whether an import run is going on (btnExit's tag 1).
+  bool running() const { return m_running; }
+
+  void ListBoxFileClick();
+  void BtnBrowseClick();
+  void BtnAutoMapClick();
+  void BtnClearMapClick();
+  void btnViewDemoClick();
+  // A drop on a list: `source` is the other list, its item sourceIndex.
+  void ListViewNewDragDrop(int oldIndex, int localIndex);
+  void ListViewOldDragDrop(int localIndex);
+
+ protected:
+  bool CanLeavePage(int FromPage, int ToPage) override;
+  void ChangePage(int FromPage, int ToPage) override;
+  void btnExitClick() override;
+  void btnHelpClick() override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void buildPages();
+  void InitRuleCaptions();
+  void ReadFile();
+  void FillLists();
+  void CheckDuplicatesStep();
+  void FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption);
+  void RunImport();
+  void GroupStep();
+  bool askStop();
+  void showFailure(const QString& message);
+
+  Database& m_conn;
+  Session m_session;
+  ImportTable m_table;
+  ImportMapping m_mapping;
+  std::function<void()> m_autoGroups;
+  bool m_started = false;
+  bool m_running = false;
+  bool m_imported = false;  // a finished run; only reading the file again allows another
+  QString m_resultText;
+  bool m_mayUpdate = false;
+};
+
+}  // namespace vm

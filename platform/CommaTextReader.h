@@ -1,0 +1,35 @@
+#pragma once
+// Reads comma-separated text as the import takes it: GBK (UTF-8 when the
+// file starts with a byte-order mark), one record per line, every field
+// trimmed of blanks and control characters. A field in double quotes may
+// hold commas, doubled quotes and line breaks, so what the export writes
+// reads back unchanged. Record 0 is the header line; its fields give the
+// column count (a trailing comma adds an empty last column).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vm {
+
+class CommaTextReader {
+ public:
+  // Reads the file. False (see errorString) when it cannot be read.
+  bool open(const QString& path);
+  // Reads text already loaded; always succeeds.
+  void parse(const QByteArray& bytes);
+
+  // The records in file order, header first; each one's fields 0-based.
+  const QList<QStringList>& records() const { return m_records; }
+  // Fields of the header line.
+  int columnCount() const { return m_records.isEmpty() ? 0 : static_cast<int>(m_records.first().size()); }
+
+  QString errorString() const { return m_error; }
+
+ private:
+  QList<QStringList> m_records;
+  QString m_error;
+};
+
+}  // namespace vm

@@ -1,0 +1,452 @@
+#include "platform/SpreadsheetReader.h"
+
+#include "platform/XmlTagScanner.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <zip.h>
+
+#include <cmath>
+#include <memory>
+
+namespace vm {
+
+namespace {
+
+// ---- .xlsx helpers ------------------------------------------------------
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+// The bytes of one entry; `found` false when the archive has none by that name.
+QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* error) {
+  *found = false;
+  const QByteArray utf8 = name.toUtf8();
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(archive, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0) return {};
+  *found = true;
+  // A sheet of a million rows stays well below this; a larger entry is a
+  // broken or hostile file, not a workbook to load into memory.
+  constexpr zip_uint64_t kMaxEntry = zip_uint64_t(1) << 31;
+  if (!(st.valid & ZIP_STAT_SIZE) || st.size >= kMaxEntry) {
+    *error = QStringLiteral("文件中的 %1 过大").arg(name);
+    return {};
+  }
+  zip_file_t* file = zip_fopen(archive, utf8.constData(), 0);
+  if (!file) {
+    *error = QString::fromUtf8(zip_strerror(archive));
+    return {};
+  }
+  QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+  const zip_int64_t got = st.size == 0 ? 0 : zip_fread(file, bytes.data(), st.size);
+  zip_fclose(file);
+  if (got < 0 || zip_uint64_t(got) != st.size) {
+    *error = QStringLiteral("无法读取文件中的 %1").arg(name);
+    return {};
+  }
+  return bytes;
+}
+
+// "AB12" -> column 27 (0-based); -1 when the reference has no letters.
+int ColumnOfReference(QByteArrayView ref) {
+  int column = 0;
+  int letters = 0;
+  for (char u : ref) {
+    if (u >= 'A' && u <= 'Z') {
+      column = column * 26 + (u - 'A' + 1);
+    } else if (u >= 'a' && u <= 'z') {
+      column = column * 26 + (u - 'a' + 1);
+    } else {
+      break;
+    }
+    if (++letters > 3) return -1;
+  }
+  return letters == 0 ? -1 : column - 1;
+}
+
+int RowOfReference(QByteArrayView ref) {
+  qsizetype i = 0;
+  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) ++i;
+  bool ok = false;
+  const int row = ref.sliced(i).toInt(&ok);
+  return ok && row > 0 ? row - 1 : -1;
+}
+
+// Built-in number formats that show dates or times.
+bool IsBuiltinDateFormat(int id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// A custom format shows a date or time when, outside quoted texts, escapes
+// and bracketed parts (colours, locales), it uses a date or time letter.
+bool IsDateFormatCode(const QString& code) {
+  bool quoted = false;
+  bool bracket = false;
+  for (qsizetype i = 0; i < code.size(); ++i) {
+    const QChar c = code[i];
+    if (quoted) {
+      if (c == QLatin1Char('"')) quoted = false;
+      continue;
+    }
+    if (bracket) {
+      if (c == QLatin1Char(']')) bracket = false;
+      continue;
+    }
+    if (c == QLatin1Char('"')) {
+      quoted = true;
+    } else if (c == QLatin1Char('[')) {
+      bracket = true;
+    } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+      ++i;  // the next character is shown as it is
+    } else {
+      const QChar l = c.toLower();
+      if (l == QLatin1Char('y') || l == QLatin1Char('m') || l == QLatin1Char('d') || l == QLatin1Char('h') ||
+          l == QLatin1Char('s'))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Characters XML cannot carry are written as _xHHHH_ (a literal "_x" as
+// _x005F_x).
+QString UnescapeXstring(const QString& text) {
+  if (!text.contains(QLatin1String("_x"))) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+        text[i + 6] == QLatin1Char('_')) {
+      bool ok = false;
+      const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
+      if (ok) {
+        out += QChar(code);
+        i += 6;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// Text of an <si> or <is> element (the scanner stands on its start tag):
+// its <t> pieces, without phonetic runs. False when the part is broken.
+bool ReadStringItem(XmlTagScanner& x, const char* end, QString* out) {
+  QString text;
+  int phonetic = 0;
+  for (;;) {
+    const auto token = x.next();
+    if (token == XmlTagScanner::Done || token == XmlTagScanner::Error) return false;
+    if (token == XmlTagScanner::StartTag) {
+      if (x.is("rPh")) {
+        ++phonetic;
+      } else if (x.is("t") && phonetic == 0) {
+        if (x.next() != XmlTagScanner::EndTag) return false;
+        text += x.text();
+      }
+    } else if (token == XmlTagScanner::EndTag) {
+      if (x.is("rPh")) {
+        --phonetic;
+      } else if (x.is(end)) {
+        break;
+      }
+    }
+  }
+  *out = UnescapeXstring(text);
+  return true;
+}
+
+QString XmlError(const QString& entry, const QXmlStreamReader& xml) {
+  return QStringLiteral("%1 的格式不正确: %2").arg(entry, xml.errorString());
+}
+
+}  // namespace
+
+// ---- display texts ------------------------------------------------------
+
+QString SpreadsheetReader::numberText(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+    return QString::number(static_cast<qint64>(value));
+  return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QString SpreadsheetReader::serialDateText(double serial, bool dateOnly) {
+  // Day 0 is 1899-12-30 for every serial from 61 on (Excel counts a
+  // 29 February 1900 that never was); earlier serials are one day later.
+  const double whole = std::floor(serial);
+  const QDate base(1899, 12, serial < 61 ? 31 : 30);
+  const QDate date = base.addDays(static_cast<qint64>(whole));
+  qint64 ms = std::llround((serial - whole) * 86400000.0);
+  ms = (ms + 500) / 1000 * 1000;  // to the second, as the cell shows it
+  const QDateTime when = QDateTime(date, QTime(0, 0)).addMSecs(ms);
+  if (whole == 0 && serial > 0 && !dateOnly) return when.time().toString(QStringLiteral("hh:mm:ss"));
+  if (dateOnly || when.time() == QTime(0, 0)) return when.date().toString(QStringLiteral("yyyy-MM-dd"));
+  return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// ---- sheet --------------------------------------------------------------
+
+QString SpreadsheetReader::text(int column, int row) const {
+  if (row < 0 || row >= m_rows.size()) return {};
+  return m_rows[row].value(column);
+}
+
+void SpreadsheetReader::setCell(int column, int row, const QString& text) {
+  if (text.isEmpty() || column < 0 || row < 0) return;
+  while (m_rows.size() <= row) m_rows.append(QStringList());
+  QStringList& cells = m_rows[row];
+  while (cells.size() <= column) cells.append(QString());
+  cells[column] = text;
+  m_columns = std::max(m_columns, column + 1);
+}
+
+bool SpreadsheetReader::fail(const QString& message) {
+  m_rows.clear();
+  m_columns = 0;
+  m_error = message;
+  return false;
+}
+
+bool SpreadsheetReader::open(const QString& path) {
+  m_rows.clear();
+  m_columns = 0;
+  m_error.clear();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString()));
+  const QByteArray magic = file.read(8);
+  file.close();
+  if (magic.startsWith("PK\x03\x04")) return readXlsx(path);
+  if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return readXls(path);
+  return fail(QStringLiteral("%1 不是 Excel 文件").arg(path));
+}
+
+bool SpreadsheetReader::readXls(const QString& path) {
+  const void* handle = nullptr;
+  const QByteArray name = QFile::encodeName(path);
+  int rc = freexl_open(name.constData(), &handle);
+  auto closer = [](const void* h) {
+    if (h) freexl_close(h);
+  };
+  std::unique_ptr<const void, decltype(closer)> guard(handle, closer);
+  if (rc != FREEXL_OK) return fail(QStringLiteral("无法读取 Excel 文件 (错误 %1)").arg(rc));
+  unsigned int password = 0;
+  if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
+    return fail(QStringLiteral("Excel 文件有密码保护"));
+  rc = freexl_select_active_worksheet(handle, 0);
+  if (rc != FREEXL_OK) return fail(QStringLiteral("Excel 文件中没有工作表 (错误 %1)").arg(rc));
+  unsigned int rows = 0;
+  unsigned short columns = 0;
+  rc = freexl_worksheet_dimensions(handle, &rows, &columns);
+  if (rc != FREEXL_OK) return fail(QStringLiteral("无法读取工作表的大小 (错误 %1)").arg(rc));
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < columns; ++c) {
+      FreeXL_CellValue cell;
+      rc = freexl_get_cell_value(handle, r, c, &cell);
+      if (rc != FREEXL_OK)
+        return fail(QStringLiteral("无法读取第 %1 行第 %2 列 (错误 %3)").arg(r + 1).arg(c + 1).arg(rc));
+      QString text;
+      switch (cell.type) {
+        case FREEXL_CELL_INT:
+          text = QString::number(cell.value.int_value);
+          break;
+        case FREEXL_CELL_DOUBLE:
+          text = numberText(cell.value.double_value);
+          break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_TIME:
+          text = QString::fromUtf8(cell.value.text_value);
+          break;
+        case FREEXL_CELL_DATETIME:
+          text = QString::fromUtf8(cell.value.text_value);
+          if (text.endsWith(QLatin1String(" 00:00:00"))) text.chop(9);
+          break;
+        default:
+          break;
+      }
+      setCell(c, int(r), text);
+    }
+  }
+  return true;
+}
+
+bool SpreadsheetReader::readXlsx(const QString& path) {
+  int zerr = 0;
+  ZipPtr archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &zerr));
+  if (!archive) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, zerr);
+    const QString message = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return fail(QStringLiteral("无法打开 Excel 文件: %1").arg(message));
+  }
+  QString error;
+  bool found = false;
+
+  // The first sheet of the workbook and its part.
+  const QByteArray workbook = ReadEntry(archive.get(), QStringLiteral("xl/workbook.xml"), &found, &error);
+  if (!found || !error.isEmpty()) return fail(error.isEmpty() ? QStringLiteral("文件中没有工作簿") : error);
+  QString sheetRel;
+  bool date1904 = false;
+  {
+    QXmlStreamReader xml(workbook);
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (!xml.isStartElement()) continue;
+      if (xml.name() == QLatin1String("workbookPr")) {
+        const QString v = xml.attributes().value(QLatin1String("date1904")).toString();
+        date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+      } else if (xml.name() == QLatin1String("sheet") && sheetRel.isEmpty()) {
+        for (const auto& a : xml.attributes())
+          if (a.name() == QLatin1String("id")) sheetRel = a.value().toString();
+      }
+    }
+    if (xml.hasError()) return fail(XmlError(QStringLiteral("xl/workbook.xml"), xml));
+  }
+  if (sheetRel.isEmpty()) return fail(QStringLiteral("Excel 文件中没有工作表"));
+  QString sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
+  const QByteArray rels = ReadEntry(archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), &found, &error);
+  if (!error.isEmpty()) return fail(error);
+  if (found) {
+    QXmlStreamReader xml(rels);
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
+          xml.attributes().value(QLatin1String("Id")) == sheetRel) {
+        QString target = xml.attributes().value(QLatin1String("Target")).toString();
+        sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+      }
+    }
+  }
+
+  // Shared strings.
+  QStringList shared;
+  const QByteArray sst = ReadEntry(archive.get(), QStringLiteral("xl/sharedStrings.xml"), &found, &error);
+  if (!error.isEmpty()) return fail(error);
+  if (found) {
+    XmlTagScanner x(sst);
+    for (;;) {
+      const auto token = x.next();
+      if (token == XmlTagScanner::Done) break;
+      if (token == XmlTagScanner::Error)
+        return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
+      if (token == XmlTagScanner::StartTag && x.is("si")) {
+        QString item;
+        if (!ReadStringItem(x, "si", &item))
+          return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
+        shared.append(item);
+      } else if (token == XmlTagScanner::EmptyTag && x.is("si")) {
+        shared.append(QString());
+      }
+    }
+  }
+
+  // Styles whose number format shows a date.
+  QList<bool> dateStyles;
+  const QByteArray styles = ReadEntry(archive.get(), QStringLiteral("xl/styles.xml"), &found, &error);
+  if (!error.isEmpty()) return fail(error);
+  if (found) {
+    QSet<int> customDates;
+    QXmlStreamReader xml(styles);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isStartElement()) {
+        if (xml.name() == QLatin1String("numFmt")) {
+          const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+          if (IsDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString())) customDates.insert(id);
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+          inCellXfs = true;
+        } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+          const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+          dateStyles.append(IsBuiltinDateFormat(id) || customDates.contains(id));
+        }
+      } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+        inCellXfs = false;
+      }
+    }
+    if (xml.hasError()) return fail(XmlError(QStringLiteral("xl/styles.xml"), xml));
+  }
+
+  // The sheet's cells.
+  const QByteArray sheet = ReadEntry(archive.get(), sheetPath, &found, &error);
+  if (!found || !error.isEmpty()) return fail(error.isEmpty() ? QStringLiteral("文件中没有 %1").arg(sheetPath) : error);
+  XmlTagScanner x(sheet);
+  const QString broken = sheetPath + QStringLiteral(" 的格式不正确: ");
+  int row = -1;
+  int column = -1;
+  for (;;) {
+    const auto token = x.next();
+    if (token == XmlTagScanner::Done) break;
+    if (token == XmlTagScanner::Error) return fail(broken + x.errorString());
+    if (token == XmlTagScanner::EndTag) continue;
+    if (x.is("row")) {
+      const int r = x.attribute("r").toInt();
+      row = r > 0 ? r - 1 : row + 1;
+      column = -1;
+      continue;
+    }
+    if (!x.is("c")) continue;
+    const QByteArrayView ref = x.attribute("r");
+    column = ref.isEmpty() ? column + 1 : ColumnOfReference(ref);
+    const int cellRow = ref.isEmpty() ? row : RowOfReference(ref);
+    const QByteArray type = x.attribute("t").toByteArray();
+    const int style = x.attribute("s").toInt();
+    QString value;
+    QString inline_;
+    if (token == XmlTagScanner::StartTag) {
+      for (;;) {
+        const auto inner = x.next();
+        if (inner == XmlTagScanner::Done || inner == XmlTagScanner::Error)
+          return fail(broken + (inner == XmlTagScanner::Error ? x.errorString() : QStringLiteral("文件意外结束")));
+        if (inner == XmlTagScanner::EndTag && x.is("c")) break;
+        if (inner != XmlTagScanner::StartTag) continue;
+        if (x.is("v")) {
+          if (x.next() != XmlTagScanner::EndTag) return fail(broken + QStringLiteral("单元格的值不完整"));
+          value = x.text();
+        } else if (x.is("is")) {
+          if (!ReadStringItem(x, "is", &inline_)) return fail(broken + x.errorString());
+        }
+      }
+    }
+    QString text;
+    if (type == "s") {
+      bool ok = false;
+      const int index = value.toInt(&ok);
+      if (ok && index >= 0 && index < shared.size()) text = shared[index];
+    } else if (type == "inlineStr") {
+      text = inline_;
+    } else if (type == "str" || type == "e") {
+      text = UnescapeXstring(value);
+    } else if (type == "b") {
+      text = value.isEmpty() ? QString()
+                             : (value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    } else if (!value.isEmpty()) {
+      bool ok = false;
+      double number = value.toDouble(&ok);
+      if (!ok) {
+        text = value;
+      } else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
+        if (date1904) number += 1462;
+        text = serialDateText(number, false);
+      } else {
+        text = numberText(number);
+      }
+    }
+    if (cellRow < 0 || column < 0) return fail(QStringLiteral("工作表中有无效的单元格引用"));
+    setCell(column, cellRow, text);
+  }
+  return true;
+}
+
+}  // namespace vm

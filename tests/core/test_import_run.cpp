@@ -1,0 +1,390 @@
+// The duplicate check and the import run on every engine: the rule table
+// among the records a user may see, new records with their preset values,
+// duplicates updated or appended to, a refused row, transactions of a few
+// hundred rows, and files in the export's format read back unchanged.
+#include "core/ImportDuplicates.h"
+#include "core/ImportMapping.h"
+#include "core/ImportRun.h"
+#include "core/ImportTable.h"
+#include "platform/Gbk.h"
+#include "platform/Query.h"
+#include "platform/SpreadsheetWriter.h"
+#include "tests/support/Builders.h"
+#include "tests/support/InstalledDatabase.h"
+#include "tests/support/SessionScope.h"
+#include "tests/support/TestClock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+const QString kMe = QStringLiteral("U-ME");
+const QString kColleague = QStringLiteral("U-COLLEAGUE");
+const QString kStranger = QStringLiteral("U-STRANGER");
+
+class ImportRunTest : public vmtest::InstalledEngineTest {
+ protected:
+  void SetUp() override {
+    vmtest::InstalledEngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    session = vmtest::ViewerSession(5, QStringLiteral(" (UserID = '%1') or  (UserID = '%2') ").arg(kMe, kColleague),
+                                    false, {}, kMe);
+  }
+
+  // A sheet whose header names the fields by their display names.
+  ImportTable sheet(const QList<QStringList>& rows, ImportFileKind kind = ImportFileKind::Spreadsheet) {
+    ImportTable t;
+    t.kind = kind;
+    for (const QStringList& r : rows) {
+      t.rows.append(kind == ImportFileKind::CommaText ? QStringList(QString()) + r : r);
+      t.columnCount = std::max(t.columnCount, int(t.rows.last().size()));
+    }
+    return t;
+  }
+  ImportMapping mapped(const ImportTable& t) {
+    ImportMapping m;
+    m.reset(HeaderFields(t), LoadImportFields(db()));
+    m.autoMap();
+    return m;
+  }
+  QString stored(const QString& id, const QString& field) {
+    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(field), {id})
+        .toString();
+  }
+  int count(const QString& where = QStringLiteral("1 = 1"), const QVariantList& params = {}) {
+    return QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE ") + where, params).toInt();
+  }
+  QStringList names(const QList<ImportRecord>& records) {
+    QStringList list;
+    for (const ImportRecord& r : records) list << r.name;
+    return list;
+  }
+  // Runs the whole plan; returns the run's error.
+  QString runAll(ImportPlan plan, int* added = nullptr, int* updated = nullptr) {
+    ImportRun run(db(), session, std::move(plan));
+    while (run.step()) {
+    }
+    EXPECT_TRUE(run.finished());
+    if (added) *added = run.added();
+    if (updated) *updated = run.updated();
+    return run.errorString();
+  }
+
+  Session session;
+};
+
+TEST_P(ImportRunTest, DuplicateRulesAmongVisibleRecords) {
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("Alice"))
+      .owner(kMe)
+      .field(QStringLiteral("COTel"), QStringLiteral("0571-88881234,13900001111"))
+      .field(QStringLiteral("Email"), QStringLiteral("a@x.com"))
+      .field(QStringLiteral("COName"), QStringLiteral("Acme"))
+      .field(QStringLiteral("COAddress"), QStringLiteral("中山路1号"))
+      .insert();
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("同事"))
+      .owner(kColleague)
+      .field(QStringLiteral("HomeFax"), QStringLiteral("66667777"))
+      .insert();
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("Hidden"))
+      .owner(kMe)
+      .range(5)
+      .field(QStringLiteral("MobileTel"), QStringLiteral("12345"))
+      .insert();
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("Stranger"))
+      .owner(kStranger)
+      .field(QStringLiteral("Email"), QStringLiteral("s@x.com"))
+      .insert();
+
+  const ImportTable t = sheet({
+      {QStringLiteral("姓名"), QStringLiteral("办公电话"), QStringLiteral("手机"), QStringLiteral("电子邮件"),
+       QStringLiteral("单位名称"), QStringLiteral("单位地址")},
+      {QStringLiteral("ALICE")},                                                        // 1 name, other case
+      {QStringLiteral(" Alice")},                                                       // 2 a space makes it differ
+      {QStringLiteral("甲"), QStringLiteral("8888123")},                                // 3 inside a stored number
+      {QStringLiteral("乙"), QString(), QStringLiteral("999,13900001111")},             // 4 second piece found
+      {QStringLiteral("丙"), QString(), QString(), QStringLiteral("A@X.COM")},          // 5 e-mail, other case
+      {QStringLiteral("丁"), QString(), QString(), QString(), QStringLiteral("acme")},  // 6
+      {QStringLiteral("戊"), QString(), QString(), QString(), QString(), QStringLiteral("中山路1号")},  // 7
+      {QStringLiteral("Hidden"), QString(), QStringLiteral("12345")},                 // 8 above my level
+      {QStringLiteral("Stranger"), QString(), QString(), QStringLiteral("s@x.com")},  // 9 not my owner
+      {QStringLiteral("己"), QString(), QStringLiteral("6666")},                      // 10 a colleague's fax
+      {QString(), QStringLiteral("0571")},                                            // 11 no name: nowhere
+  });
+  const ImportMapping m = mapped(t);
+
+  struct Case {
+    const char* name;
+    QList<DuplicateRule> rules;
+    QStringList duplicates;
+  } cases[] = {
+      {"name", {RuleName}, {QStringLiteral("ALICE")}},
+      {"office telephone", {RuleTel}, {QStringLiteral("甲")}},
+      {"mobile", {RuleMobile}, {QStringLiteral("乙"), QStringLiteral("己")}},
+      {"e-mail", {RuleEmail}, {QStringLiteral("丙")}},
+      {"company name", {RuleCoName}, {QStringLiteral("丁")}},
+      {"company address", {RuleCoAddress}, {QStringLiteral("戊")}},
+      {"all",
+       {RuleName, RuleTel, RuleMobile, RuleEmail, RuleCoName, RuleCoAddress},
+       {QStringLiteral("ALICE"), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁"),
+        QStringLiteral("戊"), QStringLiteral("己")}},
+      {"none ticked", {}, {}},
+  };
+  for (const auto& c : cases) {
+    DuplicateRules rules;
+    for (bool& on : rules.on) on = false;
+    for (DuplicateRule r : c.rules) rules.on[r] = true;
+    DuplicateResult result;
+    ASSERT_TRUE(CheckDuplicates(db(), session, t, m, rules, &result));
+    EXPECT_EQ(names(result.duplicates), c.duplicates) << c.name;
+    EXPECT_EQ(result.newRecords.size() + result.duplicates.size(), 10) << c.name << ": every row with a name, once";
+  }
+
+  DuplicateRules none;
+  none.checkNone = true;
+  DuplicateResult all;
+  ASSERT_TRUE(CheckDuplicates(db(), session, t, m, none, &all));
+  EXPECT_TRUE(all.duplicates.isEmpty());
+  EXPECT_EQ(all.newRecords.size(), 10);
+  EXPECT_EQ(all.newRecords.first(), (ImportRecord{1, QStringLiteral("ALICE")}));
+
+  ImportMapping noName = m;
+  noName.unmap(0);
+  for (int i = 0; i < noName.local().size(); ++i) noName.unmap(i);
+  DuplicateResult empty;
+  EXPECT_FALSE(CheckDuplicates(db(), session, t, noName, DuplicateRules(), &empty));
+  EXPECT_TRUE(empty.newRecords.isEmpty() && empty.duplicates.isEmpty());
+}
+
+TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
+  vmtest::TestClock clock(QDate(2026, 12, 13));
+  const QString other =
+      vmtest::CustomerBuilder(db()).name(QStringLiteral("旧")).field(QStringLiteral("IsSelect"), 1).insert();
+  const ImportTable t = sheet({
+      {QStringLiteral("姓名"), QStringLiteral("生日"), QStringLiteral("个人备注"), QStringLiteral("隶属分组"),
+       QStringLiteral("手机"), QStringLiteral("颜色标志"), QStringLiteral("登记日期")},
+      {QStringLiteral("O'Neil"), QStringLiteral("1980-02-29"), QStringLiteral("一\x06二"), QString(),
+       QStringLiteral("13800138000"), QStringLiteral("255"), QStringLiteral("2020-05-06")},
+      {QStringLiteral(" 张三 "), QStringLiteral("不是日期"), QString(), QStringLiteral("客户/北京"), QString(),
+       QStringLiteral("red"), QString()},
+  });
+  ImportPlan plan;
+  plan.table = t;
+  plan.mapping = mapped(t);
+  plan.mapping.unmap(static_cast<int>(std::find_if(plan.mapping.local().begin(), plan.mapping.local().end(),
+                                                   [](const LocalField& f) {
+                                                     return f.oldFieldName.compare(QLatin1String("InputDate"),
+                                                                                   Qt::CaseInsensitive) == 0;
+                                                   }) -
+                                      plan.mapping.local().begin()));
+  plan.newRows = {1, 2};
+  int added = 0;
+  EXPECT_EQ(runAll(plan, &added), QString());
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(stored(other, QStringLiteral("IsSelect")).toInt(), 0) << "the mark of every other record is cleared";
+  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), 2);
+
+  Query q(db());
+  q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE IsSelect = 1 ORDER BY ClientName"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.text(QStringLiteral("ClientName")), QStringLiteral("O'Neil"));
+  EXPECT_EQ(q.value(QStringLiteral("Birthday")).toDate(), QDate(1980, 2, 29));
+  EXPECT_EQ(q.text(QStringLiteral("Remark")), QStringLiteral("一\r\n二"));
+  EXPECT_EQ(q.text(QStringLiteral("ClassView")), QStringLiteral("未分组记录"));
+  EXPECT_EQ(q.text(QStringLiteral("MobileTel")), QStringLiteral("13800138000"));
+  EXPECT_EQ(q.integer(QStringLiteral("TextColor")), 255);
+  EXPECT_EQ(q.value(QStringLiteral("InputDate")).toDate(), QDate(2026, 12, 13)) << "today while not mapped";
+  EXPECT_EQ(q.text(QStringLiteral("UserID")), kMe);
+  EXPECT_EQ(q.integer(QStringLiteral("RangeEdit")), 0);
+  EXPECT_EQ(q.integer(QStringLiteral("IsPublic")), 0);
+  EXPECT_EQ(q.text(QStringLiteral("ClientID")).size(), 36);
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.text(QStringLiteral("ClientName")), QStringLiteral("张三")) << "trimmed";
+  EXPECT_TRUE(q.value(QStringLiteral("Birthday")).isNull());
+  EXPECT_EQ(q.text(QStringLiteral("ClassView")), QStringLiteral("客户/北京"));
+  EXPECT_TRUE(q.value(QStringLiteral("TextColor")).isNull()) << "not an integer: left unset";
+}
+
+TEST_P(ImportRunTest, RunWithoutRowsStillClearsTheMark) {
+  const QString marked =
+      vmtest::CustomerBuilder(db()).name(QStringLiteral("旧")).field(QStringLiteral("IsSelect"), 1).insert();
+  ImportPlan plan;
+  plan.table = sheet({{QStringLiteral("姓名")}});
+  plan.mapping = mapped(plan.table);
+  ImportRun run(db(), session, plan);
+  EXPECT_FALSE(run.finished());
+  EXPECT_FALSE(run.step());
+  EXPECT_TRUE(run.finished());
+  EXPECT_FALSE(run.failed());
+  EXPECT_EQ(stored(marked, QStringLiteral("IsSelect")).toInt(), 0) << "the group step then files nothing";
+}
+
+TEST_P(ImportRunTest, DuplicatesUpdatedOrAppendedOnlyWithTheRight) {
+  const QString a = vmtest::CustomerBuilder(db())
+                        .name(QStringLiteral("Alice"))
+                        .owner(kMe)
+                        .field(QStringLiteral("MobileTel"), QStringLiteral("0571,6666"))
+                        .field(QStringLiteral("Remark"), QStringLiteral("旧"))
+                        .field(QStringLiteral("COName"), QStringLiteral("甲"))
+                        .insert();
+  const ImportTable t =
+      sheet({{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("个人备注"), QStringLiteral("单位名称")},
+             {QStringLiteral("Alice"), QStringLiteral("0571,8888"), QStringLiteral("新"), QString()}});
+  ImportPlan plan;
+  plan.table = t;
+  plan.mapping = mapped(t);
+  plan.duplicates = {{1, QStringLiteral("Alice")}};
+
+  plan.mode = DuplicateMode::Append;
+  plan.mayUpdate = false;
+  int updated = -1;
+  EXPECT_EQ(runAll(plan, nullptr, &updated), QString());
+  EXPECT_EQ(updated, 0) << "no duplicate is written without right 103";
+  EXPECT_EQ(stored(a, QStringLiteral("MobileTel")), QStringLiteral("0571,6666"));
+
+  plan.mayUpdate = true;
+  EXPECT_EQ(runAll(plan, nullptr, &updated), QString());
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(stored(a, QStringLiteral("MobileTel")), QStringLiteral("0571,6666,8888"));
+  EXPECT_EQ(stored(a, QStringLiteral("Remark")), QStringLiteral("旧,新"));
+  EXPECT_EQ(stored(a, QStringLiteral("COName")), QStringLiteral("甲")) << "an empty cell appends nothing";
+  EXPECT_EQ(stored(a, QStringLiteral("ClientName")), QStringLiteral("Alice"));
+  EXPECT_EQ(stored(a, QStringLiteral("IsSelect")).toInt(), 0) << "updated records are not marked";
+
+  plan.mode = DuplicateMode::Update;
+  EXPECT_EQ(runAll(plan), QString());
+  EXPECT_EQ(stored(a, QStringLiteral("MobileTel")), QStringLiteral("0571,8888"));
+  EXPECT_EQ(stored(a, QStringLiteral("Remark")), QStringLiteral("新"));
+  EXPECT_EQ(stored(a, QStringLiteral("COName")), QString());
+  EXPECT_EQ(count(), 1);
+}
+
+TEST_P(ImportRunTest, LookupOfDuplicatesByKindOfFile) {
+  // The name is stored twice; the e-mail picks one of them.
+  const QString first = vmtest::CustomerBuilder(db())
+                            .name(QStringLiteral("O'Neil"))
+                            .owner(kMe)
+                            .field(QStringLiteral("Email"), QStringLiteral("o@x.com"))
+                            .insert();
+  const QString second = vmtest::CustomerBuilder(db()).name(QStringLiteral("O'Neil")).owner(kMe).insert();
+  const QString hidden = vmtest::CustomerBuilder(db())
+                             .name(QStringLiteral("Zed"))
+                             .owner(kMe)
+                             .range(9)
+                             .field(QStringLiteral("Email"), QStringLiteral("z@x.com"))
+                             .insert();
+  const QList<QStringList> rows = {
+      {QStringLiteral("姓名"), QStringLiteral("电子邮件"), QStringLiteral("QQ")},
+      {QStringLiteral("O'Neil"), QStringLiteral("o@x.com"), QStringLiteral("111")},
+      {QStringLiteral("Zed"), QStringLiteral("z@x.com"), QStringLiteral("222")},
+  };
+  ImportPlan plan;
+  plan.mayUpdate = true;
+  plan.duplicates = {{1, QStringLiteral("O'Neil")}, {2, QStringLiteral("Zed")}};
+  for (bool& on : plan.rules.on) on = false;
+  plan.rules.on[RuleEmail] = true;
+
+  // A comma-separated file looks the name up and needs it stored once.
+  plan.table = sheet(rows, ImportFileKind::CommaText);
+  plan.mapping = mapped(plan.table);
+  int updated = -1;
+  EXPECT_EQ(runAll(plan, nullptr, &updated), QString());
+  EXPECT_EQ(updated, 0);
+  EXPECT_EQ(stored(first, QStringLiteral("QQ")), QString());
+
+  // A spreadsheet's duplicate is found by its ticked rules (the e-mail).
+  plan.table = sheet(rows);
+  plan.mapping = mapped(plan.table);
+  EXPECT_EQ(runAll(plan, nullptr, &updated), QString());
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(stored(first, QStringLiteral("QQ")), QStringLiteral("111"));
+  EXPECT_EQ(stored(second, QStringLiteral("QQ")), QString());
+  EXPECT_EQ(stored(hidden, QStringLiteral("QQ")), QString()) << "a record above the user's level is not touched";
+}
+
+TEST_P(ImportRunTest, RefusedRowStopsTheRunAndKeepsTheRowsBefore) {
+  db().execute(QStringLiteral("CREATE UNIQUE INDEX IX_TEST_UNIQUE_QQ ON CLIENTINFO (QQ)"));
+  vmtest::CustomerBuilder(db())
+      .name(QStringLiteral("已有"))
+      .field(QStringLiteral("QQ"), QStringLiteral("taken"))
+      .insert();
+  QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
+  const int n = ImportRun::kRowsPerTransaction + 50;
+  const int refused = ImportRun::kRowsPerTransaction + 10;  // in the second transaction
+  for (int i = 1; i <= n; ++i)
+    rows.append({QStringLiteral("客户%1").arg(i), i == refused ? QStringLiteral("taken") : QString::number(i)});
+  ImportPlan plan;
+  plan.table = sheet(rows);
+  plan.mapping = mapped(plan.table);
+  for (int i = 1; i <= n; ++i) plan.newRows << i;
+
+  ImportRun run(db(), session, plan);
+  EXPECT_TRUE(run.step());
+  EXPECT_EQ(run.done(), ImportRun::kRowsPerTransaction);
+  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), ImportRun::kRowsPerTransaction) << "each transaction is kept";
+  EXPECT_FALSE(run.step());
+  EXPECT_TRUE(run.failed());
+  EXPECT_TRUE(run.finished());
+  EXPECT_FALSE(run.step()) << "a failed run does not go on";
+  EXPECT_EQ(run.added(), refused - 1);
+  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), refused - 1) << "the rows before the refused one stay";
+  EXPECT_TRUE(run.errorString().startsWith(QStringLiteral("第%1行: ").arg(refused + 1)))
+      << run.errorString().toStdString();
+  EXPECT_GT(run.errorString().size(), 6) << "with the engine's message";
+}
+
+TEST_P(ImportRunTest, FilesInTheExportFormatReadBackUnchanged) {
+  QTemporaryDir dir;
+  const QStringList values = {QStringLiteral("O'Neil, \"Jr\""), QStringLiteral("013800138000"),
+                              QStringLiteral("第一行\r\n第二行"), QStringLiteral("客户/北京")};
+  // Comma-separated, as the export writes it: GBK, quoted where needed.
+  const QString csvPath = dir.filePath(QStringLiteral("out.csv"));
+  {
+    QFile f(csvPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QString text = QStringLiteral("姓名,手机,单位备注,隶属分组\r\n");
+    QStringList quoted;
+    for (QString v : values)
+      quoted << QLatin1Char('"') + v.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    f.write(ToGbk(text));
+  }
+  const QString xlsxPath = dir.filePath(QStringLiteral("out.xlsx"));
+  {
+    SpreadsheetWriter w;
+    ASSERT_TRUE(w.open(xlsxPath));
+    ASSERT_TRUE(w.writeRow(
+        {QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("单位备注"), QStringLiteral("隶属分组")},
+        true));
+    ASSERT_TRUE(w.writeRow({values[0], values[1], values[2], values[3]}));
+    ASSERT_TRUE(w.close());
+  }
+  for (const auto& [path, kind] :
+       {std::pair{csvPath, ImportFileKind::CommaText}, std::pair{xlsxPath, ImportFileKind::Spreadsheet}}) {
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    ImportPlan plan;
+    QString error;
+    ASSERT_TRUE(ReadImportFile(path, kind, &plan.table, &error)) << error.toStdString();
+    ASSERT_EQ(plan.table.recordCount(), 1);
+    plan.mapping = mapped(plan.table);
+    plan.newRows = {1};
+    EXPECT_EQ(runAll(plan), QString());
+    Query q(db());
+    q.open(QStringLiteral("SELECT ClientName,MobileTel,CORemark,ClassView FROM CLIENTINFO"));
+    ASSERT_TRUE(q.next());
+    for (int i = 0; i < values.size(); ++i)
+      EXPECT_EQ(q.value(i).toString(), values[i]) << path.toStdString() << " " << i;
+  }
+}
+
+VM_INSTANTIATE_ENGINE_TEST(ImportRunTest);
+
+}  // namespace

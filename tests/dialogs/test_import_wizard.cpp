@@ -1,0 +1,406 @@
+// The import wizard driven through its widgets on every engine: the pages
+// and their texts, reading and mapping by dragging, the duplicate page with
+// and without the right to update, the run with its group step, a stop, a
+// refused row and no second run. With VM_SCREENSHOT_DIR set, each page is
+// saved there as a picture.
+#include "controls/mbCheckTreeView.h"
+#include "core/ImportRun.h"
+#include "core/PersonName.h"
+#include "dialogs/Uxinput.h"
+#include "platform/Gbk.h"
+#include "platform/Query.h"
+#include "platform/SpreadsheetWriter.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/Builders.h"
+#include "tests/support/InstalledDatabase.h"
+#include "tests/support/SessionScope.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+const QString kMe = QStringLiteral("U-ME");
+
+class ImportWizardTest : public vmtest::InstalledEngineTest {
+ protected:
+  void SetUp() override {
+    vmtest::InstalledEngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    const QString module = vmtest::AddRightsGroup(db(), QStringLiteral("导入员"), {10, 103});
+    session = vmtest::ViewerSession(5, QStringLiteral(" (UserID = '%1') ").arg(kMe), true, module, kMe);
+  }
+
+  QString writeXlsx(const QList<QVariantList>& rows) {
+    const QString path = dir.filePath(QStringLiteral("in.xlsx"));
+    SpreadsheetWriter w;
+    EXPECT_TRUE(w.open(path));
+    for (const QVariantList& r : rows) EXPECT_TRUE(w.writeRow(r));
+    EXPECT_TRUE(w.close());
+    return path;
+  }
+  QString writeCsv(const QString& text) {
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ToGbk(text));
+    return path;
+  }
+
+  // Shows the wizard and goes to the mapping page with the file.
+  void openFile(TFxinput& w, const QString& path, int kind) {
+    w.show();
+    ASSERT_EQ(w.FPageIndex, 0);
+    w.ListBoxFile->setCurrentRow(kind - 1);
+    w.btnNext->click();
+    w.EditFileName->setText(path);
+    w.btnNext->click();
+    ASSERT_EQ(w.FPageIndex, 2);
+  }
+  static int localRow(const TFxinput& w, const char* field) {
+    for (int i = 0; i < w.mapping().local().size(); ++i)
+      if (w.mapping().local()[i].oldFieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) return i;
+    return -1;
+  }
+  // A drag of item `fromIndex` of one list dropped on item `ontoIndex` of
+  // the other (-1: on empty space).
+  static void drag(TImportFieldList* from, int fromIndex, TImportFieldList* onto, int ontoIndex) {
+    QTreeWidgetItem* item = from->topLevelItem(fromIndex);
+    from->scrollToItem(item);
+    const QPoint press = from->visualItemRect(item).center();
+    QTest::mousePress(from->viewport(), Qt::LeftButton, {}, press);
+    QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, press);
+    QPoint at(4, onto->viewport()->height() - 2);
+    if (ontoIndex >= 0) {
+      onto->scrollToItem(onto->topLevelItem(ontoIndex));
+      at = onto->visualItemRect(onto->topLevelItem(ontoIndex)).center();
+    }
+    QMimeData mime;
+    mime.setData(TImportFieldList::kMimeType, from->objectName().toUtf8());
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(onto->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(onto->viewport(), &drop);
+  }
+  void shot(TFxinput& w, const QString& name) {
+    const QString folder = qEnvironmentVariable("VM_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+  }
+  int count(const QString& where, const QVariantList& params = {}) {
+    return QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE ") + where, params).toInt();
+  }
+
+  QTemporaryDir dir;
+  Session session;
+  MessageBoxHook boxes;
+};
+
+TEST_P(ImportWizardTest, PagesHeadersAndTheFileStep) {
+  TFxinput w(db(), session);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("导入向导"));
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("选择格式"));
+  EXPECT_EQ(w.Label3->text(), QStringLiteral("第1步/共7步"));
+  EXPECT_FALSE(w.btnBack->isEnabled());
+  ASSERT_EQ(w.ListBoxFile->count(), 2);
+  EXPECT_EQ(w.ListBoxFile->item(0)->text(), QStringLiteral("导入Mircosoft Excel文件"));
+  EXPECT_EQ(w.ListBoxFile->item(1)->text(), QStringLiteral("导入文本文件(以逗号分隔)"));
+  EXPECT_TRUE(w.LabelRead->text().contains(QStringLiteral("Office2003,XP,97格式")));
+  EXPECT_EQ(w.CBoxRule[RuleName]->text(), PadPersonName(QStringLiteral("姓名"))) << "captions from the field settings";
+  EXPECT_EQ(w.CBoxRule[RuleMobile]->text(), PadPersonName(QStringLiteral("手机")));
+  EXPECT_TRUE(w.CBoxRule[RuleName]->isChecked());
+  EXPECT_FALSE(w.CBoxRule[RuleTel]->isChecked());
+  shot(w, QStringLiteral("page0"));
+
+  w.ListBoxFile->setCurrentRow(1);
+  EXPECT_EQ(w.FFileKind, 2);
+  EXPECT_TRUE(w.LabelRead->text().contains(QStringLiteral(".csv")));
+  w.btnNext->click();
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("选择文件"));
+  EXPECT_EQ(w.Label3->text(), QStringLiteral("第2步/共7步"));
+  EXPECT_TRUE(w.Label8->text().startsWith(QStringLiteral("注意:请把您要导入的文件格式设置好。")));
+  EXPECT_FALSE(w.EditFileName->isEnabled());
+  shot(w, QStringLiteral("page1"));
+
+  boxes.clear();
+  w.btnNext->click();
+  EXPECT_EQ(w.FPageIndex, 1) << "no file chosen";
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("请点击浏览按钮，选择文件！"));
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
+
+  boxes.clear();
+  w.btnHelp->click();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("帮助文件不存在！"));
+  EXPECT_EQ(boxes.records()[0].title, QStringLiteral("提示"));
+
+  // An unreadable file says why and leaves the lists empty.
+  boxes.clear();
+  w.EditFileName->setText(dir.filePath(QStringLiteral("missing.csv")));
+  w.btnNext->click();
+  EXPECT_EQ(w.FPageIndex, 2);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(w.ListViewOld->topLevelItemCount(), 0);
+}
+
+TEST_P(ImportWizardTest, MappingByDraggingAndReadingAnew) {
+  const QString path = writeCsv(QStringLiteral("姓名,Mobile,公司,,\r\n张三,13800138000,甲\r\n"));
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  shot(w, QStringLiteral("page2"));
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("映射字段"));
+  // 姓名 mapped by itself; the others wait in the external list with their
+  // column numbers (counted from 1).
+  ASSERT_EQ(w.ListViewOld->topLevelItemCount(), 2);
+  EXPECT_EQ(w.ListViewOld->topLevelItem(0)->text(0), QStringLiteral("Mobile"));
+  EXPECT_EQ(w.ListViewOld->topLevelItem(0)->text(1), QStringLiteral("2"));
+  EXPECT_EQ(w.ListViewOld->topLevelItem(1)->text(1), QStringLiteral("3"));
+  const int name = localRow(w, "ClientName");
+  const int mobile = localRow(w, "MobileTel");
+  const int company = localRow(w, "COName");
+  ASSERT_GE(name, 0);
+  EXPECT_EQ(w.ListViewNew->topLevelItem(name)->text(1), QStringLiteral("姓名"));
+
+  drag(w.ListViewOld, 0, w.ListViewNew, mobile);
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("MobileTel")), 2);
+  EXPECT_EQ(w.ListViewNew->topLevelItem(mobile)->text(1), QStringLiteral("Mobile"));
+  ASSERT_EQ(w.ListViewOld->topLevelItemCount(), 1);
+
+  // Onto a mapped field: swap, the earlier one back at the end.
+  drag(w.ListViewOld, 0, w.ListViewNew, mobile);
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("MobileTel")), 3);
+  ASSERT_EQ(w.ListViewOld->topLevelItemCount(), 1);
+  EXPECT_EQ(w.ListViewOld->topLevelItem(0)->text(0), QStringLiteral("Mobile"));
+
+  // Within one list, or onto empty space: nothing.
+  drag(w.ListViewOld, 0, w.ListViewOld, 0);
+  drag(w.ListViewNew, mobile, w.ListViewNew, company);
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("MobileTel")), 3);
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("COName")), -1);
+
+  // Back to the external list: unmapped.
+  drag(w.ListViewNew, mobile, w.ListViewOld, -1);
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("MobileTel")), -1);
+  EXPECT_EQ(w.ListViewOld->topLevelItemCount(), 2);
+
+  w.BtnClearMap->click();
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("ClientName")), -1);
+  EXPECT_EQ(w.ListViewOld->topLevelItemCount(), 3);
+  w.BtnAutoMap->click();
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("ClientName")), 1);
+
+  drag(w.ListViewOld, 0, w.ListViewNew, mobile);
+  ASSERT_EQ(w.mapping().columnOf(QStringLiteral("MobileTel")), 2);
+  w.btnBack->click();
+  w.btnNext->click();
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("MobileTel")), -1) << "read anew: mappings made before are gone";
+  EXPECT_EQ(w.mapping().columnOf(QStringLiteral("ClientName")), 1);
+}
+
+TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
+  const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("新客户")).insert();
+  const QString alice = vmtest::CustomerBuilder(db())
+                            .name(QStringLiteral("Alice"))
+                            .owner(kMe)
+                            .field(QStringLiteral("MobileTel"), QStringLiteral("0571,6666"))
+                            .insert();
+  const QString path = writeXlsx({{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("QQ")},
+                                  {QStringLiteral("Alice"), QStringLiteral("0571,8888"), QStringLiteral("1")},
+                                  {QStringLiteral("Bob"), QStringLiteral("139"), QStringLiteral("2")},
+                                  {QStringLiteral("Carol"), QStringLiteral("137"), QStringLiteral("3")}});
+  TFxinput w(db(), session);
+  openFile(w, path, 1);
+  w.btnNext->click();
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("检查重复"));
+  shot(w, QStringLiteral("page3"));
+  w.btnNext->click();
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("选择导入或者更新"));
+  EXPECT_EQ(w.GroupBoxReport->title(), QStringLiteral("重复的记录 (1)"));
+  EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (2)"));
+  ASSERT_EQ(w.CListBoxReportRecord->count(), 1);
+  EXPECT_EQ(w.CListBoxNewRecord->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(w.CListBoxReportRecord->item(0)->checkState(), Qt::Unchecked);
+  w.BtnReportAU->click();
+  EXPECT_EQ(w.CListBoxReportRecord->item(0)->checkState(), Qt::Checked);
+  w.CListBoxNewRecord->item(1)->setCheckState(Qt::Unchecked);  // Carol stays out
+  w.RadioButton2->click();
+  EXPECT_EQ(w.FDuplicateMode, 2);
+  EXPECT_EQ(w.lblReplaceRead->text(), QStringLiteral("A,B,C\n(0571,6666,8888)"));
+  shot(w, QStringLiteral("page4"));
+  w.btnNext->click();
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("选择分组名称"));
+  EXPECT_TRUE(w.CheckTVSort->isHidden());
+  w.rbSortCostom->click();
+  EXPECT_EQ(w.FGroupMode, 2);
+  ASSERT_FALSE(w.CheckTVSort->isHidden());
+  ASSERT_EQ(w.CheckTVSort->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = w.CheckTVSort->topLevelItem(0);
+  EXPECT_EQ(root->text(0), QStringLiteral("总目录"));
+  QTreeWidgetItem* target = nullptr;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->data(0, Qt::UserRole).toInt() == group) target = root->child(i);
+  ASSERT_NE(target, nullptr);
+  w.CheckTVSort->SetChecked(target, true);
+  EXPECT_EQ(TmbCheckTreeView::StateIndex(root), 0) << "the root has no check box";
+  shot(w, QStringLiteral("page5"));
+  w.btnNext->click();
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("导入操作"));
+  EXPECT_EQ(w.LabelFinish->text(), QStringLiteral("已经完成数据的导入!"));
+  EXPECT_EQ(w.btnExit->text(), QStringLiteral("关闭(&C)"));
+  EXPECT_TRUE(w.btnBack->isEnabled());
+  EXPECT_FALSE(w.btnNext->isEnabled());
+  EXPECT_TRUE(w.btnCheckPY->isHidden());
+  EXPECT_EQ(w.GaugeF->value(), w.GaugeF->maximum());
+  shot(w, QStringLiteral("page6"));
+
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT MobileTel FROM CLIENTINFO WHERE ClientID = ?"), {alice}).toString(),
+      QStringLiteral("0571,6666,8888"));
+  EXPECT_EQ(count(QStringLiteral("ClientName = 'Bob'")), 1);
+  EXPECT_EQ(count(QStringLiteral("ClientName = 'Carol'")), 0);
+  EXPECT_EQ(QueryScalar(db(),
+                        QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD C, CLIENTINFO I WHERE C.CID = I.ClientID AND "
+                                       "I.ClientName = 'Bob' AND C.CLASSID = ?"),
+                        {group})
+                .toInt(),
+            1);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD WHERE CID = ?"), {alice}).toInt(), 0)
+      << "updated records are not filed";
+
+  // Back to the group page and forward: the result, no second run.
+  w.btnBack->click();
+  w.btnNext->click();
+  EXPECT_EQ(w.LabelFinish->text(), QStringLiteral("已经完成数据的导入!"));
+  EXPECT_EQ(count(QStringLiteral("ClientName = 'Bob'")), 1);
+  // Reading the file anew allows a new import.
+  for (int i = 0; i < 5; ++i) w.btnBack->click();
+  ASSERT_EQ(w.FPageIndex, 1);
+  w.btnNext->click();
+  w.btnNext->click();
+  w.CBoxIsCheck->click();
+  EXPECT_FALSE(w.CBoxRule[RuleName]->isEnabled());
+  w.btnNext->click();
+  EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (3)"));
+  w.btnNext->click();
+  w.rbSortAuto->click();
+  w.btnNext->click();
+  EXPECT_EQ(count(QStringLiteral("ClientName = 'Bob'")), 2);
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASS WHERE Caption = ?"), {QStringLiteral("未分组记录")})
+          .toInt(),
+      1)
+      << "automatic groups filed the new records under their group text";
+}
+
+TEST_P(ImportWizardTest, WithoutTheRightDuplicatesCannotBeTicked) {
+  session.RightModule = vmtest::AddRightsGroup(db(), QStringLiteral("只导入"), {10});
+  vmtest::CustomerBuilder(db()).name(QStringLiteral("Alice")).owner(kMe).insert();
+  const QString path = writeCsv(QStringLiteral("姓名\r\nalice\r\nBob\r\n"));
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  w.btnNext->click();
+  w.btnNext->click();
+  ASSERT_EQ(w.CListBoxReportRecord->count(), 1);
+  EXPECT_FALSE(w.CListBoxReportRecord->item(0)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(w.BtnReportAU->isEnabled());
+}
+
+TEST_P(ImportWizardTest, NameNotMappedIsSaid) {
+  const QString path = writeCsv(QStringLiteral("名字,手机\r\n张三,1\r\n"));
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  w.btnNext->click();
+  boxes.clear();
+  w.btnNext->click();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("姓名必须为相应的映射字段名，请按上一步进行映射。"));
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Question);
+  EXPECT_EQ(w.CListBoxNewRecord->count(), 0);
+  EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (0)"));
+}
+
+TEST_P(ImportWizardTest, StopEndsTheRunWithoutTheGroupStep) {
+  const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("目标")).insert();
+  // Enough rows for several transactions, so the question comes between them.
+  const int rows = 3 * ImportRun::kRowsPerTransaction + 10;
+  QString text = QStringLiteral("姓名\r\n");
+  for (int i = 0; i < rows; ++i) text += QStringLiteral("客户%1\r\n").arg(i);
+  const QString path = writeCsv(text);
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  w.btnNext->click();
+  w.btnNext->click();
+  w.btnNext->click();
+  w.rbSortCostom->click();
+  w.CheckTVSort->SetChecked(w.CheckTVSort->topLevelItem(0)->child(0), true);
+  // The question is answered No once (the run goes on), then Yes.
+  boxes.queueAnswer(QMessageBox::No);
+  boxes.queueAnswer(QMessageBox::Yes);
+  int clicks = 0;
+  bool sawRunning = false;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, &w, [&] {
+    if (!w.running()) return;
+    sawRunning = true;
+    EXPECT_EQ(w.btnExit->text(), QStringLiteral("中止操作(&T)"));
+    if (++clicks <= 2) w.btnExit->click();
+  });
+  stopper.start(0);
+  w.btnNext->click();
+  stopper.stop();
+  EXPECT_TRUE(sawRunning);
+  EXPECT_TRUE(w.FStopRequested);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_FALSE(w.running()) << "the wizard leaves its running state";
+  ASSERT_GE(boxes.records().size(), 2);
+  EXPECT_EQ(boxes.records()[0].title, QStringLiteral("系统提示"));
+  EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("系统没有完成工作")));
+  const int added = count(QStringLiteral("IsSelect = 1"));
+  EXPECT_GT(added, 0);
+  EXPECT_LT(added, rows);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD WHERE CLASSID = ?"), {group}).toInt(), 0)
+      << "after a stop the group step does not run";
+}
+
+TEST_P(ImportWizardTest, RefusedRowIsShownAndTheWizardLeavesItsRunningState) {
+  db().execute(QStringLiteral("CREATE UNIQUE INDEX IX_TEST_UNIQUE_QQ ON CLIENTINFO (QQ)"));
+  const QString path = writeCsv(QStringLiteral("姓名,QQ\r\n甲,1\r\n乙,1\r\n丙,2\r\n"));
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  for (int i = 0; i < 3; ++i) w.btnNext->click();
+  boxes.clear();
+  w.btnNext->click();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("第3行: "))) << boxes.records()[0].text.toStdString();
+  EXPECT_EQ(w.btnExit->text(), QStringLiteral("关闭(&C)"));
+  EXPECT_FALSE(w.running());
+  EXPECT_NE(w.LabelFinish->text(), QStringLiteral("已经完成数据的导入!"));
+  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), 1);
+}
+
+VM_INSTANTIATE_ENGINE_TEST(ImportWizardTest);
+
+}  // namespace
