@@ -1017,7 +1017,7 @@ void Dataset::beginRecord(int position) {
     for (int c = 0; c < fieldCount(); ++c)
       if (slotOf(c) >= 0) kept.append(row[c]);
     row = std::move(kept);
-    m_keys.insert(m_keys.begin() + position, QVariant());
+    m_keys.insert(position, QVariant());
     ++m_resident;
   }
   m_rows.insert(m_rows.begin() + position, std::move(row));
@@ -1035,7 +1035,7 @@ void Dataset::removeRow(int row) {
   forgetWhole();
   if (m_windowed) {
     if (!m_rows[row].isEmpty()) --m_resident;
-    m_keys.erase(m_keys.begin() + row);
+    m_keys.erase(row);
   }
   m_rows.erase(m_rows.begin() + row);
   emit rowsRemoved(row, row);
@@ -1103,7 +1103,7 @@ void Dataset::postInsert() {
     if (newKey.isValid() && !newKey.isNull()) row[key] = QVariant(newKey.toLongLong());
   }
   if (m_windowed) {
-    m_keys[m_current] = row[key];
+    m_keys.set(m_current, row[key]);
     m_rows[m_current][slotOf(key)] = row[key];
   }
 }

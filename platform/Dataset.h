@@ -16,6 +16,7 @@
 // for; posting or deleting it touches that record alone.
 
 #include "platform/Database.h"
+#include "platform/PackedKeys.h"
 
 #include <QHash>
 #include <QObject>
@@ -259,12 +260,12 @@ class Dataset : public QObject {
   int m_windowRows = 0;
   QStringList m_compactFields;
   bool m_windowed = false;
-  std::vector<int> m_slotOf;     // field -> its place in a kept row, -1; empty: every field in order
-  std::vector<QVariant> m_keys;  // the key of every row
-  QString m_lookupSql;           // the rows of given keys (engine's dialect, "IN" list appended)
-  mutable int m_resident = 0;    // rows holding their values
-  mutable int m_focus = 0;       // the row last used: the window stays around it
-  mutable Row m_whole;           // every field of the current record
+  std::vector<int> m_slotOf;   // field -> its place in a kept row, -1; empty: every field in order
+  PackedKeys m_keys;           // the key of every row
+  QString m_lookupSql;         // the rows of given keys (engine's dialect, "IN" list appended)
+  mutable int m_resident = 0;  // rows holding their values
+  mutable int m_focus = 0;     // the row last used: the window stays around it
+  mutable Row m_whole;         // every field of the current record
   mutable int m_wholeRow = -1;
   mutable Row m_peek;  // every field of another row asked for once
   mutable int m_peekRow = -1;
