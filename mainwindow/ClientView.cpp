@@ -480,9 +480,9 @@ void ClientView::onPinyinTabChanged(int index) {
   FilterByInitial(letters[index]);
 }
 
-void ClientView::confirmPendingEdit() {
+bool ClientView::confirmPendingEdit() {
   const Dataset::State state = m_query->state();
-  if (state != Dataset::State::Edit && state != Dataset::State::Insert) return;
+  if (state != Dataset::State::Edit && state != Dataset::State::Insert) return true;
   const MsgButton answer = ShowMessageBox(QString::fromUtf8(kEditPending), QStringLiteral("提示"),
                                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, this);
   if (answer == QMessageBox::Yes) {
@@ -492,14 +492,19 @@ void ClientView::confirmPendingEdit() {
     } catch (const DbError& e) {
       ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
     }
-    if (saved) return;
+    // What was typed stays when it could not be saved: the node waits.
+    return saved;
   }
-  m_query->cancel();
+  if (m_cancelClient)
+    m_cancelClient();
+  else
+    m_query->cancel();
+  return true;
 }
 
 int ClientView::OpenNode(const rCatalogData& node) {
+  if (!confirmPendingEdit()) return -1;
   m_focusedNode = node;
-  confirmPendingEdit();
   if (node.IsSystem != 0 && node.Kind == KindAllRecords && !CurrentSession.IsSystem) {
     const QString text = QString::fromUtf8(kAllRecordsOnlyForAdmins);
     SetPromptTimeout(ProgramOptions.PromptSeconds);

@@ -107,6 +107,8 @@ class ClientView : public QWidget {
   // --- hooks set by the window
   // Saves the record being edited (PostClient); false when it was not saved.
   void setPostClient(std::function<bool()> post) { m_postClient = std::move(post); }
+  // Drops the record being edited with what belongs to it (CancelClientEdit).
+  void setCancelClient(std::function<void()> cancel) { m_cancelClient = std::move(cancel); }
   // The editor's record-operation state; 3 stops selection tracking.
   void setRecordOpState(std::function<int()> state) { m_recordOpState = std::move(state); }
   // Asks for the export file; the default is a save dialog.
@@ -185,7 +187,9 @@ class ClientView : public QWidget {
   void onPinyinTabChanged(int index);
   void onCurrentRowChanged();
   void showSearchOptions();
-  void confirmPendingEdit();
+  // Asks what becomes of a record being edited before another node opens:
+  // false when it was to be saved and could not be (it stays as typed).
+  bool confirmPendingEdit();
   void applyRowFilters();
   void fillGroupValues();
   void showHeaderMenu(const QPoint& pos);
@@ -219,6 +223,7 @@ class ClientView : public QWidget {
   QHash<QString, QVariant> m_filters;  // lower-case field -> value shown
 
   std::function<bool()> m_postClient;
+  std::function<void()> m_cancelClient;
   std::function<int()> m_recordOpState;
   std::function<QString()> m_saveFileName;
 };

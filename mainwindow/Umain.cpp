@@ -149,7 +149,7 @@ void TFmain::ApplyRights() {
   actGDelete->setEnabled(mayDelete);
   actGDeleteNullRecord->setEnabled(mayDelete);
   actGClearTextColor->setEnabled(mayDelete);
-  FGridRowDeleteAllowed = CheckRight(CurrentRightModule, 103, false);
+  FGridRowDeleteAllowed = CheckRight(CurrentRightModule, 104, false);
   FContactRowDeleteAllowed = CheckRight(CurrentRightModule, 113, false);
 }
 

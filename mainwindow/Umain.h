@@ -164,7 +164,7 @@ class TFmain : public QMainWindow {
   QAction* actGDelete;
   QAction* actGDeleteNullRecord;
   QAction* actGClearTextColor;
-  bool FGridRowDeleteAllowed = false;     // right 103
+  bool FGridRowDeleteAllowed = false;     // right 104
   bool FContactRowDeleteAllowed = false;  // right 113
 
  signals:

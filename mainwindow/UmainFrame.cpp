@@ -308,6 +308,7 @@ void TFmain::embedComponents() {
 
   FEditor = new RecordEditor(this);
   FClientView->setPostClient([this] { return PostClient(); });
+  FClientView->setCancelClient([this] { FEditor->CancelClientEdit(); });
   connect(FGroupTree, &GroupTreePanel::nodeFocused, this, &TFmain::onNodeFocused);
   connect(FGroupTree, &GroupTreePanel::treeFilled, this, &TFmain::fitTreePane);
   connect(FGroupTree, &GroupTreePanel::statusText, RzSP2, &QLabel::setText);

@@ -201,6 +201,9 @@ void DatasetModel::onDatasetRowChanged(int) {
 }
 
 void DatasetModel::onViewRowChanged(const QModelIndex& current) {
+  // The view moves by itself while rows it showed come or go; the dataset
+  // then says where its record is.
+  if (m_announcing) return;
   if (m_syncing || !m_dataset || !current.isValid() || current.row() == m_dataset->currentRow()) return;
   const Dataset::State state = m_dataset->state();
   const bool pending = state == Dataset::State::Edit || state == Dataset::State::Insert;

@@ -250,11 +250,17 @@ TEST_P(ClientViewTest, PendingEditIsSavedOrDroppedBeforeANodeOpens) {
     });
     MessageBoxHook boxes;
     boxes.queueAnswer(c.answer);
-    view->OpenNode(groupNode(1));
+    const int opened = view->OpenNode(groupNode(1));
     ASSERT_EQ(boxes.records().size(), 1);
     EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("当前处于插入或编辑状态下，尚未保存，您要保存吗？")));
     EXPECT_EQ(posts, c.answer == QMessageBox::Yes ? 1 : 0);
-    EXPECT_EQ(query()->state(), Dataset::State::Browse);
+    // Only "No" drops what was typed; a save that failed keeps the record
+    // in edit state and the node unopened.
+    const bool kept = c.answer == QMessageBox::Yes && !c.postResult;
+    EXPECT_EQ(query()->state(), kept ? Dataset::State::Edit : Dataset::State::Browse);
+    EXPECT_EQ(opened == -1, kept);
+    if (kept) EXPECT_EQ(query()->text(QStringLiteral("ClientName")), QStringLiteral("改名"));
+    if (kept) query()->cancel();
     const QString stored =
         QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString();
     EXPECT_EQ(stored == QStringLiteral("改名"), c.saved);

@@ -266,13 +266,13 @@ TEST_P(MainWindowTest, CommandsFollowTheUsersRights) {
     const char* what;
     QList<int> categories;
     bool deleteRecords;  // 104
-    bool gridRowDelete;  // 103
+    bool gridRowDelete;  // 104: the grid deletes through the record editor
     bool contactDelete;  // 113
     bool moveGroups;     // 133
   } cases[] = {
       {"nothing", {}, false, false, false, false},
-      {"delete only", {104}, true, false, false, false},
-      {"edit records and contacts", {103, 113}, false, true, true, false},
+      {"delete only", {104}, true, true, false, false},
+      {"edit records and contacts", {103, 113}, false, false, true, false},
       {"move groups", {133}, false, false, false, true},
       {"all four", {103, 104, 113, 133}, true, true, true, true},
   };
@@ -424,7 +424,7 @@ TEST_P(MainWindowTest, LogOffAndOnAsAnotherUser) {
   EXPECT_TRUE(w->RzSPLogin->text().startsWith(QStringLiteral("用户:张三 权限组:业务组")));
   EXPECT_EQ(logLines(QStringLiteral("张三")), 1);
   EXPECT_FALSE(w->actGDelete->isEnabled());
-  EXPECT_TRUE(w->FGridRowDeleteAllowed);
+  EXPECT_FALSE(w->FGridRowDeleteAllowed);
   EXPECT_FALSE(rights.isVisible());
   EXPECT_FALSE(options.isVisible());
   EXPECT_TRUE(plain.isVisible());
