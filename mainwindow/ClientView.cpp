@@ -332,6 +332,10 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
     try {
       m_query->close();
       m_query->setSql(sql);
+      // One screen of rows first (a small result is then read whole and
+      // counted at once); the grid asks for more as it scrolls.
+      const int rowHeight = std::max(1, cxGDB->verticalHeader()->defaultSectionSize());
+      m_query->setFirstRows(std::max(kFirstRowsAtLeast, cxGDB->viewport()->height() / rowHeight + 2));
       m_query->open();
       count = countAtOnce(m_query, countSql);
       any = count > 0 || (count == kCountPending && !m_query->isEmpty());
@@ -364,13 +368,11 @@ int ClientView::countAtOnce(Dataset* query, const QString& countSql) {
   m_counter->cancel();
   m_countDone = nullptr;
   if (countSql.isEmpty()) return query->recordCount();
-  int count = query->knownRecordCount();
-  if (count < 0) {
-    // A small result is counted at once: the engine stops one row past the
-    // limit, so a large one costs no more than its first rows.
-    const int probe = conn().countRowsUpTo(countSql, kCountAtOnceRows + 1);
-    if (probe >= 0 && probe <= kCountAtOnceRows) count = probe;
-  }
+  // Only a result read whole with its first rows is counted at once: any
+  // count beyond them costs the engine more than the first screen (reading
+  // ahead in order, or a scan of the unordered statement for a rare match),
+  // so it follows from the worker.
+  const int count = query->knownRecordCount();
   return count >= 0 ? count : kCountPending;
 }
 
@@ -589,6 +591,7 @@ void ClientView::OpenClientView() {
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical);
   }
+  m_query->prepareReader();
   // What each row keeps: the columns, its colour and what the status panes
   // name; the editor reads the current record whole.
   m_query->setCompactFields(m_model->visibleFields() + QStringList{QStringLiteral("ClientID"),

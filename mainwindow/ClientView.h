@@ -43,14 +43,14 @@ class ClientView : public QWidget {
   void BuildViewSql(Dataset* query, const QString& keyword);
   // Opens sql on the client query; its row count, or -1 when it failed (the
   // engine's message then shows in the status pane and a box). With
-  // countSql (the same rows without ORDER BY) a result larger than a few
-  // hundred rows shows its first screen at once and is counted on a worker:
+  // countSql (the same rows without ORDER BY) a result larger than its
+  // first rows shows its first screen at once and is counted on a worker:
   // the return is then kCountPending and the count texts follow; a newer
   // opening drops that count.
   int OpenViewSql(const QString& sql, const QString& countSql = {});
   static constexpr int kCountPending = -2;
-  // Up to this many rows a result is counted at once, before the return.
-  static constexpr int kCountAtOnceRows = 512;
+  // Rows an opening reads at least, whatever the grid's height.
+  static constexpr int kFirstRowsAtLeast = 40;
   // Rows whose values the client query keeps about where the grid shows.
   static constexpr int kRowWindow = 2000;
   // "All" or "A" .. "Z".
@@ -176,9 +176,9 @@ class ClientView : public QWidget {
   void onSelectionChanged(bool announce = true);
   // A customer statement failed: its message in status pane 1 and a box.
   void showQueryFailure(const QString& message);
-  // The count of the just opened `query`: at once when it is known or the
-  // result is small (read whole), else kCountPending. Empty countSql: the
-  // dataset's own count, whatever it costs.
+  // The count of the just opened `query`: at once when it is known (the
+  // first rows were all), else kCountPending. Empty countSql: the dataset's
+  // own count, whatever it costs.
   int countAtOnce(Dataset* query, const QString& countSql);
   // Counts countSql on a worker; `done` gets the count unless a newer
   // opening came first.

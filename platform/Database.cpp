@@ -243,23 +243,6 @@ int Database::countRows(const QString& sql) {
   return count.value(0).toInt();
 }
 
-int Database::countRowsUpTo(const QString& sql, int limit) {
-  QString inner = translate(sql).trimmed();
-  while (inner.endsWith(';')) inner.chop(1);
-  const QString text =
-      m_settings.engine == DbEngine::SqlServer
-          ? QStringLiteral("SELECT count(*) FROM (SELECT TOP %2 1 AS vm_one FROM (%1) vm_rows) vm_count")
-                .arg(inner)
-                .arg(limit)
-          : QStringLiteral("SELECT count(*) FROM (SELECT 1 AS vm_one FROM (%1) vm_rows LIMIT %2) vm_count")
-                .arg(inner)
-                .arg(limit);
-  QSqlQuery count(handle());
-  count.setForwardOnly(true);
-  if (!count.exec(text) || !count.next()) return -1;
-  return count.value(0).toInt();
-}
-
 // The declared type of the column tells SQLite's dates; its integers are
 // given as int, as the other engines give integer and flag columns.
 Database::ColumnKind Database::SqliteColumnKind(const QString& declaredType) {

@@ -98,9 +98,6 @@ class Database {
   // than reading them (SQLite, whose rows come one by one); -1 elsewhere or
   // when the count fails. `sql` is in the program's dialect.
   int countRows(const QString& sql);
-  // The rows a SELECT returns, counted no further than `limit`: the engine
-  // stops there. -1 when the count fails. `sql` is in the program's dialect.
-  int countRowsUpTo(const QString& sql, int limit);
   // The kind of each column of `result`, a statement run on this connection.
   std::vector<ColumnKind> columnKinds(const QSqlQuery& result) const;
   // The kind of an SQLite column from its declared type.

@@ -184,6 +184,12 @@ Database* Dataset::readerFor(bool* cursor) {
   return m_reader.get();
 }
 
+void Dataset::prepareReader() {
+  if (!m_db) return;
+  bool cursor = false;
+  readerFor(&cursor);
+}
+
 void Dataset::openSource() {
   const QString text = m_db->translate(m_sql);
   bool cursor = false;
@@ -207,7 +213,7 @@ void Dataset::openSource() {
     m_sourceRead = 0;
     setupWindow();
     m_sourceError.clear();
-    readChunk(kChunkRows, false);
+    readChunk(m_firstRows, false);
     // A statement prepared against a schema another connection has changed
     // since fails at its first step.
     if (!m_sourceError.isEmpty()) fail(m_sourceError, text);
@@ -228,9 +234,9 @@ void Dataset::openSource() {
     };
     run(QStringLiteral("BEGIN READ ONLY"));
     run(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, text));
-    run(QStringLiteral("FETCH %1 FROM %2").arg(kChunkRows).arg(kCursorName));
+    run(QStringLiteral("FETCH %1 FROM %2").arg(m_firstRows).arg(kCursorName));
     m_cursor = true;
-    m_cursorDone = m_source.size() >= 0 && m_source.size() < kChunkRows;
+    m_cursorDone = m_source.size() >= 0 && m_source.size() < m_firstRows;
   } else {
     // A buffered result (PostgreSQL) is read on a scrollable query, so
     // nothing stays pending on the connection; a forward-only one would keep
@@ -261,7 +267,7 @@ void Dataset::openSource() {
       if (readChunk(kIdleChunkRows, false) == 0) break;
     return;
   }
-  readChunk(kChunkRows, false);
+  readChunk(m_firstRows, false);
   if (m_sourceActive && m_sourcePending) m_idleFetch.start();
 }
 

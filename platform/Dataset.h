@@ -141,6 +141,12 @@ class Dataset : public QObject {
   // The fields a windowed dataset keeps for each row (a grid's columns; the
   // key is always kept). Empty: every field. Applies from the next open.
   void setCompactFields(const QStringList& fields) { m_compactFields = fields; }
+  // Rows read when the dataset opens (what a grid shows at first); more
+  // come as they are asked for.
+  void setFirstRows(int rows) { m_firstRows = std::max(1, rows); }
+  // Opens the connection a windowed result is read on, ahead of the first
+  // opening (it takes a log-in on a server).
+  void prepareReader();
   // Whether the open result is served through a row window.
   bool isWindowed() const { return m_windowed; }
   // Rows whose values are in memory.
@@ -258,6 +264,7 @@ class Dataset : public QObject {
 
   // Row window: settings, then the state of the open result.
   int m_windowRows = 0;
+  int m_firstRows = 64;
   QStringList m_compactFields;
   bool m_windowed = false;
   std::vector<int> m_slotOf;   // field -> its place in a kept row, -1; empty: every field in order

@@ -138,6 +138,15 @@ class ClientViewTest : public vmtest::EngineTest {
   }
   Dataset* query() const { return m_dm->get()->QryViewClient; }
   int rows() const { return view->model()->rowCount(); }
+  // Opens a node and waits for its count, which follows the first screen
+  // unless the first rows read were all of them.
+  int openCounted(const rCatalogData& node) {
+    QSignalSpy opened(view.get(), &ClientView::nodeOpened);
+    const int n = view->OpenNode(node);
+    if (n != ClientView::kCountPending) return n;
+    if (!QTest::qWaitFor([&] { return !opened.isEmpty(); }, 20000)) return n;
+    return opened.last()[1].toInt();
+  }
   int viewCfgInt(const QString& field, const QString& column) {
     return QueryScalar(
                db(),
@@ -170,10 +179,12 @@ class ClientViewTest : public vmtest::EngineTest {
 TEST_P(ClientViewTest, AllRecordsOpenLazilyWithTheirCount) {
   QSignalSpy opened(view.get(), &ClientView::nodeOpened);
   QSignalSpy available(view.get(), &ClientView::recordsAvailable);
-  EXPECT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  EXPECT_EQ(view->OpenNode(systemNode(KindAllRecords)), ClientView::kCountPending);
+  EXPECT_LT(query()->loadedRowCount(), kCustomers - 1) << "the first screen needs only the first rows";
+  EXPECT_TRUE(opened.isEmpty()) << "the count follows the rows";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 20000));
   EXPECT_EQ(pane1, QStringLiteral("记录数为: %1").arg(kCustomers - 1));
   EXPECT_EQ(view->cxGDB->verticalHeader()->width(), 35);
-  EXPECT_LT(query()->loadedRowCount(), kCustomers - 1) << "the first screen needs only the first rows";
   EXPECT_FALSE(CurrentViewSql.isEmpty());
   EXPECT_FALSE(CurrentViewSql.contains(QStringLiteral("ORDER BY")));
   ASSERT_EQ(opened.size(), 1);
@@ -224,7 +235,7 @@ TEST_P(ClientViewTest, OwnersHeadingOpensNothingAndHiddenGridRunsNothing) {
   EXPECT_EQ(view->OpenNode(systemNode(KindOwner, QStringLiteral("e2"))), 0);
   EXPECT_EQ(rows(), kGroupMembers + 2) << "nothing opened while the grid is hidden";
   view->setGridShown(true);
-  EXPECT_EQ(view->OpenNode(systemNode(KindOwner, QStringLiteral("e2"))), kCustomers / 2 - 1)
+  EXPECT_EQ(openCounted(systemNode(KindOwner, QStringLiteral("e2"))), kCustomers / 2 - 1)
       << "odd records but the last, which is e9's";
 }
 
@@ -333,6 +344,7 @@ TEST_P(ClientViewTest, KeywordSearchFromTheBoxThenInitialTabShowsTheNodesRecords
   EXPECT_TRUE(done.isEmpty()) << "searching while typing is off";
   QTest::keyClick(view->Edtkey, Qt::Key_Return);
   const int expected = kCustomers / 3;  // every third company is in Beijing; the last owner is hidden
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 20000)) << "the count follows the rows";
   ASSERT_EQ(done.size(), 1);
   EXPECT_EQ(done[0][0].toInt(), expected);
   EXPECT_EQ(query()->recordCount(), expected);
@@ -411,7 +423,7 @@ TEST_P(ClientViewTest, RefreshComesBackToTheCurrentRecord) {
 // ---------------------------------------------------------------- selection
 
 TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
-  ASSERT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  ASSERT_EQ(openCounted(systemNode(KindAllRecords)), kCustomers - 1);
   QSignalSpy changed(view.get(), &ClientView::selectionChanged);
   selectRows({4, 0, 2});
   EXPECT_EQ(view->selectedIds(),
@@ -585,7 +597,7 @@ TEST_P(ClientViewTest, ColumnResizedWithTheMouseIsStored) {
 // ------------------------------------------------------------------- export
 
 TEST_P(ClientViewTest, ExportWritesEveryRowToAWorkbook) {
-  ASSERT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  ASSERT_EQ(openCounted(systemNode(KindAllRecords)), kCustomers - 1);
   ASSERT_LT(query()->loadedRowCount(), kCustomers - 1);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("客户"));
@@ -673,7 +685,7 @@ TEST_P(ClientViewTest, FieldCaptionsFromViewCfg) {
 // --------------------------------------------------------------- screenshot
 
 TEST_P(ClientViewTest, ScreenshotOfAFilledView) {
-  ASSERT_EQ(view->OpenNode(systemNode(KindAllRecords)), kCustomers - 1);
+  ASSERT_EQ(openCounted(systemNode(KindAllRecords)), kCustomers - 1);
   view->ShowGroupByBox(true);
   selectRows({1, 2});
   view->show();
