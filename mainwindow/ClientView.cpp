@@ -91,6 +91,7 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
     if (ticket != m_countTicket || !m_countDone) return;
     const auto done = std::move(m_countDone);
     m_countDone = nullptr;
+    m_query->reserveRows(count);
     done(count);
     emit countDone();
   });

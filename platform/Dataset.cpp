@@ -184,6 +184,13 @@ Database* Dataset::readerFor(bool* cursor) {
   return m_reader.get();
 }
 
+void Dataset::reserveRows(int rows) {
+  if (!isOpen() || rows <= 0) return;
+  const size_t n = static_cast<size_t>(rows) + 64;  // and a few more added meanwhile
+  if (n > m_rows.capacity()) m_rows.reserve(n);
+  if (m_windowed) m_keys.reserve(n);
+}
+
 void Dataset::prepareReader() {
   if (!m_db) return;
   bool cursor = false;

@@ -147,6 +147,10 @@ class Dataset : public QObject {
   // Opens the connection a windowed result is read on, ahead of the first
   // opening (it takes a log-in on a server).
   void prepareReader();
+  // The number of records the result has, once counted: room for all of
+  // them is made at once, so reading on to the end never moves the rows
+  // already read (a pause that grows with the result).
+  void reserveRows(int rows);
   // Whether the open result is served through a row window.
   bool isWindowed() const { return m_windowed; }
   // Rows whose values are in memory.

@@ -41,6 +41,14 @@ void PackedKeys::pack(const QVariant& key, qint64* value, quint32* length) {
   m_text.insert(m_text.end(), text.utf16(), text.utf16() + text.size());
 }
 
+void PackedKeys::reserve(size_t n) {
+  if (n <= m_length.capacity()) return;
+  const size_t textPerKey = m_length.empty() ? 0 : m_text.size() / m_length.size() + 1;
+  m_value.reserve(n);
+  m_length.reserve(n);
+  m_text.reserve(textPerKey * n);
+}
+
 void PackedKeys::push_back(const QVariant& key) {
   qint64 value;
   quint32 length;

@@ -17,6 +17,8 @@ class PackedKeys {
   void clear();
   void swap(PackedKeys& other) noexcept;
 
+  // Room for n keys, their texts as long as those so far.
+  void reserve(size_t n);
   void push_back(const QVariant& key);
   void insert(size_t at, const QVariant& key);
   void erase(size_t at);

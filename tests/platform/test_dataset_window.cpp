@@ -79,6 +79,7 @@ TEST_P(DatasetWindowTest, ReadsOnlyAsFarAsItIsUsed) {
 TEST_P(DatasetWindowTest, ScrollsToTheEndAndBackWithBoundedRows) {
   Dataset ds;
   openView(ds);
+  ds.reserveRows(kRows);  // as when the count arrives: nothing read may move or change
   int worst = 0;
   for (int row = 0; row < kRows; ++row) {
     while (row >= ds.loadedRowCount() && ds.canFetchMore()) ds.fetchMore(256);
