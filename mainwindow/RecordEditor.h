@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 
 class QAction;
 class QComboBox;
@@ -170,6 +171,17 @@ class RecordEditor : public QObject {
   void buildPages();
   QWidget* buildNormalPage();
   QWidget* buildPersonPage();
+  // One labelled editor of a page; kind: 'l' line, 'b' button, 'c' combo, 'd' date.
+  struct EditorItem {
+    int col;
+    int row;
+    const char* label;
+    const char* caption;
+    const char* editor;
+    const char* field;
+    char kind;
+  };
+  void placeItems(QWidget* page, std::span<const EditorItem> items, int w, int dateWidth);
   QWidget* buildCompanyPage();
   QWidget* placeholderPage(const QString& name, const QString& text);
   QLabel* label(QWidget* parent, const QString& name, const QString& caption, int x, int y);

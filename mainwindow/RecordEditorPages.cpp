@@ -214,20 +214,34 @@ void RecordEditor::buildPages() {
   pages->setEnabled(false);
 }
 
+// Lays out a page's labelled editors: each item's label, then its editor of
+// the item's kind ('c' combo, 'd' date, 'b' button edit, else a line edit).
+void RecordEditor::placeItems(QWidget* p, std::span<const EditorItem> items, int w, int dateWidth) {
+  for (const EditorItem& it : items) {
+    label(p, QString::fromLatin1(it.label), QString::fromUtf8(it.caption), it.col, rowY(it.row));
+    const QString name = QString::fromLatin1(it.editor), field = QString::fromLatin1(it.field);
+    const int x = it.col + kLabelW, y = rowY(it.row);
+    switch (it.kind) {
+      case 'c':
+        comboEdit(p, name, field, x, y, w);
+        break;
+      case 'd':
+        dateEdit(p, name, field, x, y, dateWidth);
+        break;
+      case 'b':
+        buttonEdit(p, name, field, x, y, w);
+        break;
+      default:
+        lineEdit(p, name, field, x, y, w);
+    }
+  }
+}
+
 QWidget* RecordEditor::buildNormalPage() {
   PnlNL = new EditorPanel(QStringLiteral("PnlNL"), [this] { PnlNLResize(); });
   QWidget* p = PnlNL;
   const int c1 = 8, c2 = 220, c3 = 432, w = 140;
-  struct Item {
-    int col;
-    int row;
-    const char* label;
-    const char* caption;
-    const char* editor;
-    const char* field;
-    char kind;  // l line, b button, c combo, d date
-  };
-  const Item items[] = {
+  const EditorItem items[] = {
       {c1, 0, "lblClientName", "姓    名", "cxClientName", "ClientName", 'l'},
       {c1, 1, "lblClientSex", "性    别", "cxClientSex", "ClientSex", 'c'},
       {c1, 2, "lblClientGrade", "等    级", "cxClientGrade", "ClientGrade", 'c'},
@@ -246,24 +260,7 @@ QWidget* RecordEditor::buildNormalPage() {
       {c3, 3, "cxLF4", "小 灵 通", "cxEF4", "MoveTel", 'b'},
       {c3, 4, "lblAutoID", "编号", "btnEdtAutoID", "AutoID", 'l'},
   };
-  for (const Item& it : items) {
-    label(p, QString::fromLatin1(it.label), QString::fromUtf8(it.caption), it.col, rowY(it.row));
-    const QString name = QString::fromLatin1(it.editor), field = QString::fromLatin1(it.field);
-    const int x = it.col + kLabelW, y = rowY(it.row);
-    switch (it.kind) {
-      case 'c':
-        comboEdit(p, name, field, x, y, w);
-        break;
-      case 'd':
-        dateEdit(p, name, field, x, y, w);
-        break;
-      case 'b':
-        buttonEdit(p, name, field, x, y, w);
-        break;
-      default:
-        lineEdit(p, name, field, x, y, w);
-    }
-  }
+  placeItems(p, items, w, w);
   // The company address: province, city and area in one row, the post code below.
   label(p, QStringLiteral("lblCOProvince"), QStringLiteral("单位地址"), c2, rowY(3));
   lineEdit(p, QStringLiteral("cxCOProvince"), QStringLiteral("COProvince"), c2 + kLabelW, rowY(3), 45)
@@ -327,16 +324,7 @@ QWidget* RecordEditor::buildPersonPage() {
   PnlHome = new EditorPanel(QStringLiteral("PnlHome"), [this] { PnlHomeResize(); });
   QWidget* p = PnlHome;
   const int c1 = 8, c2 = 210, c3 = 412, c4 = 614, w = 130;
-  struct Item {
-    int col;
-    int row;
-    const char* label;
-    const char* caption;
-    const char* editor;
-    const char* field;
-    char kind;
-  };
-  const Item items[] = {
+  const EditorItem items[] = {
       {c1, 0, "lblHClientName", "姓    名", "cxHClientName", "ClientName", 'l'},
       {c1, 1, "lblHClientSex", "性    别", "cxHClientSex", "ClientSex", 'c'},
       {c1, 2, "lblHMobileTel", "常用手机", "cxHMobileTel", "MobileTel", 'l'},
@@ -367,24 +355,7 @@ QWidget* RecordEditor::buildPersonPage() {
       {c1, 10, "lblItem9", "自定义9", "cxECF9", "Item9", 'l'},
       {c1, 11, "lblItem10", "自定义10", "cxECF10", "Item10", 'l'},
   };
-  for (const Item& it : items) {
-    label(p, QString::fromLatin1(it.label), QString::fromUtf8(it.caption), it.col, rowY(it.row));
-    const QString name = QString::fromLatin1(it.editor), field = QString::fromLatin1(it.field);
-    const int x = it.col + kLabelW, y = rowY(it.row);
-    switch (it.kind) {
-      case 'c':
-        comboEdit(p, name, field, x, y, w);
-        break;
-      case 'd':
-        dateEdit(p, name, field, x, y, w - 44);
-        break;
-      case 'b':
-        buttonEdit(p, name, field, x, y, w);
-        break;
-      default:
-        lineEdit(p, name, field, x, y, w);
-    }
-  }
+  placeItems(p, items, w, w - 44);
   label(p, QStringLiteral("lblHomeProvince"), QStringLiteral("家庭地址"), c3, rowY(0));
   lineEdit(p, QStringLiteral("cxHomeProvince"), QStringLiteral("HomeProvince"), c3 + kLabelW, rowY(0), 42);
   lineEdit(p, QStringLiteral("cxHomeCity"), QStringLiteral("HomeCity"), c3 + kLabelW + 44, rowY(0), 42);
@@ -429,16 +400,7 @@ QWidget* RecordEditor::buildCompanyPage() {
   PnlCO = new EditorPanel(QStringLiteral("PnlCO"), [this] { PnlCOResize(); });
   QWidget* p = PnlCO;
   const int c1 = 8, c2 = 220, c3 = 432, c4 = 650, w = 140;
-  struct Item {
-    int col;
-    int row;
-    const char* label;
-    const char* caption;
-    const char* editor;
-    const char* field;
-    char kind;
-  };
-  const Item items[] = {
+  const EditorItem items[] = {
       {c1, 0, "lblCCOName", "单位名称", "cxCCOName", "COName", 'l'},
       {c1, 1, "lblCCODepartment", "所在部门", "cxCCODepartment", "CODepartment", 'c'},
       {c1, 2, "lblCCOHeadship", "所任职务", "cxCCOHeadship", "COHeadship", 'c'},
@@ -461,15 +423,7 @@ QWidget* RecordEditor::buildCompanyPage() {
       {c4, 1, "lblCCOFax", "办公传真", "cxCCOFax", "COFax", 'l'},
       {c4, 2, "lblItem8", "自定义8", "cxECF8", "Item8", 'l'},
   };
-  for (const Item& it : items) {
-    label(p, QString::fromLatin1(it.label), QString::fromUtf8(it.caption), it.col, rowY(it.row));
-    const QString name = QString::fromLatin1(it.editor), field = QString::fromLatin1(it.field);
-    const int x = it.col + kLabelW, y = rowY(it.row);
-    if (it.kind == 'c')
-      comboEdit(p, name, field, x, y, w);
-    else
-      lineEdit(p, name, field, x, y, w);
-  }
+  placeItems(p, items, w, w);
   label(p, QStringLiteral("lblCCOProvince"), QStringLiteral("单位地址"), c1, rowY(3));
   lineEdit(p, QStringLiteral("cxCCOProvince"), QStringLiteral("COProvince"), c1 + kLabelW, rowY(3), 45)
       ->setToolTip(QStringLiteral("省份"));
