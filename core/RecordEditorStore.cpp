@@ -130,6 +130,10 @@ bool GetClientName(Database& conn, const QString& clientId, QString& name) {
   return true;
 }
 
+QString OwnerName(Database& conn, const QString& userId) {
+  return QueryScalar(conn, QStringLiteral("SELECT Name FROM Employee WHERE ID = ?"), {userId}).toString();
+}
+
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids,
                                        const std::function<void(int, int)>& progress, int chunk) {
   static const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},

@@ -82,6 +82,10 @@ struct DeleteOutcome {
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids,
                                        const std::function<void(int done, int total)>& progress = {}, int chunk = 500);
 
+// The name of the employee who owns records as `userId`; empty when there
+// is none. Throws DbError.
+QString OwnerName(Database& conn, const QString& userId);
+
 // Whether any CLIENTINFO record is left.
 bool AnyClientRecord(Database& conn);
 

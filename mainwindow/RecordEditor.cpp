@@ -19,7 +19,6 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/Umain.h"
 #include "platform/Clock.h"
-#include "platform/Query.h"
 #include "platform/ui/FieldBinder.h"
 #include "platform/ui/MessageBox.h"
 
@@ -191,9 +190,9 @@ void RecordEditor::fillOwnerBox() {
   const QString owner = query()->text(QStringLiteral("UserID"));
   if (owner.isEmpty()) return;
   try {
-    btnEdtUserName->setText(
-        QueryScalar(conn(), QStringLiteral("SELECT Name FROM Employee WHERE ID = ?"), {owner}).toString());
+    btnEdtUserName->setText(OwnerName(conn(), owner));
   } catch (const DbError&) {
+    // An owner that cannot be read shows blank; the record itself is shown.
   }
 }
 
