@@ -226,6 +226,12 @@ void Dataset::openSource() {
     if (!m_sourceError.isEmpty()) fail(m_sourceError, text);
     return;
   }
+  if (cursor && !QSqlQuery(reader->handle()).exec(QStringLiteral("SELECT 1"))) {
+    // A reader idle since the last opening may have lost its server (a
+    // restart, a dropped network): one fresh log-in.
+    m_reader.reset();
+    reader = readerFor(&cursor);
+  }
   m_source = QSqlQuery(reader->handle());
   const Database::ResultReading reading = reader->resultReading();
   if (cursor) {
@@ -235,8 +241,9 @@ void Dataset::openSource() {
     const auto run = [&](const QString& statement) {
       if (m_source.exec(statement)) return;
       const QString error = m_source.lastError().text();
-      QSqlQuery(reader->handle()).exec(QStringLiteral("ROLLBACK"));
       m_source = QSqlQuery();
+      // The next opening logs in afresh: the reader may have lost its server.
+      m_reader.reset();
       fail(error, text);
     };
     run(QStringLiteral("BEGIN READ ONLY"));

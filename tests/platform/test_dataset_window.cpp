@@ -189,6 +189,23 @@ TEST_P(DatasetWindowTest, RowDeletedElsewhereShowsEmpty) {
   EXPECT_EQ(ds.valueAt(3, ds.fieldIndex(QStringLiteral("ClientID"))).toString(), idOf(3));
 }
 
+// The server drops the reader's session (a restart, a dropped network):
+// the next opening logs in afresh instead of failing.
+TEST_P(DatasetWindowTest, ReopensAfterTheReaderLostItsServer) {
+  if (engine() != vm::DbEngine::PostgreSQL) return;  // an SQLite reader has no server to lose
+  Dataset ds;
+  openView(ds);
+  ds.close();
+  db().execute(
+      QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                     "WHERE usename = current_user AND pid <> pg_backend_pid() AND datname = current_database()"));
+  ds.open();
+  EXPECT_TRUE(ds.isWindowed());
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(0));
+  ds.last();
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(kRows - 1));
+}
+
 // Without a key in the result there is nothing to read rows back by: the
 // dataset reads as usual.
 TEST_P(DatasetWindowTest, ResultWithoutKeyIsNotWindowed) {
