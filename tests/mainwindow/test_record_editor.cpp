@@ -110,18 +110,14 @@ class RecordEditorTest : public vmtest::EngineTest {
   }
   // A user whose rights group holds only these categories.
   QString addUser(const QString& name, const QList<int>& categories) {
-    const QString module = NewGuidText();
-    db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID,ModuleName,IsSystem) VALUES(?,?,0)"),
-                 {module, QStringLiteral("业务组")});
-    for (int c : categories)
-      db().execute(QStringLiteral("INSERT INTO RightGroup(GroupID,ModuleID,CategoryID) VALUES(?,?,?)"),
-                   {NewGuidText(), module, QString::number(c)});
-    const QString id = NewGuidText();
-    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name,DeptID,IsSystem) VALUES(?,?,?,0)"), {id, name, deptId});
-    db().execute(QStringLiteral("INSERT INTO RightUser(UserID,RightModuleID,UserPassWord,IsForbid,RangeRefer) "
-                                "VALUES(?,?,'',0,30)"),
-                 {id, module});
-    return id;
+    const QString dept =
+        QueryScalar(db(), QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = ?"), {deptId}).toString();
+    return vmtest::UserBuilder(db())
+        .name(name)
+        .department(dept)
+        .rightsGroup(vmtest::AddRightsGroup(db(), QStringLiteral("业务组"), categories))
+        .range(30)
+        .insert();
   }
 
   static rCatalogData groupNode(int id, const QString& caption) {
