@@ -1,9 +1,8 @@
 #include "core/DatabaseRepair.h"
 
-#include "core/PinyinCode.h"
+#include "core/PinyinFill.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
-#include "platform/Transaction.h"
 
 #include <QList>
 #include <QPair>
@@ -195,14 +194,7 @@ void RepairSteps::FixViewLevels() {
 bool RepairSteps::FillPinyinInitials() {
   m_observer.log(RepairSeparator());
   m_observer.log(S("正在自动添加记录的首字拼音..."));
-  QList<QPair<QString, QString>> empty;  // (ClientID, ClientName)
-  {
-    Query rows(m_conn);
-    rows.open(
-        QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE (ClientSName IS NULL) OR "
-                       "(ClientSName = '')"));
-    while (rows.next()) empty.append({rows.value(0).toString(), rows.value(1).toString()});
-  }
+  const QList<NameWithoutInitials> empty = ReadNamesWithoutInitials(m_conn, false);
   m_observer.progressStarted(static_cast<int>(empty.size()));
   int added = 0;
   bool finished = true;
@@ -212,11 +204,7 @@ bool RepairSteps::FillPinyinInitials() {
       break;
     }
     const qsizetype end = std::min<qsizetype>(start + m_chunkRows, empty.size());
-    Transaction tx(m_conn);
-    for (qsizetype i = start; i < end; ++i)
-      m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET ClientSName = ? WHERE ClientID = ?"),
-                     {GetPinyinCode(empty[i].second, 3), empty[i].first});
-    tx.commit();
+    WriteInitials(m_conn, empty, start, end);
     added += static_cast<int>(end - start);
     m_observer.progressed(static_cast<int>(end));
   }

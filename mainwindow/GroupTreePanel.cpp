@@ -7,6 +7,7 @@
 #include "core/GroupRecords.h"
 #include "core/GroupStore.h"
 #include "core/ProgramOptions.h"
+#include "dialogs/CommandChecks.h"
 #include "dialogs/PromptTimeout.h"
 #include "mainwindow/FillTreeThread.h"
 #include "mainwindow/MainWindowIds.h"
@@ -35,7 +36,6 @@ namespace {
 
 const QString kPromptTitle = QStringLiteral("提示");
 const QString kNoNode = QStringLiteral("当前没有选中任何分组!");
-const QString kAdminOnly = QStringLiteral("只有管理员可以进行此操作。");
 const QString kSystemCannotAdd = QStringLiteral("系统分组不能添加子分组");
 const QString kSystemCannotEdit = QStringLiteral("系统分组不能进行编辑操作");
 const QString kSystemCannotMove = QStringLiteral("系统分组不能进行移动操作");
@@ -329,11 +329,7 @@ void GroupTreePanel::actStExprendExecute() { VSTreeSort->expandAll(); }
 void GroupTreePanel::actStCollapseExecute() { VSTreeSort->collapseAll(); }
 
 void GroupTreePanel::actStRangeExecute() {
-  if (!CurrentUserIsSystem) {
-    SetPromptTimeout(ProgramOptions.PromptSeconds);
-    ShowMessageBox(kAdminOnly, QString(), QMessageBox::Information, QMessageBox::Ok, window());
-    return;
-  }
+  if (!RequireAdministrator(window())) return;
   GroupNode* node = focusedNode();
   if (!node) return refuse(kNoNode);
   if (node->data.IsSystem) return refuse(kSystemCannotEdit);
@@ -355,11 +351,7 @@ void GroupTreePanel::actStRangeExecute() {
 }
 
 void GroupTreePanel::NDelAllsortClick() {
-  if (!CurrentUserIsSystem) {
-    SetPromptTimeout(ProgramOptions.PromptSeconds);
-    ShowMessageBox(kAdminOnly, QString(), QMessageBox::Information, QMessageBox::Ok, window());
-    return;
-  }
+  if (!RequireAdministrator(window())) return;
   if (ShowMessageBox(QStringLiteral("当前操作将会删除所有记录的分组信息,对记录不影响。\n你真的要删除全部分组名吗? "
                                     "此操作不可还原。"),
                      QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
@@ -374,10 +366,7 @@ void GroupTreePanel::NDelAllsortClick() {
 }
 
 void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
-  if (!CurrentUserIsSystem) {
-    ShowMessageBox(kAdminOnly, QString(), QMessageBox::Information, QMessageBox::Ok, window());
-    return;
-  }
+  if (!RequireAdministrator(window(), false)) return;
   emit statusText(QStringLiteral(" 正在自动添加分组，请稍候..."));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   int created = 0;

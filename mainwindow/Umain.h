@@ -6,6 +6,8 @@
 // tray by command, window buttons and the global hot key Ctrl+F8.
 
 #include "core/ConfigFile.h"
+#include "dialogs/CommandChecks.h"
+#include "dialogs/MainWindowServices.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,6 +23,7 @@ class QProgressBar;
 class QSplitter;
 class QStackedWidget;
 class QSystemTrayIcon;
+class QTabBar;
 class QTabWidget;
 class QTimer;
 
@@ -34,7 +37,7 @@ class RecordEditor;
 class TSplitter;
 struct rCatalogData;
 
-class TFmain : public QMainWindow {
+class TFmain : public QMainWindow, public MainWindowServices {
   Q_OBJECT
  public:
   explicit TFmain(QWidget* parent = nullptr);
@@ -59,9 +62,9 @@ class TFmain : public QMainWindow {
   void TBtnExitClick();
 
   // Tray handling.
-  void HideWindow();
+  void HideWindow() override;
   void ShowMainWindow();
-  void RestoreWindow();
+  void RestoreWindow() override;
   // The hot key: hides a shown window, restores a hidden one.
   void HotKeyPressed();
   // The window's own buttons (the system menu's minimise and close).
@@ -101,6 +104,47 @@ class TFmain : public QMainWindow {
   static void MarkToolWindow(QWidget* window);
   static bool IsToolWindow(const QWidget* window);
 
+  // --- Services for dialogs (MainWindowServices) -------------------------
+  QStringList selectedIds() const override { return FSelectedIDs; }
+  bool onlySelected() const override { return FOnlySelected; }
+  void setOnlySelected(bool on) override { FOnlySelected = on; }
+  QString sortTerms() const override { return FSortTerms; }
+  void setSortTerms(const QString& terms) override;
+  QString cardStyle() const override { return FCardStyle; }
+  void setCardStyle(const QString& fileName) override { FCardStyle = fileName; }
+  qint16 findView() const override { return FFindView; }
+  void setFindView(qint16 page) override { FFindView = page; }
+  qint16 defaultViewPage() const override { return FDefaultViewPage; }
+  void setDefaultViewPage(qint16 page) override { FDefaultViewPage = page; }
+  bool findAtOnce() const override { return FFindAtOnce; }
+  void setFindAtOnce(bool on) override { FFindAtOnce = on; }
+  QString currentClientId() const override;
+  bool locateClient(const QString& clientId) override;
+  void setStatusText(const QString& text) override;
+  bool editorPageShown(EditorPage page) const override;
+  void setEditorPageShown(EditorPage page, bool shown) override;
+  bool photoPanelShown() const override;
+  void setPhotoPanelShown(bool shown) override;
+  void OpenClientView() override;
+  void FillDictLists() override;
+  void LoadCardLayout() override;
+  void BuildViewSql(Dataset* query, const QString& keyword) override;
+  // "检查首字拼音": fills missing pinyin initials (only the marked rows
+  // while FOnlySelected is set, which it clears).
+  void NCheckPYClick() override;
+  // "自动添加分组" with FOnlySelected, which it clears on every path.
+  void NAutoAddsortClick() override;
+
+  // --- Commands ------------------------------------------------------------
+  // A command of the menus or tool bar: its check runs first, and a refusal
+  // ends it after the check's message.
+  QAction* addCommand(const char* objectName, const QString& caption, const QKeySequence& shortcut, CommandGate gate,
+                      std::function<void()> run);
+  // The top tab "短信群发" opens this window class as a page of pgcmenu
+  // (administrators only); without one the tab bar stays hidden.
+  void setSmsFormClass(const QMetaObject* formClass);
+  void TabCtlMenuChange(int index);
+
   // --- Fields shared with dialogs ----------------------------------------
   QStringList FSelectedIDs;
   bool FOnlySelected = false;
@@ -119,6 +163,7 @@ class TFmain : public QMainWindow {
   QMenu* mnuTool;
   QMenu* mnuHelp;
   QToolBar* bxbarTool;
+  QTabBar* TabCtlMenu;  // "客户管理" / "短信群发" above pgcmenu
   QStackedWidget* pgcmenu;
   QWidget* PMain;
   TSplitter* SplitterLeftAndRight;
@@ -159,6 +204,10 @@ class TFmain : public QMainWindow {
   QAction* bxtmReview;
   QAction* bxtmHideFormTray;
   QAction* bxtmExitTray;
+  QAction* BXItemInput;       // 导入数据... (right 10)
+  QAction* BXItemPrint;       // 打印... (right 12)
+  QAction* BXItemToolRepair;  // 修复数据库 (administrators)
+  QAction* NCheckPY;          // 检查首字拼音
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;
@@ -182,6 +231,8 @@ class TFmain : public QMainWindow {
   void buildMenus();
   void buildStatusBar();
   void buildTray();
+  void buildCommands();
+  void registerForms();
   void embedComponents();
   void onNodeFocused(GroupNode* node, const rCatalogData& data);
   void fitTreePane();
@@ -216,6 +267,8 @@ class TFmain : public QMainWindow {
   QList<QMenu*> FMainMenus;
   GlobalHotKey* m_hotKey;
   QTimer* m_clockTimer;
+  const QMetaObject* m_smsFormClass = nullptr;
+  bool m_photoPanelShown = true;
 };
 
 // The one main window; null before it is made and after it is gone.

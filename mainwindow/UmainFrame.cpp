@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -106,11 +107,26 @@ void TFmain::buildFrame() {
   SplitterLeftAndRight->setStretchFactor(1, 1);
 
   pgcmenu->addWidget(PMain);
-  setCentralWidget(pgcmenu);
+  // The top tabs switch between the customer work area and the pages shown
+  // inside the main window (the SMS page); hidden while there is none.
+  auto* central = new QWidget(this);
+  auto* centralLayout = new QVBoxLayout(central);
+  centralLayout->setContentsMargins(0, 0, 0, 0);
+  centralLayout->setSpacing(0);
+  TabCtlMenu = new QTabBar(central);
+  TabCtlMenu->setObjectName(QStringLiteral("TabCtlMenu"));
+  TabCtlMenu->addTab(QStringLiteral("客户管理"));
+  TabCtlMenu->addTab(QStringLiteral("短信群发"));
+  TabCtlMenu->setVisible(false);
+  connect(TabCtlMenu, &QTabBar::currentChanged, this, &TFmain::TabCtlMenuChange);
+  centralLayout->addWidget(TabCtlMenu);
+  centralLayout->addWidget(pgcmenu, 1);
+  setCentralWidget(central);
 
   buildStatusBar();
   embedComponents();
   buildMenus();
+  buildCommands();
   buildTray();
 }
 

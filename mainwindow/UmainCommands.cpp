@@ -1,0 +1,116 @@
+// The main window's commands: each with its check (none, a right, or
+// administrators only) and its way of opening a window. The dialogs are made
+// through the form factories registered here, so tests can put fakes in
+// their place.
+#include "mainwindow/Umain.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "dialogs/FormOpening.h"
+#include "dialogs/URepair.h"
+#include "dialogs/Uprint.h"
+#include "dialogs/Uxinput.h"
+#include "mainwindow/ClientView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace vm {
+
+QAction* TFmain::addCommand(const char* objectName, const QString& caption, const QKeySequence& shortcut,
+                            CommandGate gate, std::function<void()> run) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(QString::fromLatin1(objectName));
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  connect(action, &QAction::triggered, this, [this, gate, run = std::move(run)] {
+    if (PassesGate(gate, this)) run();
+  });
+  return action;
+}
+
+void TFmain::registerForms() {
+  // Modal windows opened without an owner, as the commands open them; they
+  // read the main window's state when they are made.
+  RegisterFormClass(TFxinput::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM) return nullptr;
+    auto* wizard = new TFxinput(*DM->ADOCM, CurrentSession, owner);
+    wizard->setAutoGroupHandler([] {
+      if (!Fmain) return;
+      Fmain->setOnlySelected(true);
+      Fmain->NAutoAddsortClick();
+    });
+    return wizard;
+  });
+  RegisterFormClass(TFprint::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM) return nullptr;
+    return new TFprint(PrintInputsFromProgram(Fmain ? Fmain->FSelectedIDs : QStringList()), owner);
+  });
+  RegisterFormClass(TFRepair::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM) return nullptr;
+    return new TFRepair(*DM->ADOCM, owner);
+  });
+}
+
+void TFmain::buildCommands() {
+  registerForms();
+  const auto modal = [](const QMetaObject& formClass) {
+    return [&formClass] {
+      QPointer<QWidget> form;
+      ShowModalForm(formClass, form);
+    };
+  };
+  const auto themed = [this](const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
+  };
+
+  // File.
+  BXItemInput = addCommand("BXItemInput", QStringLiteral("导入数据..."), {}, CommandGate::rightNo(10),
+                           modal(TFxinput::staticMetaObject));
+  BXItemPrint = addCommand("BXItemPrint", QStringLiteral("打印..."), QKeySequence(Qt::CTRL | Qt::Key_P),
+                           CommandGate::rightNo(12), modal(TFprint::staticMetaObject));
+  BXItemPrint->setIcon(themed("document-print", QStyle::SP_FileDialogDetailedView));
+  BXItemPrint->setIconText(QStringLiteral("打印"));
+  mnuFile->insertAction(FClientView->TBXItem8, BXItemInput);
+  mnuFile->insertSeparator(FClientView->TBXItem8);
+  mnuFile->insertAction(bxtmSetser, BXItemPrint);
+  mnuFile->insertSeparator(bxtmSetser);
+
+  // Tools.
+  NCheckPY = addCommand("NCheckPY", QStringLiteral("检查首字拼音"), {}, CommandGate::none(), [this] { NCheckPYClick(); });
+  BXItemToolRepair = addCommand("BXItemToolRepair", QStringLiteral("修复数据库"), {}, CommandGate::administrator(),
+                                modal(TFRepair::staticMetaObject));
+  mnuTool->addSeparator();
+  mnuTool->addAction(NCheckPY);
+  mnuTool->addSeparator();
+  mnuTool->addAction(BXItemToolRepair);
+
+  // Tool bar: "打印" before the log-off and exit buttons.
+  bxbarTool->insertAction(TBtnLogin, BXItemPrint);
+  bxbarTool->insertSeparator(TBtnLogin);
+}
+
+void TFmain::setSmsFormClass(const QMetaObject* formClass) {
+  m_smsFormClass = formClass;
+  TabCtlMenu->setVisible(formClass != nullptr);
+}
+
+void TFmain::TabCtlMenuChange(int index) {
+  if (index <= 0) {
+    pgcmenu->setCurrentIndex(0);
+    return;
+  }
+  if (!m_smsFormClass || !RequireAdministrator(this)) {
+    const QSignalBlocker block(TabCtlMenu);
+    TabCtlMenu->setCurrentIndex(0);
+    pgcmenu->setCurrentIndex(0);
+    return;
+  }
+  ShowFormInPage(pgcmenu, *m_smsFormClass, QStringLiteral("短信群发"));
+}
+
+}  // namespace vm

@@ -1,0 +1,98 @@
+#pragma once
+// A main window over an installed database on the parameter's engine, in a
+// program folder of its own, with the administrator logged in; showWindow()
+// shows it as start-up does and waits for its tree fill.
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/LoginAuth.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/SystemHelpers.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace vmtest {
+
+class MainWindowFixture : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    vm::InstallTables(db());
+    vm::UpgradeDatabase(db(), vm::CreateMissingTables(db()));
+    ASSERT_TRUE(m_folder.isValid());
+    vm::SetProgramFolderOverride(m_folder.path());
+    vm::AppFolder = vm::ProgramFolder();
+    vm::SetInternetConnectedOverride(false);
+    vm::ProgramOptions = vm::ProgramOptionsRecord{};
+    m_dm = std::make_unique<vm::TDM>();
+    m_dm->attach(db().clone());
+    vm::DM = m_dm.get();
+    adminId = vm::QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    loginAs(adminId, QStringLiteral("管理员"));
+  }
+
+  void TearDown() override {
+    if (window) waitForFill();
+    window.reset();
+    vm::Fmain = nullptr;
+    vm::DM = nullptr;
+    m_dm.reset();
+    vm::SetInternetConnectedOverride(std::nullopt);
+    vm::SetProgramFolderOverride({});
+    vm::AppFolder.clear();
+    vm::ProgramOptions = vm::ProgramOptionsRecord{};
+    vm::CurrentUserName.clear();
+    vm::CurrentUserID.clear();
+    vm::CurrentRightModule.clear();
+    vm::CurrentUserIsSystem = false;
+    vm::MainWindowShown = false;
+    EngineTest::TearDown();
+  }
+
+  // Logs a user in as the login window would (empty password).
+  void loginAs(const QString& userId, const QString& shownName) {
+    vm::LoginAccount account;
+    ASSERT_TRUE(vm::AuthenticateLogin(*vm::DM->ADOCM, userId, QString(), &account));
+    vm::ApplyLogin(*vm::DM->ADOCM, account, shownName);
+  }
+
+  vm::TFmain* showWindow() {
+    window = std::make_unique<vm::TFmain>();
+    vm::Fmain = window.get();
+    window->setTrayAvailableOverride(false);
+    QSignalSpy filled(window->FGroupTree, &vm::GroupTreePanel::treeFilled);
+    window->show();
+    EXPECT_TRUE(window->firstShowDone());
+    EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
+    (void)QTest::qWaitForWindowActive(window.get(), 2000);
+    QCoreApplication::processEvents();
+    return window.get();
+  }
+
+  void waitForFill() {
+    if (!window || !window->FGroupTree->isFilling()) return;
+    QSignalSpy filled(window->FGroupTree, &vm::GroupTreePanel::treeFilled);
+    filled.wait(20000);
+  }
+
+  QString adminId;
+  std::unique_ptr<vm::TFmain> window;
+
+ private:
+  QTemporaryDir m_folder;
+  std::unique_ptr<vm::TDM> m_dm;
+};
+
+}  // namespace vmtest

@@ -1,0 +1,222 @@
+// The main window's commands: each checks its right (or the administrator
+// flag) before it opens anything, opens its window the way it should, and
+// answers its shortcut; the top tab "短信群发"; the services dialogs call.
+#include "core/PinyinCode.h"
+#include "dialogs/FormOpening.h"
+#include "dialogs/URepair.h"
+#include "dialogs/Uprint.h"
+#include "dialogs/Uxinput.h"
+#include "mainwindow/ClientView.h"
+#include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/Builders.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+const QString kNoRight = QStringLiteral("您无权进行此操作。");
+const QString kAdminOnly = QStringLiteral("只有管理员可以进行此操作。");
+
+enum class UserKind { Administrator, WithRight, WithoutRight };
+
+struct CommandCase {
+  const char* action;
+  const QMetaObject* formClass;
+  int right;  // 0: administrators only
+};
+
+const CommandCase kCommands[] = {
+    {"BXItemInput", &TFxinput::staticMetaObject, 10},
+    {"BXItemPrint", &TFprint::staticMetaObject, 12},
+    {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
+};
+
+// Puts a counting fake in a window class's place: a dialog that ends as
+// soon as its modal loop runs.
+class FakeFormScope {
+ public:
+  explicit FakeFormScope(const QMetaObject& formClass) : m_class(formClass) {
+    m_saved = RegisterFormClass(formClass, [this](QWidget* owner) -> QWidget* {
+      ++made;
+      auto* d = new QDialog(owner);
+      QTimer::singleShot(0, d, [d] { d->done(QDialog::Accepted); });
+      return d;
+    });
+  }
+  ~FakeFormScope() { RegisterFormClass(m_class, m_saved); }
+  int made = 0;
+
+ private:
+  const QMetaObject& m_class;
+  FormFactory m_saved;
+};
+
+class MainCommandsTest : public vmtest::MainWindowFixture {
+ protected:
+  // Logs in a user of the given kind; `right` is the category the user's
+  // group holds when WithRight.
+  void loginKind(UserKind kind, int right) {
+    if (kind == UserKind::Administrator) return;  // the fixture's login
+    const QList<int> categories = kind == UserKind::WithRight && right ? QList<int>{right} : QList<int>{};
+    const QString module = vmtest::AddRightsGroup(db(), QStringLiteral("业务组"), categories);
+    const QString id = vmtest::UserBuilder(db()).name(QStringLiteral("业务员")).rightsGroup(module).insert();
+    loginAs(id, QStringLiteral("业务员"));
+  }
+  QAction* action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+
+  MessageBoxHook boxes;
+};
+
+TEST_P(MainCommandsTest, EveryCommandChecksBeforeItOpensItsWindow) {
+  for (UserKind kind : {UserKind::Administrator, UserKind::WithRight, UserKind::WithoutRight}) {
+    for (const CommandCase& c : kCommands) {
+      SCOPED_TRACE(std::string(c.action) + " user kind " + std::to_string(int(kind)));
+      loginAs(adminId, QStringLiteral("管理员"));
+      loginKind(kind, c.right);
+      if (!window) showWindow();
+      FakeFormScope fake(*c.formClass);
+      boxes.clear();
+      QAction* a = action(c.action);
+      ASSERT_NE(a, nullptr);
+      a->trigger();
+      const bool allowed = kind == UserKind::Administrator || (kind == UserKind::WithRight && c.right != 0);
+      if (allowed) {
+        EXPECT_EQ(fake.made, 1);
+        EXPECT_TRUE(boxes.records().isEmpty());
+      } else {
+        EXPECT_EQ(fake.made, 0);  // nothing is made on a refusal
+        ASSERT_EQ(boxes.records().size(), 1);
+        EXPECT_EQ(boxes.records()[0].text, c.right ? kNoRight : kAdminOnly);
+        // The administrators' refusal closes itself.
+        if (!c.right) EXPECT_EQ(boxes.records()[0].timeoutSeconds, ProgramOptions.PromptSeconds);
+      }
+      // Nothing is left open.
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window.get()) EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
+    }
+  }
+}
+
+TEST_P(MainCommandsTest, CommandsSitInTheirMenusAndAnswerTheirShortcuts) {
+  showWindow();
+  EXPECT_TRUE(window->mnuFile->actions().contains(window->BXItemInput));
+  EXPECT_TRUE(window->mnuFile->actions().contains(window->BXItemPrint));
+  EXPECT_TRUE(window->bxbarTool->actions().contains(window->BXItemPrint));
+  EXPECT_TRUE(window->mnuTool->actions().contains(window->BXItemToolRepair));
+  EXPECT_TRUE(window->mnuTool->actions().contains(window->NCheckPY));
+  EXPECT_EQ(window->BXItemPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+
+  FakeFormScope print(TFprint::staticMetaObject);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(print.made, 1);
+}
+
+TEST_P(MainCommandsTest, SmsTabIsForAdministratorsAndKeepsOnePage) {
+  // Any window class serves as the SMS page here.
+  int made = 0;
+  const FormFactory saved = RegisterFormClass(QLabel::staticMetaObject, [&made](QWidget* owner) -> QWidget* {
+    ++made;
+    return new QLabel(QStringLiteral("短信"), owner);
+  });
+  loginKind(UserKind::WithoutRight, 0);
+  showWindow();
+  EXPECT_FALSE(window->TabCtlMenu->isVisibleTo(window.get()));  // nothing to switch to yet
+  window->setSmsFormClass(&QLabel::staticMetaObject);
+  EXPECT_TRUE(window->TabCtlMenu->isVisibleTo(window.get()));
+
+  window->TabCtlMenu->setCurrentIndex(1);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, kAdminOnly);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(window->pgcmenu->count(), 1);
+  EXPECT_EQ(window->TabCtlMenu->currentIndex(), 0);
+
+  loginAs(adminId, QStringLiteral("管理员"));
+  window->TabCtlMenu->setCurrentIndex(1);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(window->pgcmenu->count(), 2);
+  EXPECT_EQ(window->pgcmenu->currentIndex(), 1);
+  window->TabCtlMenu->setCurrentIndex(0);
+  EXPECT_EQ(window->pgcmenu->currentIndex(), 0);
+  window->TabCtlMenu->setCurrentIndex(1);
+  EXPECT_EQ(made, 1);  // the page is reused
+  EXPECT_EQ(window->pgcmenu->count(), 2);
+  EXPECT_EQ(window->pgcmenu->currentIndex(), 1);
+  RegisterFormClass(QLabel::staticMetaObject, saved);
+}
+
+TEST_P(MainCommandsTest, RefusedAutomaticGroupsStillClearTheImportMark) {
+  loginKind(UserKind::WithoutRight, 0);
+  showWindow();
+  window->setOnlySelected(true);
+  window->NAutoAddsortClick();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, kAdminOnly);
+  EXPECT_FALSE(window->onlySelected());
+}
+
+TEST_P(MainCommandsTest, PinyinCheckFillsOnlyTheMarkedRowsAfterAnImport) {
+  const auto addClient = [this](const QString& name, bool marked, const QString& initials = {}) {
+    const QString id = NewGuidText();
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit,"
+                                "IsSelect) VALUES(?,?,?,?,1,0,?)"),
+                 {id, name, initials, adminId, marked ? 1 : 0});
+    return id;
+  };
+  const QString marked = addClient(QStringLiteral("王小明"), true);
+  const QString markedWithInitials = addClient(QStringLiteral("李四"), true, QStringLiteral("ZDY"));
+  const QString unmarked = addClient(QStringLiteral("赵六"), false);
+  const auto initials = [this](const QString& id) {
+    return QueryScalar(db(), QStringLiteral("SELECT ClientSName FROM CLIENTINFO WHERE ClientID = '%1'").arg(id))
+        .toString();
+  };
+  showWindow();
+
+  window->setOnlySelected(true);
+  window->NCheckPY->trigger();
+  EXPECT_EQ(initials(marked), GetPinyinCode(QStringLiteral("王小明"), 3));
+  EXPECT_FALSE(initials(marked).isEmpty());
+  EXPECT_EQ(initials(markedWithInitials), QStringLiteral("ZDY"));  // kept
+  EXPECT_EQ(initials(unmarked), QString());
+  EXPECT_FALSE(window->onlySelected());
+  EXPECT_EQ(window->RzSP2->text(), QStringLiteral(" 成功添加了 1 条记录的首字拼音。"));
+
+  // Without the mark every record without initials gets them.
+  window->NCheckPY->trigger();
+  EXPECT_EQ(initials(unmarked), GetPinyinCode(QStringLiteral("赵六"), 3));
+  EXPECT_EQ(window->RzSP2->text(), QStringLiteral(" 成功添加了 1 条记录的首字拼音。"));
+}
+
+TEST_P(MainCommandsTest, ServicesReachTheWindowsParts) {
+  showWindow();
+  MainWindowServices& services = *window;
+  services.setEditorPageShown(MainWindowServices::EditorPage::Company, false);
+  EXPECT_FALSE(services.editorPageShown(MainWindowServices::EditorPage::Company));
+  EXPECT_TRUE(services.editorPageShown(MainWindowServices::EditorPage::Normal));
+  services.setStatusText(QStringLiteral("共 3 条"));
+  EXPECT_EQ(window->RzSP2->text(), QStringLiteral("共 3 条"));
+  services.setSortTerms(QStringLiteral("ClientName DESC"));
+  EXPECT_EQ(window->FSortTerms, QStringLiteral("ClientName DESC"));
+  EXPECT_EQ(window->FClientView->sortTerms(), QStringLiteral("ClientName DESC"));
+  EXPECT_FALSE(services.locateClient(QStringLiteral("no-such-id")));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(MainCommandsTest);
+
+}  // namespace
