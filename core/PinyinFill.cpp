@@ -10,8 +10,8 @@
 namespace vm {
 
 QList<NameWithoutInitials> ReadNamesWithoutInitials(Database& conn, bool onlyMarked) {
-  QString sql = QStringLiteral(
-      "SELECT ClientID, ClientName FROM CLIENTINFO WHERE ((ClientSName IS NULL) OR (ClientSName = ''))");
+  QString sql =
+      QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE ((ClientSName IS NULL) OR (ClientSName = ''))");
   if (onlyMarked) sql += QStringLiteral(" AND (IsSelect = 1)");
   QList<NameWithoutInitials> rows;
   Query q(conn);

@@ -21,6 +21,15 @@ bool isOfClass(const QObject* object, const QMetaObject& formClass) {
   return object && object->metaObject()->inherits(&formClass);
 }
 
+// A dialog made without an owner still stacks above the window it was
+// opened from and is centred on it, as its users expect.
+void keepAboveActiveWindow(QWidget* form) {
+  auto* dialog = qobject_cast<QDialog*>(form);
+  QWidget* active = QApplication::activeWindow();
+  if (!dialog || dialog->parentWidget() || !active || active == dialog) return;
+  dialog->setParent(active, dialog->windowFlags());
+}
+
 QWidget* openFormOfClass(const QMetaObject& formClass, const QString& caption) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!isOfClass(w, formClass)) continue;
@@ -54,6 +63,7 @@ QPointer<QWidget> ShowFormOfClass(const QMetaObject& formClass, bool modal, cons
   if (created) {
     form = CreateForm(formClass, nullptr);
     if (!form) return form;
+    keepAboveActiveWindow(form);
     if (!caption.isEmpty()) form->setWindowTitle(caption);
   }
   if (form->windowState() & Qt::WindowMinimized) form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
@@ -80,6 +90,7 @@ int ShowModalForm(const QMetaObject& formClass, QPointer<QWidget>& ref) {
   ref = CreateForm(formClass, nullptr);
   auto* dialog = qobject_cast<QDialog*>(ref.data());
   if (!dialog) return QDialog::Rejected;
+  keepAboveActiveWindow(dialog);
   return dialog->exec();
 }
 

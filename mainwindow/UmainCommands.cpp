@@ -11,6 +11,7 @@
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/RecordEditor.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
+#include <QTableView>
 #include <QToolBar>
 
 namespace vm {
@@ -81,13 +83,22 @@ void TFmain::buildCommands() {
   mnuFile->insertSeparator(bxtmSetser);
 
   // Tools.
-  NCheckPY = addCommand("NCheckPY", QStringLiteral("检查首字拼音"), {}, CommandGate::none(), [this] { NCheckPYClick(); });
+  NCheckPY =
+      addCommand("NCheckPY", QStringLiteral("检查首字拼音"), {}, CommandGate::none(), [this] { NCheckPYClick(); });
   BXItemToolRepair = addCommand("BXItemToolRepair", QStringLiteral("修复数据库"), {}, CommandGate::administrator(),
                                 modal(TFRepair::staticMetaObject));
   mnuTool->addSeparator();
   mnuTool->addAction(NCheckPY);
   mnuTool->addSeparator();
   mnuTool->addAction(BXItemToolRepair);
+
+  // The grid's pop-up starts with the record commands.
+  QTableView* grid = FClientView->cxGDB;
+  auto* recordsEnd = new QAction(this);
+  recordsEnd->setSeparator(true);
+  QAction* firstOwn = grid->actions().value(0);
+  grid->insertActions(firstOwn, {FEditor->BXItemRecordAddEmpty, FEditor->BXItemRecordAddAnalogy,
+                                 FEditor->BXItemRecordDelete, recordsEnd});
 
   // Tool bar: "打印" before the log-off and exit buttons.
   bxbarTool->insertAction(TBtnLogin, BXItemPrint);

@@ -117,8 +117,7 @@ TEST_F(FormOpeningTest, ModalBaseFormIsReadByItsOpenerAfterExecAndFreedOnce) {
   EXPECT_EQ(form->Box->text(), QStringLiteral("typed"));
   delete form.data();  // the opener frees it; the pending release is dropped
   processDeferredDeletes();
-  EXPECT_EQ(m_journal.events,
-            QStringList({"show", "closeQuery", "close", "destroy", "destroyed"}));
+  EXPECT_EQ(m_journal.events, QStringList({"show", "closeQuery", "close", "destroy", "destroyed"}));
 }
 
 TEST_F(FormOpeningTest, ModalBaseFormLeftByItsOpenerFreesItself) {

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 
@@ -106,7 +107,8 @@ TEST_P(MainCommandsTest, EveryCommandChecksBeforeItOpensItsWindow) {
       }
       // Nothing is left open.
       for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != window.get()) EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
+        if (w != window.get())
+          EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
     }
   }
 }
@@ -119,6 +121,13 @@ TEST_P(MainCommandsTest, CommandsSitInTheirMenusAndAnswerTheirShortcuts) {
   EXPECT_TRUE(window->mnuTool->actions().contains(window->BXItemToolRepair));
   EXPECT_TRUE(window->mnuTool->actions().contains(window->NCheckPY));
   EXPECT_EQ(window->BXItemPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  // The grid's pop-up offers the record commands first.
+  const QList<QAction*> popup = window->FClientView->cxGDB->actions();
+  ASSERT_GE(popup.size(), 4);
+  EXPECT_EQ(popup[0]->text(), QStringLiteral("添加空白记录"));
+  EXPECT_EQ(popup[1]->text(), QStringLiteral("添加类似记录"));
+  EXPECT_EQ(popup[2]->text(), QStringLiteral("删除记录"));
+  EXPECT_TRUE(popup[3]->isSeparator());
 
   FakeFormScope print(TFprint::staticMetaObject);
   window->activateWindow();
