@@ -68,14 +68,16 @@ class MainWindowFixture : public EngineTest {
     vm::ApplyLogin(*vm::DM->ADOCM, account, shownName);
   }
 
-  vm::TFmain* showWindow() {
+  // A first showing that closes the window at once fills no tree.
+  vm::TFmain* showWindow(bool trayAvailable = false) {
     window = std::make_unique<vm::TFmain>();
     vm::Fmain = window.get();
-    window->setTrayAvailableOverride(false);
+    window->setTrayAvailableOverride(trayAvailable);
     QSignalSpy filled(window->FGroupTree, &vm::GroupTreePanel::treeFilled);
     window->show();
-    EXPECT_TRUE(window->firstShowDone());
-    EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
+    if (window->firstShowDone()) {
+      EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
+    }
     (void)QTest::qWaitForWindowActive(window.get(), 2000);
     QCoreApplication::processEvents();
     return window.get();

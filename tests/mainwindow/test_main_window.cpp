@@ -24,7 +24,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/mainwindow/MainWindowFixture.h"
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QAbstractItemModelTester>
@@ -55,51 +55,23 @@ using namespace vm;
 
 namespace {
 
-class MainWindowTest : public vmtest::EngineTest {
+class MainWindowTest : public vmtest::MainWindowFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    InstallTables(db());
-    UpgradeDatabase(db(), CreateMissingTables(db()));
-    ASSERT_TRUE(m_folder.isValid());
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
-    SetInternetConnectedOverride(false);
-    ProgramOptions = ProgramOptionsRecord{};
+    MainWindowFixture::SetUp();
     m_savedLogin = ShowLoginWindow;
     m_savedAsk = TFmain::AskCloseChoice;
-
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db().clone());
-    DM = m_dm.get();
-
-    adminId = scalar(QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
     adminModule =
         scalar(QStringLiteral("SELECT RightModuleID FROM RightUser WHERE UserID = '%1'").arg(adminId)).toString();
     deptId = scalar(QStringLiteral("SELECT DeptID FROM Dept")).toString();
-    loginAs(adminId, QStringLiteral("管理员"));
   }
 
   void TearDown() override {
-    if (window) {
-      waitForFill();
-      window.reset();
-    }
-    Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
+    if (window) waitForFill();
+    window.reset();
     ShowLoginWindow = m_savedLogin;
     TFmain::AskCloseChoice = m_savedAsk;
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
-    CurrentUserName.clear();
-    CurrentUserID.clear();
-    CurrentRightModule.clear();
-    CurrentUserIsSystem = false;
-    MainWindowShown = false;
-    EngineTest::TearDown();
+    MainWindowFixture::TearDown();
   }
 
   QVariant scalar(const QString& sql) { return QueryScalar(db(), sql); }
@@ -123,11 +95,6 @@ class MainWindowTest : public vmtest::EngineTest {
                  {id, module});
     return id;
   }
-  void loginAs(const QString& userId, const QString& shownName) {
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, userId, QString(), &account));
-    ApplyLogin(*DM->ADOCM, account, shownName);
-  }
   QString addClient(const QString& name) {
     const QString id = NewGuidText();
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
@@ -138,26 +105,6 @@ class MainWindowTest : public vmtest::EngineTest {
 
   QString configPath() const { return ConfigFilePath(ProgramFolder()); }
 
-  // A main window shown as start-up shows it; the tree fill has ended.
-  TFmain* showWindow(bool trayAvailable = false) {
-    window = std::make_unique<TFmain>();
-    Fmain = window.get();
-    window->setTrayAvailableOverride(trayAvailable);
-    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
-    window->show();
-    if (window->firstShowDone()) {
-      EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
-    }
-    // Let activation and focus settle, so no check races the window system.
-    (void)QTest::qWaitForWindowActive(window.get(), 2000);
-    QCoreApplication::processEvents();
-    return window.get();
-  }
-  void waitForFill() {
-    if (!window || !window->FGroupTree->isFilling()) return;
-    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
-    filled.wait(20000);
-  }
   GroupNode* topNode(const QString& caption) {
     GroupNode* root = window->FGroupTree->tree().root();
     for (int i = 0; i < root->childCount(); ++i)
@@ -179,13 +126,10 @@ class MainWindowTest : public vmtest::EngineTest {
   // True once the window's close went through (it is hidden and stays so).
   bool closed() const { return !window->isVisible() && !window->isHiddenAway(); }
 
-  QString adminId, adminModule, deptId;
-  std::unique_ptr<TFmain> window;
+  QString adminModule, deptId;
   MessageBoxHook boxes;
 
  private:
-  QTemporaryDir m_folder;
-  std::unique_ptr<TDM> m_dm;
   std::function<bool()> m_savedLogin;
   std::function<int(bool&, int&)> m_savedAsk;
 };

@@ -20,7 +20,7 @@
 #include "platform/Shell.h"
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/mainwindow/MainWindowFixture.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -41,61 +41,14 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace {
 
-class MainWindowErrorsTest : public vmtest::EngineTest {
+class MainWindowErrorsTest : public vmtest::MainWindowFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    InstallTables(db());
-    UpgradeDatabase(db(), CreateMissingTables(db()));
-    ASSERT_TRUE(m_folder.isValid());
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
+    MainWindowFixture::SetUp();
     SetInternetConnectedOverride(true);
-    ProgramOptions = ProgramOptionsRecord{};
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db().clone());
-    DM = m_dm.get();
-    const QString admin = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee")).toString();
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, admin, QString(), &account));
-    ApplyLogin(*DM->ADOCM, account, QStringLiteral("管理员"));
-  }
-  void TearDown() override {
-    if (window) waitForFill();
-    window.reset();
-    Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
-    CurrentUserName.clear();
-    CurrentUserID.clear();
-    CurrentRightModule.clear();
-    CurrentUserIsSystem = false;
-    MainWindowShown = false;
-    EngineTest::TearDown();
   }
   void writeConfig(const QString& section, const QString& key, const QString& value) {
     IniFile(ConfigFilePath(ProgramFolder())).writeString(section, key, value);
-  }
-  TFmain* showWindow() {
-    window = std::make_unique<TFmain>();
-    Fmain = window.get();
-    window->setTrayAvailableOverride(false);
-    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
-    window->show();
-    EXPECT_TRUE(window->firstShowDone());
-    EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
-    (void)QTest::qWaitForWindowActive(window.get(), 2000);
-    QCoreApplication::processEvents();
-    return window.get();
-  }
-  void waitForFill() {
-    if (!window->FGroupTree->isFilling()) return;
-    QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
-    filled.wait(20000);
   }
   // Ends the main window's connection as a server restart or an
   // administrator would.
@@ -116,12 +69,7 @@ class MainWindowErrorsTest : public vmtest::EngineTest {
   }
   QLabel* dbState() { return window->findChild<QLabel*>(QStringLiteral("RzDBState")); }
 
-  std::unique_ptr<TFmain> window;
   MessageBoxHook boxes;
-
- private:
-  QTemporaryDir m_folder;
-  std::unique_ptr<TDM> m_dm;
 };
 
 TEST_P(MainWindowErrorsTest, LostConnectionUnderACommandIsShownAndTheProgramGoesOn) {
