@@ -103,12 +103,15 @@ TEST_P(MainCommandsTest, EveryCommandChecksBeforeItOpensItsWindow) {
         ASSERT_EQ(boxes.records().size(), 1);
         EXPECT_EQ(boxes.records()[0].text, c.right ? kNoRight : kAdminOnly);
         // The administrators' refusal closes itself.
-        if (!c.right) EXPECT_EQ(boxes.records()[0].timeoutSeconds, ProgramOptions.PromptSeconds);
+        if (!c.right) {
+          EXPECT_EQ(boxes.records()[0].timeoutSeconds, ProgramOptions.PromptSeconds);
+        }
       }
       // Nothing is left open.
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != window.get())
-          EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window.get()) continue;
+        EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
+      }
     }
   }
 }
