@@ -11,9 +11,11 @@
 #include "dialogs/PromptTimeout.h"
 #include "mainwindow/ClientGrid.h"
 #include "platform/BackgroundCount.h"
+#include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/SpreadsheetWriter.h"
 #include "platform/SystemHelpers.h"
+#include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlaceUnderEdit.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -631,6 +634,24 @@ void ClientView::SetColumnFilter(int column, const QVariant& value) {
 
 void ClientView::ClearColumnFilters() {
   m_filters.clear();
+  m_builtFilter = FilterNode{};
+  applyRowFilters();
+}
+
+std::function<void(QDialog*)> ClientView::ShowFilterBuilder = [](QDialog* dialog) { dialog->exec(); };
+
+void ClientView::OpenFilterBuilder() {
+  QStringList captions;
+  for (int c = 0; c < m_model->columnCount(); ++c)
+    captions << (cxGDB->isColumnHidden(c) ? QString() : m_model->headerData(c, Qt::Horizontal).toString());
+  QPointer<FilterBuilderDialog> dialog = new FilterBuilderDialog(captions, m_builtFilter, window());
+  connect(dialog, &FilterBuilderDialog::applied, this, &ClientView::SetBuiltFilter);
+  ShowFilterBuilder(dialog);
+  delete dialog.data();
+}
+
+void ClientView::SetBuiltFilter(const FilterNode& filter) {
+  m_builtFilter = filter;
   applyRowFilters();
 }
 
@@ -648,11 +669,13 @@ void ClientView::ResetUserView() {
   m_groupValue->clear();
   m_groupValue->setEnabled(false);
   m_filters.clear();
+  m_builtFilter = FilterNode{};
   applyRowFilters();
 }
 
 void ClientView::applyRowFilters() {
-  if (!m_filters.isEmpty() && m_query->isOpen()) {
+  const bool built = !m_builtFilter.isEmpty();
+  if ((!m_filters.isEmpty() || built) && m_query->isOpen()) {
     m_query->fetchAll();
     while (m_model->canFetchMore({})) m_model->fetchMore({});
   }
@@ -662,6 +685,7 @@ void ClientView::applyRowFilters() {
     if (f >= 0) tests.append({f, it.value().toString()});
   }
   const int rows = m_model->rowCount();
+  const QDate today = Clock::currentDate();
   cxGDB->setUpdatesEnabled(false);
   for (int r = 0; r < rows; ++r) {
     bool shown = true;
@@ -670,6 +694,15 @@ void ClientView::applyRowFilters() {
         shown = false;
         break;
       }
+    if (shown && built) {
+      shown = FilterMatches(
+          m_builtFilter,
+          [this, r](int column) {
+            const int field = m_model->fieldOfColumn(column);
+            return field < 0 ? QString() : m_query->displayTextAt(r, field);
+          },
+          today);
+    }
     if (cxGDB->isRowHidden(r) == shown) cxGDB->setRowHidden(r, !shown);
   }
   cxGDB->setUpdatesEnabled(true);

@@ -6,6 +6,7 @@
 // show. The window embeds it and wires its signals.
 
 #include "core/GroupTree.h"
+#include "platform/ui/FilterCondition.h"
 
 #include <QHash>
 #include <QStringList>
@@ -15,6 +16,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QTabBar;
@@ -80,6 +82,13 @@ class ClientView : public QWidget {
   // column's filter. Reads every row first.
   void SetColumnFilter(int column, const QVariant& value);
   void ClearColumnFilters();
+  // "高级组合查询": the grid's filter builder over the shown columns; its
+  // filter applies with the column filters (all rows read first).
+  void OpenFilterBuilder();
+  void SetBuiltFilter(const FilterNode& filter);
+  const FilterNode& builtFilter() const { return m_builtFilter; }
+  // How the filter builder is shown; exec() unless a test replaces it.
+  static std::function<void(QDialog*)> ShowFilterBuilder;
   // For the next user after "注销": no key word, no group-by column or
   // filter, the "全" tab; nothing of the previous user's view stays.
   void ResetUserView();
@@ -221,6 +230,7 @@ class ClientView : public QWidget {
   bool m_headerResized = false;
   rCatalogData m_focusedNode;
   QHash<QString, QVariant> m_filters;  // lower-case field -> value shown
+  FilterNode m_builtFilter;
 
   std::function<bool()> m_postClient;
   std::function<void()> m_cancelClient;

@@ -208,6 +208,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* BXItemPrint;       // 打印... (right 12)
   QAction* BXItemToolRepair;  // 修复数据库 (administrators)
   QAction* NCheckPY;          // 检查首字拼音
+  QAction* BXItemAdvSeach;    // 高级组合查询: the grid's filter builder
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

@@ -87,6 +87,9 @@ void TFmain::buildCommands() {
       addCommand("NCheckPY", QStringLiteral("检查首字拼音"), {}, CommandGate::none(), [this] { NCheckPYClick(); });
   BXItemToolRepair = addCommand("BXItemToolRepair", QStringLiteral("修复数据库"), {}, CommandGate::administrator(),
                                 modal(TFRepair::staticMetaObject));
+  BXItemAdvSeach = addCommand("BXItemAdvSeach", QStringLiteral("高级组合查询"), {}, CommandGate::none(),
+                              [this] { FClientView->OpenFilterBuilder(); });
+  mnuTool->addAction(BXItemAdvSeach);
   mnuTool->addSeparator();
   mnuTool->addAction(NCheckPY);
   mnuTool->addSeparator();

@@ -8,6 +8,7 @@
 #include "dialogs/Uxinput.h"
 #include "mainwindow/ClientView.h"
 #include "platform/Query.h"
+#include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
@@ -227,6 +229,53 @@ TEST_P(MainCommandsTest, ServicesReachTheWindowsParts) {
   EXPECT_EQ(window->FSortTerms, QStringLiteral("ClientName DESC"));
   EXPECT_EQ(window->FClientView->sortTerms(), QStringLiteral("ClientName DESC"));
   EXPECT_FALSE(services.locateClient(QStringLiteral("no-such-id")));
+}
+
+TEST_P(MainCommandsTest, CombinedSearchFiltersTheGridThroughItsBuilder) {
+  for (const char* name : {"张三", "李四", "张五"}) {
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
+                                "VALUES(?,?,'',?,1,0)"),
+                 {NewGuidText(), QString::fromUtf8(name), adminId});
+  }
+  showWindow();
+  GroupNode* root = window->FGroupTree->tree().root();
+  GroupNode* all = nullptr;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->data.Caption == QStringLiteral("所有记录")) all = root->child(i);
+  ASSERT_NE(all, nullptr);
+  window->FGroupTree->focusNode(all);
+  QTableView* grid = window->FClientView->cxGDB;
+  int nameColumn = -1;
+  for (int c = 0; c < grid->model()->columnCount(); ++c)
+    if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("姓名")) nameColumn = c;
+  ASSERT_GE(nameColumn, 0);
+  const auto shownRows = [grid] {
+    int shown = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) shown += grid->isRowHidden(r) ? 0 : 1;
+    return shown;
+  };
+  ASSERT_EQ(shownRows(), 3);
+
+  const auto savedShow = ClientView::ShowFilterBuilder;
+  ClientView::ShowFilterBuilder = [nameColumn](QDialog* d) {
+    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
+    ASSERT_NE(builder, nullptr);
+    builder->setCondition(builder->addCondition(), nameColumn, FilterOperator::BeginsWith, QStringLiteral("张"));
+    QTest::mouseClick(builder->btnOK, Qt::LeftButton);
+  };
+  window->BXItemAdvSeach->trigger();
+  EXPECT_EQ(shownRows(), 2);
+  // Opened again, the builder starts from the filter in force; clearing it
+  // shows every row.
+  ClientView::ShowFilterBuilder = [](QDialog* d) {
+    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
+    ASSERT_FALSE(builder->filter().isEmpty());
+    QTest::mouseClick(builder->btnClearAll, Qt::LeftButton);
+    QTest::mouseClick(builder->btnOK, Qt::LeftButton);
+  };
+  window->BXItemAdvSeach->trigger();
+  EXPECT_EQ(shownRows(), 3);
+  ClientView::ShowFilterBuilder = savedShow;
 }
 
 VM_INSTANTIATE_ENGINE_TEST(MainCommandsTest);
