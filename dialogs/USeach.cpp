@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -163,9 +164,12 @@ void TFSeach::buildDateGroup(QGroupBox* group) {
   cxDESDay = dateEdit(QStringLiteral("cxDESDay"));
   cxDEEDay = dateEdit(QStringLiteral("cxDEEDay"));
   cxDEEDay->move(325, kRowY);
-  // Delete empties a date edit, as the user may want to.
-  cxDESDay->installEventFilter(this);
-  cxDEEDay->installEventFilter(this);
+  // Delete empties a date edit, as the user may want to; the calendar of an
+  // empty one opens on this month, not on the blank's far past.
+  for (QDateEdit* d : {cxDESDay, cxDEEDay}) {
+    d->installEventFilter(this);
+    d->calendarWidget()->installEventFilter(this);
+  }
 
   // Editable, but only what the masks accept can be typed.
   cxCboxYear = new QComboBox(group);
@@ -228,6 +232,13 @@ void TFSeach::FormClose(CloseAction& action) {
 }
 
 bool TFSeach::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    for (QDateEdit* d : {cxDESDay, cxDEEDay})
+      if (watched == d->calendarWidget() && d->date() == emptyDate()) {
+        const QDate today = Clock::currentDate();
+        d->calendarWidget()->setCurrentPage(today.year(), today.month());
+      }
+  }
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (watched == Edtkey->lineEdit() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {

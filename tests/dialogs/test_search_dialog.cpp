@@ -16,6 +16,7 @@
 #include "tests/support/TestClock.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -180,6 +181,14 @@ TEST_P(SearchDialogTest, EachModeShowsItsOwnBoxesWhereTheyBelong) {
   d->cxDESDay->setDate(QDate(2001, 1, 1));
   QTest::mouseClick(d->cxRBtnDate, Qt::LeftButton);
   EXPECT_EQ(d->cxDESDay->date(), QDate(2026, 12, 13));
+  // The end starts empty; its calendar opens on this month.
+  EXPECT_EQ(d->cxDEEDay->date(), TFSeach::emptyDate());
+  EXPECT_EQ(d->cxDEEDay->text().trimmed(), QString());
+  QTest::mouseClick(d->cxDEEDay, Qt::LeftButton, {}, QPoint(d->cxDEEDay->width() - 6, d->cxDEEDay->height() / 2));
+  ASSERT_TRUE(d->cxDEEDay->calendarWidget()->isVisible());
+  EXPECT_EQ(d->cxDEEDay->calendarWidget()->yearShown(), 2026);
+  EXPECT_EQ(d->cxDEEDay->calendarWidget()->monthShown(), 12);
+  d->cxDEEDay->calendarWidget()->window()->close();
 }
 
 TEST_P(SearchDialogTest, TheYearBoxOffersTheYearsOfTheChosenColumn) {
