@@ -375,7 +375,8 @@ void TFSeach::cxBtnYesClick() {
   const QString sql = DateSearchStatement(search, CurrentSession);
   const int count = m_services.OpenViewSql(sql + CurrentOrderBy);
   if (count < 0) {
-    // The main window said why; the node's statement stays the view's.
+    // The main window said why; CurrentViewSql keeps the last statement
+    // that opened.
     m_services.setStatusText(QueryFailedText(QStringLiteral("高级查询")));
     return;
   }
