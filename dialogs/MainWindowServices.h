@@ -68,6 +68,10 @@ class MainWindowServices {
   virtual void LoadCardLayout() = 0;
   // Composes the key-word statement and opens it on `query`.
   virtual void BuildViewSql(Dataset* query, const QString& keyword) = 0;
+  // Opens `sql` on the customer grid's query, whose rows the grid then
+  // shows: the row count, or -1 when the statement failed (the main window
+  // has then said why).
+  virtual int OpenViewSql(const QString& sql) = 0;
   // The commands "检查首字拼音" and "自动添加分组".
   virtual void NCheckPYClick() = 0;
   virtual void NAutoAddsortClick() = 0;

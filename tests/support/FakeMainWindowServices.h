@@ -32,6 +32,8 @@ class FakeMainWindowServices : public vm::MainWindowServices {
   // Optional behaviour behind the call-backs.
   std::function<void(vm::Dataset*, const QString&)> onBuildViewSql;
   std::function<bool(const QString&)> onLocateClient;
+  // Answers OpenViewSql (the row count, -1 for a failure); 0 without it.
+  std::function<int(const QString&)> onOpenViewSql;
 
   QStringList selectedIds() const override { return SelectedIDs; }
   bool onlySelected() const override { return OnlySelected; }
@@ -69,6 +71,10 @@ class FakeMainWindowServices : public vm::MainWindowServices {
   void BuildViewSql(vm::Dataset* query, const QString& keyword) override {
     Calls << QStringLiteral("BuildViewSql:") + keyword;
     if (onBuildViewSql) onBuildViewSql(query, keyword);
+  }
+  int OpenViewSql(const QString& sql) override {
+    Calls << QStringLiteral("OpenViewSql:") + sql;
+    return onOpenViewSql ? onOpenViewSql(sql) : 0;
   }
   void NCheckPYClick() override {
     Calls << QStringLiteral("NCheckPYClick");
