@@ -129,6 +129,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   void FillDictLists() override;
   void LoadCardLayout() override;
   void BuildViewSql(Dataset* query, const QString& keyword) override;
+  int OpenViewSql(const QString& sql) override;
   // "检查首字拼音": fills missing pinyin initials (only the marked rows
   // while FOnlySelected is set, which it clears).
   void NCheckPYClick() override;
@@ -209,6 +210,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* BXItemToolRepair;  // 修复数据库 (administrators)
   QAction* NCheckPY;          // 检查首字拼音
   QAction* BXItemAdvSeach;    // 高级组合查询: the grid's filter builder
+  QAction* BXItemDateSeach;   // 日期查询: the search by date, on top
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

@@ -8,6 +8,8 @@
 #include "core/DataModule.h"
 #include "dialogs/FormOpening.h"
 #include "dialogs/URepair.h"
+#include "dialogs/USOrder.h"
+#include "dialogs/USeach.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
 #include "mainwindow/ClientView.h"
@@ -52,6 +54,8 @@ void TFmain::registerForms() {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFprint(PrintInputsFromProgram(Fmain ? Fmain->FSelectedIDs : QStringList()), owner);
   });
+  RegisterFormClass(TFSeach::staticMetaObject,
+                    [](QWidget* owner) -> QWidget* { return Fmain ? new TFSeach(*Fmain, owner) : nullptr; });
   RegisterFormClass(TFRepair::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFRepair(*DM->ADOCM, owner);
@@ -89,11 +93,16 @@ void TFmain::buildCommands() {
                                 modal(TFRepair::staticMetaObject));
   BXItemAdvSeach = addCommand("BXItemAdvSeach", QStringLiteral("高级组合查询"), {}, CommandGate::none(),
                               [this] { FClientView->OpenFilterBuilder(); });
+  BXItemDateSeach = addCommand("BXItemDateSeach", QStringLiteral("日期查询"), {}, CommandGate::none(),
+                               [] { ShowFormOfClass(TFSeach::staticMetaObject, true); });
+  mnuTool->addAction(BXItemDateSeach);
   mnuTool->addAction(BXItemAdvSeach);
   mnuTool->addSeparator();
   mnuTool->addAction(NCheckPY);
   mnuTool->addSeparator();
   mnuTool->addAction(BXItemToolRepair);
+
+  connect(FClientView, &ClientView::customSortRequested, this, [this] { ShowSortOrderDialog(*this, this); });
 
   // The grid's pop-up starts with the record commands.
   QTableView* grid = FClientView->cxGDB;

@@ -19,7 +19,9 @@ namespace {
 enum Column { kWhat, kOperator, kValue, kValue2 };
 constexpr int kIsGroupRole = Qt::UserRole + 1;
 
-QString builderText(const char* english) { return GridText(GridTextGroup::FilterBuilder, QString::fromLatin1(english)); }
+QString builderText(const char* english) {
+  return GridText(GridTextGroup::FilterBuilder, QString::fromLatin1(english));
+}
 
 template <class W>
 W* cellWidget(const QTreeWidget* tree, QTreeWidgetItem* row, int column) {
@@ -186,10 +188,10 @@ FilterNode FilterBuilderDialog::read(QTreeWidgetItem* item) const {
     for (int i = 0; i < item->childCount(); ++i) group.children.append(read(item->child(i)));
     return group;
   }
-  return FilterNode::condition(cellWidget<QComboBox>(tree, item, kWhat)->currentData().toInt(),
-                               static_cast<FilterOperator>(cellWidget<QComboBox>(tree, item, kOperator)->currentData().toInt()),
-                               cellWidget<QLineEdit>(tree, item, kValue)->text(),
-                               cellWidget<QLineEdit>(tree, item, kValue2)->text());
+  return FilterNode::condition(
+      cellWidget<QComboBox>(tree, item, kWhat)->currentData().toInt(),
+      static_cast<FilterOperator>(cellWidget<QComboBox>(tree, item, kOperator)->currentData().toInt()),
+      cellWidget<QLineEdit>(tree, item, kValue)->text(), cellWidget<QLineEdit>(tree, item, kValue2)->text());
 }
 
 FilterNode FilterBuilderDialog::filter() const { return read(m_root); }

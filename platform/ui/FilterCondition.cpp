@@ -88,8 +88,9 @@ bool like(const QString& cell, const QString& pattern) {
     else
       rx += QRegularExpression::escape(QString(c));
   }
-  const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpression re(
+      QRegularExpression::anchoredPattern(rx),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   return re.match(cell).hasMatch();
 }
 

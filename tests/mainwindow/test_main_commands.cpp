@@ -1,9 +1,11 @@
 // The main window's commands: each checks its right (or the administrator
 // flag) before it opens anything, opens its window the way it should, and
 // answers its shortcut; the top tab "短信群发"; the services dialogs call.
+#include "core/ClientQuery.h"
 #include "core/PinyinCode.h"
 #include "dialogs/FormOpening.h"
 #include "dialogs/URepair.h"
+#include "dialogs/USeach.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
 #include "mainwindow/ClientView.h"
@@ -139,6 +141,28 @@ TEST_P(MainCommandsTest, CommandsSitInTheirMenusAndAnswerTheirShortcuts) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
   QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(print.made, 1);
+}
+
+TEST_P(MainCommandsTest, SearchCommandsOpenTheirDialogs) {
+  showWindow();
+  {
+    FakeFormScope search(TFSeach::staticMetaObject);
+    window->BXItemDateSeach->trigger();
+    EXPECT_EQ(search.made, 1);
+  }
+  // "自定义排序": the custom sort dialog, answered here with OK on the keys
+  // it preselects; the grid then sorts by the terms it stored.
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    shown = d->windowTitle();
+    d->accept();
+  });
+  window->FClientView->actSortbyCustom->trigger();
+  EXPECT_EQ(shown, QStringLiteral("选择排序窗口"));
+  EXPECT_EQ(window->FClientView->sortTerms(), window->FSortTerms);
+  EXPECT_EQ(CurrentOrderBy, BuildOrderBy(window->FSortTerms));
 }
 
 TEST_P(MainCommandsTest, SmsTabIsForAdministratorsAndKeepsOnePage) {

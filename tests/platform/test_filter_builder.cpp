@@ -21,7 +21,8 @@ namespace {
 const QDate kToday(2026, 12, 16);
 
 bool matches(const FilterNode& node, const QStringList& row) {
-  return FilterMatches(node, [&row](int c) { return row.value(c); }, kToday);
+  return FilterMatches(
+      node, [&row](int c) { return row.value(c); }, kToday);
 }
 
 struct OperatorCase {
@@ -38,8 +39,8 @@ TEST(FilterCondition, EachOperatorAgainstTheTextARowShows) {
       {O::Equal, "abc", "", "ABC", true},  // no regard to case
       {O::Equal, "10", "", "10.0", true},  // numbers as numbers
       {O::NotEqual, "张三", "", "李四", true},
-      {O::Less, "9", "", "10", false},      // not as texts ("10" < "9")
-      {O::Less, "9", "", "", false},        // a blank cell has no value to compare
+      {O::Less, "9", "", "10", false},  // not as texts ("10" < "9")
+      {O::Less, "9", "", "", false},    // a blank cell has no value to compare
       {O::LessEqual, "2026-12-16", "", "2026-12-16 08:30:00", true},
       {O::Greater, "2026-01-01", "", "2026-12-16", true},
       {O::GreaterEqual, "b", "", "B", true},
@@ -98,9 +99,9 @@ TEST(FilterCondition, GroupsJoinTheirConditions) {
   }
   // A nested group counts as one condition; empty groups filter nothing.
   const FilterNode nested = FilterNode::group(
-      FilterJoin::And, {male, FilterNode::group(FilterJoin::Or, {beijing, FilterNode::condition(
-                                                                          1, FilterOperator::BeginsWith,
-                                                                          QStringLiteral("上海"))}),
+      FilterJoin::And, {male,
+                        FilterNode::group(FilterJoin::Or, {beijing, FilterNode::condition(1, FilterOperator::BeginsWith,
+                                                                                          QStringLiteral("上海"))}),
                         FilterNode::group(FilterJoin::NotOr)});
   EXPECT_TRUE(matches(nested, maleInShanghai));
   EXPECT_FALSE(matches(nested, {QStringLiteral("女"), QStringLiteral("上海市")}));
@@ -128,8 +129,7 @@ TEST(FilterBuilderDialog, BuildsTheFilterThroughItsRows) {
   QTreeWidgetItem* group = dialog.tree->currentItem();
   dialog.setJoin(group, FilterJoin::Or);
   QTest::mouseClick(dialog.btnAddCondition, Qt::LeftButton);
-  dialog.setCondition(dialog.tree->currentItem(), 2, FilterOperator::Between, QStringLiteral("A"),
-                      QStringLiteral("C"));
+  dialog.setCondition(dialog.tree->currentItem(), 2, FilterOperator::Between, QStringLiteral("A"), QStringLiteral("C"));
   // "介于" takes both value boxes; "等于" only one.
   EXPECT_TRUE(dialog.tree->itemWidget(dialog.tree->currentItem(), 3)->isEnabled());
   EXPECT_FALSE(dialog.tree->itemWidget(name, 3)->isEnabled());
