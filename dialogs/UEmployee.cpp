@@ -4,6 +4,7 @@
 #include "core/ColumnSettings.h"
 #include "core/DataModule.h"
 #include "core/EmployeeStore.h"
+#include "core/LoginAuth.h"
 #include "core/Session.h"
 #include "dialogs/AdminTreeFill.h"
 #include "dialogs/GridBuilders.h"
@@ -57,6 +58,7 @@ TFEmployee::TFEmployee(QWidget* parent) : TFBasicBrowse(parent), m_conn(*DM->ADO
   bxbarDept = new QToolBar(Panel1);
   bxbarDept->setObjectName(QStringLiteral("bxbarDept"));
   bxbarDept->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  bxbarDept->setIconSize(QSize(16, 16));
   bxbarDept->addActions({actDeptAdd, actDeptEdt, actDeptDel});
   VSTree = new QTreeWidget(Panel1);
   VSTree->setObjectName(QStringLiteral("VSTree"));
@@ -83,7 +85,7 @@ TFEmployee::TFEmployee(QWidget* parent) : TFBasicBrowse(parent), m_conn(*DM->ADO
   splitter->addWidget(Panel1);
   splitter->addWidget(Panel3);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({200, 560});
+  splitter->setSizes({230, 550});
 
   actRefresh->setVisible(false);
   bxToolWinSeach->setVisible(false);
@@ -198,13 +200,21 @@ void TFEmployee::actDeleteExecute() {
       return;
     }
     const bool hasLogin = EmployeeHasLogin(m_conn, id);
-    if (hasLogin) {
-      // A login goes with its employee: only administrators remove logins.
+    if (hasLogin && IsSystemUser(m_conn, id)) {
+      // The login goes with its employee: an administrator's login only by
+      // an administrator, and never the last one.
       if (!CurrentUserIsSystem) {
         ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information,
                        QMessageBox::Ok, this);
         return;
       }
+      if (IsLastAdministratorLogin(m_conn, id)) {
+        ShowMessageBox(QStringLiteral("当前用户名为管理员用户，请至少要保留一个管理员用户。"), QString(),
+                       QMessageBox::Information, QMessageBox::Ok, this);
+        return;
+      }
+    }
+    if (hasLogin) {
       if (ShowMessageBox(QStringLiteral("在登陆用户中有此用户名,是否要直接进行删除操作."), QString(),
                          QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
         return;

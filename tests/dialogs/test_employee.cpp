@@ -22,10 +22,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -38,9 +40,17 @@ namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
+// Grabs go to VM_GRAB_DIR when it is set, so a person can look at them:
+// the window as drawn and, on a real display, the screen with its frame.
 void saveGrab(QWidget* w, const char* name) {
   const QString dir = qEnvironmentVariable("VM_GRAB_DIR");
-  if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QString::fromUtf8(name) + QStringLiteral(".png")));
+  if (dir.isEmpty()) return;
+  const QString base = QDir(dir).filePath(QString::fromUtf8(name));
+  w->grab().save(base + QStringLiteral(".png"));
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QTest::qWait(400);  // the window manager frames and paints it
+    QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
+  }
 }
 
 // Runs `act` on the modal window of class T once it is up; false when
@@ -268,26 +278,35 @@ TEST_P(EmployeeTest, DepartmentDialogRules) {
 TEST_P(EmployeeTest, DeleteRules) {
   const QString owner = employee(S("有客户"), sales);
   vmtest::CustomerBuilder(db()).name(S("客户甲")).owner(owner).insert();
-  const QString withLogin = vmtest::UserBuilder(db()).name(S("有登录")).department(S("销售部")).insert();
+  const QString module = NewGuidText();
+  db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, IsSystem) VALUES(?, ?, 0)"),
+               {module, S("销售组")});
+  const QString admin = vmtest::UserBuilder(db()).name(S("管理登录")).department(S("销售部")).insert();
+  const QString clerk =
+      vmtest::UserBuilder(db()).name(S("普通登录")).department(S("销售部")).rightsGroup(module).insert();
+  const QString lastAdmin = vmtest::UserBuilder(db()).name(S("末位管理")).department(S("销售部")).insert();
   employee(S("普通"), sales);
   employee(S("留下"), sales);
   openBrowser();
   focus(S("销售部"));
 
+  const QString loginQuestion = S("在登陆用户中有此用户名,是否要直接进行删除操作.");
+  const QString question = S("真的要执行删除操作吗?此操作不可恢复!");
   struct Case {
     const char* name;
-    bool administrator;
+    bool administrator;  // the user at the keyboard
     MsgButton answer;
-    const char* message;
+    QString message;
     bool deleted;
   };
   const Case cases[] = {
-      {"有客户", true, QMessageBox::NoButton, "当前用户名下有记录,请先删除此用户名的记录才能进行删除操作.", false},
-      {"有登录", false, QMessageBox::NoButton, "只有管理员可以进行此操作。", false},
-      {"有登录", true, QMessageBox::No, "在登陆用户中有此用户名,是否要直接进行删除操作.", false},
-      {"留下", true, QMessageBox::Cancel, "真的要执行删除操作吗?此操作不可恢复!", false},
-      {"普通", true, QMessageBox::Ok, "真的要执行删除操作吗?此操作不可恢复!", true},
-      {"有登录", true, QMessageBox::Yes, "在登陆用户中有此用户名,是否要直接进行删除操作.", true},
+      {"有客户", true, QMessageBox::NoButton, S("当前用户名下有记录,请先删除此用户名的记录才能进行删除操作."), false},
+      {"管理登录", false, QMessageBox::NoButton, S("只有管理员可以进行此操作。"), false},
+      {"管理登录", true, QMessageBox::No, loginQuestion, false},
+      {"留下", true, QMessageBox::Cancel, question, false},
+      {"普通", true, QMessageBox::Ok, question, true},
+      {"普通登录", false, QMessageBox::Yes, loginQuestion, true},
+      {"管理登录", true, QMessageBox::Yes, loginQuestion, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,12 +316,21 @@ TEST_P(EmployeeTest, DeleteRules) {
     focusEmployee(S(c.name));
     window->actDelete->trigger();
     ASSERT_EQ(boxes.records().size(), 1);
-    EXPECT_EQ(boxes.records()[0].text, S(c.message));
+    EXPECT_EQ(boxes.records()[0].text, c.message);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Employee WHERE Name = ?"), {S(c.name)}), c.deleted ? 0 : 1);
   }
-  // The login went with its employee; the grid lost both rows.
-  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightUser WHERE UserID = ?"), {withLogin}), 0);
-  EXPECT_EQ(window->cxGridDB->model()->rowCount(), 2);
+  // Each login went with its employee; the grid lost their rows.
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightUser WHERE UserID = ? OR UserID = ?"), {admin, clerk}), 0);
+  EXPECT_EQ(window->cxGridDB->model()->rowCount(), 3);
+
+  // The last administrator login is kept, even for an administrator.
+  db().execute(QStringLiteral("DELETE FROM RightUser WHERE UserID <> ?"), {lastAdmin});
+  boxes.clear();
+  focusEmployee(S("末位管理"));
+  window->actDelete->trigger();
+  EXPECT_EQ(lastBoxes(), QStringList{S("当前用户名为管理员用户，请至少要保留一个管理员用户。")});
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightUser WHERE UserID = ?"), {lastAdmin}), 1);
+
   // The system default user is neither edited nor deleted.
   focus(S("系统管理部"));
   boxes.clear();
