@@ -11,8 +11,6 @@ namespace vm {
 
 namespace {
 
-QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
-
 QDate dateOf(const Query& q, const QString& field) {
   const QVariant v = q.value(field);
   if (v.isNull()) return {};
@@ -78,6 +76,10 @@ QList<DeptRecord> ReadDepts(Database& conn) {
   return out;
 }
 
+QVariant DateOrNull(const QDate& date) {
+  return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
+}
+
 bool ReadEmployee(Database& conn, const QString& employeeId, EmployeeRecord* out) {
   Query q(conn);
   q.open(QStringLiteral("SELECT * FROM Employee WHERE ID = ?"), {employeeId});
@@ -110,7 +112,7 @@ void UpdateEmployee(Database& conn, const EmployeeRecord& e) {
                               "Remark = ?, Email = ?, IDNumber = ?, HomePhone = ?, Sex = ?, Birthday = ?, "
                               "InDate = ?, OutDate = ? WHERE ID = ?"),
                {e.DeptID, e.Name, e.Duty, e.Mobile, e.Address, e.Remark, e.Email, e.IDNumber, e.HomePhone, e.Sex,
-                dateOrNull(e.Birthday), dateOrNull(e.InDate), dateOrNull(e.OutDate), e.ID});
+                DateOrNull(e.Birthday), DateOrNull(e.InDate), DateOrNull(e.OutDate), e.ID});
 }
 
 bool EmployeeIsSystem(Database& conn, const QString& employeeId) {

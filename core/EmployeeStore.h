@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 namespace vm {
 
@@ -45,6 +46,9 @@ QString EmployeesOfDeptSql(const QString& deptId);
 QString AllEmployeesSql();
 // Every department (DeptID, DeptName) in the order the server returns them.
 QList<DeptRecord> ReadDepts(Database& conn);
+
+// A date editor's value as stored: the date, or null when none is set.
+QVariant DateOrNull(const QDate& date);
 
 bool ReadEmployee(Database& conn, const QString& employeeId, EmployeeRecord* out);
 bool EmployeeNameExists(Database& conn, const QString& name, const QString& exceptEmployeeId = {});

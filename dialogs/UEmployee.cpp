@@ -146,7 +146,7 @@ void TFEmployee::FormClose(CloseAction& action) {
 }
 
 void TFEmployee::VSTreeFocusChanged(QTreeWidgetItem* node) {
-  if (!node || AdminNodeKind(node) != AdminKindGroup || node->parent() == nullptr) return;
+  if (AdminNodeKind(node) != AdminKindGroup) return;  // the root changes nothing
   try {
     if (m_employees->isOpen()) m_employees->close();
     m_employees->setSql(EmployeesOfDeptSql(AdminNodeId(node)));
@@ -158,7 +158,7 @@ void TFEmployee::VSTreeFocusChanged(QTreeWidgetItem* node) {
 
 QTreeWidgetItem* TFEmployee::focusedDept() const {
   QTreeWidgetItem* node = VSTree->currentItem();
-  return node && node->parent() && AdminNodeKind(node) == AdminKindGroup ? node : nullptr;
+  return AdminNodeKind(node) == AdminKindGroup ? node : nullptr;
 }
 
 QString TFEmployee::currentEmployeeId() const {

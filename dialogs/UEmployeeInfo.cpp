@@ -32,8 +32,6 @@ QDateEdit* dateEditor(QWidget* parent, const char* name) {
 QDate dateOf(const QDateEdit* d) { return d->date() == TFEmployeeInfo::NoDate() ? QDate() : d->date(); }
 void setDate(QDateEdit* d, const QDate& date) { d->setDate(date.isValid() ? date : TFEmployeeInfo::NoDate()); }
 
-QVariant dateValue(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
-
 }  // namespace
 
 QDate TFEmployeeInfo::NoDate() { return QDate(1752, 9, 14); }
@@ -189,9 +187,9 @@ bool TFEmployeeInfo::write(const EmployeeRecord& e) {
     d.setValue(QStringLiteral("IDNumber"), e.IDNumber);
     d.setValue(QStringLiteral("HomePhone"), e.HomePhone);
     d.setValue(QStringLiteral("Sex"), e.Sex);
-    d.setValue(QStringLiteral("Birthday"), dateValue(e.Birthday));
-    d.setValue(QStringLiteral("InDate"), dateValue(e.InDate));
-    d.setValue(QStringLiteral("OutDate"), dateValue(e.OutDate));
+    d.setValue(QStringLiteral("Birthday"), DateOrNull(e.Birthday));
+    d.setValue(QStringLiteral("InDate"), DateOrNull(e.InDate));
+    d.setValue(QStringLiteral("OutDate"), DateOrNull(e.OutDate));
   };
   try {
     if (FMode == 1) {
