@@ -1,0 +1,147 @@
+#include "core/EmployeeStore.h"
+
+#include "core/DbHelpers.h"
+#include "platform/Dataset.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+
+#include <QList>
+
+namespace vm {
+
+namespace {
+
+QDate dateOf(const Query& q, const QString& field) {
+  const QVariant v = q.value(field);
+  if (v.isNull()) return {};
+  if (v.metaType().id() == QMetaType::QString) return QDate::fromString(v.toString().left(10), Qt::ISODate);
+  return v.toDate();
+}
+
+bool exists(Database& conn, const QString& sql, const QVariantList& params) {
+  return QueryScalar(conn, sql, params).isValid();
+}
+
+}  // namespace
+
+bool ReadDept(Database& conn, const QString& deptId, DeptRecord* out) {
+  Query q(conn);
+  q.open(QStringLiteral("select * from Dept where (DeptID = ?)"), {deptId});
+  if (!q.next()) return false;
+  out->DeptID = q.text(QStringLiteral("DeptID"));
+  out->DeptName = q.text(QStringLiteral("DeptName"));
+  out->Phone = q.text(QStringLiteral("Phone"));
+  out->Address = q.text(QStringLiteral("Address"));
+  return true;
+}
+
+bool DeptNameExists(Database& conn, const QString& name, const QString& exceptDeptId) {
+  return ValueExists(conn, QStringLiteral("Dept"), QStringLiteral("DeptName"), name, QStringLiteral("DeptID"),
+                     exceptDeptId);
+}
+
+QString AddDept(Database& conn, const QString& name, const QString& phone, const QString& address) {
+  const QString id = NewGuidText();
+  conn.execute(QStringLiteral("Insert into Dept(DeptID,DeptName,Phone,Address) values(?,?,?,?)"),
+               {id, name, phone, address});
+  return id;
+}
+
+void UpdateDept(Database& conn, const DeptRecord& dept) {
+  conn.execute(QStringLiteral("update Dept set DeptName = ?,Phone = ?,Address = ? where (DeptID = ?)"),
+               {dept.DeptName, dept.Phone, dept.Address, dept.DeptID});
+}
+
+bool DeptHasEmployees(Database& conn, const QString& deptId) {
+  return exists(conn, QStringLiteral("select ID from Employee where (DeptID = ?)"), {deptId});
+}
+
+void DeleteDept(Database& conn, const QString& deptId) {
+  conn.execute(QStringLiteral("delete from Dept where (DeptID = ?)"), {deptId});
+}
+
+QString SystemDeptName() { return QStringLiteral("系统管理部"); }
+
+QString EmployeesOfDeptSql(const QString& deptId) {
+  return QStringLiteral("Select * from Employee where (DeptID = '%1')").arg(SqlQuote(deptId));
+}
+
+QString AllEmployeesSql() { return QStringLiteral("SELECT * FROM Employee"); }
+
+QList<DeptRecord> ReadDepts(Database& conn) {
+  QList<DeptRecord> out;
+  Query q(conn);
+  q.open(QStringLiteral("select * from Dept"));
+  while (q.next()) out.append({q.text(QStringLiteral("DeptID")), q.text(QStringLiteral("DeptName")), {}, {}});
+  return out;
+}
+
+QVariant DateOrNull(const QDate& date) {
+  return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+bool ReadEmployee(Database& conn, const QString& employeeId, EmployeeRecord* out) {
+  Query q(conn);
+  q.open(QStringLiteral("SELECT * FROM Employee WHERE ID = ?"), {employeeId});
+  if (!q.next()) return false;
+  const auto t = [&q](const char* f) { return q.text(QString::fromLatin1(f)); };
+  out->ID = t("ID");
+  out->DeptID = t("DeptID");
+  out->Name = t("Name");
+  out->Duty = t("Duty");
+  out->Mobile = t("Mobile");
+  out->Address = t("Address");
+  out->Remark = t("Remark");
+  out->Email = t("Email");
+  out->IDNumber = t("IDNumber");
+  out->HomePhone = t("HomePhone");
+  out->Sex = t("Sex");
+  out->Birthday = dateOf(q, QStringLiteral("Birthday"));
+  out->InDate = dateOf(q, QStringLiteral("InDate"));
+  out->OutDate = dateOf(q, QStringLiteral("OutDate"));
+  return true;
+}
+
+bool EmployeeNameExists(Database& conn, const QString& name, const QString& exceptEmployeeId) {
+  return ValueExists(conn, QStringLiteral("Employee"), QStringLiteral("Name"), name, QStringLiteral("ID"),
+                     exceptEmployeeId);
+}
+
+void UpdateEmployee(Database& conn, const EmployeeRecord& e) {
+  conn.execute(QStringLiteral("UPDATE Employee SET DeptID = ?, Name = ?, Duty = ?, Mobile = ?, Address = ?, "
+                              "Remark = ?, Email = ?, IDNumber = ?, HomePhone = ?, Sex = ?, Birthday = ?, "
+                              "InDate = ?, OutDate = ? WHERE ID = ?"),
+               {e.DeptID, e.Name, e.Duty, e.Mobile, e.Address, e.Remark, e.Email, e.IDNumber, e.HomePhone, e.Sex,
+                DateOrNull(e.Birthday), DateOrNull(e.InDate), DateOrNull(e.OutDate), e.ID});
+}
+
+bool EmployeeIsSystem(Database& conn, const QString& employeeId) {
+  return QueryScalar(conn, QStringLiteral("SELECT IsSystem FROM Employee WHERE ID = ?"), {employeeId}).toInt() != 0;
+}
+
+bool EmployeeOwnsRecords(Database& conn, const QString& employeeId) {
+  return UserIdInUse(conn, employeeId, QStringLiteral("CLIENTINFO"));
+}
+
+bool EmployeeHasLogin(Database& conn, const QString& employeeId) {
+  return UserIdInUse(conn, employeeId, QStringLiteral("RightUser"));
+}
+
+bool IsLastAdministratorLogin(Database& conn, const QString& employeeId) {
+  return !exists(
+      conn,
+      QStringLiteral("select RightUser.UserID from RightUser,RightModule where ((RightModule.ModuleID = "
+                     "RightUser.RightModuleID) and (RightModule.IsSystem <> 0) and (RightUser.UserID <> ?))"),
+      {employeeId});
+}
+
+void DeleteEmployee(Dataset& employees, bool withLogin) {
+  Database& conn = *employees.database();
+  Transaction tx(conn);
+  if (withLogin)
+    conn.execute(QStringLiteral("delete from RightUser where (UserID = ?)"), {employees.value(QStringLiteral("ID"))});
+  employees.deleteRecord();
+  tx.commit();
+}
+
+}  // namespace vm

@@ -1,0 +1,304 @@
+#include "dialogs/UEmployee.h"
+
+#include "core/AppState.h"
+#include "core/ColumnSettings.h"
+#include "core/DataModule.h"
+#include "core/EmployeeStore.h"
+#include "core/LoginAuth.h"
+#include "core/Session.h"
+#include "dialogs/AdminTreeFill.h"
+#include "dialogs/GridBuilders.h"
+#include "dialogs/UEmployeeInfo.h"
+#include "dialogs/USetGrid.h"
+#include "dialogs/Udept.h"
+#include "platform/DatasetModel.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+template <typename Dialog>
+void freeDialog(QPointer<Dialog>& d) {
+  delete d.data();
+}
+
+}  // namespace
+
+TFEmployee::TFEmployee(QWidget* parent) : TFBasicBrowse(parent), m_conn(*DM->ADOCM), m_employees(DM->qryEmployee) {
+  setWindowTitle(QStringLiteral("用户管理"));
+
+  // Left: the departments.
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  pnl1 = new QLabel(QStringLiteral(" 部门信息"), Panel1);
+  pnl1->setObjectName(QStringLiteral("pnl1"));
+  pnl1->setAutoFillBackground(true);
+  pnl1->setFrameShape(QFrame::StyledPanel);
+  actDeptAdd = new QAction(style()->standardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("添加"), this);
+  actDeptAdd->setObjectName(QStringLiteral("actDeptAdd"));
+  actDeptEdt = new QAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("编辑"), this);
+  actDeptEdt->setObjectName(QStringLiteral("actDeptEdt"));
+  actDeptDel = new QAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("删除"), this);
+  actDeptDel->setObjectName(QStringLiteral("actDeptDel"));
+  bxbarDept = new QToolBar(Panel1);
+  bxbarDept->setObjectName(QStringLiteral("bxbarDept"));
+  bxbarDept->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  bxbarDept->setIconSize(QSize(16, 16));
+  bxbarDept->addActions({actDeptAdd, actDeptEdt, actDeptDel});
+  VSTree = new QTreeWidget(Panel1);
+  VSTree->setObjectName(QStringLiteral("VSTree"));
+  VSTree->setHeaderHidden(true);
+  VSTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  VSTree->setAllColumnsShowFocus(true);
+  VSTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  pmTree = new QMenu(VSTree);
+  pmTree->setObjectName(QStringLiteral("pmTree"));
+  pmTree->addActions({actDeptAdd, actDeptEdt, actDeptDel});
+  connect(VSTree, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { pmTree->popup(VSTree->viewport()->mapToGlobal(pos)); });
+  auto* leftLayout = new QVBoxLayout(Panel1);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->setSpacing(0);
+  leftLayout->addWidget(pnl1);
+  leftLayout->addWidget(bxbarDept);
+  leftLayout->addWidget(VSTree, 1);
+
+  // The base's panel goes to the right of a splitter.
+  auto* splitter = new QSplitter(this);
+  splitter->setObjectName(QStringLiteral("Splitter1"));
+  layout()->replaceWidget(Panel3, splitter);
+  splitter->addWidget(Panel1);
+  splitter->addWidget(Panel3);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({230, 550});
+
+  actRefresh->setVisible(false);
+  bxToolWinSeach->setVisible(false);
+  connect(actInsert, &QAction::triggered, this, &TFEmployee::actInsertExecute);
+  connect(actEdit, &QAction::triggered, this, &TFEmployee::actEditExecute);
+  connect(actDelete, &QAction::triggered, this, &TFEmployee::actDeleteExecute);
+  connect(actSetGrid, &QAction::triggered, this, &TFEmployee::actSetGridExecute);
+  connect(actSetSeach, &QAction::triggered, this, &TFEmployee::actSetSeachExecute);
+  connect(actExit, &QAction::triggered, this, &QWidget::close);
+  connect(actDeptAdd, &QAction::triggered, this, &TFEmployee::actDeptAddExecute);
+  connect(actDeptEdt, &QAction::triggered, this, &TFEmployee::actDeptEdtExecute);
+  connect(actDeptDel, &QAction::triggered, this, &TFEmployee::actDeptDelExecute);
+  connect(cxGridDB, &QAbstractItemView::doubleClicked, this, &TFEmployee::actEditExecute);
+  connect(VSTree, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { VSTreeFocusChanged(current); });
+
+  // FormCreate: the grid's columns from the field settings of Employee.
+  auto* model = new DatasetModel(m_employees, this);
+  model->setHeadersWhileClosed(true);
+  try {
+    BuildGridForTable(m_conn, QStringLiteral("Employee"), cxGridDB, model);
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+  setGridModel(model);
+  model->bindSelection(cxGridDB->selectionModel());
+  resize(780, 480);
+}
+
+TFEmployee::~TFEmployee() {
+  cxGridDB->setModel(nullptr);
+  if (m_employees->isOpen()) m_employees->close();
+}
+
+void TFEmployee::showError(const QString& message) {
+  ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+}
+
+void TFEmployee::FormShow() {
+  TFBasicBrowse::FormShow();
+  if (m_filled) return;  // the tree is filled once per window
+  m_filled = true;
+  m_fill = AdminTreeFill::Start(VSTree, m_conn.settings(), AdminTreeKind::Departments);
+  connect(m_fill, &AdminTreeFill::nodeAdded, this, [this](QTreeWidgetItem* node, const AdminTreeRow& row) {
+    node->setIcon(0, style()->standardIcon(row.Kind == AdminKindRoot ? QStyle::SP_DirHomeIcon : QStyle::SP_DirIcon));
+  });
+  connect(m_fill, &AdminTreeFill::filled, this, [this](bool complete, const QString& error) {
+    if (!complete && !error.isEmpty()) showError(error);
+  });
+}
+
+void TFEmployee::FormClose(CloseAction& action) {
+  TFBasicBrowse::FormClose(action);
+  if (m_employees->isOpen()) {
+    if (m_employees->state() != Dataset::State::Browse) m_employees->cancel();
+    m_employees->close();
+  }
+}
+
+void TFEmployee::VSTreeFocusChanged(QTreeWidgetItem* node) {
+  if (AdminNodeKind(node) != AdminKindGroup) return;  // the root changes nothing
+  try {
+    if (m_employees->isOpen()) m_employees->close();
+    m_employees->setSql(EmployeesOfDeptSql(AdminNodeId(node)));
+    m_employees->open();
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
+
+QTreeWidgetItem* TFEmployee::focusedDept() const {
+  QTreeWidgetItem* node = VSTree->currentItem();
+  return AdminNodeKind(node) == AdminKindGroup ? node : nullptr;
+}
+
+QString TFEmployee::currentEmployeeId() const {
+  if (!m_employees->isOpen() || m_employees->currentRow() < 0) return {};
+  return m_employees->value(QStringLiteral("ID")).toString();
+}
+
+bool TFEmployee::refuseSystemUser() {
+  if (m_employees->value(QStringLiteral("IsSystem")).toInt() == 0) return false;
+  ShowMessageBox(QStringLiteral("系统默认用户不能修改及删除。"), QString(), QMessageBox::Information, QMessageBox::Ok,
+                 this);
+  return true;
+}
+
+void TFEmployee::actInsertExecute() {
+  QPointer<TFEmployeeInfo> info = new TFEmployeeInfo(m_conn, m_employees, this);
+  info->FMode = 1;
+  info->exec();
+  freeDialog(info);
+}
+
+void TFEmployee::actEditExecute() {
+  const QString id = currentEmployeeId();
+  if (id.isEmpty() || refuseSystemUser()) return;
+  QPointer<TFEmployeeInfo> info = new TFEmployeeInfo(m_conn, m_employees, this);
+  info->FEmployeeID = id;
+  info->FMode = 2;
+  info->exec();
+  freeDialog(info);
+}
+
+void TFEmployee::actDeleteExecute() {
+  const QString id = currentEmployeeId();
+  if (id.isEmpty() || refuseSystemUser()) return;
+  try {
+    if (EmployeeOwnsRecords(m_conn, id)) {
+      ShowMessageBox(QStringLiteral("当前用户名下有记录,请先删除此用户名的记录才能进行删除操作."),
+                     QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, this);
+      return;
+    }
+    const bool hasLogin = EmployeeHasLogin(m_conn, id);
+    if (hasLogin && IsSystemUser(m_conn, id)) {
+      // The login goes with its employee: an administrator's login only by
+      // an administrator, and never the last one.
+      if (!CurrentUserIsSystem) {
+        ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information,
+                       QMessageBox::Ok, this);
+        return;
+      }
+      if (IsLastAdministratorLogin(m_conn, id)) {
+        ShowMessageBox(QStringLiteral("当前用户名为管理员用户，请至少要保留一个管理员用户。"), QString(),
+                       QMessageBox::Information, QMessageBox::Ok, this);
+        return;
+      }
+    }
+    if (hasLogin) {
+      if (ShowMessageBox(QStringLiteral("在登陆用户中有此用户名,是否要直接进行删除操作."), QString(),
+                         QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
+        return;
+    } else if (ShowMessageBox(QStringLiteral("真的要执行删除操作吗?此操作不可恢复!"), QStringLiteral("提示"),
+                              QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, this) != QMessageBox::Ok) {
+      return;
+    }
+    DeleteEmployee(*m_employees, hasLogin);
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
+
+void TFEmployee::showColumnSettings(int mode) {
+  QPointer<TFSetGrid> set = new TFSetGrid(this);
+  set->FMode = mode;
+  set->FTableName = QStringLiteral("Employee");
+  set->exec();
+  freeDialog(set);
+}
+
+void TFEmployee::actSetGridExecute() { showColumnSettings(ColumnSettingsGrid); }
+
+void TFEmployee::actSetSeachExecute() { showColumnSettings(ColumnSettingsSearch); }
+
+void TFEmployee::actDeptAddExecute() {
+  QPointer<TFdept> dept = new TFdept(m_conn, this);
+  dept->FMode = 1;
+  if (dept->exec() == QDialog::Accepted) {
+    try {
+      const QString id = AddDept(m_conn, dept->edtName->text(), dept->edtPhone->text(), dept->edtAddress->text());
+      if (QTreeWidgetItem* root = VSTree->topLevelItem(0)) {
+        auto* node = new QTreeWidgetItem(root);
+        SetAdminNodeData(node, id, dept->edtName->text(), 1, AdminKindGroup);
+        node->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+      }
+    } catch (const DbError& e) {
+      showError(e.message());
+    }
+  }
+  freeDialog(dept);
+}
+
+void TFEmployee::actDeptEdtExecute() {
+  QTreeWidgetItem* node = focusedDept();
+  if (!node || node->text(0) == SystemDeptName()) return;
+  try {
+    DeptRecord rec;
+    if (!ReadDept(m_conn, AdminNodeId(node), &rec)) return;
+    QPointer<TFdept> dept = new TFdept(m_conn, this);
+    dept->FMode = 2;
+    dept->FDeptID = rec.DeptID;
+    dept->edtName->setText(rec.DeptName);
+    dept->edtPhone->setText(rec.Phone);
+    dept->edtAddress->setText(rec.Address);
+    const bool ok = dept->exec() == QDialog::Accepted;
+    if (ok) {
+      rec.DeptName = dept->edtName->text();
+      rec.Phone = dept->edtPhone->text();
+      rec.Address = dept->edtAddress->text();
+    }
+    freeDialog(dept);
+    if (!ok) return;
+    UpdateDept(m_conn, rec);
+    node->setText(0, rec.DeptName);
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
+
+void TFEmployee::actDeptDelExecute() {
+  QTreeWidgetItem* node = focusedDept();
+  if (!node) return;
+  try {
+    if (DeptHasEmployees(m_conn, AdminNodeId(node))) {
+      ShowMessageBox(QStringLiteral("此部门下面还有人员，不能进行删除操作。"), QString(), QMessageBox::Information,
+                     QMessageBox::Ok, this);
+      return;
+    }
+    DeleteDept(m_conn, AdminNodeId(node));
+    delete node;
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+}
+
+}  // namespace vm

@@ -1,0 +1,80 @@
+#include "dialogs/Udept.h"
+
+#include "core/EmployeeStore.h"
+#include "platform/Database.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vm {
+
+TFdept::TFdept(Database& conn, QWidget* parent) : TFbase(parent), m_conn(conn) {
+  setWindowTitle(QStringLiteral("部门信息"));
+  const auto row = [this](const char* caption, const char* labelName, const char* editName, QLabel*& label,
+                          QLineEdit*& edit) {
+    label = new QLabel(QString::fromUtf8(caption), this);
+    label->setObjectName(QString::fromLatin1(labelName));
+    edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(editName));
+  };
+  row("部门名称：", "Label1", "edtName", Label1, edtName);
+  row("部门电话：", "Label2", "edtPhone", Label2, edtPhone);
+  row("部门地址：", "Label3", "edtAddress", Label3, edtAddress);
+  btnOk = new QPushButton(QStringLiteral("确认"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("取消"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  connect(btnOk, &QPushButton::clicked, this, &TFdept::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TFdept::btnCancelClick);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(Label1, 0, 0);
+  grid->addWidget(edtName, 0, 1);
+  grid->addWidget(Label2, 1, 0);
+  grid->addWidget(edtPhone, 1, 1);
+  grid->addWidget(Label3, 2, 0);
+  grid->addWidget(edtAddress, 2, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  grid->addLayout(buttons, 3, 0, 1, 2);
+  resize(340, 160);
+}
+
+void TFdept::FormShow() {
+  TFbase::FormShow();
+  if (FMode == 1) {
+    edtName->clear();
+    edtPhone->clear();
+    edtAddress->clear();
+  }
+}
+
+void TFdept::btnOkClick() {
+  const auto refuse = [this](const QString& text) {
+    ShowMessageBox(text, QString(), QMessageBox::Information, QMessageBox::Ok, this);
+    edtName->setFocus();
+  };
+  if (edtName->text().trimmed().isEmpty()) {
+    refuse(QStringLiteral("部门名称不能为空。"));
+    return;
+  }
+  try {
+    if (DeptNameExists(m_conn, edtName->text(), FMode == 2 ? FDeptID : QString())) {
+      refuse(QStringLiteral("当前部门名称已经存在!"));
+      return;
+    }
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    return;
+  }
+  accept();
+}
+
+}  // namespace vm
