@@ -1,7 +1,8 @@
 #include "dialogs/UBasicBrowse.h"
 
-#include "dialogs/GridRowFilter.h"
+#include "platform/Clock.h"
 #include "platform/DatasetModel.h"
+#include "platform/ui/FilterBuilderDialog.h"
 
 #include <QAction>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -156,9 +158,16 @@ void TFBasicBrowse::BtnEdtSeachClick() { clearSearchHint(); }
 void TFBasicBrowse::BtnEdtSeachEditing() { clearSearchHint(); }
 
 void TFBasicBrowse::BtnEdtSeachPropertiesButtonClick() {
-  GridRowFilterDialog filter(cxGridDB, this);
-  filter.exec();
+  QPointer<FilterBuilderDialog> builder = new FilterBuilderDialog(FilterColumnsOf(cxGridDB), m_gridFilter, this);
+  connect(builder, &FilterBuilderDialog::applied, this, [this](const FilterNode& filter) {
+    m_gridFilter = filter;
+    ApplyFilterToView(cxGridDB, filter, Clock::currentDate());
+  });
+  ShowFilterBuilder(builder);
+  delete builder.data();
 }
+
+std::function<void(QDialog*)> TFBasicBrowse::ShowFilterBuilder = [](QDialog* dialog) { dialog->exec(); };
 
 bool TFBasicBrowse::eventFilter(QObject* watched, QEvent* event) {
   if (watched == BtnEdtSeach) {

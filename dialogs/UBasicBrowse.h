@@ -4,6 +4,9 @@
 // they use and hide the rest.
 
 #include "dialogs/Ubase.h"
+#include "platform/ui/FilterCondition.h"
+
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -49,6 +52,10 @@ class TFBasicBrowse : public TFbase {
   QAction* actSetSeach = nullptr;
   QAction* actExit = nullptr;
 
+  // How the grid's filter builder is shown; exec() unless a test replaces it.
+  static std::function<void(QDialog*)> ShowFilterBuilder;
+  const FilterNode& gridFilter() const { return m_gridFilter; }
+
  protected:
   // The grid's model; the footer follows its row count.
   void setGridModel(DatasetModel* model);
@@ -65,6 +72,7 @@ class TFBasicBrowse : public TFbase {
   void updateFooter();
 
   bool m_hintShown = true;
+  FilterNode m_gridFilter;
 };
 
 }  // namespace vm

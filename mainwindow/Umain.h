@@ -208,6 +208,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* BXItemInput;       // 导入数据... (right 10)
   QAction* BXItemPrint;       // 打印... (right 12)
   QAction* BXItemToolRepair;  // 修复数据库 (administrators)
+  QAction* TBXItem6;          // 用户管理 (right 13)
   QAction* NCheckPY;          // 检查首字拼音
   QAction* BXItemAdvSeach;    // 高级组合查询: the grid's filter builder
   QAction* BXItemDateSeach;   // 日期查询: the search by date, on top

@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "dialogs/FormOpening.h"
+#include "dialogs/UEmployee.h"
 #include "dialogs/URepair.h"
 #include "dialogs/USOrder.h"
 #include "dialogs/USeach.h"
@@ -56,6 +57,8 @@ void TFmain::registerForms() {
   });
   RegisterFormClass(TFSeach::staticMetaObject,
                     [](QWidget* owner) -> QWidget* { return Fmain ? new TFSeach(*Fmain, owner) : nullptr; });
+  RegisterFormClass(TFEmployee::staticMetaObject,
+                    [](QWidget* owner) -> QWidget* { return DM && DM->ADOCM ? new TFEmployee(owner) : nullptr; });
   RegisterFormClass(TFRepair::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFRepair(*DM->ADOCM, owner);
@@ -85,6 +88,12 @@ void TFmain::buildCommands() {
   mnuFile->insertSeparator(FClientView->TBXItem8);
   mnuFile->insertAction(bxtmSetser, BXItemPrint);
   mnuFile->insertSeparator(bxtmSetser);
+
+  // Settings.
+  TBXItem6 = addCommand("TBXItem6", QStringLiteral("用户管理"), {}, CommandGate::rightNo(13),
+                        modal(TFEmployee::staticMetaObject));
+  mnuSet->addSeparator();
+  mnuSet->addAction(TBXItem6);
 
   // Tools.
   NCheckPY =

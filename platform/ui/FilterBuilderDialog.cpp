@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -195,5 +196,28 @@ FilterNode FilterBuilderDialog::read(QTreeWidgetItem* item) const {
 }
 
 FilterNode FilterBuilderDialog::filter() const { return read(m_root); }
+
+QStringList FilterColumnsOf(const QTableView* view) {
+  QStringList captions;
+  const QAbstractItemModel* model = view->model();
+  if (!model) return captions;
+  for (int c = 0; c < model->columnCount(); ++c)
+    captions << (view->isColumnHidden(c) ? QString() : model->headerData(c, Qt::Horizontal).toString());
+  return captions;
+}
+
+int ApplyFilterToView(QTableView* view, const FilterNode& filter, const QDate& today) {
+  QAbstractItemModel* model = view->model();
+  if (!model) return 0;
+  while (model->canFetchMore({})) model->fetchMore({});
+  int shown = 0;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const bool match = FilterMatches(
+        filter, [model, row](int column) { return model->index(row, column).data().toString(); }, today);
+    view->setRowHidden(row, !match);
+    shown += match ? 1 : 0;
+  }
+  return shown;
+}
 
 }  // namespace vm

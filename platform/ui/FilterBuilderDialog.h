@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QPushButton;
+class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -57,5 +58,11 @@ class FilterBuilderDialog : public QDialog {
   QStringList m_columns;
   QTreeWidgetItem* m_root = nullptr;
 };
+
+// The captions of a grid's columns for the builder, hidden columns empty.
+QStringList FilterColumnsOf(const QTableView* view);
+// Hides the rows of a grid whose shown texts fail `filter` (every row is
+// read first) and shows the others; returns the rows shown.
+int ApplyFilterToView(QTableView* view, const FilterNode& filter, const QDate& today);
 
 }  // namespace vm

@@ -4,12 +4,12 @@
 // only the focused row's pending tick; the search box's hint and the grid
 // filter of the browser.
 #include "core/ColumnSettings.h"
-#include "dialogs/GridRowFilter.h"
 #include "dialogs/UBasicBrowse.h"
 #include "dialogs/USetGrid.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Query.h"
+#include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -238,23 +239,35 @@ TEST(BasicBrowse, ActionsAsTheBaseHasThem) {
   EXPECT_FALSE(w.cxGridDB->verticalHeader()->isHidden());
 }
 
-TEST(BasicBrowse, GridFilterHidesRowsThatDoNotMatchAndClearsAgain) {
+TEST(BasicBrowse, GridFilterBuilderHidesRowsThatDoNotMatchAndClearsAgain) {
+  TFBasicBrowse w;
   QStandardItemModel model(3, 2);
+  model.setHorizontalHeaderLabels({S("姓名"), S("电话")});
   const char* names[] = {"张三", "李四", "张五"};
   for (int r = 0; r < 3; ++r) model.setItem(r, 0, new QStandardItem(S(names[r])));
-  QTableView view;
-  view.setModel(&model);
-  EXPECT_EQ(ApplyGridRowFilter(&view, 0, S("张")), 2);
-  EXPECT_FALSE(view.isRowHidden(0));
-  EXPECT_TRUE(view.isRowHidden(1));
-  GridRowFilterDialog filter(&view);
-  filter.edtText->setText(S("李"));
-  filter.apply();
-  EXPECT_TRUE(view.isRowHidden(0));
-  EXPECT_FALSE(view.isRowHidden(1));
-  filter.edtText->clear();
-  filter.apply();
-  for (int r = 0; r < 3; ++r) EXPECT_FALSE(view.isRowHidden(r));
+  w.cxGridDB->setModel(&model);
+  const auto savedShow = TFBasicBrowse::ShowFilterBuilder;
+  TFBasicBrowse::ShowFilterBuilder = [](QDialog* d) {
+    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
+    ASSERT_NE(builder, nullptr);
+    builder->setCondition(builder->addCondition(), 0, FilterOperator::BeginsWith, S("张"));
+    QTest::mouseClick(builder->btnOK, Qt::LeftButton);
+  };
+  // The search box's button opens the builder.
+  w.BtnEdtSeachButton->trigger();
+  EXPECT_FALSE(w.cxGridDB->isRowHidden(0));
+  EXPECT_TRUE(w.cxGridDB->isRowHidden(1));
+  EXPECT_FALSE(w.cxGridDB->isRowHidden(2));
+  // Reopened on the filter in force, cleared: every row again.
+  TFBasicBrowse::ShowFilterBuilder = [](QDialog* d) {
+    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
+    ASSERT_FALSE(builder->filter().isEmpty());
+    QTest::mouseClick(builder->btnClearAll, Qt::LeftButton);
+    QTest::mouseClick(builder->btnOK, Qt::LeftButton);
+  };
+  w.BtnEdtSeachButton->trigger();
+  for (int r = 0; r < 3; ++r) EXPECT_FALSE(w.cxGridDB->isRowHidden(r));
+  TFBasicBrowse::ShowFilterBuilder = savedShow;
 }
 
 }  // namespace

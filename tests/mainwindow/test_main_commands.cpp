@@ -4,6 +4,7 @@
 #include "core/ClientQuery.h"
 #include "core/PinyinCode.h"
 #include "dialogs/FormOpening.h"
+#include "dialogs/UEmployee.h"
 #include "dialogs/URepair.h"
 #include "dialogs/USeach.h"
 #include "dialogs/Uprint.h"
@@ -48,6 +49,7 @@ const CommandCase kCommands[] = {
     {"BXItemInput", &TFxinput::staticMetaObject, 10},
     {"BXItemPrint", &TFprint::staticMetaObject, 12},
     {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
+    {"TBXItem6", &TFEmployee::staticMetaObject, 13},
 };
 
 // Puts a counting fake in a window class's place: a dialog that ends as
