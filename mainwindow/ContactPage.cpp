@@ -17,6 +17,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,6 +72,7 @@ ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
   actConDelete = make(QStringLiteral("删除"), "actConDelete", &ContactPage::actConDeleteExecute);
   actConRefresh = make(QStringLiteral("刷新"), "actConRefresh", &ContactPage::actConRefreshExecute);
   actConViewAll = make(QStringLiteral("显示全部"), "actConViewAll", &ContactPage::actConViewAllExecute);
+  actConAdvSeach = make(QStringLiteral("高级查询"), "actConAdvSeach", &ContactPage::actConAdvSeachExecute);
   actConExportView = make(QStringLiteral("输出当前联系人的联系记录->Excel"), "actConExportView",
                           &ContactPage::actConExportViewExecute);
   actConExportSelect = make(QStringLiteral("输出选中联系人的联系记录->Excel"), "actConExportSelect",
@@ -82,6 +84,7 @@ ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
   BXSItemConExport->addActions({actConExportView, actConExportSelect, actConExportAll});
   bxbarAction->addActions({actConInsert, actConEdit, actConDelete, actConRefresh});
   bxbarAction->addSeparator();
+  bxbarAction->addAction(actConAdvSeach);
   bxbarAction->addAction(actConViewAll);
   QAction* exportItem = BXSItemConExport->menuAction();
   bxbarAction->addAction(exportItem);
@@ -124,7 +127,16 @@ ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
   cxGridContactDB->setSelectionBehavior(QAbstractItemView::SelectRows);
   cxGridContactDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
   cxGridContactDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxGridContactDB->setWordWrap(false);
+  cxGridContactDB->verticalHeader()->setDefaultSectionSize(cxGridContactDB->fontMetrics().height() + 8);
+  for (int c = 0; c < m_model->columnCount(); ++c) {
+    const QString field = m_model->fieldNameOfColumn(c);
+    const bool date = field.endsWith(QLatin1String("Date")) || field.endsWith(QLatin1String("Time"));
+    cxGridContactDB->setColumnWidth(c, date ? 140 : field == QLatin1String("ContactContent") ? 200 : 90);
+  }
   connect(cxGridContactDB, &QTableView::doubleClicked, this, [this] { actConEditExecute(); });
+  // A new list shows all its rows.
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_filters.clear(); });
   layout->addWidget(cxGridContactDB, 1);
   setCommandsEnabled(false);
 }
@@ -208,6 +220,67 @@ void ContactPage::btnSeachClick() {
 }
 
 void ContactPage::BtnEdtConDblClick() { BtnEdtCon->clear(); }
+
+// ----------------------------------------------------------- column filter
+
+void ContactPage::applyRowFilters() {
+  const int rows = m_model->rowCount();
+  for (int row = 0; row < rows; ++row) {
+    bool shown = true;
+    for (auto it = m_filters.cbegin(); it != m_filters.cend() && shown; ++it)
+      shown = m_model->index(row, it.key()).data().toString() == it.value();
+    cxGridContactDB->setRowHidden(row, !shown);
+  }
+}
+
+void ContactPage::SetColumnFilter(int column, const QVariant& value) {
+  if (column < 0 || column >= m_model->columnCount()) return;
+  if (value.isValid())
+    m_filters.insert(column, value.toString());
+  else
+    m_filters.remove(column);
+  if (m_query->isOpen()) m_query->fetchAll();
+  applyRowFilters();
+}
+
+void ContactPage::ClearColumnFilters() {
+  m_filters.clear();
+  applyRowFilters();
+}
+
+QMenu* ContactPage::BuildFilterMenu() {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* all = menu->addAction(QStringLiteral("全部显示"));
+  connect(all, &QAction::triggered, this, &ContactPage::ClearColumnFilters);
+  menu->addSeparator();
+  if (m_query->isOpen()) m_query->fetchAll();
+  for (int c = 0; c < m_model->columnCount(); ++c) {
+    QMenu* sub = menu->addMenu(m_model->headerData(c, Qt::Horizontal).toString());
+    QStringList values;
+    for (int row = 0; row < m_model->rowCount() && values.size() < 100; ++row) {
+      const QString v = m_model->index(row, c).data().toString();
+      if (!values.contains(v)) values << v;
+    }
+    values.sort();
+    QAction* any = sub->addAction(QStringLiteral("(全部)"));
+    connect(any, &QAction::triggered, this, [this, c] { SetColumnFilter(c, QVariant()); });
+    for (const QString& v : values) {
+      QAction* a = sub->addAction(v.isEmpty() ? QStringLiteral("(空白)") : v);
+      a->setCheckable(true);
+      a->setChecked(m_filters.contains(c) && m_filters.value(c) == v);
+      connect(a, &QAction::triggered, this, [this, c, v] { SetColumnFilter(c, v); });
+    }
+    sub->setEnabled(!values.isEmpty());
+  }
+  return menu;
+}
+
+void ContactPage::actConAdvSeachExecute() {
+  QMenu* menu = BuildFilterMenu();
+  QWidget* button = bxbarAction->widgetForAction(actConAdvSeach);
+  menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
 
 // ------------------------------------------------------ adding and editing
 

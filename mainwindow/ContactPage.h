@@ -6,6 +6,7 @@
 
 #include "mainwindow/RecordPageHost.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QAction;
@@ -39,6 +40,15 @@ class ContactPage : public QWidget {
   void actConExportViewExecute();
   void actConExportSelectExecute();
   void actConExportAllExecute();
+  // "高级查询": a menu of the columns, each with the values the loaded rows
+  // hold; choosing one shows only the rows with that value.
+  void actConAdvSeachExecute();
+  // Shows only the loaded rows whose column shows `value` (an invalid value
+  // drops the column's filter). Filters last until the list is reloaded.
+  void SetColumnFilter(int column, const QVariant& value);
+  void ClearColumnFilters();
+  // The menu "高级查询" pops up, filled from the loaded rows.
+  QMenu* BuildFilterMenu();
   void btnSeachClick();
   void BtnEdtConDblClick();
   // Mode 1 the current customer, 2 the selected customers, 3 all.
@@ -59,6 +69,7 @@ class ContactPage : public QWidget {
   QAction* actConDelete;
   QAction* actConRefresh;
   QAction* actConViewAll;
+  QAction* actConAdvSeach;
   QMenu* BXSItemConExport;
   QAction* actConExportView;
   QAction* actConExportSelect;
@@ -77,11 +88,13 @@ class ContactPage : public QWidget {
   void showError(const QString& message);
   void noRecordsBox(const QString& text);
   void runContactDialog(int mode);
+  void applyRowFilters();
 
   RecordPageHost m_host;
   Dataset* m_query;
   DatasetModel* m_model;
   QString m_tempFolder;
+  QHash<int, QString> m_filters;  // column -> shown text
 };
 
 }  // namespace vm

@@ -514,6 +514,37 @@ TEST_P(RecordPagesTest, SearchAndShowAll) {
   EXPECT_TRUE(contacts->BtnEdtCon->text().isEmpty());
   QTest::mouseClick(contacts->btnSeach, Qt::LeftButton);
   EXPECT_EQ(gridRows(contacts->cxGridContactDB), 2);
+
+  // The advanced search filters the loaded rows by a column's value.
+  QTableView* grid = contacts->cxGridContactDB;
+  const auto shown = [grid] {
+    QStringList texts;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (!grid->isRowHidden(r)) texts << grid->model()->index(r, 6).data().toString();
+    return texts;
+  };
+  QMenu* menu = contacts->BuildFilterMenu();
+  QStringList columns;
+  for (QAction* a : menu->actions())
+    if (a->menu()) columns << a->text();
+  EXPECT_EQ(columns.size(), 10);
+  QMenu* content = menu->actions().at(2 + 6)->menu();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->title(), QStringLiteral("联系内容"));
+  QAction* phone = nullptr;
+  for (QAction* a : content->actions())
+    if (a->text() == QStringLiteral("电话")) phone = a;
+  ASSERT_NE(phone, nullptr);
+  phone->trigger();
+  EXPECT_EQ(shown(), QStringList{QStringLiteral("电话")});
+  menu->actions().at(0)->trigger();  // "全部显示"
+  EXPECT_EQ(shown().size(), 2);
+  delete menu;
+  // A new list drops the filter.
+  contacts->SetColumnFilter(6, QStringLiteral("电话"));
+  EXPECT_EQ(shown().size(), 1);
+  contacts->actConViewAllExecute();
+  EXPECT_EQ(shown().size(), 2);
 }
 
 TEST_P(RecordPagesTest, AddAndDeleteContacts) {
