@@ -56,11 +56,12 @@ QDateTime asDateTime(const QVariant& value) {
 
 QString VisibleClientCondition(const Session& session, const QString& alias) {
   const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-  const QString level = QStringLiteral("(") + p + QStringLiteral("RangeEdit < ") + QString::number(session.Range) +
-                        QStringLiteral(")");
+  const QString level =
+      QStringLiteral("(") + p + QStringLiteral("RangeEdit < ") + QString::number(session.Range) + QStringLiteral(")");
   const QString isPublic = QStringLiteral("(") + p + QStringLiteral("IsPublic <> 0)");
   // The filter names UserID bare: only CLIENTINFO has that column.
-  if (session.UserFilter.trimmed().isEmpty()) return QStringLiteral("(") + level + QStringLiteral(" and ") + isPublic + QStringLiteral(")");
+  if (session.UserFilter.trimmed().isEmpty())
+    return QStringLiteral("(") + level + QStringLiteral(" and ") + isPublic + QStringLiteral(")");
   return QStringLiteral("(") + level + QStringLiteral(" and ((") + session.UserFilter + QStringLiteral(") or ") +
          isPublic + QStringLiteral("))");
 }
@@ -104,10 +105,18 @@ QStringList DeleteContacts(Database& conn, const QStringList& contactIds) {
 
 const QList<ContactExportColumn>& ContactExportColumns() {
   static const QList<ContactExportColumn> columns = {
-      {"XClientName", "姓名"},          {"ClientType", "客户性质"},    {"ContactContent", "联系内容"},
-      {"ContactBeginTime", "联系日期"}, {"ContactAddress", "联系地点"}, {"ContactMode", "联系方式"},
-      {"ContactType", "联系性质"},      {"ContactCourse", "联系进程"}, {"NextContactDate", "下次联系日期"},
-      {"NextTaskMatter", "下次工作内容"}, {"InputDate", "登记日期"},   {"Remark", "备注"},
+      {"XClientName", "姓名"},
+      {"ClientType", "客户性质"},
+      {"ContactContent", "联系内容"},
+      {"ContactBeginTime", "联系日期"},
+      {"ContactAddress", "联系地点"},
+      {"ContactMode", "联系方式"},
+      {"ContactType", "联系性质"},
+      {"ContactCourse", "联系进程"},
+      {"NextContactDate", "下次联系日期"},
+      {"NextTaskMatter", "下次工作内容"},
+      {"InputDate", "登记日期"},
+      {"Remark", "备注"},
   };
   return columns;
 }

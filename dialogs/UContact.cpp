@@ -22,15 +22,6 @@
 
 namespace vm {
 
-namespace {
-
-struct BuiltInList {
-  const char* section;
-  QStringList items;
-};
-
-}  // namespace
-
 TFContact::TFContact(QWidget* parent, Dataset* query)
     : TFbase(parent), m_query(query ? query : DM->QryContact), m_binder(new FieldBinder(m_query, this)) {
   setObjectName(QStringLiteral("FContact"));
@@ -56,14 +47,14 @@ TFContact::TFContact(QWidget* parent, Dataset* query)
     m_binder->bind(m, QString::fromLatin1(field));
     return m;
   };
-  cxContactMode = combo("cxContactMode", "ContactMode",
-                        {QStringLiteral("电话"), QStringLiteral("邮件"), QStringLiteral("网络聊天工具"),
-                         QStringLiteral("拜访")});
+  cxContactMode =
+      combo("cxContactMode", "ContactMode",
+            {QStringLiteral("电话"), QStringLiteral("邮件"), QStringLiteral("网络聊天工具"), QStringLiteral("拜访")});
   cxContactType = combo("cxContactType", "ContactType",
                         {QStringLiteral("定期关怀"), QStringLiteral("客户开发"), QStringLiteral("销售促进")});
-  cxClientType = combo("cxClientType", "ClientType",
-                       {QStringLiteral("新客户"), QStringLiteral("潜在客户"), QStringLiteral("老客户"),
-                        QStringLiteral("丢失的客户")});
+  cxClientType = combo(
+      "cxClientType", "ClientType",
+      {QStringLiteral("新客户"), QStringLiteral("潜在客户"), QStringLiteral("老客户"), QStringLiteral("丢失的客户")});
   cxContactCourse = combo("cxContactCourse", "ContactCourse",
                           {QStringLiteral("客户成交"), QStringLiteral("继续联系"), QStringLiteral("联系失败")});
   cxContactBeginTime = dateTimeEdit(QStringLiteral("cxContactBeginTime"), QStringLiteral("ContactBeginTime"));
@@ -211,9 +202,9 @@ void TFContact::cxBtnYesClick() {
       ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
       return;
     }
-    const QString remark = (FMode == 1 ? QStringLiteral("添加了一条联系记录,联系人为")
-                                       : QStringLiteral("编辑了一条联系记录,联系人为")) +
-                           QLatin1Char('"') + FClientName + QLatin1Char('"');
+    const QString remark =
+        (FMode == 1 ? QStringLiteral("添加了一条联系记录,联系人为") : QStringLiteral("编辑了一条联系记录,联系人为")) +
+        QLatin1Char('"') + FClientName + QLatin1Char('"');
     WriteOperationLog(remark);
   }
   accept();

@@ -22,9 +22,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QToolBar>
@@ -211,9 +211,9 @@ void AttachmentPage::actAttRemoveExecute() {
   if (!CheckRight(CurrentRightModule, 124, true)) return;
   const QList<int> ids = selectedIds();
   if (ids.isEmpty()) return;
-  const QString text = GridText(GridTextGroup::GridMessage, ids.size() > 1
-                                                                ? QStringLiteral("Delete all selected records?")
-                                                                : QStringLiteral("Delete record?"));
+  const QString text =
+      GridText(GridTextGroup::GridMessage,
+               ids.size() > 1 ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?"));
   if (ShowMessageBox(text, QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
                      this) != QMessageBox::Ok)
     return;
@@ -258,8 +258,7 @@ void AttachmentPage::actAttSaveAsExecute() {
   if (!hasCurrent()) return;
   const QString exName = m_query->text(QStringLiteral("ExName"));
   const QString proposed = m_query->text(QStringLiteral("Title")) + exName;
-  const QString filter = exName.isEmpty() ? QStringLiteral("*.*")
-                                          : QStringLiteral("*%1;;*.*").arg(exName);
+  const QString filter = exName.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*%1;;*.*").arg(exName);
   const QString chosen = ChooseSaveFileName(this, QString(), proposed, filter);
   if (chosen.isEmpty()) return;
   try {

@@ -43,9 +43,9 @@ struct Column {
   const char* field;
 };
 const Column kColumns[] = {
-    {"联系人", "XClientName"},       {"登记日期", "InputDate"},        {"联系日期", "ContactBeginTime"},
-    {"联系性质", "ContactType"},     {"联系方式", "ContactMode"},      {"联系地点", "ContactAddress"},
-    {"联系内容", "ContactContent"},  {"备注", "Remark"},               {"联系进程", "ContactCourse"},
+    {"联系人", "XClientName"},           {"登记日期", "InputDate"},   {"联系日期", "ContactBeginTime"},
+    {"联系性质", "ContactType"},         {"联系方式", "ContactMode"}, {"联系地点", "ContactAddress"},
+    {"联系内容", "ContactContent"},      {"备注", "Remark"},          {"联系进程", "ContactCourse"},
     {"下次联系日期", "NextContactDate"},
 };
 
@@ -77,8 +77,8 @@ ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
                           &ContactPage::actConExportViewExecute);
   actConExportSelect = make(QStringLiteral("输出选中联系人的联系记录->Excel"), "actConExportSelect",
                             &ContactPage::actConExportSelectExecute);
-  actConExportAll = make(QStringLiteral("输出全部联系记录到->Excel"), "actConExportAll",
-                         &ContactPage::actConExportAllExecute);
+  actConExportAll =
+      make(QStringLiteral("输出全部联系记录到->Excel"), "actConExportAll", &ContactPage::actConExportAllExecute);
   BXSItemConExport = new QMenu(QStringLiteral("导出"), this);
   BXSItemConExport->setObjectName(QStringLiteral("BXSItemConExport"));
   BXSItemConExport->addActions({actConExportView, actConExportSelect, actConExportAll});
@@ -342,9 +342,9 @@ void ContactPage::actConDeleteExecute() {
   const int key = m_query->fieldIndex(QStringLiteral("ContactID"));
   QStringList ids;
   for (int row : rows) ids << m_query->valueAt(row, key).toString();
-  const QString text = GridText(GridTextGroup::GridMessage, ids.size() > 1
-                                                                ? QStringLiteral("Delete all selected records?")
-                                                                : QStringLiteral("Delete record?"));
+  const QString text =
+      GridText(GridTextGroup::GridMessage,
+               ids.size() > 1 ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?"));
   if (ShowMessageBox(text, QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
                      this) != QMessageBox::Ok)
     return;
@@ -397,8 +397,7 @@ void ContactPage::actConExportAllExecute() {
 
 void ContactPage::ExportContacts(Database& db, int mode) {
   const QStringList selected = m_host.selectedIds ? m_host.selectedIds() : QStringList();
-  const QString sql =
-      ContactExportSql(static_cast<ContactExportMode>(mode), CurrentClientID, selected, CurrentSession);
+  const QString sql = ContactExportSql(static_cast<ContactExportMode>(mode), CurrentClientID, selected, CurrentSession);
   QString path;
   try {
     const QString folder = PrivateAttachmentFolder(m_tempFolder.isEmpty() ? TempFolder : m_tempFolder);

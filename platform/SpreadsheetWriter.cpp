@@ -17,7 +17,7 @@ struct SpreadsheetWriter::Impl {
   lxw_format* date = nullptr;
   lxw_format* dateTime = nullptr;
   lxw_format* text = nullptr;  // number format "@" (setTextCells)
-  QByteArray tmpDir;  // must outlive the workbook
+  QByteArray tmpDir;           // must outlive the workbook
 };
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/ContactStore.h"
 #include "core/DbHelpers.h"
 #include "core/Session.h"
-#include "platform/Dataset.h"
 #include "platform/Database.h"
+#include "platform/Dataset.h"
 #include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>
@@ -42,8 +42,9 @@ struct Engine {
 void fill(vm::Database& db, Engine& e) {
   db.beginTransaction();
   QSqlQuery info(db.handle()), contact(db.handle());
-  info.prepare(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,RangeEdit,IsPublic,UserID) "
-                              "VALUES(?,?,0,1,'U1')"));
+  info.prepare(
+      QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,RangeEdit,IsPublic,UserID) "
+                     "VALUES(?,?,0,1,'U1')"));
   contact.prepare(
       QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID,InputDate,ContactBeginTime,ContactType,ContactMode,"
                      "ContactAddress,ContactContent,ContactCourse,NextContactDate,NextTaskMatter,Remark) "

@@ -105,9 +105,8 @@ TEST(AttachmentSizeText, KilobytesRoundedWithSeparators) {
     qint64 bytes;
     const char* text;
   } cases[] = {
-      {0, "0 KB"},          {100, "0 KB"},           {511, "0 KB"},       {1024, "1 KB"},
-      {1536, "2 KB"},       {1536000, "1,500 KB"},   {1048576, "1,024 KB"},
-      {1073741824, "1,048,576 KB"},
+      {0, "0 KB"},    {100, "0 KB"},         {511, "0 KB"},         {1024, "1 KB"},
+      {1536, "2 KB"}, {1536000, "1,500 KB"}, {1048576, "1,024 KB"}, {1073741824, "1,048,576 KB"},
   };
   for (const auto& c : cases) EXPECT_EQ(AttachmentSizeText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
 }
@@ -118,11 +117,9 @@ TEST(SaveAsFileName, ExtensionAppendedOnlyWhenMissing) {
     const char* exName;
     const char* result;
   } cases[] = {
-      {"/d/合同", ".docx", "/d/合同.docx"},
-      {"/d/合同.docx", ".docx", "/d/合同.docx"},
+      {"/d/合同", ".docx", "/d/合同.docx"},        {"/d/合同.docx", ".docx", "/d/合同.docx"},
       {"/d/a.docx.bak", ".docx", "/d/a.docx.bak"},  // contained anywhere: kept
-      {"/d/a.doc", ".docx", "/d/a.doc.docx"},
-      {"/d/readme", "", "/d/readme"},
+      {"/d/a.doc", ".docx", "/d/a.doc.docx"},      {"/d/readme", "", "/d/readme"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(SaveAsFileName(QString::fromUtf8(c.chosen), QString::fromUtf8(c.exName)), QString::fromUtf8(c.result))
@@ -164,11 +161,7 @@ TEST_F(OpenedCopyTest, HostileNamesStayInsideThePrivateFolder) {
     const char* title;
     const char* exName;
   } cases[] = {
-      {"../../etc/passwd", ".txt"},
-      {"a", "./../../x"},
-      {"/abs/path", "/.sh"},
-      {"..\\..\\win", ".\\..\\bat"},
-      {"", ""},
+      {"../../etc/passwd", ".txt"}, {"a", "./../../x"}, {"/abs/path", "/.sh"}, {"..\\..\\win", ".\\..\\bat"}, {"", ""},
   };
   for (const auto& c : cases) {
     const QString path = WriteOpenedCopy(QString::fromUtf8(c.title), QString::fromUtf8(c.exName), "data", temp());

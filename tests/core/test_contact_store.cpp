@@ -9,6 +9,7 @@
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetReader.h"
+#include "tests/platform/ZipEntries.h"
 #include "tests/support/Builders.h"
 #include "tests/support/TestDatabase.h"
 
@@ -156,8 +157,8 @@ TEST_P(ContactStoreTest, ExportStatementPerModeOnlyVisibleOrderedByCustomer) {
 }
 
 TEST_P(ContactStoreTest, WorkbookReadsBackAsTextWithMarkedLineBreaks) {
-  contact(mine, QStringLiteral("第一行\r\n第二行"), {QStringLiteral("00123"), QDateTime(QDate(2024, 3, 5), QTime(9, 7)),
-                                                   QStringLiteral("备\r\n注")});
+  contact(mine, QStringLiteral("第一行\r\n第二行"),
+          {QStringLiteral("00123"), QDateTime(QDate(2024, 3, 5), QTime(9, 7)), QStringLiteral("备\r\n注")});
   contact(othersPublic, QStringLiteral("公共"));
   db().execute(QStringLiteral("UPDATE CONTACT SET NextContactDate = ?, InputDate = ?, NextTaskMatter = ? WHERE "
                               "ClientID = ?"),
@@ -187,6 +188,13 @@ TEST_P(ContactStoreTest, WorkbookReadsBackAsTextWithMarkedLineBreaks) {
   EXPECT_EQ(r.text(10, row), QStringLiteral("2024-03-01 08:00"));
   EXPECT_EQ(r.text(11, row), QStringLiteral("备") + six + QStringLiteral("注"));
   EXPECT_EQ(r.text(6, row), QString());  // null: empty cell
+  // In the file: every cell under the text format, character 6 escaped.
+  const auto entries = vmtest::ReadZipEntries(path);
+  EXPECT_TRUE(
+      QString::fromUtf8(entries.value(QStringLiteral("xl/styles.xml"))).contains(QStringLiteral("formatCode=\"@\"")));
+  const QString sheet = QString::fromUtf8(entries.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("第一行_x0006_第二行")));
+  EXPECT_EQ(sheet.count(QStringLiteral("<c ")), sheet.count(QStringLiteral(" s=\"")));
 }
 
 TEST_P(ContactStoreTest, NothingToExportMakesNoFileAndAFailureSaysWhy) {

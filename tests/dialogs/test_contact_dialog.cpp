@@ -55,7 +55,8 @@ class ContactDialogTest : public vmtest::EngineTest {
     s.UserName = QStringLiteral("测试员");
     m_session = std::make_unique<vmtest::SessionScope>(s);
     client = vmtest::CustomerBuilder(db()).name(QStringLiteral("张三")).owner(QStringLiteral("U1")).insert();
-    writeBoxCfg("[联系方式]\r\n上门=\r\n短信=\r\n[客户性质]\r\n大客户=\r\n[联系性质]\r\n回访=\r\n[联系进程]\r\n成交=\r\n");
+    writeBoxCfg(
+        "[联系方式]\r\n上门=\r\n短信=\r\n[客户性质]\r\n大客户=\r\n[联系性质]\r\n回访=\r\n[联系进程]\r\n成交=\r\n");
   }
   void TearDown() override {
     m_session.reset();
@@ -136,8 +137,8 @@ TEST_P(ContactDialogTest, CancelAndTheCloseBoxDiscard) {
     const char* what;
     int mode;
     bool closeBox;
-  } cases[] = {{"add, cancel", 1, false}, {"add, close box", 1, true}, {"edit, cancel", 2, false},
-               {"edit, close box", 2, true}};
+  } cases[] = {
+      {"add, cancel", 1, false}, {"add, close box", 1, true}, {"edit, cancel", 2, false}, {"edit, close box", 2, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     openList();
@@ -174,11 +175,10 @@ TEST_P(ContactDialogTest, EditChangesTheCurrentRowAndLogsTheLookedUpName) {
   EXPECT_EQ(dlg->cxContactContent->toPlainText(), QStringLiteral("二"));
   dlg->cxContactContent->setPlainText(QStringLiteral("二改"));
   QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = ?"), {second})
-                .toString(),
-            QStringLiteral("二改"));
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = 'K-一'"))
-                .toString(),
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = ?"), {second}).toString(),
+      QStringLiteral("二改"));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = 'K-一'")).toString(),
             QStringLiteral("一"));
   EXPECT_EQ(logLines(QStringLiteral("编辑了一条联系记录,联系人为\"张三\"")), 1);
   if (dlg) delete dlg.data();

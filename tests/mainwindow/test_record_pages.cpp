@@ -38,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -46,7 +47,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -378,7 +378,8 @@ TEST_P(RecordPagesTest, HostileStoredNamesStayInTheUsersFolder) {
   attach->actAttOpenExecute();
   ASSERT_EQ(shell.calls().size(), 1);
   const QFileInfo info(shell.calls()[0].target);
-  EXPECT_EQ(info.absolutePath(), QFileInfo(files.path()).absoluteFilePath() + QStringLiteral("/vomarkcrm-%1").arg(::getuid()));
+  EXPECT_EQ(info.absolutePath(),
+            QFileInfo(files.path()).absoluteFilePath() + QStringLiteral("/vomarkcrm-%1").arg(::getuid()));
   EXPECT_FALSE(info.isExecutable());
 }
 
@@ -601,8 +602,8 @@ TEST_P(RecordPagesTest, ExportThreeWaysToAWorkbook) {
   // Nothing to export yet: the boxes say so and nothing opens.
   contacts->actConExportViewExecute();
   contacts->actConExportSelectExecute();
-  EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("当前没有联系记录可以输出"),
-                                     QStringLiteral("当前没有联系人记录被选中!")}));
+  EXPECT_EQ(boxTexts(),
+            (QStringList{QStringLiteral("当前没有联系记录可以输出"), QStringLiteral("当前没有联系人记录被选中!")}));
   EXPECT_EQ(boxes.records()[0].title, QStringLiteral("系统提示"));
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Question);
   EXPECT_TRUE(shell.calls().isEmpty());
@@ -629,7 +630,8 @@ TEST_P(RecordPagesTest, ExportThreeWaysToAWorkbook) {
     rows << DM->QryViewClient->currentRow();
   }
   QItemSelectionModel* sel = view->cxGDB->selectionModel();
-  for (int row : rows) sel->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  for (int row : rows)
+    sel->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   ASSERT_EQ(view->selectedIds().size(), 2);
   contacts->actConExportSelectExecute();
   sheet = exported();

@@ -100,8 +100,7 @@ class RecordPagesLookTest : public ::testing::Test {
     m_dm->attach(db.clone());
     DM = m_dm.get();
     DbConnected = true;
-    const QString admin =
-        QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    const QString admin = QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
     LoginAccount account;
     ASSERT_TRUE(AuthenticateLogin(db, admin, QString(), &account));
     ApplyLogin(db, account, QStringLiteral("管理员"));
@@ -136,9 +135,9 @@ class RecordPagesLookTest : public ::testing::Test {
                                 "ContactMode,ContactAddress,ContactContent,ContactCourse,NextContactDate) "
                                 "VALUES(?,?,?,?,?,?,?,?,?,?)"),
                  {QStringLiteral("K%1").arg(++n), client, QDateTime(QDate(2024, 5, c.day), QTime(9, 0)),
-                  QDateTime(QDate(2024, 5, c.day), QTime(10, 30)), QString::fromUtf8(c.type),
-                  QString::fromUtf8(c.mode), QStringLiteral("杭州"), QString::fromUtf8(c.content),
-                  QString::fromUtf8(c.course), QDateTime(QDate(2024, 6, c.day), QTime(9, 0))});
+                  QDateTime(QDate(2024, 5, c.day), QTime(10, 30)), QString::fromUtf8(c.type), QString::fromUtf8(c.mode),
+                  QStringLiteral("杭州"), QString::fromUtf8(c.content), QString::fromUtf8(c.course),
+                  QDateTime(QDate(2024, 6, c.day), QTime(9, 0))});
   }
   void TearDown() override {
     window.reset();
