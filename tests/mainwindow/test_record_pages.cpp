@@ -581,6 +581,19 @@ TEST_P(RecordPagesTest, AddAndDeleteContacts) {
   EXPECT_EQ(gridRows(contacts->cxGridContactDB), 0);
   EXPECT_FALSE(contacts->actConDelete->isEnabled());
 
+  // Adding over a searched list: the row still goes to CONTACT.
+  contacts->BtnEdtCon->setText(QStringLiteral("没有这样的"));
+  contacts->btnSeachClick();
+  ASSERT_TRUE(DM->QryContact->sql().contains(QStringLiteral("DERIVEDTBL")));
+  whenShown<TFContact>([](TFContact* d) {
+    d->cxContactContent->setPlainText(QStringLiteral("搜索后添加"));
+    QTest::mouseClick(d->cxBtnYes, Qt::LeftButton);
+  });
+  contacts->actConInsertExecute();
+  EXPECT_EQ(
+      count(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ContactContent = ?"), {QStringLiteral("搜索后添加")}),
+      1);
+
   // A record without a number takes no contacts.
   DM->QryViewClient->close();
   boxes.clear();
