@@ -176,6 +176,7 @@ void RecordEditor::cxClientIDPropertiesChange() {
   }
   if (id == m_shownId) return;
   m_shownId = id;
+  refreshRecordPages();
   fillOwnerBox();
   cxLastDateView->clear();
   try {
@@ -555,8 +556,9 @@ bool RecordEditor::cxGDBCanFocusRecord() {
 // ------------------------------------------------------------------- pages
 
 void RecordEditor::PageControlMChange(int) {
-  // The card, details, contacts and attachments pages fill themselves
-  // from CurrentClientID when they come.
+  // The card and details pages fill themselves from CurrentClientID when
+  // they come; the contact and attachment lists are read here.
+  refreshRecordPages();
 }
 
 void RecordEditor::PageControlMCanClose() {

@@ -27,7 +27,9 @@ class QWidget;
 
 namespace vm {
 
+class AttachmentPage;
 class ClientView;
+class ContactPage;
 class Database;
 class Dataset;
 class FieldBinder;
@@ -125,6 +127,8 @@ class RecordEditor : public QObject {
   QWidget* TabSheetDetail;
   QWidget* TabSheetContact;
   QWidget* TabSheetAttachment;
+  ContactPage* FContactPage;        // TabSheetContact
+  AttachmentPage* FAttachmentPage;  // TabSheetAttachment
   QWidget* PnlNL;
   QWidget* PnlHome;
   QWidget* PnlCO;
@@ -184,6 +188,10 @@ class RecordEditor : public QObject {
   void placeItems(QWidget* page, std::span<const EditorItem> items, int w, int dateWidth);
   QWidget* buildCompanyPage();
   QWidget* placeholderPage(const QString& name, const QString& text);
+  // The contact and attachment pages; they ask the editor through this.
+  void buildRecordPages();
+  // The pages that list rows of the customer shown reload them.
+  void refreshRecordPages();
   QLabel* label(QWidget* parent, const QString& name, const QString& caption, int x, int y);
   QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w);
   QLineEdit* buttonEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w);

@@ -8,7 +8,9 @@
 #include "core/DataModule.h"
 #include "core/ViewQuery.h"
 #include "dialogs/DictionaryCombos.h"
+#include "mainwindow/AttachmentPage.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/ContactPage.h"
 #include "mainwindow/CustomerNumberPanel.h"
 #include "mainwindow/RecordColors.h"
 #include "mainwindow/Umain.h"
@@ -183,6 +185,33 @@ QWidget* RecordEditor::placeholderPage(const QString& name, const QString& text)
   return page;
 }
 
+void RecordEditor::buildRecordPages() {
+  QTabWidget* pages = m_main->PageControlM;
+  const auto host = [this, pages](QWidget** page) {
+    RecordPageHost h;
+    h.isActive = [pages, page] { return *page && pages->currentWidget() == *page; };
+    h.editMode = [this] { return BXItemTEdit->isChecked(); };
+    h.clientInserting = [this] { return inserting(); };
+    h.saveClient = [this] { BtnACKClick(); };
+    h.clientIdText = [this] { return cxClientID->text(); };
+    h.clientName = [this] { return cxClientName->text(); };
+    h.selectedIds = [this] { return view()->selectedIds(); };
+    h.openedFiles = &m_main->FOpenedAttachments;
+    return h;
+  };
+  TabSheetContact = nullptr;
+  TabSheetAttachment = nullptr;
+  FContactPage = new ContactPage(host(&TabSheetContact));
+  TabSheetContact = FContactPage;
+  FAttachmentPage = new AttachmentPage(host(&TabSheetAttachment));
+  TabSheetAttachment = FAttachmentPage;
+}
+
+void RecordEditor::refreshRecordPages() {
+  FContactPage->RefreshContactList();
+  FAttachmentPage->RefreshAttachmentList(CurrentClientID);
+}
+
 void RecordEditor::buildPages() {
   QTabWidget* pages = m_main->PageControlM;
   pages->setTabsClosable(false);
@@ -195,8 +224,7 @@ void RecordEditor::buildPages() {
   TabSheetFastInput = scrolled(PnlFastInput, QStringLiteral("TabSheetFastInput"), false);
   TabSheetCard = placeholderPage(QStringLiteral("TabSheetCard"), QStringLiteral("名片模式"));
   TabSheetDetail = placeholderPage(QStringLiteral("TabSheetDetail"), QStringLiteral("细节显示"));
-  TabSheetContact = placeholderPage(QStringLiteral("TabSheetContact"), QStringLiteral("联系记录"));
-  TabSheetAttachment = placeholderPage(QStringLiteral("TabSheetAttachment"), QStringLiteral("附件"));
+  buildRecordPages();
   pages->addTab(TabSheetNormal, QStringLiteral("常用信息"));
   pages->addTab(TabSheetPerson, QStringLiteral("个人信息"));
   pages->addTab(TabSheetCompany, QStringLiteral("单位信息"));

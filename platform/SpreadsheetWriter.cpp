@@ -16,7 +16,8 @@ struct SpreadsheetWriter::Impl {
   lxw_format* header = nullptr;
   lxw_format* date = nullptr;
   lxw_format* dateTime = nullptr;
-  QByteArray tmpDir;  // must outlive the workbook
+  lxw_format* text = nullptr;  // number format "@" (setTextCells)
+  QByteArray tmpDir;           // must outlive the workbook
 };
 
 namespace {
@@ -78,6 +79,10 @@ bool SpreadsheetWriter::open(const QString& path, const QString& sheetName) {
   format_set_num_format(m_impl->date, "yyyy-mm-dd");
   m_impl->dateTime = workbook_add_format(m_impl->workbook);
   format_set_num_format(m_impl->dateTime, "yyyy-mm-dd hh:mm:ss");
+  if (m_textCells) {
+    m_impl->text = workbook_add_format(m_impl->workbook);
+    format_set_num_format(m_impl->text, "@");
+  }
   return true;
 }
 
@@ -96,7 +101,7 @@ bool SpreadsheetWriter::writeRow(const QVariantList& cells, bool header) {
   if (cells.size() > kMaxColumns) return fail(QStringLiteral("超出工作表的最大列数"), LXW_NO_ERROR);
   lxw_worksheet* sheet = m_impl->sheet;
   const auto row = static_cast<lxw_row_t>(m_row);
-  lxw_format* textFormat = header ? m_impl->header : nullptr;
+  lxw_format* textFormat = header ? m_impl->header : m_impl->text;
   for (int c = 0; c < cells.size(); ++c) {
     const QVariant& v = cells[c];
     const auto col = static_cast<lxw_col_t>(c);

@@ -22,6 +22,9 @@ class SpreadsheetWriter {
   // Starts a workbook with one sheet. False (see errorString) on failure.
   bool open(const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));
   bool isOpen() const;
+  // Texts are written with the number format "@" (text), so the spreadsheet
+  // keeps them as text when edited; call before open().
+  void setTextCells(bool on) { m_textCells = on; }
   // Width of a column in pixels; call before the rows.
   bool setColumnWidth(int column, int pixels);
   // Appends a row; `header` draws it bold.
@@ -44,6 +47,7 @@ class SpreadsheetWriter {
   struct Impl;
   Impl* m_impl = nullptr;
   int m_row = 0;
+  bool m_textCells = false;
   QString m_error;
 };
 

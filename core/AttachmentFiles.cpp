@@ -1,0 +1,93 @@
+#include "core/AttachmentFiles.h"
+
+#include "core/TempFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace vm {
+
+namespace {
+
+QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+}  // namespace
+
+QString PrivateAttachmentFolder(const QString& tempFolder) {
+  QString base = tempFolder.isEmpty() ? GetTempFolder() : tempFolder;
+  if (!base.endsWith('/')) base += '/';
+  const QString folder = base + QStringLiteral("vomarkcrm-%1/").arg(::getuid());
+  const QByteArray path = QFile::encodeName(folder.chopped(1));
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    throw SystemError(QStringLiteral("无法创建临时文件夹 %1: %2").arg(folder, systemReason()));
+  struct stat st {};
+  // lstat: a link put in the folder's place is not followed.
+  if (::lstat(path.constData(), &st) != 0)
+    throw SystemError(QStringLiteral("无法使用临时文件夹 %1: %2").arg(folder, systemReason()));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    throw SystemError(QStringLiteral("临时文件夹 %1 不属于当前用户").arg(folder));
+  if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+    throw SystemError(QStringLiteral("无法设置临时文件夹 %1: %2").arg(folder, systemReason()));
+  return folder;
+}
+
+QString WriteOpenedCopy(const QString& title, const QString& exName, const QByteArray& bytes,
+                        const QString& tempFolder) {
+  const QString folder = PrivateAttachmentFolder(tempFolder);
+  const QString path = MakeTempCopyName(title + exName, folder, QStringLiteral("morb_"));
+  // The name comes from the database: it must stay a plain name in the folder.
+  if (QFileInfo(path).absolutePath() + '/' != folder)
+    throw SystemError(QStringLiteral("附件名称无效: %1").arg(title + exName));
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw SystemError(QStringLiteral("无法创建临时文件 %1: %2").arg(path, systemReason()));
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const QString reason = systemReason();
+      ::close(fd);
+      ::unlink(name.constData());
+      throw SystemError(QStringLiteral("无法写入临时文件 %1: %2").arg(path, reason));
+    }
+    done += n;
+  }
+  if (::close(fd) != 0) {
+    const QString reason = systemReason();
+    ::unlink(name.constData());
+    throw SystemError(QStringLiteral("无法写入临时文件 %1: %2").arg(path, reason));
+  }
+  return path;
+}
+
+QString SaveAsFileName(const QString& chosen, const QString& exName) {
+  if (exName.isEmpty() || chosen.contains(exName)) return chosen;
+  return chosen + exName;
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw SystemError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw SystemError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFile::NoError)
+    throw SystemError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
+  return bytes;
+}
+
+}  // namespace vm

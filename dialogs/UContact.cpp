@@ -1,0 +1,225 @@
+#include "dialogs/UContact.h"
+
+#include "core/AppState.h"
+#include "core/ContactStore.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/RecordEditorStore.h"
+#include "dialogs/DictionaryCombos.h"
+#include "platform/Clock.h"
+#include "platform/Dataset.h"
+#include "platform/ui/FieldBinder.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace vm {
+
+TFContact::TFContact(QWidget* parent, Dataset* query)
+    : TFbase(parent), m_query(query ? query : DM->QryContact), m_binder(new FieldBinder(m_query, this)) {
+  setObjectName(QStringLiteral("FContact"));
+  setWindowTitle(QStringLiteral("联系内容窗口"));
+  // Memos keep CR LF line breaks, as the export expects them.
+  m_binder->setStoreCrLf(true);
+  auto* grid = new QGridLayout(this);
+  const auto label = [&](const QString& caption, int row, int col) {
+    grid->addWidget(new QLabel(caption, this), row, col, Qt::AlignLeft | Qt::AlignTop);
+  };
+  const auto combo = [&](const char* name, const char* field, const QStringList& items) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    c->addItems(items);
+    m_binder->bind(c, QString::fromLatin1(field));
+    return c;
+  };
+  const auto memo = [&](const char* name, const char* field, int height) {
+    auto* m = new QPlainTextEdit(this);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setFixedHeight(height);
+    m_binder->bind(m, QString::fromLatin1(field));
+    return m;
+  };
+  cxContactMode =
+      combo("cxContactMode", "ContactMode",
+            {QStringLiteral("电话"), QStringLiteral("邮件"), QStringLiteral("网络聊天工具"), QStringLiteral("拜访")});
+  cxContactType = combo("cxContactType", "ContactType",
+                        {QStringLiteral("定期关怀"), QStringLiteral("客户开发"), QStringLiteral("销售促进")});
+  cxClientType = combo(
+      "cxClientType", "ClientType",
+      {QStringLiteral("新客户"), QStringLiteral("潜在客户"), QStringLiteral("老客户"), QStringLiteral("丢失的客户")});
+  cxContactCourse = combo("cxContactCourse", "ContactCourse",
+                          {QStringLiteral("客户成交"), QStringLiteral("继续联系"), QStringLiteral("联系失败")});
+  cxContactBeginTime = dateTimeEdit(QStringLiteral("cxContactBeginTime"), QStringLiteral("ContactBeginTime"));
+  cxContactAddress = new QLineEdit(this);
+  cxContactAddress->setObjectName(QStringLiteral("cxContactAddress"));
+  m_binder->bind(cxContactAddress, QStringLiteral("ContactAddress"));
+  cxContactContent = memo("cxContactContent", "ContactContent", 90);
+  cxNextContactDate = dateTimeEdit(QStringLiteral("cxNextContactDate"), QStringLiteral("NextContactDate"));
+  BEdt_NextTaskMatter = memo("BEdt_NextTaskMatter", "NextTaskMatter", 44);
+  cxRemark = memo("cxRemark", "Remark", 60);
+  cxInputDate = dateTimeEdit(QStringLiteral("cxInputDate"), QStringLiteral("InputDate"));
+  cxCName = new QLineEdit(this);
+  cxCName->setObjectName(QStringLiteral("cxCName"));
+  cxCName->setToolTip(QStringLiteral("请勿修改,手动无效"));
+
+  label(QStringLiteral("联 系 人"), 0, 0);
+  grid->addWidget(cxCName, 0, 1);
+  label(QStringLiteral("登记日期"), 0, 2);
+  grid->addWidget(cxInputDate, 0, 3);
+  label(QStringLiteral("联系方式"), 1, 0);
+  grid->addWidget(cxContactMode, 1, 1);
+  label(QStringLiteral("联系性质"), 1, 2);
+  grid->addWidget(cxContactType, 1, 3);
+  label(QStringLiteral("客户性质"), 2, 0);
+  grid->addWidget(cxClientType, 2, 1);
+  label(QStringLiteral("联系进程"), 2, 2);
+  grid->addWidget(cxContactCourse, 2, 3);
+  label(QStringLiteral("联系日期"), 3, 0);
+  grid->addWidget(cxContactBeginTime, 3, 1);
+  label(QStringLiteral("联系地点"), 3, 2);
+  grid->addWidget(cxContactAddress, 3, 3);
+  label(QStringLiteral("联系内容"), 4, 0);
+  grid->addWidget(cxContactContent, 4, 1, 1, 3);
+  label(QStringLiteral("下次联系日期"), 5, 0);
+  grid->addWidget(cxNextContactDate, 5, 1);
+  label(QStringLiteral("下次联系内容"), 6, 0);
+  grid->addWidget(BEdt_NextTaskMatter, 6, 1, 1, 3);
+  label(QStringLiteral("备   注"), 7, 0);
+  grid->addWidget(cxRemark, 7, 1, 1, 3);
+
+  cxBtnYes = new QPushButton(QStringLiteral("确认(&A)"), this);
+  cxBtnYes->setObjectName(QStringLiteral("cxBtnYes"));
+  cxBtnNo = new QPushButton(QStringLiteral("取消(&C)"), this);
+  cxBtnNo->setObjectName(QStringLiteral("cxBtnNo"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cxBtnYes);
+  buttons->addWidget(cxBtnNo);
+  grid->addLayout(buttons, 8, 0, 1, 4);
+  connect(cxBtnYes, &QPushButton::clicked, this, &TFContact::cxBtnYesClick);
+  connect(cxBtnNo, &QPushButton::clicked, this, &TFContact::cxBtnNoClick);
+  resize(560, 460);
+}
+
+TFContact::~TFContact() = default;
+
+QDateTimeEdit* TFContact::dateTimeEdit(const QString& name, const QString& field) {
+  auto* e = new QDateTimeEdit(this);
+  e->setObjectName(name);
+  e->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
+  e->setCalendarPopup(true);
+  // As in the bound date editors, the minimum stands for "no date".
+  e->setMinimumDateTime(FieldBinder::emptyDate().startOfDay());
+  e->setSpecialValueText(QStringLiteral(" "));
+  m_dates << qMakePair(e, field);
+  connect(e, &QDateTimeEdit::dateTimeChanged, this, [this, e, field](const QDateTime& t) {
+    if (m_showingDates || !pending()) return;
+    m_query->setValue(field, t == e->minimumDateTime() ? QVariant(QMetaType(QMetaType::QDateTime)) : QVariant(t));
+  });
+  return e;
+}
+
+QString TFContact::GetClientName(Database& conn, const QString& clientId) {
+  QString name;
+  try {
+    vm::GetClientName(conn, clientId, name);
+  } catch (const DbError&) {
+    name.clear();
+  }
+  return name;
+}
+
+bool TFContact::pending() const {
+  const Dataset::State s = m_query->state();
+  return s == Dataset::State::Insert || s == Dataset::State::Edit;
+}
+
+void TFContact::fillLists() {
+  LoadComboFromBoxCfg(cxClientType, QStringLiteral("客户性质"));
+  LoadComboFromBoxCfg(cxContactType, QStringLiteral("联系性质"));
+  LoadComboFromBoxCfg(cxContactMode, QStringLiteral("联系方式"));
+  LoadComboFromBoxCfg(cxContactCourse, QStringLiteral("联系进程"));
+}
+
+void TFContact::showDates() {
+  m_showingDates = true;
+  for (const auto& [edit, field] : m_dates) {
+    QDateTime t;
+    if (m_query->currentRow() >= 0 && m_query->hasField(field)) {
+      const QVariant v = m_query->value(field);
+      t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+    }
+    edit->setDateTime(t.isValid() ? t : edit->minimumDateTime());
+  }
+  m_showingDates = false;
+}
+
+void TFContact::FormShow() {
+  TFbase::FormShow();
+  fillLists();
+  try {
+    if (FMode == 1) {
+      setWindowTitle(QStringLiteral("添加联系记录"));
+      // A list never opened has no fields to add to yet.
+      if (!m_query->isOpen()) {
+        m_query->setSql(ContactListSql(FClientID));
+        m_query->open();
+      }
+      m_query->insert();
+      m_query->setValue(QStringLiteral("ContactID"), NewGuidText());
+      m_query->setValue(QStringLiteral("InputDate"), Clock::currentDateTime());
+      m_query->setValue(QStringLiteral("ClientID"), FClientID);
+      cxCName->setText(FClientName);
+    } else {
+      setWindowTitle(QStringLiteral("修改联系记录"));
+      FClientName = m_query->currentRow() >= 0
+                        ? GetClientName(*m_query->database(), m_query->text(QStringLiteral("ClientID")))
+                        : QString();
+      cxCName->setText(FClientName);
+      m_query->edit();
+    }
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  }
+  m_binder->refresh();
+  showDates();
+}
+
+void TFContact::cxBtnYesClick() {
+  if (pending()) {
+    try {
+      if (!m_query->post()) return;
+    } catch (const DbError& e) {
+      // The row stays as typed, still being added or edited.
+      ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+      return;
+    }
+    const QString remark =
+        (FMode == 1 ? QStringLiteral("添加了一条联系记录,联系人为") : QStringLiteral("编辑了一条联系记录,联系人为")) +
+        QLatin1Char('"') + FClientName + QLatin1Char('"');
+    WriteOperationLog(remark);
+  }
+  accept();
+}
+
+void TFContact::cxBtnNoClick() {
+  if (pending()) m_query->cancel();
+  reject();
+}
+
+bool TFContact::FormCloseQuery() {
+  if (!TFbase::FormCloseQuery()) return false;
+  // Closed any other way than OK: what was typed is dropped.
+  if (pending()) m_query->cancel();
+  return true;
+}
+
+}  // namespace vm

@@ -1,0 +1,74 @@
+#pragma once
+// "联系内容窗口": adds a contact record to a customer or edits one, through
+// the contact query (editors bound to its current row). OK posts the row
+// and logs the change; "取消(&C)" and the close box discard it.
+//
+//   auto* dlg = new TFContact(owner);
+//   dlg->FMode = 1; dlg->FClientID = id; dlg->FClientName = name;
+//   dlg->exec();  // frees itself after closing
+
+#include "dialogs/Ubase.h"
+
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vm {
+
+class Database;
+class Dataset;
+class FieldBinder;
+
+class TFContact : public TFbase {
+  Q_OBJECT
+ public:
+  // `query` is the contact query to add to or edit (the data module's
+  // QryContact when null).
+  explicit TFContact(QWidget* parent = nullptr, Dataset* query = nullptr);
+  ~TFContact() override;
+
+  int FMode = 1;  // 1 add, 2 edit the current row
+  QString FClientID;
+  QString FClientName;
+
+  // The customer's name, or an empty text when there is no such customer.
+  static QString GetClientName(Database& conn, const QString& clientId);
+
+  void cxBtnYesClick();
+  void cxBtnNoClick();
+
+  QComboBox* cxContactMode;
+  QComboBox* cxContactType;
+  QComboBox* cxClientType;
+  QComboBox* cxContactCourse;
+  QDateTimeEdit* cxContactBeginTime;
+  QLineEdit* cxContactAddress;
+  QPlainTextEdit* cxContactContent;
+  QDateTimeEdit* cxNextContactDate;
+  QPlainTextEdit* BEdt_NextTaskMatter;
+  QPlainTextEdit* cxRemark;
+  QDateTimeEdit* cxInputDate;
+  QLineEdit* cxCName;
+  QPushButton* cxBtnYes;
+  QPushButton* cxBtnNo;
+
+ protected:
+  void FormShow() override;
+  bool FormCloseQuery() override;
+
+ private:
+  bool pending() const;
+  void fillLists();
+  void showDates();
+  QDateTimeEdit* dateTimeEdit(const QString& name, const QString& field);
+
+  Dataset* m_query;
+  FieldBinder* m_binder;
+  QList<QPair<QDateTimeEdit*, QString>> m_dates;
+  bool m_showingDates = false;
+};
+
+}  // namespace vm

@@ -1,0 +1,323 @@
+#include "mainwindow/AttachmentPage.h"
+
+#include "core/AppState.h"
+#include "core/AttachmentFiles.h"
+#include "core/AttachmentStore.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/FileHelpers.h"
+#include "core/RecordEditorStore.h"
+#include "core/TempFiles.h"
+#include "dialogs/UAttachment.h"
+#include "dialogs/Unotice.h"
+#include "dialogs/UupAttach.h"
+#include "mainwindow/Umain.h"
+#include "platform/DatasetModel.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/GridStrings.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+const char* const kSaveFirst = "当前添加的记录没有保存,是否要保存?";
+
+}  // namespace
+
+AttachmentPage::AttachmentPage(RecordPageHost host, QWidget* parent, Dataset* query)
+    : QWidget(parent), m_host(std::move(host)), m_query(query ? query : DM->qryAttach) {
+  setObjectName(QStringLiteral("TabSheetAttachment"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  bxbarAtt = new QToolBar(this);
+  bxbarAtt->setObjectName(QStringLiteral("bxbarAtt"));
+  bxbarAtt->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const auto make = [this](const QString& text, const char* name, void (AttachmentPage::*slot)()) {
+    auto* a = bxbarAtt->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  actAttAdd = make(QStringLiteral("添加"), "actAttAdd", &AttachmentPage::actAttAddExecute);
+  actAttRemove = make(QStringLiteral("删除"), "actAttRemove", &AttachmentPage::actAttRemoveExecute);
+  actAttOpen = make(QStringLiteral("打开"), "actAttOpen", &AttachmentPage::actAttOpenExecute);
+  actAttSaveAs = make(QStringLiteral("另存为"), "actAttSaveAs", &AttachmentPage::actAttSaveAsExecute);
+  actAttUpdate = make(QStringLiteral("更新到数据库"), "actAttUpdate", &AttachmentPage::actAttUpdateExecute);
+  actAttUpdate->setEnabled(false);
+  layout->addWidget(bxbarAtt);
+
+  cxGridAttachDB = new QTableView(this);
+  cxGridAttachDB->setObjectName(QStringLiteral("cxGridAttachDB"));
+  m_model = new DatasetModel(m_query, this);
+  m_model->setVisibleFields({QStringLiteral("Title"), QStringLiteral("Remark"), QStringLiteral("CreateDate"),
+                             QStringLiteral("FileSize"), QStringLiteral("ExName")});
+  m_model->setHeaderCaption(QStringLiteral("Title"), QStringLiteral("标题"));
+  m_model->setHeaderCaption(QStringLiteral("Remark"), QStringLiteral("备注"));
+  m_model->setHeaderCaption(QStringLiteral("CreateDate"), QStringLiteral("创建日期"));
+  m_model->setHeaderCaption(QStringLiteral("FileSize"), QStringLiteral("大小"));
+  m_model->setHeaderCaption(QStringLiteral("ExName"), QStringLiteral("类型"));
+  m_model->setHeadersWhileClosed(true);
+  m_model->setReadOnly(true);
+  cxGridAttachDB->setModel(m_model);
+  m_model->bindSelection(cxGridAttachDB->selectionModel());
+  cxGridAttachDB->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxGridAttachDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  cxGridAttachDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxGridAttachDB->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  connect(cxGridAttachDB, &QTableView::doubleClicked, this, [this] { actAttOpenExecute(); });
+  layout->addWidget(cxGridAttachDB);
+  enableByRows();
+}
+
+AttachmentPage::~AttachmentPage() = default;
+
+Database& AttachmentPage::conn() const { return *DM->ADOCM; }
+
+bool AttachmentPage::hasCurrent() const {
+  return m_query->state() == Dataset::State::Browse && m_query->currentRow() >= 0;
+}
+
+void AttachmentPage::showError(const QString& message) {
+  ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+}
+
+void AttachmentPage::openList(const QString& clientId) {
+  m_query->close();
+  m_query->setSql(AttachmentListSql(clientId));
+  m_query->open();
+}
+
+void AttachmentPage::RefreshAttachmentList(const QString& clientId) {
+  if (!m_host.isActive || !m_host.isActive()) return;
+  try {
+    openList(clientId);
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+  const bool rows = m_query->isOpen() && !m_query->isEmpty();
+  if (!rows) {
+    for (QAction* a : {actAttRemove, actAttOpen, actAttSaveAs}) a->setEnabled(false);
+  } else if (m_host.editMode && m_host.editMode()) {
+    for (QAction* a : {actAttAdd, actAttRemove, actAttOpen, actAttSaveAs}) a->setEnabled(true);
+  }
+}
+
+void AttachmentPage::ReloadAttachments() {
+  try {
+    openList(CurrentClientID);
+  } catch (const DbError& e) {
+    showError(e.message());
+  }
+  enableByRows();
+}
+
+void AttachmentPage::enableByRows() {
+  const bool rows = m_query->isOpen() && !m_query->isEmpty();
+  for (QAction* a : {actAttRemove, actAttOpen, actAttSaveAs}) a->setEnabled(rows);
+}
+
+void AttachmentPage::logForCustomer(const QString& prefix) {
+  QString name;
+  try {
+    GetClientName(conn(), CurrentClientID, name);
+  } catch (const DbError&) {
+    // The log line names nobody; the change itself is done.
+  }
+  WriteOperationLog(prefix + QLatin1Char('"') + name + QLatin1Char('"'));
+}
+
+// ------------------------------------------------------------------ adding
+
+void AttachmentPage::actAttAddExecute() {
+  if (!CheckRight(CurrentRightModule, 122, true)) return;
+  if (m_host.clientInserting && m_host.clientInserting()) {
+    if (ShowMessageBox(QString::fromUtf8(kSaveFirst), QStringLiteral("提示"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
+      return;
+    if (m_host.saveClient) m_host.saveClient();
+  }
+  // Only a customer whose row exists gets files: a save that was refused
+  // or failed leaves nothing to attach them to.
+  QString name;
+  try {
+    if (CurrentClientID.isEmpty() || !GetClientName(conn(), CurrentClientID, name)) return;
+  } catch (const DbError& e) {
+    showError(e.message());
+    return;
+  }
+  AddAttachment();
+}
+
+bool AttachmentPage::AddAttachment() {
+  const QString file = ChooseOpenFileName(this, QStringLiteral("选择一个附加文件"));
+  if (file.isEmpty()) return false;
+  QPointer<TFAttachment> dlg = new TFAttachment(nullptr);
+  dlg->edtPath->setText(file);
+  const bool ok = dlg->exec() == QDialog::Accepted && dlg;
+  NewAttachment a;
+  if (ok) {
+    a.clientId = CurrentClientID;
+    a.title = dlg->edtTitle->text();
+    a.exName = dlg->edtExName->text();
+    a.remark = dlg->mmoRemark->toPlainText();
+    a.fileSize = dlg->edtFileSize->text();
+  }
+  delete dlg.data();
+  if (!ok) return false;
+  try {
+    InsertAttachment(conn(), a, ReadWholeFile(file));
+  } catch (const DbError& e) {
+    showError(e.message());
+    return false;
+  } catch (const SystemError& e) {
+    showError(e.message());
+    return false;
+  }
+  logForCustomer(QStringLiteral("添加了一条附件,联系人为"));
+  ReloadAttachments();
+  return true;
+}
+
+// ---------------------------------------------------------------- removing
+
+QList<int> AttachmentPage::selectedIds() const {
+  QList<int> ids;
+  if (!m_query->isOpen()) return ids;
+  const int column = m_query->fieldIndex(QStringLiteral("ID"));
+  QList<int> rows;
+  for (const QModelIndex& index : cxGridAttachDB->selectionModel()->selectedRows()) rows << index.row();
+  if (rows.isEmpty() && m_query->currentRow() >= 0) rows << m_query->currentRow();
+  std::sort(rows.begin(), rows.end());
+  for (int row : rows) ids << m_query->valueAt(row, column).toInt();
+  return ids;
+}
+
+void AttachmentPage::actAttRemoveExecute() {
+  if (!CheckRight(CurrentRightModule, 124, true)) return;
+  const QList<int> ids = selectedIds();
+  if (ids.isEmpty()) return;
+  const QString text =
+      GridText(GridTextGroup::GridMessage,
+               ids.size() > 1 ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?"));
+  if (ShowMessageBox(text, QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                     this) != QMessageBox::Ok)
+    return;
+  try {
+    DeleteAttachments(conn(), ids);
+  } catch (const DbError& e) {
+    showError(e.message());
+    return;
+  }
+  logForCustomer(QStringLiteral("删除了附件,联系人为"));
+  ReloadAttachments();
+}
+
+// ------------------------------------------------------- opening and saving
+
+void AttachmentPage::actAttOpenExecute() {
+  if (!CheckRight(CurrentRightModule, 121, true)) return;
+  if (!hasCurrent()) return;
+  QString path;
+  int id = 0;
+  try {
+    id = m_query->value(QStringLiteral("ID")).toInt();
+    const QByteArray bytes = ReadAttachmentBytes(conn(), id);
+    path = WriteOpenedCopy(m_query->text(QStringLiteral("Title")), m_query->text(QStringLiteral("ExName")), bytes,
+                           m_tempFolder.isEmpty() ? TempFolder : m_tempFolder);
+  } catch (const DbError& e) {
+    showError(e.message());
+    return;
+  } catch (const SystemError& e) {
+    showError(e.message());
+    return;
+  }
+  AttachmentsOpened = true;
+  m_opened << OpenedAttachment{path, id};
+  if (m_host.openedFiles) *m_host.openedFiles << path;
+  actAttUpdate->setEnabled(true);
+  if (!ShellOpenFile(path)) showError(QStringLiteral("无法打开文件 %1").arg(path));
+}
+
+void AttachmentPage::actAttSaveAsExecute() {
+  if (!CheckRight(CurrentRightModule, 121, true)) return;
+  if (!hasCurrent()) return;
+  const QString exName = m_query->text(QStringLiteral("ExName"));
+  const QString proposed = m_query->text(QStringLiteral("Title")) + exName;
+  const QString filter = exName.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*%1;;*.*").arg(exName);
+  const QString chosen = ChooseSaveFileName(this, QString(), proposed, filter);
+  if (chosen.isEmpty()) return;
+  try {
+    const QByteArray bytes = ReadAttachmentBytes(conn(), m_query->value(QStringLiteral("ID")).toInt());
+    WriteWholeFile(SaveAsFileName(chosen, exName), bytes);
+  } catch (const DbError& e) {
+    showError(e.message());
+  } catch (const SystemError& e) {
+    showError(e.message());
+  }
+}
+
+// --------------------------------------------------------------- writing back
+
+void AttachmentPage::forgetOpened(int index, bool removeFile) {
+  const QString path = m_opened.at(index).path;
+  if (removeFile && QFile::exists(path)) QFile::remove(path);
+  m_opened.removeAt(index);
+  if (m_host.openedFiles) m_host.openedFiles->removeOne(path);
+}
+
+void AttachmentPage::actAttUpdateExecute() {
+  if (!AttachmentsOpened) return;
+  if (!CheckRight(CurrentRightModule, 124, true)) return;
+  QPointer<TFupAttach> dlg = new TFupAttach(window());
+  for (const OpenedAttachment& o : m_opened) dlg->addItem(QFileInfo(o.path).fileName(), o.id);
+  const bool ok = dlg->exec() == QDialog::Accepted && dlg;
+  QStringList checked;
+  if (ok)
+    for (int row : dlg->checkedRows()) checked << dlg->chklst1->item(row)->text();
+  delete dlg.data();
+  if (!ok) return;
+  for (const QString& name : checked) {
+    int index = -1;
+    for (int i = 0; i < m_opened.size() && index < 0; ++i)
+      if (QFileInfo(m_opened[i].path).fileName() == name) index = i;
+    if (index < 0) continue;
+    const OpenedAttachment o = m_opened[index];
+    try {
+      const QByteArray bytes = ReadWholeFile(o.path);
+      UpdateAttachmentBlob(conn(), o.id, bytes, AttachmentSizeText(bytes.size()));
+    } catch (const DbError& e) {
+      // What is not yet written back stays opened for another try.
+      showError(e.message());
+      RefreshAttachmentList(CurrentClientID);
+      return;
+    } catch (const SystemError& e) {
+      showError(e.message());
+      RefreshAttachmentList(CurrentClientID);
+      return;
+    }
+    forgetOpened(index, true);
+  }
+  for (int i = m_opened.size() - 1; i >= 0; --i) forgetOpened(i, true);
+  RefreshAttachmentList(CurrentClientID);
+  NoticeSide = 3;
+  NoticeSeconds = 2;
+  ShowNotice(QStringLiteral(" 操作成功!"), 3);
+  actAttUpdate->setEnabled(false);
+}
+
+}  // namespace vm

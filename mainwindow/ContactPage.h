@@ -1,0 +1,100 @@
+#pragma once
+// The record editor's page "联系记录": the contact records of the customer
+// in the editor, or of every customer the user may see; add, edit and
+// delete them through TFContact, search them by a key word, and export
+// them to a workbook opened in the spreadsheet program.
+
+#include "mainwindow/RecordPageHost.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QToolBar;
+
+namespace vm {
+
+class Database;
+class Dataset;
+class DatasetModel;
+
+class ContactPage : public QWidget {
+  Q_OBJECT
+ public:
+  // `query` is the contact list (the data module's QryContact when null).
+  explicit ContactPage(RecordPageHost host, QWidget* parent = nullptr, Dataset* query = nullptr);
+  ~ContactPage() override;
+
+  // Reloads the list for CurrentClientID when this page is the one shown.
+  void RefreshContactList();
+
+  void actConInsertExecute();
+  void actConEditExecute();
+  void actConDeleteExecute();
+  void actConRefreshExecute();
+  void actConViewAllExecute();
+  void actConExportViewExecute();
+  void actConExportSelectExecute();
+  void actConExportAllExecute();
+  // "高级查询": a menu of the columns, each with the values the loaded rows
+  // hold; choosing one shows only the rows with that value.
+  void actConAdvSeachExecute();
+  // Shows only the loaded rows whose column shows `value` (an invalid value
+  // drops the column's filter). Filters last until the list is reloaded.
+  void SetColumnFilter(int column, const QVariant& value);
+  void ClearColumnFilters();
+  // The menu "高级查询" pops up, filled from the loaded rows.
+  QMenu* BuildFilterMenu();
+  void btnSeachClick();
+  void BtnEdtConDblClick();
+  // Mode 1 the current customer, 2 the selected customers, 3 all.
+  void ExportContacts(Database& conn, int mode);
+
+  // The statement of the last full list (one customer or all).
+  QString FContactSql;
+
+  // The folder workbooks are written to (TempFolder when empty).
+  void setTempFolder(const QString& folder) { m_tempFolder = folder; }
+
+  QToolBar* bxbarAction;
+  QTableView* cxGridContactDB;
+  QLineEdit* BtnEdtCon;
+  QPushButton* btnSeach;
+  QAction* actConInsert;
+  QAction* actConEdit;
+  QAction* actConDelete;
+  QAction* actConRefresh;
+  QAction* actConViewAll;
+  QAction* actConAdvSeach;
+  QMenu* BXSItemConExport;
+  QAction* actConExportView;
+  QAction* actConExportSelect;
+  QAction* actConExportAll;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Database& conn() const;
+  void openSql(const QString& sql);
+  // The commands after the list changed; `always` enables them for a
+  // non-empty list whatever the edit mode.
+  void enableCommands(bool always);
+  void setCommandsEnabled(bool on);
+  void showError(const QString& message);
+  void noRecordsBox(const QString& text);
+  void runContactDialog(int mode);
+  void applyRowFilters();
+
+  RecordPageHost m_host;
+  Dataset* m_query;
+  DatasetModel* m_model;
+  QString m_tempFolder;
+  QHash<int, QString> m_filters;  // column -> shown text
+};
+
+}  // namespace vm

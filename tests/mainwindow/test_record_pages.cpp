@@ -1,0 +1,666 @@
+// The record editor's attachment and contact pages inside the main window,
+// on every engine: files added from disk, opened through the desktop (the
+// shell hook), changed and written back, saved elsewhere and removed;
+// contact records listed, searched, shown for all visible customers,
+// added, deleted and exported to a workbook read back from disk; and every
+// command refused without its right. Prompts, file dialogs and the modal
+// dialogs are answered headless.
+#include "core/AppState.h"
+#include "core/AttachmentStore.h"
+#include "core/DataModule.h"
+#include "core/LoginAuth.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "dialogs/UAttachment.h"
+#include "dialogs/UContact.h"
+#include "dialogs/UMsgDialog.h"
+#include "dialogs/UupAttach.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/AttachmentPage.h"
+#include "mainwindow/ClientGrid.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/ContactPage.h"
+#include "mainwindow/RecordEditor.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/Query.h"
+#include "platform/Shell.h"
+#include "platform/SpreadsheetReader.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/GridStrings.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/Builders.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+using namespace vm;
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace {
+
+// Acts on the next modal window of class T once its exec() shows it.
+template <class T>
+void whenShown(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
+    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    } else if (++*tries > 500) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " came";
+    }
+  });
+  timer->start(10);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+class RecordPagesTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InstallTables(db());
+    UpgradeDatabase(db(), CreateMissingTables(db()));
+    ASSERT_TRUE(m_folder.isValid());
+    ASSERT_TRUE(files.isValid());
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    SetInternetConnectedOverride(false);
+    ProgramOptions = ProgramOptionsRecord{};
+    ProgramOptions.PromptSeconds = 0;
+    AttachmentsOpened = false;
+    m_savedAsk = RecordEditor::AskSaveWithoutGroup;
+    RecordEditor::AskSaveWithoutGroup = [](bool*) { return int(TFMsgDialog::mrYes); };
+    LocalizeGridStrings();
+    m_dm = std::make_unique<TDM>();
+    m_dm->attach(db().clone());
+    DM = m_dm.get();
+    DbConnected = true;
+    adminId = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    deptId = QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept")).toString();
+    loginAs(adminId, QStringLiteral("管理员"));
+    group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
+    window = std::make_unique<TFmain>();
+    Fmain = window.get();
+    editor = window->FEditor;
+    view = window->FClientView;
+    attach = editor->FAttachmentPage;
+    contacts = editor->FContactPage;
+    attach->setTempFolder(files.path());
+    contacts->setTempFolder(files.path());
+  }
+
+  void TearDown() override {
+    window.reset();
+    Fmain = nullptr;
+    DM = nullptr;
+    m_dm.reset();
+    SetInternetConnectedOverride(std::nullopt);
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+    CurrentSession = Session{};
+    CurrentClientID.clear();
+    CurrentClientName.clear();
+    AttachmentsOpened = false;
+    RecordOpState = 0;
+    RecordEditor::AskSaveWithoutGroup = m_savedAsk;
+    EngineTest::TearDown();
+  }
+
+  void loginAs(const QString& userId, const QString& shownName) {
+    LoginAccount account;
+    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, userId, QString(), &account));
+    ApplyLogin(*DM->ADOCM, account, shownName);
+  }
+  QString addUser(const QString& name, const QList<int>& categories, int range = 30) {
+    const QString dept =
+        QueryScalar(db(), QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = ?"), {deptId}).toString();
+    return vmtest::UserBuilder(db())
+        .name(name)
+        .department(dept)
+        .rightsGroup(vmtest::AddRightsGroup(db(), name + QStringLiteral("组"), categories))
+        .range(range)
+        .insert();
+  }
+  QString customer(const QString& name, const QString& owner = {}, int range = 0) {
+    return vmtest::CustomerBuilder(db())
+        .name(name)
+        .owner(owner.isEmpty() ? adminId : owner)
+        .range(range)
+        .inGroup(group)
+        .insert();
+  }
+  void openGroup() {
+    rCatalogData d;
+    d.ID = group;
+    d.IsGroup = 1;
+    d.Caption = QStringLiteral("客户");
+    view->OpenNode(d);
+    ASSERT_TRUE(DM->QryViewClient->isOpen());
+  }
+  void show(const QString& id) { ASSERT_TRUE(DM->QryViewClient->locate(QStringLiteral("ClientID"), id)); }
+  void toPage(QWidget* page) { window->PageControlM->setCurrentWidget(page); }
+  int count(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params).toInt(); }
+  int logLines(const QString& remark) {
+    return count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark = ?"), {remark});
+  }
+  QStringList boxTexts() const {
+    QStringList texts;
+    for (const MessageBoxRecord& r : boxes.records()) texts << r.text;
+    return texts;
+  }
+  QString file(const QString& name, const QByteArray& bytes) {
+    const QString path = files.filePath(name);
+    writeFile(path, bytes);
+    return path;
+  }
+  QString contact(const QString& client, const QString& content) {
+    static int n = 0;
+    const QString id = QStringLiteral("K%1").arg(++n, 5, 10, QLatin1Char('0'));
+    db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID,ContactContent,ContactBeginTime) "
+                                "VALUES(?,?,?,?)"),
+                 {id, client, content, QDateTime(QDate(2024, 6, 1), QTime(9, 0))});
+    return id;
+  }
+  int gridRows(QTableView* grid) const { return grid->model()->rowCount(); }
+  // Adds `path` through the page, answering the properties dialog with OK.
+  void addThroughPage(const QString& path, const QString& remark = {}) {
+    dialogs.queueAnswer(path);
+    whenShown<TFAttachment>([remark](TFAttachment* d) {
+      d->mmoRemark->setPlainText(remark);
+      QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    attach->actAttAddExecute();
+  }
+  // Writes back, checking the items of these rows (all when `all`).
+  void writeBack(const QList<int>& rows, bool all = false) {
+    whenShown<TFupAttach>([rows, all](TFupAttach* d) {
+      if (all) QTest::mouseClick(d->btn3, Qt::LeftButton);
+      for (int r : rows) d->chklst1->item(r)->setCheckState(Qt::Checked);
+      QTest::mouseClick(d->btn1, Qt::LeftButton);
+    });
+    attach->actAttUpdateExecute();
+  }
+
+  QString adminId, deptId;
+  int group = 0;
+  std::unique_ptr<TFmain> window;
+  RecordEditor* editor = nullptr;
+  ClientView* view = nullptr;
+  AttachmentPage* attach = nullptr;
+  ContactPage* contacts = nullptr;
+  MessageBoxHook boxes;
+  FileDialogHook dialogs;
+  ShellHook shell;
+  QTemporaryDir files;
+
+ private:
+  QTemporaryDir m_folder;
+  std::unique_ptr<TDM> m_dm;
+  std::function<int(bool*)> m_savedAsk;
+};
+
+// ------------------------------------------------------------- attachments
+
+TEST_P(RecordPagesTest, AttachOpenChangeWriteBackSaveACopyAndRemove) {
+  const QString id = customer(QStringLiteral("张三"));
+  openGroup();
+  show(id);
+  toPage(editor->TabSheetAttachment);
+  EXPECT_EQ(gridRows(attach->cxGridAttachDB), 0);
+  EXPECT_FALSE(attach->actAttOpen->isEnabled());
+
+  addThroughPage(file(QStringLiteral("合同.v1.docx"), QByteArray(2048, 'a')), QStringLiteral("第一版"));
+  addThroughPage(file(QStringLiteral("照片.png"), "png"));
+  ASSERT_EQ(dialogs.records().size(), 2);
+  EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("选择一个附加文件"));
+  EXPECT_EQ(gridRows(attach->cxGridAttachDB), 2);
+  EXPECT_TRUE(attach->actAttOpen->isEnabled());
+  EXPECT_EQ(logLines(QStringLiteral("添加了一条附件,联系人为\"张三\"")), 2);
+  int first = 0;
+  {
+    // Read to its end: an unfinished read keeps SQLite's snapshot.
+    Query row(db());
+    row.open(QStringLiteral("SELECT ID,Title,ExName,Remark,FileSize FROM ATTACHMENT WHERE ClientID = ? ORDER BY ID"),
+             {id});
+    ASSERT_TRUE(row.next());
+    first = row.value(QStringLiteral("ID")).toInt();
+    EXPECT_EQ(row.text(QStringLiteral("Title")), QStringLiteral("合同"));
+    EXPECT_EQ(row.text(QStringLiteral("ExName")), QStringLiteral(".docx"));
+    EXPECT_EQ(row.text(QStringLiteral("Remark")), QStringLiteral("第一版"));
+    EXPECT_EQ(row.text(QStringLiteral("FileSize")), QStringLiteral("2 KB"));
+    while (row.next()) {
+    }
+  }
+  EXPECT_EQ(ReadAttachmentBytes(db(), first), QByteArray(2048, 'a'));
+  // The grid's columns.
+  QStringList headers;
+  for (int c = 0; c < attach->cxGridAttachDB->model()->columnCount(); ++c)
+    headers << attach->cxGridAttachDB->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(headers, QStringLiteral("标题 备注 创建日期 大小 类型").split(' '));
+
+  // Open: a private copy goes to the desktop's program.
+  ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), first));
+  attach->actAttOpenExecute();
+  ASSERT_EQ(shell.calls().size(), 1);
+  const QString opened = shell.calls()[0].target;
+  EXPECT_TRUE(QFileInfo(opened).fileName().startsWith(QStringLiteral("morb_")));
+  EXPECT_TRUE(opened.endsWith(QStringLiteral(".docx")));
+  EXPECT_TRUE(opened.startsWith(files.path())) << opened.toStdString() << " " << files.path().toStdString();
+  EXPECT_EQ(readFile(opened), QByteArray(2048, 'a'));
+  EXPECT_TRUE(AttachmentsOpened);
+  EXPECT_EQ(window->FOpenedAttachments, QStringList{opened});
+  EXPECT_TRUE(attach->actAttUpdate->isEnabled());
+
+  // Changed and written back: bytes and size stored, the copy gone.
+  writeFile(opened, QByteArray(3072, 'b'));
+  writeBack({0});
+  EXPECT_EQ(ReadAttachmentBytes(db(), first), QByteArray(3072, 'b'));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT FileSize FROM ATTACHMENT WHERE ID = ?"), {first}).toString(),
+            QStringLiteral("3 KB"));
+  EXPECT_FALSE(QFile::exists(opened));
+  EXPECT_TRUE(window->FOpenedAttachments.isEmpty());
+  EXPECT_FALSE(attach->actAttUpdate->isEnabled());
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+
+  // Save a copy: the extension is added when the chosen name lacks it.
+  ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), first));
+  dialogs.queueAnswer(files.filePath(QStringLiteral("副本")));
+  attach->actAttSaveAsExecute();
+  EXPECT_EQ(dialogs.records().back().fileName, QStringLiteral("合同.docx"));
+  EXPECT_EQ(readFile(files.filePath(QStringLiteral("副本.docx"))), QByteArray(3072, 'b'));
+  dialogs.queueAnswer(files.filePath(QStringLiteral("另一个.docx")));
+  attach->actAttSaveAsExecute();
+  EXPECT_EQ(readFile(files.filePath(QStringLiteral("另一个.docx"))), QByteArray(3072, 'b'));
+  EXPECT_FALSE(QFile::exists(files.filePath(QStringLiteral("另一个.docx.docx"))));
+
+  // Remove: declined leaves row and log alone; confirmed takes the row.
+  ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), first));
+  boxes.queueAnswer(QMessageBox::Cancel);
+  attach->actAttRemoveExecute();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT")), 2);
+  EXPECT_EQ(logLines(QStringLiteral("删除了附件,联系人为\"张三\"")), 0);
+  ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), first));
+  boxes.queueAnswer(QMessageBox::Ok);
+  attach->actAttRemoveExecute();
+  EXPECT_EQ(boxes.records().back().text, QStringLiteral("你确信要删除记录吗？此操作不可恢复!"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT WHERE ID = ?"), {first}), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT")), 1);
+  EXPECT_EQ(logLines(QStringLiteral("删除了附件,联系人为\"张三\"")), 1);
+  EXPECT_EQ(gridRows(attach->cxGridAttachDB), 1);
+}
+
+TEST_P(RecordPagesTest, OpenedTwiceWritesBackTheLastAndUncheckedCopiesAreDropped) {
+  const QString id = customer(QStringLiteral("李四"));
+  const int a = InsertAttachment(db(), {id, QStringLiteral("甲"), QStringLiteral(".txt"), {}, {}}, "A");
+  const int b = InsertAttachment(db(), {id, QStringLiteral("乙"), QStringLiteral(".txt"), {}, {}}, "B");
+  openGroup();
+  show(id);
+  toPage(editor->TabSheetAttachment);
+  ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), a));
+  attach->actAttOpenExecute();
+  attach->actAttOpenExecute();
+  ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), b));
+  attach->actAttOpenExecute();
+  ASSERT_EQ(shell.calls().size(), 3);
+  const QString a1 = shell.calls()[0].target, a2 = shell.calls()[1].target, b1 = shell.calls()[2].target;
+  EXPECT_NE(a1, a2);
+  ASSERT_EQ(attach->openedAttachments().size(), 3);
+  EXPECT_EQ(attach->openedAttachments()[1].id, a);
+  writeFile(a1, "first edit");
+  writeFile(a2, "second edit");
+  writeFile(b1, "not stored");
+  // Both copies of 甲 checked, 乙 left unchecked.
+  writeBack({0, 1});
+  EXPECT_EQ(ReadAttachmentBytes(db(), a), QByteArray("second edit"));
+  EXPECT_EQ(ReadAttachmentBytes(db(), b), QByteArray("B"));
+  for (const QString& path : {a1, a2, b1}) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+  EXPECT_TRUE(attach->openedAttachments().isEmpty());
+  EXPECT_TRUE(window->FOpenedAttachments.isEmpty());
+
+  // Cancel changes nothing.
+  attach->actAttOpenExecute();
+  const QString again = shell.calls().back().target;
+  whenShown<TFupAttach>([](TFupAttach* d) { QTest::mouseClick(d->btn2, Qt::LeftButton); });
+  attach->actAttUpdateExecute();
+  EXPECT_TRUE(QFile::exists(again));
+  EXPECT_EQ(window->FOpenedAttachments, QStringList{again});
+}
+
+TEST_P(RecordPagesTest, HostileStoredNamesStayInTheUsersFolder) {
+  const QString id = customer(QStringLiteral("王五"));
+  InsertAttachment(db(), {id, QStringLiteral("../../../tmp/evil"), QStringLiteral("/../../x.sh"), {}, {}}, "#!");
+  openGroup();
+  show(id);
+  toPage(editor->TabSheetAttachment);
+  attach->actAttOpenExecute();
+  ASSERT_EQ(shell.calls().size(), 1);
+  const QFileInfo info(shell.calls()[0].target);
+  EXPECT_EQ(info.absolutePath(),
+            QFileInfo(files.path()).absoluteFilePath() + QStringLiteral("/vomarkcrm-%1").arg(::getuid()));
+  EXPECT_FALSE(info.isExecutable());
+}
+
+TEST_P(RecordPagesTest, AnUnsavedNewCustomerIsSavedFirstOrNothingIsAdded) {
+  openGroup();
+  toPage(editor->TabSheetAttachment);
+  editor->BtnEmptyClick();
+  ASSERT_EQ(DM->QryViewClient->state(), Dataset::State::Insert);
+  const QString path = file(QStringLiteral("a.txt"), "a");
+  // No: nothing is asked for, nothing added.
+  boxes.queueAnswer(QMessageBox::No);
+  attach->actAttAddExecute();
+  EXPECT_EQ(boxes.records().back().text, QStringLiteral("当前添加的记录没有保存,是否要保存?"));
+  EXPECT_TRUE(dialogs.records().isEmpty());
+  // Yes, but the save fails (no name): still nothing added.
+  boxes.queueAnswer(QMessageBox::Yes);
+  attach->actAttAddExecute();
+  EXPECT_TRUE(boxTexts().contains(QStringLiteral("姓名一栏不能为空")));
+  EXPECT_TRUE(dialogs.records().isEmpty());
+  // Yes with a name: saved, then the file is added to it.
+  editor->cxClientName->setText(QStringLiteral("新客户"));
+  DM->QryViewClient->setValue(QStringLiteral("ClientName"), QStringLiteral("新客户"));
+  boxes.queueAnswer(QMessageBox::Yes);
+  addThroughPage(path);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT WHERE ClientID = ?"), {CurrentClientID}), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT")), 1);
+}
+
+TEST_P(RecordPagesTest, EveryCommandNeedsItsRight) {
+  const QString user = addUser(QStringLiteral("无权"), {});
+  const QString id = customer(QStringLiteral("赵六"), user);
+  InsertAttachment(db(), {id, QStringLiteral("甲"), QStringLiteral(".txt"), {}, {}}, "A");
+  contact(id, QStringLiteral("联系"));
+  loginAs(user, QStringLiteral("无权"));
+  openGroup();
+  show(id);
+  toPage(editor->TabSheetAttachment);
+  AttachmentsOpened = true;  // so the write-back gets as far as its right
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } commands[] = {
+      {"attachment add", [&] { attach->actAttAddExecute(); }},
+      {"attachment remove", [&] { attach->actAttRemoveExecute(); }},
+      {"attachment open", [&] { attach->actAttOpenExecute(); }},
+      {"attachment save as", [&] { attach->actAttSaveAsExecute(); }},
+      {"attachment write back", [&] { attach->actAttUpdateExecute(); }},
+      {"contact add", [&] { contacts->actConInsertExecute(); }},
+      {"contact edit", [&] { contacts->actConEditExecute(); }},
+      {"contact delete", [&] { contacts->actConDeleteExecute(); }},
+      {"export current", [&] { contacts->actConExportViewExecute(); }},
+      {"export selected", [&] { contacts->actConExportSelectExecute(); }},
+      {"export all", [&] { contacts->actConExportAllExecute(); }},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.what);
+    if (QString::fromLatin1(c.what).startsWith(QLatin1String("contact")) ||
+        QString::fromLatin1(c.what).startsWith(QLatin1String("export")))
+      toPage(editor->TabSheetContact);
+    boxes.clear();
+    c.run();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("您无权进行此操作。")});
+  }
+  EXPECT_TRUE(dialogs.records().isEmpty());
+  EXPECT_TRUE(shell.calls().isEmpty());
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark LIKE '%联系人为%'")), 0);
+}
+
+// ---------------------------------------------------------------- contacts
+
+TEST_P(RecordPagesTest, ThePageListsTheShownCustomersContacts) {
+  const QString a = customer(QStringLiteral("有记录"));
+  const QString b = customer(QStringLiteral("无记录"));
+  contact(a, QStringLiteral("一"));
+  contact(a, QStringLiteral("二"));
+  openGroup();
+  show(a);
+  toPage(editor->TabSheetContact);
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 2);
+  EXPECT_EQ(contacts->FContactSql.count(QStringLiteral("C.ClientID = '")), 1);
+  // Browse mode leaves the commands as they were (off at the start).
+  EXPECT_FALSE(contacts->actConEdit->isEnabled());
+  editor->BXItemTEdit->setChecked(true);
+  show(b);
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 0);
+  EXPECT_FALSE(contacts->actConDelete->isEnabled());
+  show(a);
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 2);
+  EXPECT_TRUE(contacts->actConDelete->isEnabled());
+  EXPECT_TRUE(contacts->BXSItemConExport->menuAction()->isEnabled());
+  QStringList headers;
+  for (int c = 0; c < contacts->cxGridContactDB->model()->columnCount(); ++c)
+    headers << contacts->cxGridContactDB->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(headers,
+            QStringLiteral("联系人 登记日期 联系日期 联系性质 联系方式 联系地点 联系内容 备注 联系进程 下次联系日期")
+                .split(' '));
+  EXPECT_EQ(contacts->cxGridContactDB->model()->index(0, 0).data().toString(), QStringLiteral("有记录"));
+}
+
+TEST_P(RecordPagesTest, SearchAndShowAll) {
+  const QString user = addUser(QStringLiteral("业务员"), {11, 112, 113, 114}, 30);
+  const QString mine = customer(QStringLiteral("我的"), user, 0);
+  const QString above = customer(QStringLiteral("太高"), user, 40);
+  const QString others = customer(QStringLiteral("别人的"), adminId, 0);
+  contact(mine, QStringLiteral("O'Brien 来访"));
+  contact(mine, QStringLiteral("电话"));
+  contact(above, QStringLiteral("看不到"));
+  contact(others, QStringLiteral("也看不到"));
+  loginAs(user, QStringLiteral("业务员"));
+  // A customer is shown (the pages are usable), the contact page never was.
+  openGroup();
+  show(mine);
+
+  // Before any list: the search shows nothing.
+  contacts->BtnEdtCon->setText(QStringLiteral("来访"));
+  contacts->btnSeachClick();
+  EXPECT_FALSE(DM->QryContact->isOpen());
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 0);
+
+  contacts->actConViewAllExecute();
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 2);
+  // A quote in the key word, run by Enter in the box.
+  contacts->BtnEdtCon->setText(QStringLiteral("O'Brien"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(contacts->BtnEdtCon, &enter);
+  ASSERT_EQ(gridRows(contacts->cxGridContactDB), 1);
+  EXPECT_EQ(DM->QryContact->text(QStringLiteral("ContactContent")), QStringLiteral("O'Brien 来访"));
+  EXPECT_TRUE(boxTexts().isEmpty());
+  // Double click clears the box; an empty search lists the last list again.
+  QTest::mouseDClick(contacts->BtnEdtCon, Qt::LeftButton);
+  EXPECT_TRUE(contacts->BtnEdtCon->text().isEmpty());
+  QTest::mouseClick(contacts->btnSeach, Qt::LeftButton);
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 2);
+
+  // The advanced search filters the loaded rows by a column's value.
+  QTableView* grid = contacts->cxGridContactDB;
+  const auto shown = [grid] {
+    QStringList texts;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (!grid->isRowHidden(r)) texts << grid->model()->index(r, 6).data().toString();
+    return texts;
+  };
+  QMenu* menu = contacts->BuildFilterMenu();
+  QStringList columns;
+  for (QAction* a : menu->actions())
+    if (a->menu()) columns << a->text();
+  EXPECT_EQ(columns.size(), 10);
+  QMenu* content = menu->actions().at(2 + 6)->menu();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->title(), QStringLiteral("联系内容"));
+  QAction* phone = nullptr;
+  for (QAction* a : content->actions())
+    if (a->text() == QStringLiteral("电话")) phone = a;
+  ASSERT_NE(phone, nullptr);
+  phone->trigger();
+  EXPECT_EQ(shown(), QStringList{QStringLiteral("电话")});
+  menu->actions().at(0)->trigger();  // "全部显示"
+  EXPECT_EQ(shown().size(), 2);
+  delete menu;
+  // A new list drops the filter.
+  contacts->SetColumnFilter(6, QStringLiteral("电话"));
+  EXPECT_EQ(shown().size(), 1);
+  contacts->actConViewAllExecute();
+  EXPECT_EQ(shown().size(), 2);
+}
+
+TEST_P(RecordPagesTest, AddAndDeleteContacts) {
+  const QString a = customer(QStringLiteral("张三"));
+  openGroup();
+  show(a);
+  toPage(editor->TabSheetContact);
+  whenShown<TFContact>([](TFContact* d) {
+    d->cxContactContent->setPlainText(QStringLiteral("新的联系"));
+    QTest::mouseClick(d->cxBtnYes, Qt::LeftButton);
+  });
+  contacts->actConInsertExecute();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ClientID = ?"), {a}), 1);
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 1);
+  EXPECT_EQ(logLines(QStringLiteral("添加了一条联系记录,联系人为\"张三\"")), 1);
+  contact(a, QStringLiteral("第二条"));
+  contacts->actConRefreshExecute();
+  ASSERT_EQ(gridRows(contacts->cxGridContactDB), 2);
+
+  // Declined: nothing deleted, nothing logged.
+  contacts->cxGridContactDB->selectAll();
+  boxes.queueAnswer(QMessageBox::Cancel);
+  contacts->actConDeleteExecute();
+  EXPECT_EQ(boxes.records().back().text, QStringLiteral("你确信要删除所有选中记录吗？此操作不可恢复!"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 2);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark LIKE '删除了联系记录%'")), 0);
+  // Both selected rows go; one line names their customer.
+  contacts->cxGridContactDB->selectAll();
+  boxes.queueAnswer(QMessageBox::Ok);
+  contacts->actConDeleteExecute();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 0);
+  EXPECT_EQ(logLines(QStringLiteral("删除了联系记录,联系人为\"张三\"")), 1);
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 0);
+  EXPECT_FALSE(contacts->actConDelete->isEnabled());
+
+  // Adding over a searched list: the row still goes to CONTACT.
+  contacts->BtnEdtCon->setText(QStringLiteral("没有这样的"));
+  contacts->btnSeachClick();
+  ASSERT_TRUE(DM->QryContact->sql().contains(QStringLiteral("DERIVEDTBL")));
+  whenShown<TFContact>([](TFContact* d) {
+    d->cxContactContent->setPlainText(QStringLiteral("搜索后添加"));
+    QTest::mouseClick(d->cxBtnYes, Qt::LeftButton);
+  });
+  contacts->actConInsertExecute();
+  EXPECT_EQ(
+      count(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ContactContent = ?"), {QStringLiteral("搜索后添加")}),
+      1);
+
+  // A record without a number takes no contacts.
+  DM->QryViewClient->close();
+  boxes.clear();
+  contacts->actConInsertExecute();
+  EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("当前记录没有编号，不能添加联系记录")});
+}
+
+TEST_P(RecordPagesTest, ExportThreeWaysToAWorkbook) {
+  const QString a = customer(QStringLiteral("甲客户"));
+  const QString b = customer(QStringLiteral("乙客户"));
+  const QString c = customer(QStringLiteral("丙客户"));
+  contact(a, QStringLiteral("第一行\r\n第二行"));
+  contact(b, QStringLiteral("乙的"));
+  openGroup();
+  show(c);
+  toPage(editor->TabSheetContact);
+  view->cxGDB->selectionModel()->clearSelection();
+  ASSERT_TRUE(view->selectedIds().isEmpty());
+  // Nothing to export yet: the boxes say so and nothing opens.
+  contacts->actConExportViewExecute();
+  contacts->actConExportSelectExecute();
+  EXPECT_EQ(boxTexts(),
+            (QStringList{QStringLiteral("当前没有联系记录可以输出"), QStringLiteral("当前没有联系人记录被选中!")}));
+  EXPECT_EQ(boxes.records()[0].title, QStringLiteral("系统提示"));
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Question);
+  EXPECT_TRUE(shell.calls().isEmpty());
+
+  const auto exported = [&]() -> QList<QStringList> {
+    if (shell.calls().isEmpty()) return {};
+    SpreadsheetReader r;
+    EXPECT_TRUE(r.open(shell.calls().back().target)) << r.errorString().toStdString();
+    return r.takeRows();
+  };
+  show(a);
+  contacts->actConExportViewExecute();
+  QList<QStringList> sheet = exported();
+  ASSERT_EQ(sheet.size(), 2);
+  EXPECT_EQ(sheet[0].value(0), QStringLiteral("姓名"));
+  EXPECT_EQ(sheet[1].value(0), QStringLiteral("甲客户"));
+  EXPECT_EQ(sheet[1].value(2), QStringLiteral("第一行") + QChar(6) + QStringLiteral("第二行"));
+  EXPECT_EQ(sheet[1].value(3), QStringLiteral("2024-06-01 09:00"));
+
+  // The customers selected in the main grid.
+  QList<int> rows;
+  for (const QString& id : {b, c}) {
+    show(id);
+    rows << DM->QryViewClient->currentRow();
+  }
+  QItemSelectionModel* sel = view->cxGDB->selectionModel();
+  for (int row : rows)
+    sel->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(view->selectedIds().size(), 2);
+  contacts->actConExportSelectExecute();
+  sheet = exported();
+  ASSERT_EQ(sheet.size(), 2);
+  EXPECT_EQ(sheet[1].value(0), QStringLiteral("乙客户"));
+
+  contacts->actConExportAllExecute();
+  EXPECT_EQ(exported().size(), 3);
+
+  // Nothing takes the workbook: the user hears so.
+  shell.setResult(false);
+  boxes.clear();
+  contacts->actConExportAllExecute();
+  EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("你的电脑没有安装excel程序，无法完成此功能!")});
+}
+
+VM_INSTANTIATE_ENGINE_TEST(RecordPagesTest);
+
+}  // namespace

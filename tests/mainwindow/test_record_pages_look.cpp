@@ -1,0 +1,236 @@
+// The attachment and contact pages and their dialogs as a user sees them:
+// every tool-bar command has a button of its own (none hidden behind the
+// extension arrow), captions and buttons fit their windows. With
+// VOMARK_SCREENSHOT_DIR set it saves screenshots there, each window alone
+// and the whole screen with its window manager's frames (run under a
+// virtual X display by scripts/screenshots-record-pages.sh).
+#include "core/AppState.h"
+#include "core/AttachmentStore.h"
+#include "core/ContactStore.h"
+#include "core/DataModule.h"
+#include "core/LoginAuth.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "dialogs/UAttachment.h"
+#include "dialogs/UContact.h"
+#include "dialogs/UupAttach.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/AttachmentPage.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/ContactPage.h"
+#include "mainwindow/RecordEditor.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/Query.h"
+#include "platform/SystemHelpers.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/Builders.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+void save(QWidget* window, const QString& name) {
+  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  QTest::qWait(150);
+  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+  // The screen as the window manager stacks and frames it.
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    screen->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral("-screen.png")));
+}
+
+void expectButtonsShown(QToolBar* bar) {
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    QWidget* button = bar->widgetForAction(a);
+    ASSERT_NE(button, nullptr) << a->text().toStdString();
+    EXPECT_TRUE(button->isVisible()) << a->text().toStdString() << " hides behind the extension button";
+  }
+}
+
+// Every label and button of a window shows its whole text inside the window.
+void expectFits(QWidget* window) {
+  for (QLabel* l : window->findChildren<QLabel*>()) {
+    if (!l->isVisible()) continue;
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    EXPECT_TRUE(window->rect().contains(QRect(l->mapTo(window, QPoint()), l->size()))) << l->text().toStdString();
+  }
+  for (QPushButton* b : window->findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().remove('&')), b->width()) << b->text().toStdString();
+    EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window, QPoint()), b->size()))) << b->text().toStdString();
+  }
+}
+
+class RecordPagesLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_db = std::make_unique<vmtest::TempDatabase>(DbEngine::SQLite);
+    ASSERT_TRUE(m_db->ok()) << m_db->error().toStdString();
+    Database& db = m_db->db();
+    InstallTables(db);
+    UpgradeDatabase(db, CreateMissingTables(db));
+    ASSERT_TRUE(m_folder.isValid());
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    SetInternetConnectedOverride(false);
+    ProgramOptions = ProgramOptionsRecord{};
+    m_dm = std::make_unique<TDM>();
+    m_dm->attach(db.clone());
+    DM = m_dm.get();
+    DbConnected = true;
+    const QString admin = QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    LoginAccount account;
+    ASSERT_TRUE(AuthenticateLogin(db, admin, QString(), &account));
+    ApplyLogin(db, account, QStringLiteral("管理员"));
+    group = vmtest::GroupBuilder(db).caption(QStringLiteral("客户")).insert();
+    client = vmtest::CustomerBuilder(db).name(QStringLiteral("张三丰")).owner(admin).inGroup(group).insert();
+    const struct {
+      const char* title;
+      const char* ext;
+      const char* remark;
+      int kb;
+    } files[] = {{"2024年度合同", ".docx", "盖章版本", 182},
+                 {"产品报价单", ".xlsx", "含税价", 1536},
+                 {"现场照片", ".jpg", "", 2400}};
+    for (const auto& f : files)
+      InsertAttachment(db,
+                       {client, QString::fromUtf8(f.title), QString::fromUtf8(f.ext), QString::fromUtf8(f.remark),
+                        AttachmentSizeText(qint64(f.kb) * 1024)},
+                       "x");
+    const struct {
+      const char* type;
+      const char* mode;
+      const char* content;
+      const char* course;
+      int day;
+    } contacts[] = {{"客户开发", "电话", "首次电话联系，介绍产品", "继续联系", 1},
+                    {"销售促进", "拜访", "上门演示，客户对价格有疑问", "继续联系", 8},
+                    {"销售促进", "邮件", "发送报价单和合同草稿", "客户成交", 15},
+                    {"定期关怀", "网络聊天工具", "节日问候", "继续联系", 30}};
+    int n = 0;
+    for (const auto& c : contacts)
+      db.execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID,InputDate,ContactBeginTime,ContactType,"
+                                "ContactMode,ContactAddress,ContactContent,ContactCourse,NextContactDate) "
+                                "VALUES(?,?,?,?,?,?,?,?,?,?)"),
+                 {QStringLiteral("K%1").arg(++n), client, QDateTime(QDate(2024, 5, c.day), QTime(9, 0)),
+                  QDateTime(QDate(2024, 5, c.day), QTime(10, 30)), QString::fromUtf8(c.type), QString::fromUtf8(c.mode),
+                  QStringLiteral("杭州"), QString::fromUtf8(c.content), QString::fromUtf8(c.course),
+                  QDateTime(QDate(2024, 6, c.day), QTime(9, 0))});
+  }
+  void TearDown() override {
+    window.reset();
+    Fmain = nullptr;
+    DM = nullptr;
+    m_dm.reset();
+    m_db.reset();
+    SetInternetConnectedOverride(std::nullopt);
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+    CurrentSession = Session{};
+    CurrentClientID.clear();
+  }
+
+  int group = 0;
+  QString client;
+  std::unique_ptr<TFmain> window;
+  MessageBoxHook boxes;
+
+ private:
+  QTemporaryDir m_folder;
+  std::unique_ptr<vmtest::TempDatabase> m_db;
+  std::unique_ptr<TDM> m_dm;
+};
+
+TEST_F(RecordPagesLookTest, PagesAndDialogs) {
+  window = std::make_unique<TFmain>();
+  Fmain = window.get();
+  window->setTrayAvailableOverride(false);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(1180, 720);
+  rCatalogData node;
+  node.ID = group;
+  node.IsGroup = 1;
+  node.Caption = QStringLiteral("客户");
+  window->FClientView->OpenNode(node);
+  ASSERT_TRUE(DM->QryViewClient->locate(QStringLiteral("ClientID"), client));
+  RecordEditor* editor = window->FEditor;
+
+  window->PageControlM->setCurrentWidget(editor->TabSheetAttachment);
+  QTest::qWait(100);
+  EXPECT_EQ(editor->FAttachmentPage->cxGridAttachDB->model()->rowCount(), 3);
+  expectButtonsShown(editor->FAttachmentPage->bxbarAtt);
+  save(window.get(), QStringLiteral("record-page-attachments"));
+
+  window->PageControlM->setCurrentWidget(editor->TabSheetContact);
+  QTest::qWait(100);
+  EXPECT_EQ(editor->FContactPage->cxGridContactDB->model()->rowCount(), 4);
+  expectButtonsShown(editor->FContactPage->bxbarAction);
+  EXPECT_TRUE(editor->FContactPage->btnSeach->isVisible());
+  save(window.get(), QStringLiteral("record-page-contacts"));
+
+  // The dialogs over the main window.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("2024年度合同.final.docx"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(186368, 'x'));
+  }
+  auto* attachment = new TFAttachment(window.get());
+  attachment->setAttribute(Qt::WA_DeleteOnClose, false);
+  attachment->edtPath->setText(path);
+  attachment->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(attachment));
+  EXPECT_EQ(attachment->edtFileSize->text(), QStringLiteral("182 KB"));
+  expectFits(attachment);
+  save(attachment, QStringLiteral("dialog-attachment"));
+  delete attachment;
+
+  auto* update = new TFupAttach(window.get());
+  update->addItem(QStringLiteral("morb_2024A1b2c3.final.docx"), 1);
+  update->addItem(QStringLiteral("morb_产品x9Y8z7.xlsx"), 2);
+  update->addItem(QStringLiteral("morb_现场Q1w2e3.jpg"), 3);
+  update->chklst1->item(0)->setCheckState(Qt::Checked);
+  update->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(update));
+  expectFits(update);
+  save(update, QStringLiteral("dialog-update-files"));
+  delete update;
+
+  ASSERT_TRUE(DM->QryContact->isOpen());
+  auto* contact = new TFContact(window.get());
+  contact->FMode = 2;
+  contact->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(contact));
+  EXPECT_EQ(contact->cxCName->text(), QStringLiteral("张三丰"));
+  expectFits(contact);
+  save(contact, QStringLiteral("dialog-contact"));
+  contact->cxBtnNoClick();
+  delete contact;
+}
+
+}  // namespace
