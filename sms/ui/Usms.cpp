@@ -183,14 +183,17 @@ QGroupBox* TFsms::BuildInputGroup() {
   btnAdd->setMenu(addMenu);
   btnAdd->setVisible(false);
 
-  auto* layout = new QGridLayout(GroupBox1);
-  layout->addWidget(new QLabel(QStringLiteral("输入号码以逗号分隔(小写\",\")"), GroupBox1), 0, 0, 1, 3);
-  layout->addWidget(mmoNumber, 1, 0, 1, 2);
-  layout->addWidget(btnNumAddText, 1, 2, Qt::AlignTop);
-  layout->addWidget(new QLabel(QStringLiteral("以下操作对通讯录中手机号码进行批量导入"), GroupBox1), 2, 0, 1, 3);
-  layout->addWidget(btnAddView, 3, 0);
-  layout->addWidget(btnAddSelect, 3, 1);
-  layout->addWidget(btnAddAll, 3, 2);
+  auto* typed = new QHBoxLayout;
+  typed->addWidget(mmoNumber, 1);
+  typed->addWidget(btnNumAddText, 0, Qt::AlignTop);
+  auto* records = new QHBoxLayout;
+  for (QToolButton* button : {btnAddView, btnAddSelect, btnAddAll}) records->addWidget(button);
+  records->addStretch();
+  auto* layout = new QVBoxLayout(GroupBox1);
+  layout->addWidget(new QLabel(QStringLiteral("输入号码以逗号分隔(小写\",\")"), GroupBox1));
+  layout->addLayout(typed);
+  layout->addWidget(new QLabel(QStringLiteral("以下操作对通讯录中手机号码进行批量导入"), GroupBox1));
+  layout->addLayout(records);
   return GroupBox1;
 }
 
@@ -299,7 +302,7 @@ void TFsms::BuildLayout() {
 
   redt1 = new QTextBrowser(this);
   redt1->setReadOnly(true);
-  redt1->setFixedWidth(260);
+  redt1->setFixedWidth(300);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -363,7 +366,7 @@ void TFsms::FillNotice() {
     for (const QString& item : items) html += QStringLiteral("<li>%1</li>").arg(item.toHtmlEscaped());
     return html + QStringLiteral("</ul>");
   };
-  QString html = QStringLiteral("<p align=\"center\">&nbsp;</p><div style=\"font-size:20pt\">");
+  QString html = QStringLiteral("<p align=\"center\">&nbsp;</p><div style=\"font-size:20px\">");
   html += QStringLiteral("<p align=\"center\" style=\"color:#800080\">用户须知:</p><p>&nbsp;</p>");
   html += QStringLiteral(
               "<p align=\"left\" style=\"color:%1\">所有发送的号码都认为是有效号码,一经发送都将扣除费用,"

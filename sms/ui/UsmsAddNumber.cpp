@@ -1,6 +1,7 @@
 #include "sms/ui/UsmsAddNumber.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -29,7 +30,13 @@ TFsmsAddNumber::TFsmsAddNumber(QWidget* parent) : QDialog(parent) {
   label->setGeometry(19, 30, 260, 24);
   edtNumber = new TMyMaskEdit(this);
   edtNumber->setGeometry(19, 64, 177, 35);
-  edtNumber->setFont(QFont(QStringLiteral("MS Serif"), 18));
+  // Where the face is missing its stand-in may be wider: shrink it until a
+  // whole number fits the edit.
+  QFont font(QStringLiteral("MS Serif"), 18);
+  while (font.pointSize() > 8 &&
+         QFontMetrics(font).horizontalAdvance(QStringLiteral("188_8888_8888")) > edtNumber->width() - 10)
+    font.setPointSize(font.pointSize() - 1);
+  edtNumber->setFont(font);
   btn1 = new QPushButton(QStringLiteral("确认"), this);
   btn1->setGeometry(205, 58, 80, 26);
   btn1->setDefault(true);
