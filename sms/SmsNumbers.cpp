@@ -6,14 +6,27 @@
 
 namespace vm {
 
-bool IsBadMobileNumber(const QString& number, const QString& prefixList) {
-  if (number.size() != 11 || number.at(0) != QLatin1Char('1')) return true;
+namespace {
+bool IsAsciiDigit(QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }
+}  // namespace
+
+MobilePrefixes::MobilePrefixes(const QString& prefixList) {
+  for (const QStringView item : QStringView(prefixList).split(QLatin1Char(','))) {
+    const QStringView prefix = item.trimmed();
+    if (prefix.size() == 3 && prefix[0] == QLatin1Char('1') && IsAsciiDigit(prefix[1]) && IsAsciiDigit(prefix[2]))
+      FActive[(prefix[1].unicode() - '0') * 10 + (prefix[2].unicode() - '0')] = true;
+  }
+}
+
+bool MobilePrefixes::IsBad(QStringView number) const {
+  if (number.size() != 11 || number[0] != QLatin1Char('1')) return true;
   for (const QChar ch : number)
-    if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return true;
-  const QStringView prefix = QStringView(number).left(3);
-  for (const QStringView item : QStringView(prefixList).split(QLatin1Char(',')))
-    if (item.trimmed() == prefix) return false;
-  return true;
+    if (!IsAsciiDigit(ch)) return true;
+  return !FActive[(number[1].unicode() - '0') * 10 + (number[2].unicode() - '0')];
+}
+
+bool IsBadMobileNumber(const QString& number, const QString& prefixList) {
+  return MobilePrefixes(prefixList).IsBad(number);
 }
 
 QStringList CommaTextToStringList(const QString& text) {
@@ -42,6 +55,11 @@ QStringList SplitTypedNumbers(const QString& text) {
 
 void RecipientList::AddNumberNode(const QString& number, const QString& prefixList, const QString& name) {
   FRows.push_back(rTreeData{number, name, IsBadMobileNumber(number, prefixList)});
+}
+
+void RecipientList::AddNumberNode(QString number, const MobilePrefixes& prefixes, QString name) {
+  const bool invalid = prefixes.IsBad(number);
+  FRows.push_back(rTreeData{std::move(number), std::move(name), invalid});
 }
 
 void RecipientList::removeRows(const QList<int>& indexes) {
@@ -75,9 +93,10 @@ int RecipientList::DeleteSame() {
 }
 
 int RecipientList::Recheck(const QString& prefixList) {
+  const MobilePrefixes prefixes(prefixList);
   int valid = 0;
   for (rTreeData& row : FRows) {
-    row.Invalid = IsBadMobileNumber(row.Number, prefixList);
+    row.Invalid = prefixes.IsBad(row.Number);
     if (!row.Invalid) ++valid;
   }
   return valid;

@@ -14,6 +14,17 @@ namespace vm {
 // an item of the prefix list; an empty list makes every number bad.
 bool IsBadMobileNumber(const QString& number, const QString& prefixList);
 
+// A prefix list read once for checking many numbers: only items "1" + two
+// digits can match a valid number, so it is a set of the 100 such items.
+class MobilePrefixes {
+ public:
+  explicit MobilePrefixes(const QString& prefixList);
+  bool IsBad(QStringView number) const;
+
+ private:
+  bool FActive[100] = {};
+};
+
 // A prefix list read by position, as it is stored: while a "," remains, its
 // first three characters are an item and four are dropped when seven or
 // more remain (else reading stops); then exactly three characters left are
@@ -43,6 +54,7 @@ class RecipientList {
 
   // AddNumberNode: appends a row flagged against the prefix list.
   void AddNumberNode(const QString& number, const QString& prefixList, const QString& name = QString());
+  void AddNumberNode(QString number, const MobilePrefixes& prefixes, QString name = QString());
   void clear() { FRows.clear(); }
   // Deletes the rows at these indexes (any order, repeats allowed).
   void removeRows(const QList<int>& indexes);

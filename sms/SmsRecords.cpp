@@ -21,21 +21,23 @@ int AddNumbersFromQuery(Database& db, const QString& sql, const QString& prefixL
     // Let the query name the missing column.
     query.value(mobile < 0 ? QStringLiteral("MobileTel") : QStringLiteral("ClientName"));
   }
+  const MobilePrefixes prefixes(prefixList);
   int added = 0;
   while (query.next()) {
-    list.AddNumberNode(query.value(mobile).toString(), prefixList, query.value(name).toString());
+    list.AddNumberNode(query.value(mobile).toString(), prefixes, query.value(name).toString());
     ++added;
   }
   return added;
 }
 
 int AddSelectedRecords(Database& db, const QStringList& clientIds, const QString& prefixList, RecipientList& list) {
+  const MobilePrefixes prefixes(prefixList);
   int added = 0;
   for (const QString& id : clientIds) {
     QString name;
     QString mobile;
     if (!GetClientNameMobile(db, id, name, mobile)) continue;
-    list.AddNumberNode(mobile, prefixList, name);
+    list.AddNumberNode(mobile, prefixes, name);
     ++added;
   }
   return added;

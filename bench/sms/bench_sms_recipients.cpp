@@ -25,8 +25,10 @@ constexpr int kCustomers = 100000;
 constexpr int kRows = 20000;
 const QString kPrefixes = QStringLiteral("134,135,136,137,138,139,150,151,152,157,158,159,182,183,187,188,147");
 
+// Freed before the application object, which their connections need.
+std::unique_ptr<vmtest::TempDatabase> temps[2];
+
 vmtest::TempDatabase& database(vm::DbEngine kind) {
-  static std::unique_ptr<vmtest::TempDatabase> temps[2];
   auto& temp = temps[kind == vm::DbEngine::SQLite ? 0 : 1];
   if (!temp) {
     temp = std::make_unique<vmtest::TempDatabase>(kind);
@@ -45,6 +47,11 @@ vmtest::TempDatabase& database(vm::DbEngine kind) {
       if (!insert.exec()) qFatal("fill failed");
     }
     db.commit();
+    // One read before any timing, so neither side pays for a cold cache.
+    vm::Query warm(db);
+    warm.open(vm::AddAllStatement(5));
+    while (warm.next()) {
+    }
   }
   return *temp;
 }
@@ -125,5 +132,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  for (auto& temp : temps) temp.reset();
   return 0;
 }
