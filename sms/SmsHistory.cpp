@@ -12,9 +12,7 @@ namespace {
 const QString kRoot = QStringLiteral("Morb");
 const QString kSection = QStringLiteral("Section");
 
-bool IsHistoryRoot(const XmlDocument& document) {
-  return document.hasRoot() && document.root().name == kRoot;
-}
+bool IsHistoryRoot(const XmlDocument& document) { return document.hasRoot() && document.root().name == kRoot; }
 }  // namespace
 
 SmsHistory::SmsHistory(const QString& fileName) : FFileName(fileName) { Load(); }

@@ -17,14 +17,13 @@ SmsSendCheck CheckSmsSend(bool connected, const QString& message, const QStringL
   QString word;
   if (FindBannedWord(bannedWords, message, &word))
     return {SmsSendStop::BannedWord, QStringLiteral("当前发送内容含有非法字符 \"%1\"，请修改。").arg(word)};
-  if (validCount == 0)
-    return {SmsSendStop::NoRecipients, QStringLiteral("没有发送对象，请添加发送手机号码。")};
+  if (validCount == 0) return {SmsSendStop::NoRecipients, QStringLiteral("没有发送对象，请添加发送手机号码。")};
   if (balance < validCount)
-    return {SmsSendStop::OverBalance,
-            QStringLiteral("当前发送条数超过余额条数。请删除部分发送记录，或者再充值。")};
+    return {SmsSendStop::OverBalance, QStringLiteral("当前发送条数超过余额条数。请删除部分发送记录，或者再充值。")};
   if (validCount > SmsMaxBatch)
-    return {SmsSendStop::OverBatch,
-            QStringLiteral("一次最大发送数为%1，现在已经超过最大发送条数，请分批发送，删除部分记录。").arg(SmsMaxBatch)};
+    return {
+        SmsSendStop::OverBatch,
+        QStringLiteral("一次最大发送数为%1，现在已经超过最大发送条数，请分批发送，删除部分记录。").arg(SmsMaxBatch)};
   return {};
 }
 

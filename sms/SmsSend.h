@@ -8,8 +8,8 @@
 
 namespace vm {
 
-constexpr int SmsMaxLength = 70;    // wide characters, signature included
-constexpr int SmsMaxBatch = 1500;   // numbers in one gateway call
+constexpr int SmsMaxLength = 70;   // wide characters, signature included
+constexpr int SmsMaxBatch = 1500;  // numbers in one gateway call
 
 // The message as sent: the signature before or after the text, or the text
 // alone; nothing trimmed.
@@ -22,8 +22,8 @@ struct SmsSendCheck {
   QString text;  // the box's text for a stop
 };
 
-SmsSendCheck CheckSmsSend(bool connected, const QString& message, const QStringList& bannedWords,
-                          int validCount, int balance);
+SmsSendCheck CheckSmsSend(bool connected, const QString& message, const QStringList& bannedWords, int validCount,
+                          int balance);
 
 // The question before the call and the history row's time.
 QString SmsSendQuestion(int count, const QString& message);

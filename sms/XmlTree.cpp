@@ -17,23 +17,38 @@ QString Escape(const QString& text, bool attribute) {
   out.reserve(text.size());
   for (const QChar ch : text) {
     switch (ch.unicode()) {
-      case '&': out += QLatin1String("&amp;"); break;
-      case '<': out += QLatin1String("&lt;"); break;
-      case '>': out += QLatin1String("&gt;"); break;
-      case '"':
-        if (attribute) out += QLatin1String("&quot;");
-        else out += ch;
+      case '&':
+        out += QLatin1String("&amp;");
         break;
-      case '\r': out += QLatin1String("&#13;"); break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '"':
+        if (attribute)
+          out += QLatin1String("&quot;");
+        else
+          out += ch;
+        break;
+      case '\r':
+        out += QLatin1String("&#13;");
+        break;
       case '\n':
-        if (attribute) out += QLatin1String("&#10;");
-        else out += ch;
+        if (attribute)
+          out += QLatin1String("&#10;");
+        else
+          out += ch;
         break;
       case '\t':
-        if (attribute) out += QLatin1String("&#9;");
-        else out += ch;
+        if (attribute)
+          out += QLatin1String("&#9;");
+        else
+          out += ch;
         break;
-      default: out += ch;
+      default:
+        out += ch;
     }
   }
   return out;
@@ -70,12 +85,15 @@ bool ReadElement(QXmlStreamReader& reader, XmlElement& element) {
         element.children.push_back(std::move(child));
         break;
       }
-      case QXmlStreamReader::Characters: text += reader.text(); break;
+      case QXmlStreamReader::Characters:
+        text += reader.text();
+        break;
       case QXmlStreamReader::EndElement:
         // The layout's line breaks around children are no text of the element.
         if (element.children.empty()) element.text = text;
         return true;
-      default: break;
+      default:
+        break;
     }
   }
   return false;
@@ -157,8 +175,7 @@ bool XmlDocument::parse(const QByteArray& bytes, QString* error) {
       return true;
     }
   }
-  if (error)
-    *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+  if (error) *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
   return false;
 }
 

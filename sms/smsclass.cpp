@@ -20,10 +20,18 @@ QString EscapeText(const QString& text) {
   const auto codePoints = text.toUcs4();
   for (const char32_t code : codePoints) {
     switch (code) {
-      case '&': out += QLatin1String("&amp;"); break;
-      case '<': out += QLatin1String("&lt;"); break;
-      case '>': out += QLatin1String("&gt;"); break;
-      case '\r': out += QLatin1String("&#13;"); break;
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '\r':
+        out += QLatin1String("&#13;");
+        break;
       default: {
         const QString ch = QString::fromUcs4(&code, 1);
         if (code < 0x80 || IsGbkText(ch))
@@ -49,12 +57,12 @@ class SoapSocket : public THTTPSocket {
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     text += QStringLiteral("POST ") + QString::fromLatin1(smsPortType::Path) + QStringLiteral(" HTTP/1.1") + crlf;
-    text += QStringLiteral("SOAPAction: \"") + QString::fromLatin1(smsPortType::SoapAction) + QStringLiteral("\"") +
-            crlf;
+    text +=
+        QStringLiteral("SOAPAction: \"") + QString::fromLatin1(smsPortType::SoapAction) + QStringLiteral("\"") + crlf;
     text += QStringLiteral("Content-Type: text/xml; charset=\"utf-8\"") + crlf;
     text += QStringLiteral("User-Agent: vomarkcrm SOAP") + crlf;
-    text += QStringLiteral("Host: ") + FHost + (FPort != 80 ? QStringLiteral(":") + QString::number(FPort) : QString()) +
-            crlf;
+    text += QStringLiteral("Host: ") + FHost +
+            (FPort != 80 ? QStringLiteral(":") + QString::number(FPort) : QString()) + crlf;
     text += QStringLiteral("Content-Length: ") + QString::number(FEnvelope.size()) + crlf;
     text += QStringLiteral("Connection: Close") + crlf;
     text += QStringLiteral("Cache-Control: no-cache") + crlf;
@@ -135,7 +143,8 @@ int smsPortType::ParseReply(const QByteArray& body) {
       }
       ++depthInBody;
       if (depthInBody == 1 && name == QLatin1String("Fault")) inFault = true;
-      if (inFault && name == QLatin1String("faultstring")) faultString = reader.readElementText(), --depthInBody;
+      if (inFault && name == QLatin1String("faultstring"))
+        faultString = reader.readElementText(), --depthInBody;
       else if (!inFault && depthInBody == 2 && !haveResult) {
         resultText = reader.readElementText(QXmlStreamReader::IncludeChildElements);
         haveResult = true;
@@ -147,7 +156,8 @@ int smsPortType::ParseReply(const QByteArray& body) {
     }
   }
   if (inFault)
-    throw SmsGatewayError(QStringLiteral("SOAP fault: %1").arg(faultString.isEmpty() ? QStringLiteral("?") : faultString));
+    throw SmsGatewayError(
+        QStringLiteral("SOAP fault: %1").arg(faultString.isEmpty() ? QStringLiteral("?") : faultString));
   if (reader.hasError()) throw SmsGatewayError(QStringLiteral("malformed reply: %1").arg(reader.errorString()));
   if (!haveResult) throw SmsGatewayError(QStringLiteral("reply without a result"));
   bool ok = false;

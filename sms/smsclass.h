@@ -51,8 +51,8 @@ class smsPortType {
   // values below 1 are other errors.
   int check_user(const QString& auser, const QString& apword);
   // 0 when the batch was accepted; any other value is the gateway's error.
-  int send(const QString& user, const QString& password, const QString& phonenumber, const QString& text,
-           int amount, int serverid);
+  int send(const QString& user, const QString& password, const QString& phonenumber, const QString& text, int amount,
+           int serverid);
 
   // The time-outs of each call (the HTTP client's defaults unless set).
   void SetTimeouts(int connectMs, int readMs, int totalMs);

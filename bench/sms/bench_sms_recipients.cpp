@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((name + QStringLiteral("/AddAllRecords")).toStdString().c_str(), AddAllRecords, kind)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
-    benchmark::RegisterBenchmark((name + QStringLiteral("/QueryReadsTheRows")).toStdString().c_str(), QueryReadsTheRows, kind)
+    benchmark::RegisterBenchmark((name + QStringLiteral("/QueryReadsTheRows")).toStdString().c_str(), QueryReadsTheRows,
+                                 kind)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
   }

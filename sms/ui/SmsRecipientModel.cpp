@@ -52,7 +52,8 @@ QVariant SmsRecipientModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (index.row() % 2 == 1) return QColor(0xEE, 0xEE, 0xFF);
       return {};
-    default: return {};
+    default:
+      return {};
   }
 }
 

@@ -19,19 +19,27 @@ bool IsAsciiDigit(QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char
 
 QString DefaultCarrierPrefixes(int carrier) {
   switch (carrier) {
-    case 1: return QStringLiteral("134,135,136,137,138,139,150,151,152,157,158,159,182,183,187,188,147");
-    case 2: return QStringLiteral("130,131,132,155,156,186,145");
-    case 3: return QStringLiteral("133,153,180,189");
-    default: return QString();
+    case 1:
+      return QStringLiteral("134,135,136,137,138,139,150,151,152,157,158,159,182,183,187,188,147");
+    case 2:
+      return QStringLiteral("130,131,132,155,156,186,145");
+    case 3:
+      return QStringLiteral("133,153,180,189");
+    default:
+      return QString();
   }
 }
 
 QString CarrierCaption(int carrier) {
   switch (carrier) {
-    case 1: return QStringLiteral("中国移动");
-    case 2: return QStringLiteral("中国联通");
-    case 3: return QStringLiteral("中国电信");
-    default: return QStringLiteral("其它号码");
+    case 1:
+      return QStringLiteral("中国移动");
+    case 2:
+      return QStringLiteral("中国联通");
+    case 3:
+      return QStringLiteral("中国电信");
+    default:
+      return QStringLiteral("其它号码");
   }
 }
 
@@ -83,8 +91,7 @@ TfSmsNumSet::TfSmsNumSet(int carrier, QWidget* parent) : TFbase(parent), FCarrie
 void TfSmsNumSet::FormShow() {
   TFbase::FormShow();
   TXmlIni ini(SmsConfigFileName());
-  CommaTextToListBox(lstNumber,
-                     ini.ReadString(smskeys::FilterSection(FCarrier), smskeys::FilterNumber, QString()));
+  CommaTextToListBox(lstNumber, ini.ReadString(smskeys::FilterSection(FCarrier), smskeys::FilterNumber, QString()));
   ShowPrefixCount(lblCount, lstNumber);
 }
 
@@ -94,7 +101,8 @@ void TfSmsNumSet::btnAddClick() {
     ShowMessageBox(text, QString(), QMessageBox::Information, QMessageBox::Ok, this);
     edtNum->setFocus();
   };
-  if (prefix.size() != 3 || prefix.at(0) != QLatin1Char('1') || !IsAsciiDigit(prefix.at(1)) || !IsAsciiDigit(prefix.at(2))) {
+  if (prefix.size() != 3 || prefix.at(0) != QLatin1Char('1') || !IsAsciiDigit(prefix.at(1)) ||
+      !IsAsciiDigit(prefix.at(2))) {
     refuse(QStringLiteral("请填写三个数字 如130(第一位为1)"));
     return;
   }

@@ -139,8 +139,9 @@ QGroupBox* TFsms::BuildRecipientGroup() {
   VSTreeNumber->setColumnWidth(SmsRecipientModel::NameColumn, 130);
   VSTreeNumber->setContextMenuPolicy(Qt::ActionsContextMenu);
   VSTreeNumber->addActions({actNumAdd, actNumDel, actNumClear, actNumDelSame, actDelError, actLoadAgain});
-  connect(VSTreeNumber->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) { FRecipientModel->setFocusedRow(current.isValid() ? current.row() : -1); });
+  connect(
+      VSTreeNumber->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+      [this](const QModelIndex& current) { FRecipientModel->setFocusedRow(current.isValid() ? current.row() : -1); });
   connect(FRecipientModel, &QAbstractItemModel::modelReset, this, [this] {
     FRecipientModel->setFocusedRow(VSTreeNumber->currentIndex().isValid() ? VSTreeNumber->currentIndex().row() : -1);
   });
@@ -372,25 +373,27 @@ void TFsms::FillNotice() {
               "<p align=\"left\" style=\"color:%1\">所有发送的号码都认为是有效号码,一经发送都将扣除费用,"
               "请仔细检查您发送的号码.</p><p>&nbsp;</p>")
               .arg(red);
-  html += bullets({QStringLiteral("反对宪法所确定的基本原则的；"),
-                   QStringLiteral("危害国家安全，泄露国家秘密，颠覆国家政权，破坏国家统一的；"),
-                   QStringLiteral("损坏国家荣誉和利益的； "), QStringLiteral("煽动民族仇恨、民族歧视，破坏民族团结的；"),
-                   QStringLiteral("破坏国家民族宗教政策，宣扬邪教和封建迷信的；"),
-                   QStringLiteral("散布谣言，扰乱社会秩序， 破坏社会稳定的；"),
-                   QStringLiteral("散布淫秽、色情、赌博、暴力、凶杀、恐怖或者教唆犯罪的；"),
-                   QStringLiteral("侮辱或者诽谤他人，侵害他人合法权益的；"),
-                   QStringLiteral("含有法律、行政法规禁止的其他内容的；"),
-                   QStringLiteral("信息表面文字合法，但所涉及的企业、网站、产品、服务等违反国家法律法规的；")},
-                  red);
-  html += QStringLiteral("<p>&nbsp;</p><p style=\"color:%1\">因发送违法信息被封闭的账号费用一律不予退还。</p>"
-                         "<p>&nbsp;</p>")
+  html += bullets(
+      {QStringLiteral("反对宪法所确定的基本原则的；"),
+       QStringLiteral("危害国家安全，泄露国家秘密，颠覆国家政权，破坏国家统一的；"),
+       QStringLiteral("损坏国家荣誉和利益的； "), QStringLiteral("煽动民族仇恨、民族歧视，破坏民族团结的；"),
+       QStringLiteral("破坏国家民族宗教政策，宣扬邪教和封建迷信的；"),
+       QStringLiteral("散布谣言，扰乱社会秩序， 破坏社会稳定的；"),
+       QStringLiteral("散布淫秽、色情、赌博、暴力、凶杀、恐怖或者教唆犯罪的；"),
+       QStringLiteral("侮辱或者诽谤他人，侵害他人合法权益的；"), QStringLiteral("含有法律、行政法规禁止的其他内容的；"),
+       QStringLiteral("信息表面文字合法，但所涉及的企业、网站、产品、服务等违反国家法律法规的；")},
+      red);
+  html += QStringLiteral(
+              "<p>&nbsp;</p><p style=\"color:%1\">因发送违法信息被封闭的账号费用一律不予退还。</p>"
+              "<p>&nbsp;</p>")
               .arg(red);
   html += QStringLiteral("<p style=\"color:%1\">向会员发布信息的特别注意事项：</p>").arg(blue);
-  html += bullets({QStringLiteral("对于向会员发送信息的企业，应当建立信息退订制度，当用户不愿继续收到企业所发布的信息时，"
-                                  "须将该用户手机号码从号码库里删除"),
-                   QStringLiteral("严禁向通过买卖等非法途径获得的客户资料发送信息"),
-                   QStringLiteral("每天晚上10点至次日上午8点，严禁发送营销类、广告类信息")},
-                  blue);
+  html +=
+      bullets({QStringLiteral("对于向会员发送信息的企业，应当建立信息退订制度，当用户不愿继续收到企业所发布的信息时，"
+                              "须将该用户手机号码从号码库里删除"),
+               QStringLiteral("严禁向通过买卖等非法途径获得的客户资料发送信息"),
+               QStringLiteral("每天晚上10点至次日上午8点，严禁发送营销类、广告类信息")},
+              blue);
   html += QStringLiteral("<p>&nbsp;</p></div>");
   redt1->setHtml(html);
 }

@@ -119,7 +119,7 @@ class TFsms : public QWidget {
   QAction* actRecReadContent;
   QAction* actHistroyDelete;
   QAction* actHistroyDelAll;
-  QAction* actExit;    // no effect
+  QAction* actExit;     // no effect
   QAction* actNumFadd;  // no effect
 
  protected:

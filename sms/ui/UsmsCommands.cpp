@@ -232,21 +232,30 @@ void TFsms::actSetCheckExecute() {
 
 void TFsms::actSendSMSExecute() {
   if (!FSendingAllowed) return;
-  const QString message = ComposeSmsMessage(mmoText->toPlainText(), edtSign->text(), chksign->isChecked(),
-                                            rb1->isChecked());
+  const QString message =
+      ComposeSmsMessage(mmoText->toPlainText(), edtSign->text(), chksign->isChecked(), rb1->isChecked());
   const QStringList numbers = FRecipients.ValidNumbers();
-  const SmsSendCheck check = CheckSmsSend(FConnected, message, FBannedWords, static_cast<int>(numbers.size()),
-                                          FBalance);
+  const SmsSendCheck check =
+      CheckSmsSend(FConnected, message, FBannedWords, static_cast<int>(numbers.size()), FBalance);
   switch (check.stop) {
-    case SmsSendStop::None: break;
+    case SmsSendStop::None:
+      break;
     case SmsSendStop::TooLong:
       Inform(this, check.text, QMessageBox::Critical);
       mmoText->setFocus();
       return;
-    case SmsSendStop::BannedWord: Inform(this, check.text, QMessageBox::Critical); return;
-    case SmsSendStop::OverBalance: Inform(this, check.text, QMessageBox::Warning); return;
-    case SmsSendStop::OverBatch: Inform(this, check.text, QMessageBox::Information, QString()); return;
-    default: Inform(this, check.text); return;
+    case SmsSendStop::BannedWord:
+      Inform(this, check.text, QMessageBox::Critical);
+      return;
+    case SmsSendStop::OverBalance:
+      Inform(this, check.text, QMessageBox::Warning);
+      return;
+    case SmsSendStop::OverBatch:
+      Inform(this, check.text, QMessageBox::Information, QString());
+      return;
+    default:
+      Inform(this, check.text);
+      return;
   }
   const int count = static_cast<int>(numbers.size());
   if (ShowMessageBox(SmsSendQuestion(count, message), kHint, QMessageBox::Information,

@@ -27,7 +27,7 @@ class TfsmsRule : public TFbase {
   QGroupBox* GroupBox3;
   QListWidget* lstNumber;
   QLabel* lblCount;
-  std::array<QCheckBox*, 4> chk{};     // chk1..chk4
+  std::array<QCheckBox*, 4> chk{};       // chk1..chk4
   std::array<QPushButton*, 4> BitBtn{};  // BitBtn1..BitBtn4
   QPushButton* btnDelete;
   QPushButton* btnClearNum;

@@ -19,10 +19,10 @@
 class FakeSmsGateway {
  public:
   enum class Kind {
-    Result,     // a SOAP reply whose return value is `value`
-    Fault,      // a SOAP fault with status 500
-    Garbage,    // a 200 reply whose body is no XML
-    NoAnswer,   // closes the connection without a byte
+    Result,    // a SOAP reply whose return value is `value`
+    Fault,     // a SOAP fault with status 500
+    Garbage,   // a 200 reply whose body is no XML
+    NoAnswer,  // closes the connection without a byte
   };
   struct Answer {
     Kind kind = Kind::Result;
@@ -69,8 +69,9 @@ class FakeSmsGateway {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-           "<SOAP-ENV:Body><ns1:" + operation + "Response xmlns:ns1=\"urn:server\">" + inner + "</ns1:" +
-           operation + "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+           "<SOAP-ENV:Body><ns1:" +
+           operation + "Response xmlns:ns1=\"urn:server\">" + inner + "</ns1:" + operation +
+           "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
   }
 
  private:
@@ -101,18 +102,22 @@ class FakeSmsGateway {
     std::string status = "200 OK";
     std::string body;
     switch (answer.kind) {
-      case Kind::NoAnswer: return;
+      case Kind::NoAnswer:
+        return;
       case Kind::Result:
         body = Envelope(operation, "<return xsi:type=\"xsd:int\">" + answer.value + "</return>");
         break;
       case Kind::Fault:
         status = "500 Internal Server Error";
-        body = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
-               "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault>"
-               "<faultcode>SOAP-ENV:Server</faultcode><faultstring>" + answer.value +
-               "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        body =
+            "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault>"
+            "<faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
+            answer.value + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
         break;
-      case Kind::Garbage: body = answer.value; break;
+      case Kind::Garbage:
+        body = answer.value;
+        break;
     }
     const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;

@@ -10,8 +10,8 @@
 #include "LocalHttpServer.h"
 #include "sms/smsclass.h"
 
-using vm::smsPortType;
 using vm::SmsGatewayError;
+using vm::smsPortType;
 
 namespace {
 
@@ -83,10 +83,9 @@ TEST(SmsGateway, CheckUserAndSendAnswerTable) {
       gateway.Set(operation, c.answer);
       smsPortType client = Client(gateway.Port());
       const auto call = [&] {
-        return std::string(operation) == "send"
-                   ? client.send(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("13300000000"),
-                                 QStringLiteral("hi"), 1, 1)
-                   : client.check_user(QStringLiteral("u"), QStringLiteral("p"));
+        return std::string(operation) == "send" ? client.send(QStringLiteral("u"), QStringLiteral("p"),
+                                                              QStringLiteral("13300000000"), QStringLiteral("hi"), 1, 1)
+                                                : client.check_user(QStringLiteral("u"), QStringLiteral("p"));
       };
       if (c.throws) {
         EXPECT_THROW(call(), SmsGatewayError);
@@ -119,8 +118,8 @@ TEST(SmsGateway, RefusedPortAndUnknownHostThrow) {
 }
 
 TEST(SmsGateway, ParseReplyReadsTheFirstResultOfTheBody) {
-  EXPECT_EQ(smsPortType::ParseReply(QByteArray::fromStdString(
-                FakeSmsGateway::Envelope("send", "<return>7</return><other>9</other>"))),
+  EXPECT_EQ(smsPortType::ParseReply(
+                QByteArray::fromStdString(FakeSmsGateway::Envelope("send", "<return>7</return><other>9</other>"))),
             7);
   // Another namespace prefix and a reply without type attributes.
   EXPECT_EQ(smsPortType::ParseReply("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>"

@@ -39,8 +39,8 @@ class SmsHistoryTest : public ::testing::Test {
   void AppendTwo(SmsHistory& history) {
     ASSERT_TRUE(history.Append(At("2026-03-01T09:15:00"), 2, QStringLiteral("13300000000,15300000001"),
                                QStringLiteral("【蓝栎】周五开会 & <聚餐>"), 0, QStringLiteral("管理员")));
-    ASSERT_TRUE(history.Append(At("2026-03-02T18:00:05"), 1, QStringLiteral("18900000000"),
-                               QStringLiteral("第二条"), -1, QStringLiteral("张三")));
+    ASSERT_TRUE(history.Append(At("2026-03-02T18:00:05"), 1, QStringLiteral("18900000000"), QStringLiteral("第二条"),
+                               -1, QStringLiteral("张三")));
   }
   QTemporaryDir dir;
 };
@@ -92,8 +92,8 @@ TEST_F(SmsHistoryTest, ForeignRootIsReplacedAtTheNextSend) {
   WriteAll(path(), "<?xml version=\"1.0\"?><Other><Section><Time>x</Time></Section></Other>");
   SmsHistory history(path());
   EXPECT_EQ(history.count(), 0);
-  ASSERT_TRUE(history.Append(At("2026-03-01T09:15:00"), 1, QStringLiteral("1"), QStringLiteral("c"), 0,
-                             QStringLiteral("u")));
+  ASSERT_TRUE(
+      history.Append(At("2026-03-01T09:15:00"), 1, QStringLiteral("1"), QStringLiteral("c"), 0, QStringLiteral("u")));
   const QByteArray bytes = ReadAll(path());
   EXPECT_FALSE(bytes.contains("Other"));
   EXPECT_EQ(SmsHistory(path()).count(), 1);
@@ -129,8 +129,7 @@ TEST(BannedWords, ScrambleRoundTripsAndChangesTheBytes) {
 
 TEST(BannedWords, ShippedFileHoldsOurList) {
   QStringList words;
-  ASSERT_TRUE(LoadBannedWords(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/data/sms/smsfile.dat"),
-                              &words));
+  ASSERT_TRUE(LoadBannedWords(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/data/sms/smsfile.dat"), &words));
   EXPECT_EQ(words.size(), 10);
   EXPECT_EQ(words.first(), QStringLiteral("代开发票"));
   EXPECT_TRUE(words.contains(QStringLiteral("六合彩")));

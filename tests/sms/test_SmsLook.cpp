@@ -79,10 +79,9 @@ TEST_F(SmsLookTest, Page) {
 }
 
 TEST_F(SmsLookTest, Dialogs) {
-  TXmlIni(SmsConfigFileName()).WriteString(QStringLiteral("sms_filter1"), smskeys::FilterNumber,
-                                           DefaultCarrierPrefixes(1));
-  TXmlIni(SmsConfigFileName()).WriteString(QStringLiteral("sms_filter1"), smskeys::FilterChecked,
-                                           QStringLiteral("1"));
+  TXmlIni(SmsConfigFileName())
+      .WriteString(QStringLiteral("sms_filter1"), smskeys::FilterNumber, DefaultCarrierPrefixes(1));
+  TXmlIni(SmsConfigFileName()).WriteString(QStringLiteral("sms_filter1"), smskeys::FilterChecked, QStringLiteral("1"));
   const auto look = [](QWidget* dialog, const QString& name) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));

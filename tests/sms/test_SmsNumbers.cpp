@@ -29,12 +29,12 @@ TEST(SmsNumbers, IsBadMobileNumberTable) {
       {"13312345678", "", true},                  // empty list
       {"1331234567x", "133", true},               // not all digits
       {"133-2345678", "133", true},
-      {"１３３12345678", "133", true},            // wide digits are no ASCII digits
+      {"１３３12345678", "133", true},  // wide digits are no ASCII digits
       {"13312345678", "133", false},
-      {"13312345678", " 133 ,153", false},        // items are trimmed
-      {"13312345678", "1331", true},              // only whole items count
+      {"13312345678", " 133 ,153", false},  // items are trimmed
+      {"13312345678", "1331", true},        // only whole items count
       {"31312345678", "133,313", true},
-      {"13112345678", "13,311", true},            // no substring match across items
+      {"13112345678", "13,311", true},  // no substring match across items
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsBadMobileNumber(QString::fromUtf8(c.number), QString::fromUtf8(c.prefixes)), c.bad)
@@ -52,7 +52,7 @@ TEST(SmsNumbers, CommaTextToStringListTable) {
       {"189,133,153", {"133", "153", "189"}},
       {"13", {}},
       {"1333", {}},
-      {"13,153", {"13,"}},            // a two-digit first piece ends reading after it
+      {"13,153", {"13,"}},  // a two-digit first piece ends reading after it
       {"133,", {"133"}},
       {",,,,,,,", {",,,", ",,,", ",,,"}},  // by position, and it ends
       {"133,153,1", {"133", "153"}},

@@ -42,8 +42,8 @@ TEST_P(SmsRecordsTest, AddAllTakesRecordsBelowTheViewLevel) {
   Customer("丁", "", 1);
   RecipientList list;
   list.AddNumberNode(QStringLiteral("13399999999"), kPrefixes);
-  const int added = AddNumbersFromQuery(db(), AddAllStatement(3) + QStringLiteral(" ORDER BY ClientName"), kPrefixes,
-                                        list);
+  const int added =
+      AddNumbersFromQuery(db(), AddAllStatement(3) + QStringLiteral(" ORDER BY ClientName"), kPrefixes, list);
   EXPECT_EQ(added, 3);
   QStringList rows = Rows(list);
   ASSERT_EQ(rows.size(), 4);

@@ -139,11 +139,20 @@ TEST_F(SmsWindowTest, ConnectAnswersTable) {
       {"balance again", {FakeSmsGateway::Kind::Result, "12"}, true, "12", nullptr},
       {"wrong password", {FakeSmsGateway::Kind::Result, "-2"}, false, "0", "密码错误"},
       {"zero", {FakeSmsGateway::Kind::Result, "0"}, false, "0", "其它错误"},
-      {"fault", {FakeSmsGateway::Kind::Fault, "down"}, false, nullptr,
+      {"fault",
+       {FakeSmsGateway::Kind::Fault, "down"},
+       false,
+       nullptr,
        "连接数据库有误，请检查网络正常。或者是远程服务器没有响应。"},
-      {"garbage", {FakeSmsGateway::Kind::Garbage, "???"}, false, nullptr,
+      {"garbage",
+       {FakeSmsGateway::Kind::Garbage, "???"},
+       false,
+       nullptr,
        "连接数据库有误，请检查网络正常。或者是远程服务器没有响应。"},
-      {"no answer", {FakeSmsGateway::Kind::NoAnswer, ""}, false, nullptr,
+      {"no answer",
+       {FakeSmsGateway::Kind::NoAnswer, ""},
+       false,
+       nullptr,
        "连接数据库有误，请检查网络正常。或者是远程服务器没有响应。"},
   };
   for (const auto& c : cases) {
@@ -178,8 +187,9 @@ TEST_F(SmsWindowTest, ConnectAnswersTable) {
 
 TEST_F(SmsWindowTest, RefusedPortFailsTheConnection) {
   RefusingPort refusing;
-  files.folder.write(QStringLiteral("Config.ini"),
-                     QStringLiteral("[SMS]\r\nGatewayHost=127.0.0.1\r\nGatewayPort=%1\r\n").arg(refusing.Port()).toUtf8());
+  files.folder.write(
+      QStringLiteral("Config.ini"),
+      QStringLiteral("[SMS]\r\nGatewayHost=127.0.0.1\r\nGatewayPort=%1\r\n").arg(refusing.Port()).toUtf8());
   Open();
   window->actConnect->trigger();
   EXPECT_FALSE(window->Connected());
@@ -271,8 +281,7 @@ TEST_F(SmsWindowTest, CleaningCommandsAndTheirMessages) {
   hook.clear();
   window->actLoadAgain->trigger();
   ASSERT_EQ(hook.records().size(), 1);
-  EXPECT_EQ(hook.records()[0].text,
-            QStringLiteral("检查完成。共计 2 条记录，\r\n\r\n   正确 2 条\r\n   错误 0 条 "));
+  EXPECT_EQ(hook.records()[0].text, QStringLiteral("检查完成。共计 2 条记录，\r\n\r\n   正确 2 条\r\n   错误 0 条 "));
   EXPECT_EQ(hook.records()[0].title, QString());
   // Delete the selected row, then clear.
   window->VSTreeNumber->selectionModel()->select(window->VSTreeNumber->model()->index(0, 1),
@@ -287,8 +296,8 @@ TEST_F(SmsWindowTest, CleaningCommandsAndTheirMessages) {
 TEST_F(SmsWindowTest, PrefixRuleDialogSetsTheActiveListWithoutRecheckingRows) {
   Open();
   Type(QStringLiteral("18900000003"));
-  TXmlIni(SmsConfigFileName()).WriteString(QStringLiteral("sms_filter3"), smskeys::FilterNumber,
-                                           QStringLiteral("180,189"));
+  TXmlIni(SmsConfigFileName())
+      .WriteString(QStringLiteral("sms_filter3"), smskeys::FilterNumber, QStringLiteral("180,189"));
   WhenModal<TfsmsRule>([](TfsmsRule* dialog) {
     dialog->chk[2]->click();
     dialog->btnOK->click();
@@ -553,8 +562,7 @@ TEST_F(SmsWindowTest, HistoryCommands) {
 }
 
 TEST_F(SmsWindowTest, RechargeOpensTheWebPage) {
-  files.folder.write(QStringLiteral("Config.ini"),
-                     QByteArray("[SMS]\r\nRechargeHost=pay.vomark.test\r\n"));
+  files.folder.write(QStringLiteral("Config.ini"), QByteArray("[SMS]\r\nRechargeHost=pay.vomark.test\r\n"));
   ShellHook shell;
   Open();
   window->btnSMSFull->click();

@@ -94,8 +94,9 @@ TEST_F(XmlIniTest, NamesAreCaseSensitive) {
 }
 
 TEST_F(XmlIniTest, ForeignRootReadsAsDefaultsAndIsReplacedAtTheFirstWrite) {
-  WriteAll(path(), "<?xml version=\"1.0\"?><Other><Section SectionName=\"s\"><Key KeyName=\"k\" KeyValue=\"v\"/>"
-                   "</Section></Other>");
+  WriteAll(path(),
+           "<?xml version=\"1.0\"?><Other><Section SectionName=\"s\"><Key KeyName=\"k\" KeyValue=\"v\"/>"
+           "</Section></Other>");
   {
     TXmlIni ini(path());
     EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
@@ -122,8 +123,9 @@ TEST_F(XmlIniTest, BrokenFileReadsAsEmptyAndIsReplaced) {
 }
 
 TEST_F(XmlIniTest, ForeignLineEndsAndIndentAreRead) {
-  WriteAll(path(), "<Xmlini>\n\t<Section SectionName=\"s\">\n\t\t<Key KeyName=\"k\" KeyValue=\" a b \"/>\n"
-                   "\t</Section>\n</Xmlini>");
+  WriteAll(path(),
+           "<Xmlini>\n\t<Section SectionName=\"s\">\n\t\t<Key KeyName=\"k\" KeyValue=\" a b \"/>\n"
+           "\t</Section>\n</Xmlini>");
   TXmlIni ini(path());
   EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral(" a b "));
 }
@@ -136,8 +138,8 @@ struct IntegerCase {
 
 TEST_F(XmlIniTest, ReadIntegerAndReadBool) {
   const IntegerCase cases[] = {
-      {"0x1F", 7, 31}, {"0X1f", 7, 31}, {"$1F", 7, 31}, {"42", 7, 42},   {"-3", 7, -3},
-      {"0x", 7, 7},    {"abc", 7, 7},   {"", 7, 7},     {"1.5", 7, 7},   {"0xZZ", 7, 7},
+      {"0x1F", 7, 31}, {"0X1f", 7, 31}, {"$1F", 7, 31}, {"42", 7, 42}, {"-3", 7, -3},
+      {"0x", 7, 7},    {"abc", 7, 7},   {"", 7, 7},     {"1.5", 7, 7}, {"0xZZ", 7, 7},
   };
   TXmlIni ini(path());
   for (const IntegerCase& c : cases) {
