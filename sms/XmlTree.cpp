@@ -1,8 +1,9 @@
 #include "sms/XmlTree.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
+
+#include "platform/SaveFile.h"
 
 namespace vm {
 
@@ -196,12 +197,10 @@ QByteArray XmlDocument::serialize() const {
 }
 
 bool XmlDocument::save(const QString& fileName, QString* error) const {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(serialize()) < 0 || !file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  QString reason;
+  if (SaveWholeFile(fileName, serialize(), &reason)) return true;
+  if (error) *error = reason;
+  return false;
 }
 
 }  // namespace vm

@@ -50,8 +50,8 @@ class XmlDocument {
   // The readable layout, UTF-8. A document without a root is the
   // declaration alone.
   QByteArray serialize() const;
-  // Writes serialize() through a save file, so a failed write leaves the
-  // old file as it was.
+  // Writes serialize() so that a failed write (a full disk) leaves the old
+  // file as it was.
   bool save(const QString& fileName, QString* error = nullptr) const;
 
  private:

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "platform/ui/MessageBox.h"
 #include "sms/SmsNumbers.h"
+#include "sms/XmlIni.h"
 
 namespace vm {
 
@@ -22,6 +24,14 @@ void CommaTextToListBox(QListWidget* box, const QString& text) {
 
 void ShowPrefixCount(QLabel* label, const QListWidget* box) {
   label->setText(QStringLiteral("共有 %1 段").arg(box->count()));
+}
+
+bool SaveSmsSettings(TXmlIni& ini, QWidget* parent) {
+  QString error;
+  if (ini.Save(&error)) return true;
+  ShowMessageBox(QStringLiteral("短信设置无法保存：%1").arg(error), QStringLiteral("提示"), QMessageBox::Critical,
+                 QMessageBox::Ok, parent);
+  return false;
 }
 
 void DeleteSelectedLines(QListWidget* box) { qDeleteAll(box->selectedItems()); }

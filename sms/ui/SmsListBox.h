@@ -6,8 +6,14 @@
 
 class QLabel;
 class QListWidget;
+class QWidget;
 
 namespace vm {
+
+class TXmlIni;
+
+// Writes the settings file now; a failure is told in a box. False then.
+bool SaveSmsSettings(TXmlIni& ini, QWidget* parent);
 
 // ListBoxToCommaText: the items in list order joined by ",".
 QString ListBoxToCommaText(const QListWidget* box);

@@ -116,11 +116,9 @@ void TfSmsNumSet::btnAddClick() {
 }
 
 void TfSmsNumSet::btnOKClick() {
-  {
-    TXmlIni ini(SmsConfigFileName());
-    ini.WriteString(smskeys::FilterSection(FCarrier), smskeys::FilterNumber, ListBoxToCommaText(lstNumber));
-  }
-  accept();
+  TXmlIni ini(SmsConfigFileName());
+  ini.WriteString(smskeys::FilterSection(FCarrier), smskeys::FilterNumber, ListBoxToCommaText(lstNumber));
+  if (SaveSmsSettings(ini, this)) accept();
 }
 
 }  // namespace vm

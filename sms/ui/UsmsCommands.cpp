@@ -32,6 +32,7 @@
 #include "sms/SmsRecords.h"
 #include "sms/SmsSend.h"
 #include "sms/XmlIni.h"
+#include "sms/ui/SmsListBox.h"
 #include "sms/ui/SmsRecipientModel.h"
 #include "sms/ui/USmsConfig.h"
 #include "sms/ui/Usms.h"
@@ -84,6 +85,7 @@ void TFsms::actSMSConfigExecute() {
         ini.WriteString(smskeys::Config, smskeys::Password, QString());
         ini.WriteBool(smskeys::Config, smskeys::Remember, false);
       }
+      SaveSmsSettings(ini, this);
     }
     FData.User = name;
     FData.Password = password;

@@ -110,11 +110,11 @@ void TfsmsRule::btnClearNumClick() {
 }
 
 void TfsmsRule::btnOKClick() {
-  FResult = ListBoxToCommaText(lstNumber);
-  {
-    TXmlIni ini(SmsConfigFileName());
-    ini.WriteString(smskeys::FilterAll, smskeys::FilterNumber, FResult);
-  }
+  const QString list = ListBoxToCommaText(lstNumber);
+  TXmlIni ini(SmsConfigFileName());
+  ini.WriteString(smskeys::FilterAll, smskeys::FilterNumber, list);
+  if (!SaveSmsSettings(ini, this)) return;
+  FResult = list;
   accept();
 }
 

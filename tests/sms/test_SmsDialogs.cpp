@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "../support/FailingWrites.h"
 #include "../support/ProgramFolder.h"
 #include "platform/ui/MessageBox.h"
 #include "sms/XmlIni.h"
@@ -193,6 +194,34 @@ TEST_F(SmsDialogTest, RuleDialogClearUnticksEveryCarrier) {
   dialog->btnOK->click();
   EXPECT_EQ(Read(QStringLiteral("sms_filter_all"), QStringLiteral("sms_filter_number")), QString());
   delete dialog.data();
+}
+
+TEST_F(SmsDialogTest, AFailedSaveIsToldAndKeepsTheDialogOpen) {
+  Write(QStringLiteral("sms_filter_all"), QStringLiteral("sms_filter_number"), QStringLiteral("133"));
+  QPointer<TfsmsRule> rule = new TfsmsRule;
+  rule->show();
+  QPointer<TfSmsNumSet> carrier = new TfSmsNumSet(3);
+  carrier->show();
+  rule->lstNumber->clear();
+  carrier->btnDefault->click();
+  {
+    vmtest::FailingWrites full;
+    ASSERT_TRUE(full.active());
+    rule->btnOK->click();
+    carrier->btnOK->click();
+  }
+  ASSERT_EQ(hook.records().size(), 2);
+  for (const MessageBoxRecord& record : hook.records()) {
+    EXPECT_TRUE(record.text.startsWith(QStringLiteral("短信设置无法保存："))) << record.text.toStdString();
+    EXPECT_EQ(record.icon, QMessageBox::Critical);
+  }
+  ASSERT_TRUE(rule && carrier);
+  EXPECT_TRUE(rule->isVisible());
+  EXPECT_TRUE(carrier->isVisible());
+  EXPECT_EQ(rule->Result(), QString());
+  EXPECT_EQ(Read(QStringLiteral("sms_filter_all"), QStringLiteral("sms_filter_number")), QStringLiteral("133"));
+  delete rule.data();
+  delete carrier.data();
 }
 
 TEST_F(SmsDialogTest, SingleNumberDialogWantsACompleteNumber) {

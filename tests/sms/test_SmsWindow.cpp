@@ -20,6 +20,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "../support/FailingWrites.h"
 #include "LocalHttpServer.h"
 #include "SmsWindowFixture.h"
 #include "dialogs/PromptTimeout.h"
@@ -388,6 +389,25 @@ TEST_F(SmsWindowTest, SendingABatch) {
   EXPECT_EQ(history[0].User, QStringLiteral("管理员"));
   EXPECT_EQ(window->VSTreeRecord->topLevelItemCount(), 1);
   EXPECT_EQ(window->grp3->title(), QStringLiteral("共有 1 条发送记录"));
+}
+
+TEST_F(SmsWindowTest, AHistoryThatCannotBeSavedIsTold) {
+  Open();
+  Connect(5);
+  Type(QStringLiteral("13300000001"));
+  window->mmoText->setPlainText(QStringLiteral("hi"));
+  gateway.SetResult("send", 0);
+  hook.queueAnswer(QMessageBox::Yes);
+  {
+    vmtest::FailingWrites full;
+    ASSERT_TRUE(full.active());
+    window->btnSendSMS->click();
+  }
+  ASSERT_EQ(hook.records().size(), 3);
+  EXPECT_EQ(hook.records()[1].text, QStringLiteral("发送成功"));
+  EXPECT_TRUE(hook.records()[2].text.startsWith(QStringLiteral("发送记录无法保存：")))
+      << hook.records()[2].text.toStdString();
+  EXPECT_TRUE(History().empty());
 }
 
 TEST_F(SmsWindowTest, FailedSendsAreReportedAndStored) {

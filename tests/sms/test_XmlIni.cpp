@@ -176,3 +176,27 @@ TEST_F(XmlIniTest, ASectionHoldingAnotherElementWithTheKeyNameGetsNoSecondKey) {
 }
 
 }  // namespace
+
+#include "../support/FailingWrites.h"
+
+namespace {
+TEST_F(XmlIniTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+  {
+    TXmlIni ini(path());
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("old"));
+  }
+  const QByteArray before = ReadAll(path());
+  TXmlIni ini(path());
+  ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new"));
+  QString error;
+  bool saved = true;
+  {
+    vmtest::FailingWrites full;
+    ASSERT_TRUE(full.active());
+    saved = ini.Save(&error);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(ReadAll(path()), before);
+}
+}  // namespace
