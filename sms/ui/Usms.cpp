@@ -134,6 +134,7 @@ QGroupBox* TFsms::BuildRecipientGroup() {
   VSTreeNumber->setUniformRowHeights(true);
   VSTreeNumber->setSelectionMode(QAbstractItemView::ExtendedSelection);
   VSTreeNumber->setSelectionBehavior(QAbstractItemView::SelectRows);
+  VSTreeNumber->header()->setMinimumSectionSize(16);
   VSTreeNumber->setColumnWidth(SmsRecipientModel::MarkerColumn, 22);
   VSTreeNumber->setColumnWidth(SmsRecipientModel::NumberColumn, 150);
   VSTreeNumber->setColumnWidth(SmsRecipientModel::NameColumn, 130);

@@ -6,6 +6,7 @@
 
 #include "../support/QtPrinters.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -27,6 +28,7 @@
 #include "platform/Gbk.h"
 #include "platform/Shell.h"
 #include "sms/SmsHistory.h"
+#include "sms/ui/SmsRecipientModel.h"
 #include "sms/ui/USmsConfig.h"
 #include "sms/ui/Usms.h"
 #include "sms/ui/UsmsAddNumber.h"
@@ -269,6 +271,30 @@ TEST_F(SmsWindowTest, TypedNumbersAndTheRecipientCaption) {
   for (const rTreeData& row : window->Recipients().rows()) invalid.push_back(row.Invalid);
   EXPECT_EQ(invalid, (std::vector<bool>{false, false, true, true}));
   EXPECT_EQ(window->VSTreeNumber->model()->rowCount(), 4);
+}
+
+TEST_F(SmsWindowTest, RecipientTreeShowsMarksFocusAndTint) {
+  Open();
+  QAbstractItemModel* model = window->VSTreeNumber->model();
+  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  Type(QStringLiteral("13300000001,bad,15300000002"));
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->headerData(SmsRecipientModel::NumberColumn, Qt::Horizontal), QStringLiteral("号码"));
+  EXPECT_EQ(model->headerData(SmsRecipientModel::NameColumn, Qt::Horizontal), QStringLiteral("姓名"));
+  EXPECT_EQ(window->VSTreeNumber->columnWidth(SmsRecipientModel::MarkerColumn), 22);
+  const auto icon = [&](int row, int column) {
+    return model->data(model->index(row, column), Qt::DecorationRole).value<QIcon>().cacheKey();
+  };
+  EXPECT_EQ(icon(0, SmsRecipientModel::NumberColumn), SmsRecipientModel::ValidIcon().cacheKey());
+  EXPECT_EQ(icon(1, SmsRecipientModel::NumberColumn), SmsRecipientModel::InvalidIcon().cacheKey());
+  EXPECT_FALSE(model->data(model->index(0, 0), Qt::BackgroundRole).isValid());
+  EXPECT_EQ(model->data(model->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(0xEE, 0xEE, 0xFF));
+  EXPECT_FALSE(model->data(model->index(2, SmsRecipientModel::MarkerColumn), Qt::DecorationRole).isValid());
+  window->VSTreeNumber->setCurrentIndex(model->index(2, SmsRecipientModel::NumberColumn));
+  EXPECT_EQ(icon(2, SmsRecipientModel::MarkerColumn), SmsRecipientModel::FocusIcon().cacheKey());
+  EXPECT_FALSE(model->data(model->index(0, SmsRecipientModel::MarkerColumn), Qt::DecorationRole).isValid());
+  window->btnNumClear->click();
+  EXPECT_EQ(model->rowCount(), 0);
 }
 
 TEST_F(SmsWindowTest, CleaningCommandsAndTheirMessages) {
