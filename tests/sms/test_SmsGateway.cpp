@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include "FakeSmsGateway.h"
 #include "LocalHttpServer.h"
+#include "core/ConfigFile.h"
+#include "platform/IniFile.h"
 #include "sms/smsclass.h"
 
 using vm::SmsGatewayError;
@@ -127,6 +131,28 @@ TEST(SmsGateway, ParseReplyReadsTheFirstResultOfTheBody) {
             -2);
   EXPECT_THROW(smsPortType::ParseReply(QByteArray::fromStdString(FakeSmsGateway::Envelope("send", ""))),
                SmsGatewayError);
+}
+
+TEST(SmsGatewaySettings, ConfigIniNamesTheHostsWithTheMakersSiteAsDefault) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Config.ini"));
+  {
+    const vm::IniFile empty(path);
+    const vm::SmsGatewayAddress address = vm::ReadSmsGatewayAddress(empty);
+    EXPECT_EQ(address.host, QUrl(vm::MakerWebSite).host());
+    EXPECT_EQ(address.port, 80);
+    EXPECT_EQ(vm::SmsRechargeAddress(empty), QStringLiteral("http://") + QUrl(vm::MakerWebSite).host() +
+                                                 QStringLiteral("/pay/order.php?LocalNumber=10"));
+  }
+  vm::IniFile ini(path);
+  ASSERT_TRUE(ini.writeString(QStringLiteral("SMS"), QStringLiteral("GatewayHost"), QStringLiteral("sms.vomark.test")));
+  ASSERT_TRUE(ini.writeInteger(QStringLiteral("SMS"), QStringLiteral("GatewayPort"), 8080));
+  ASSERT_TRUE(
+      ini.writeString(QStringLiteral("SMS"), QStringLiteral("RechargeHost"), QStringLiteral("pay.vomark.test")));
+  const vm::SmsGatewayAddress address = vm::ReadSmsGatewayAddress(ini);
+  EXPECT_EQ(address.host, QStringLiteral("sms.vomark.test"));
+  EXPECT_EQ(address.port, 8080);
+  EXPECT_EQ(vm::SmsRechargeAddress(ini), QStringLiteral("http://pay.vomark.test/pay/order.php?LocalNumber=10"));
 }
 
 }  // namespace
