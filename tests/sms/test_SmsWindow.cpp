@@ -24,6 +24,7 @@
 #include "../support/FailingWrites.h"
 #include "LocalHttpServer.h"
 #include "SmsWindowFixture.h"
+#include "controls/Splitter.h"
 #include "dialogs/PromptTimeout.h"
 #include "platform/Gbk.h"
 #include "platform/Shell.h"
@@ -605,6 +606,31 @@ TEST_F(SmsWindowTest, HistoryCommands) {
   EXPECT_EQ(window->VSTreeRecord->topLevelItemCount(), 0);
   EXPECT_EQ(window->grp3->title(), QStringLiteral("共有 0 条发送记录"));
   EXPECT_EQ(History().size(), 0u);
+}
+
+TEST_F(SmsWindowTest, WideWindowsGiveTheLeftColumnPartOfTheExtraWidth) {
+  Open();
+  const int least = window->pnlLeft->minimumSizeHint().width();
+  for (const int width : {1100, 1500, 1900}) {
+    window->resize(width, 700);
+    QCoreApplication::processEvents();
+    const int half = (width - 822) / 2;
+    if (half > 50) EXPECT_EQ(window->spl1->sizes().value(0), qMax(least, half - 50)) << width;
+  }
+  EXPECT_GT(window->spl1->sizes().value(0), least);
+}
+
+TEST_F(SmsWindowTest, ShowingAgainReadsTheSettingsAndHistoryAgain) {
+  Open();
+  EXPECT_EQ(window->VSTreeRecord->topLevelItemCount(), 0);
+  SmsHistory(SmsHistoryFileName())
+      .Append(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 1, QStringLiteral("13300000001"), QStringLiteral("c"), 0,
+              QStringLiteral("u"));
+  TXmlIni(SmsConfigFileName()).WriteString(smskeys::FilterAll, smskeys::FilterNumber, QStringLiteral("189"));
+  window->hide();
+  window->show();
+  EXPECT_EQ(window->VSTreeRecord->topLevelItemCount(), 1);
+  EXPECT_EQ(window->PrefixList(), QStringLiteral("189"));
 }
 
 TEST_F(SmsWindowTest, RechargeOpensTheWebPage) {
