@@ -1,0 +1,46 @@
+#include "sms/SmsRecords.h"
+
+#include "core/ClientRecords.h"
+#include "platform/Query.h"
+#include "sms/SmsNumbers.h"
+
+namespace vm {
+
+QString AddAllStatement(int viewLevel) {
+  return QStringLiteral("SELECT %1,%2 FROM CLIENTINFO where (RangeEdit < %3)")
+      .arg(QStringLiteral("ClientName"), QStringLiteral("MobileTel"))
+      .arg(viewLevel);
+}
+
+int AddNumbersFromQuery(Database& db, const QString& sql, const QString& prefixList, RecipientList& list) {
+  Query query(db);
+  query.open(sql);
+  const int mobile = query.columnIndex(QStringLiteral("MobileTel"));
+  const int name = query.columnIndex(QStringLiteral("ClientName"));
+  if (mobile < 0 || name < 0) {
+    // Let the query name the missing column.
+    query.value(mobile < 0 ? QStringLiteral("MobileTel") : QStringLiteral("ClientName"));
+  }
+  const MobilePrefixes prefixes(prefixList);
+  int added = 0;
+  while (query.next()) {
+    list.AddNumberNode(query.value(mobile).toString(), prefixes, query.value(name).toString());
+    ++added;
+  }
+  return added;
+}
+
+int AddSelectedRecords(Database& db, const QStringList& clientIds, const QString& prefixList, RecipientList& list) {
+  const MobilePrefixes prefixes(prefixList);
+  int added = 0;
+  for (const QString& id : clientIds) {
+    QString name;
+    QString mobile;
+    if (!GetClientNameMobile(db, id, name, mobile)) continue;
+    list.AddNumberNode(mobile, prefixes, name);
+    ++added;
+  }
+  return added;
+}
+
+}  // namespace vm

@@ -1,0 +1,65 @@
+#pragma once
+// INI-style settings (sections of named keys with text values) kept in an
+// XML file: root `Xmlini`, one `Section` (SectionName) per section, one
+// `Key` (KeyName, KeyValue) per key, in the order they were made. Names are
+// case-sensitive. A store is opened, used for a few keys and freed; freeing
+// writes the file back whether anything changed or not.
+
+#include <QString>
+
+#include "sms/XmlTree.h"
+
+namespace vm {
+
+class TXmlIni {
+ public:
+  explicit TXmlIni(const QString& fileName);
+  ~TXmlIni();  // saves; a failed save is left for Save() callers to see
+  TXmlIni(const TXmlIni&) = delete;
+  TXmlIni& operator=(const TXmlIni&) = delete;
+
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+  void WriteString(const QString& section, const QString& key, const QString& value);
+  // "0x1F" (three characters or more) and "$1F" are hexadecimal; a text
+  // that is no number gives the default.
+  int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+  bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+  void WriteBool(const QString& section, const QString& key, bool value);
+
+  // Writes the file; a document whose root is not `Xmlini` is first
+  // replaced by an empty `Xmlini` root.
+  bool Save(QString* error = nullptr);
+  void Clear() { FDocument.clear(); }
+
+  const QString& FileName() const { return FFileName; }
+  const XmlDocument& Document() const { return FDocument; }
+
+ private:
+  const XmlElement* FindSection(const QString& section) const;
+  XmlElement* EnsureSection(const QString& section);
+
+  QString FFileName;
+  XmlDocument FDocument;
+};
+
+// The SMS settings file: program folder + "sms/smsConfig.xml", its folder
+// made when missing.
+QString SmsConfigFileName();
+
+// Sections and keys of the SMS settings file.
+namespace smskeys {
+inline const QString Config = QStringLiteral("sms_config");
+inline const QString Name = QStringLiteral("sms_name");
+inline const QString Password = QStringLiteral("sms_password");
+inline const QString Remember = QStringLiteral("sms_rem");
+inline const QString Sign = QStringLiteral("sms_sign");
+inline const QString SignPos = QStringLiteral("sms_signpos");
+inline const QString IsSign = QStringLiteral("sms_issign");
+inline const QString FilterAll = QStringLiteral("sms_filter_all");
+inline const QString FilterNumber = QStringLiteral("sms_filter_number");
+inline const QString FilterChecked = QStringLiteral("sms_filter_checked");
+// "sms_filter1" .. "sms_filter4" for carriers 1 to 4.
+QString FilterSection(int carrier);
+}  // namespace smskeys
+
+}  // namespace vm

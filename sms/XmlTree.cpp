@@ -1,0 +1,206 @@
+#include "sms/XmlTree.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include "platform/SaveFile.h"
+
+namespace vm {
+
+namespace {
+
+const char kLineEnd[] = "\r\n";
+
+// Escapes for attribute values and element text. Line breaks and tabs are
+// written as character references so they survive a reader's normalisation.
+QString Escape(const QString& text, bool attribute) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar ch : text) {
+    switch (ch.unicode()) {
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '"':
+        if (attribute)
+          out += QLatin1String("&quot;");
+        else
+          out += ch;
+        break;
+      case '\r':
+        out += QLatin1String("&#13;");
+        break;
+      case '\n':
+        if (attribute)
+          out += QLatin1String("&#10;");
+        else
+          out += ch;
+        break;
+      case '\t':
+        if (attribute)
+          out += QLatin1String("&#9;");
+        else
+          out += ch;
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out;
+}
+
+void WriteElement(const XmlElement& element, int depth, QString& out) {
+  const QString indent(depth * 2, QLatin1Char(' '));
+  out += indent + QLatin1Char('<') + element.name;
+  for (const auto& [name, value] : element.attributes)
+    out += QLatin1Char(' ') + name + QLatin1String("=\"") + Escape(value, true) + QLatin1Char('"');
+  if (element.children.empty()) {
+    if (element.text.isEmpty())
+      out += QLatin1String("/>");
+    else
+      out += QLatin1Char('>') + Escape(element.text, false) + QLatin1String("</") + element.name + QLatin1Char('>');
+    out += QLatin1String(kLineEnd);
+    return;
+  }
+  out += QLatin1Char('>') + QLatin1String(kLineEnd);
+  for (const XmlElement& child : element.children) WriteElement(child, depth + 1, out);
+  out += indent + QLatin1String("</") + element.name + QLatin1Char('>') + QLatin1String(kLineEnd);
+}
+
+bool ReadElement(QXmlStreamReader& reader, XmlElement& element) {
+  element.name = reader.name().toString();
+  for (const QXmlStreamAttribute& attr : reader.attributes())
+    element.attributes.append({attr.qualifiedName().toString(), attr.value().toString()});
+  QString text;
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement: {
+        XmlElement child;
+        if (!ReadElement(reader, child)) return false;
+        element.children.push_back(std::move(child));
+        break;
+      }
+      case QXmlStreamReader::Characters:
+        text += reader.text();
+        break;
+      case QXmlStreamReader::EndElement:
+        // The layout's line breaks around children are no text of the element.
+        if (element.children.empty()) element.text = text;
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QString XmlElement::attribute(const QString& attrName, bool* found) const {
+  for (const auto& [name, value] : attributes) {
+    if (name == attrName) {
+      if (found) *found = true;
+      return value;
+    }
+  }
+  if (found) *found = false;
+  return QString();
+}
+
+bool XmlElement::hasAttribute(const QString& attrName) const {
+  bool found = false;
+  attribute(attrName, &found);
+  return found;
+}
+
+void XmlElement::setAttribute(const QString& attrName, const QString& value) {
+  for (auto& entry : attributes) {
+    if (entry.first == attrName) {
+      entry.second = value;
+      return;
+    }
+  }
+  attributes.append({attrName, value});
+}
+
+const XmlElement* XmlElement::child(const QString& childName) const {
+  for (const XmlElement& element : children)
+    if (element.name == childName) return &element;
+  return nullptr;
+}
+
+XmlElement* XmlElement::child(const QString& childName) {
+  return const_cast<XmlElement*>(static_cast<const XmlElement*>(this)->child(childName));
+}
+
+QString XmlElement::childText(const QString& childName) const {
+  const XmlElement* element = child(childName);
+  return element ? element->text : QString();
+}
+
+XmlElement& XmlElement::appendChild(const QString& childName) {
+  children.push_back(XmlElement{});
+  children.back().name = childName;
+  return children.back();
+}
+
+void XmlDocument::clear() {
+  m_root = XmlElement{};
+  m_hasRoot = false;
+}
+
+void XmlDocument::resetRoot(const QString& rootName) {
+  clear();
+  m_root.name = rootName;
+  m_hasRoot = true;
+}
+
+bool XmlDocument::parse(const QByteArray& bytes, QString* error) {
+  clear();
+  QXmlStreamReader reader(bytes);
+  while (!reader.atEnd()) {
+    if (reader.readNext() == QXmlStreamReader::StartElement) {
+      XmlElement root;
+      if (!ReadElement(reader, root)) break;
+      // Whatever follows the root must still be well-formed.
+      while (!reader.atEnd()) reader.readNext();
+      if (reader.hasError()) break;
+      m_root = std::move(root);
+      m_hasRoot = true;
+      return true;
+    }
+  }
+  if (error) *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+  return false;
+}
+
+bool XmlDocument::load(const QString& fileName, QString* error) {
+  clear();
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  return parse(file.readAll(), error);
+}
+
+QByteArray XmlDocument::serialize() const {
+  QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + QLatin1String(kLineEnd);
+  if (m_hasRoot) WriteElement(m_root, 0, out);
+  return out.toUtf8();
+}
+
+bool XmlDocument::save(const QString& fileName, QString* error) const {
+  QString reason;
+  if (SaveWholeFile(fileName, serialize(), &reason)) return true;
+  if (error) *error = reason;
+  return false;
+}
+
+}  // namespace vm

@@ -1,0 +1,352 @@
+// The commands of the SMS page: the gateway account and connection,
+// collecting and cleaning recipients, sending, and the history.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "core/AppState.h"
+#include "core/ConfigFile.h"
+#include "core/DataModule.h"
+#include "core/PasswordScramble.h"
+#include "core/ProgramOptions.h"
+#include "dialogs/MainWindowServices.h"
+#include "dialogs/PromptTimeout.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+#include "platform/ui/MessageBox.h"
+#include "sms/SmsHistory.h"
+#include "sms/SmsRecords.h"
+#include "sms/SmsSend.h"
+#include "sms/XmlIni.h"
+#include "sms/ui/SmsListBox.h"
+#include "sms/ui/SmsRecipientModel.h"
+#include "sms/ui/USmsConfig.h"
+#include "sms/ui/Usms.h"
+#include "sms/ui/UsmsAddNumber.h"
+#include "sms/ui/UsmsRule.h"
+
+namespace vm {
+
+namespace {
+const QString kHint = QStringLiteral("提示");
+
+void Inform(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMessageBox::Information,
+            const QString& title = kHint) {
+  ShowMessageBox(text, title, icon, QMessageBox::Ok, parent);
+}
+}  // namespace
+
+template <class Change>
+void TFsms::ChangeRecipients(Change change) {
+  FRecipientModel->beginChange();
+  try {
+    change();
+  } catch (...) {
+    FRecipientModel->endChange();
+    ShowRecipientCount();
+    throw;
+  }
+  FRecipientModel->endChange();
+  ShowRecipientCount();
+}
+
+// --- account and connection --------------------------------------------
+
+void TFsms::actSMSConfigExecute() {
+  QPointer<TFSmsConfig> dialog = new TFSmsConfig(this);
+  dialog->edtName->setText(FData.User);
+  const bool ok = dialog->exec() == QDialog::Accepted && dialog;
+  if (ok) {
+    const QString name = dialog->edtName->text().trimmed();
+    const QString password = dialog->edtPword->text().trimmed();
+    {
+      TXmlIni ini(SmsConfigFileName());
+      if (dialog->chk1->isChecked()) {
+        FRemember = true;
+        ini.WriteString(smskeys::Config, smskeys::Name, name);
+        ini.WriteString(smskeys::Config, smskeys::Password, EncodePassword(password));
+        ini.WriteBool(smskeys::Config, smskeys::Remember, true);
+      } else {
+        ini.WriteString(smskeys::Config, smskeys::Name, QString());
+        ini.WriteString(smskeys::Config, smskeys::Password, QString());
+        ini.WriteBool(smskeys::Config, smskeys::Remember, false);
+      }
+      SaveSmsSettings(ini, this);
+    }
+    FData.User = name;
+    FData.Password = password;
+    edtuser->setText(name);
+  }
+  delete dialog.data();
+}
+
+void TFsms::actConnectExecute() {
+  if (!FRemember) actSMSConfigExecute();
+  int result = 0;
+  try {
+    smsPortType gateway(GatewayAddress());
+    result = gateway.check_user(FData.User, FData.Password);
+  } catch (const SmsGatewayError&) {
+    SetConnectedState(false);
+    FBalance = 0;
+    Inform(this, QStringLiteral("连接数据库有误，请检查网络正常。或者是远程服务器没有响应。"));
+    return;
+  }
+  if (result >= 1) {
+    FBalance = result;
+    edtbalance->setText(QString::number(result));
+    SetConnectedState(true);
+    return;
+  }
+  SetConnectedState(false);
+  edtbalance->setText(QStringLiteral("0"));
+  FBalance = 0;
+  Inform(this, result == SmsWrongPassword ? QStringLiteral("密码错误")
+               : result == SmsNoSuchUser  ? QStringLiteral("无此用户")
+                                          : QStringLiteral("其它错误"));
+}
+
+void TFsms::actDisConnectExecute() { SetConnectedState(false); }
+
+void TFsms::actSMSFullExecute() { ShellOpen(SmsRechargeAddress(IniFile(ConfigFilePath(ProgramFolder())))); }
+
+// --- adding recipients -------------------------------------------------
+
+void TFsms::actAddAllExecute() {
+  if (!CurrentUserIsSystem) {
+    SetPromptTimeout(ProgramOptions.PromptSeconds);
+    Inform(this, QStringLiteral("非管理员不能添加全部记录"));
+    return;
+  }
+  if (!DM || !DM->ADOCM) return;
+  try {
+    ChangeRecipients([&] { AddNumbersFromQuery(*DM->ADOCM, AddAllStatement(CurrentRange), FPrefixList, FRecipients); });
+  } catch (const DbError& error) {
+    Inform(this, error.message(), QMessageBox::Critical);
+  }
+}
+
+void TFsms::actAddViewExecute() {
+  if (!DM || !DM->ADOCM || !DM->QryViewClient || !DM->QryViewClient->isOpen()) return;
+  try {
+    const QString sql = DM->QryViewClient->sql();
+    ChangeRecipients([&] { AddNumbersFromQuery(*DM->ADOCM, sql, FPrefixList, FRecipients); });
+  } catch (const DbError& error) {
+    Inform(this, error.message(), QMessageBox::Critical);
+  }
+}
+
+void TFsms::actAddSelectExecute() {
+  if (!DM || !DM->ADOCM) return;
+  try {
+    const QStringList ids = FServices.selectedIds();
+    ChangeRecipients([&] { AddSelectedRecords(*DM->ADOCM, ids, FPrefixList, FRecipients); });
+  } catch (const DbError& error) {
+    Inform(this, error.message(), QMessageBox::Critical);
+  }
+}
+
+void TFsms::actNumAddTextExecute() {
+  const QStringList numbers = SplitTypedNumbers(mmoNumber->toPlainText());
+  ChangeRecipients([&] {
+    for (const QString& number : numbers) FRecipients.AddNumberNode(number, FPrefixList);
+  });
+}
+
+void TFsms::actNumAddExecute() {
+  QPointer<TFsmsAddNumber> dialog = new TFsmsAddNumber(this);
+  const bool ok = dialog->exec() == QDialog::Accepted && dialog;
+  const QString number = ok ? dialog->edtNumber->text().remove(QLatin1Char('_')) : QString();
+  delete dialog.data();
+  if (!ok) return;
+  if (IsBadMobileNumber(number, FPrefixList)) {
+    Inform(this, QStringLiteral("输入的号码不正确"), QMessageBox::Critical);
+    return;
+  }
+  ChangeRecipients([&] { FRecipients.AddNumberNode(number, FPrefixList); });
+}
+
+// --- cleaning ------------------------------------------------------------
+
+void TFsms::actNumDelExecute() {
+  QList<int> rows;
+  for (const QModelIndex& index : VSTreeNumber->selectionModel()->selectedRows()) rows << index.row();
+  if (rows.isEmpty()) return;
+  ChangeRecipients([&] { FRecipients.removeRows(rows); });
+}
+
+void TFsms::actNumClearExecute() {
+  ChangeRecipients([&] { FRecipients.clear(); });
+}
+
+void TFsms::actNumDelSameExecute() {
+  const int before = FRecipients.count();
+  int deleted = 0;
+  ChangeRecipients([&] { deleted = FRecipients.DeleteSame(); });
+  Inform(this, QStringLiteral("原有 %1 条记录,现删除 %2 条重复记录,有效记录 %3 条.")
+                   .arg(before)
+                   .arg(deleted)
+                   .arg(FRecipients.count()));
+}
+
+void TFsms::actDelErrorExecute() {
+  const int before = FRecipients.count();
+  int deleted = 0;
+  ChangeRecipients([&] { deleted = FRecipients.DeleteErrors(); });
+  Inform(this, QStringLiteral("原有 %1 条记录,现删除 %2 条无效记录,有效记录 %3 条.")
+                   .arg(before)
+                   .arg(deleted)
+                   .arg(FRecipients.count()));
+}
+
+void TFsms::actLoadAgainExecute() {
+  int valid = 0;
+  ChangeRecipients([&] { valid = FRecipients.Recheck(FPrefixList); });
+  Inform(this,
+         QStringLiteral("检查完成。共计 %1 条记录，\r\n\r\n   正确 %2 条\r\n   错误 %3 条 ")
+             .arg(FRecipients.count())
+             .arg(valid)
+             .arg(FRecipients.count() - valid),
+         QMessageBox::Information, QString());
+}
+
+void TFsms::actSetCheckExecute() {
+  QPointer<TfsmsRule> dialog = new TfsmsRule(this);
+  if (dialog->exec() == QDialog::Accepted && dialog) FPrefixList = dialog->Result();
+  delete dialog.data();
+}
+
+// --- sending ---------------------------------------------------------------
+
+void TFsms::actSendSMSExecute() {
+  if (!FSendingAllowed) return;
+  const QString message =
+      ComposeSmsMessage(mmoText->toPlainText(), edtSign->text(), chksign->isChecked(), rb1->isChecked());
+  const QStringList numbers = FRecipients.ValidNumbers();
+  const SmsSendCheck check =
+      CheckSmsSend(FConnected, message, FBannedWords, static_cast<int>(numbers.size()), FBalance);
+  switch (check.stop) {
+    case SmsSendStop::None:
+      break;
+    case SmsSendStop::TooLong:
+      Inform(this, check.text, QMessageBox::Critical);
+      mmoText->setFocus();
+      return;
+    case SmsSendStop::BannedWord:
+      Inform(this, check.text, QMessageBox::Critical);
+      return;
+    case SmsSendStop::OverBalance:
+      Inform(this, check.text, QMessageBox::Warning);
+      return;
+    case SmsSendStop::OverBatch:
+      Inform(this, check.text, QMessageBox::Information, QString());
+      return;
+    default:
+      Inform(this, check.text);
+      return;
+  }
+  const int count = static_cast<int>(numbers.size());
+  if (ShowMessageBox(SmsSendQuestion(count, message), kHint, QMessageBox::Information,
+                     QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
+    return;
+
+  FData.Amount = count;
+  FData.Numbers = numbers.join(QLatin1Char(','));
+  FData.Text = message;
+  actSendSMS->setEnabled(false);
+  actSendSMS->setText(QStringLiteral("正在发送"));
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  int result = 0;
+  bool raised = false;
+  try {
+    smsPortType gateway(GatewayAddress());
+    result = gateway.send(FData.User, FData.Password, FData.Numbers, FData.Text, count, 1);
+  } catch (const SmsGatewayError&) {
+    raised = true;
+  }
+  actSendSMS->setEnabled(true);
+  actSendSMS->setText(QStringLiteral("立即发送"));
+
+  if (raised) {
+    Inform(this, QStringLiteral("未知错误。"), QMessageBox::Critical);
+  } else if (result == 0) {
+    Inform(this, QStringLiteral("发送成功"));
+    FBalance -= count;
+    edtbalance->setText(QString::number(FBalance));
+  } else {
+    Inform(this, QStringLiteral("未知错误,错误返回码 %1").arg(result), QMessageBox::Critical);
+  }
+  // A call that raised is stored as failed (-1); 0 means sent.
+  AppendHistory(count, FData.Numbers, message, raised ? -1 : result);
+}
+
+// --- history ---------------------------------------------------------------
+
+void TFsms::LoadHistory() {
+  FHistory->Load();
+  ShowHistory();
+}
+
+void TFsms::ShowHistory() {
+  VSTreeRecord->clear();
+  const auto rows = FHistory->Rows();
+  QList<QTreeWidgetItem*> items;
+  for (const FieldRecord& row : rows) {
+    auto* item = new QTreeWidgetItem({row.Time, row.Amount, row.Content, row.Phone, row.User});
+    for (int column = 0; column < 5; ++column) item->setToolTip(column, item->text(column));
+    items << item;
+  }
+  VSTreeRecord->addTopLevelItems(items);
+  grp3->setTitle(QStringLiteral("共有 %1 条发送记录").arg(rows.size()));
+}
+
+void TFsms::AppendHistory(int amount, const QString& numbers, const QString& message, int state) {
+  QString error;
+  if (!FHistory->Append(Clock::currentDateTime(), amount, numbers, message, state, CurrentUserName, &error))
+    Inform(this, QStringLiteral("发送记录无法保存：%1").arg(error), QMessageBox::Critical);
+  ShowHistory();
+}
+
+int TFsms::FocusedHistoryRow() const {
+  QTreeWidgetItem* item = VSTreeRecord->currentItem();
+  return item ? VSTreeRecord->indexOfTopLevelItem(item) : -1;
+}
+
+void TFsms::actRecReadNumberExecute() {
+  if (QTreeWidgetItem* item = VSTreeRecord->currentItem()) mmoNumber->setPlainText(item->text(3));
+}
+
+void TFsms::actRecReadContentExecute() {
+  if (QTreeWidgetItem* item = VSTreeRecord->currentItem()) mmoText->setPlainText(item->text(2));
+}
+
+void TFsms::actHistroyDeleteExecute() {
+  const int row = FocusedHistoryRow();
+  if (row < 0) return;
+  FHistory->RemoveRow(row);  // a failed save is left unreported, as asked of this command
+  ShowHistory();
+}
+
+void TFsms::actHistroyDelAllExecute() {
+  if (ShowMessageBox(QStringLiteral("当前操作会删除全部发送记录，是否要确认操作？"), QString(), QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
+    return;
+  FHistory->Clear();
+  ShowHistory();
+}
+
+}  // namespace vm

@@ -1,0 +1,202 @@
+// The XML settings store: the file layout byte for byte, name matching,
+// number reading, and what happens to missing and foreign files.
+
+#include <gtest/gtest.h>
+
+#include "../support/QtPrinters.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "sms/XmlIni.h"
+
+using vm::TXmlIni;
+
+namespace {
+
+QByteArray Golden(const QString& name) {
+  QFile file(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/tests/sms/data/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+class XmlIniTest : public ::testing::Test {
+ protected:
+  QString path() const { return dir.filePath(QStringLiteral("smsConfig.xml")); }
+  QTemporaryDir dir;
+};
+
+TEST_F(XmlIniTest, WritesTheLayoutByteForByte) {
+  {
+    TXmlIni ini(path());
+    ini.WriteString(QStringLiteral("sms_config"), QStringLiteral("sms_name"), QStringLiteral("旧"));
+    ini.WriteBool(QStringLiteral("sms_config"), QStringLiteral("sms_rem"), true);
+    ini.WriteString(QStringLiteral("sms_filter_all"), QStringLiteral("sms_filter_number"), QStringLiteral("133,153"));
+    // Rewriting a key keeps its place.
+    ini.WriteString(QStringLiteral("sms_config"), QStringLiteral("sms_name"), QStringLiteral("张三&<李\""));
+  }
+  EXPECT_EQ(ReadAll(path()), Golden(QStringLiteral("smsConfig-golden.xml")));
+}
+
+TEST_F(XmlIniTest, ReadsTheGoldenFileBack) {
+  WriteAll(path(), Golden(QStringLiteral("smsConfig-golden.xml")));
+  TXmlIni ini(path());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("sms_config"), QStringLiteral("sms_name"), QStringLiteral("x")),
+            QStringLiteral("张三&<李\""));
+  EXPECT_TRUE(ini.ReadBool(QStringLiteral("sms_config"), QStringLiteral("sms_rem"), false));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("sms_filter_all"), QStringLiteral("sms_filter_number"), {}),
+            QStringLiteral("133,153"));
+}
+
+TEST_F(XmlIniTest, MissingFileGivesDefaultsAndIsWrittenWhenOnlyRead) {
+  {
+    TXmlIni ini(path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("sms_config"), QStringLiteral("sms_name"), QStringLiteral("默认")),
+              QStringLiteral("默认"));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("sms_config"), QStringLiteral("sms_rem"), false));
+    EXPECT_FALSE(QFile::exists(path()));
+  }
+  EXPECT_EQ(ReadAll(path()), Golden(QStringLiteral("xmlini-empty.xml")));
+}
+
+TEST_F(XmlIniTest, EmptyValueIsNotTheDefault) {
+  TXmlIni ini(path());
+  ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QString());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QString());
+}
+
+TEST_F(XmlIniTest, NamesAreCaseSensitive) {
+  {
+    TXmlIni ini(path());
+    ini.WriteString(QStringLiteral("sec"), QStringLiteral("key"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("SEC"), QStringLiteral("key"), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("sec"), QStringLiteral("KEY"), QStringLiteral("3"));
+  }
+  TXmlIni ini(path());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("sec"), QStringLiteral("key"), {}), QStringLiteral("1"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("SEC"), QStringLiteral("key"), {}), QStringLiteral("2"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("sec"), QStringLiteral("KEY"), {}), QStringLiteral("3"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Sec"), QStringLiteral("key"), QStringLiteral("none")),
+            QStringLiteral("none"));
+  ASSERT_TRUE(ini.Document().hasRoot());
+  EXPECT_EQ(ini.Document().root().children.size(), 2u);
+}
+
+TEST_F(XmlIniTest, ForeignRootReadsAsDefaultsAndIsReplacedAtTheFirstWrite) {
+  WriteAll(path(),
+           "<?xml version=\"1.0\"?><Other><Section SectionName=\"s\"><Key KeyName=\"k\" KeyValue=\"v\"/>"
+           "</Section></Other>");
+  {
+    TXmlIni ini(path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("n"), QStringLiteral("1"));
+  }
+  EXPECT_EQ(ReadAll(path()), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Xmlini>\r\n"
+                                        "  <Section SectionName=\"s\">\r\n    <Key KeyName=\"n\" KeyValue=\"1\"/>\r\n"
+                                        "  </Section>\r\n</Xmlini>\r\n"));
+}
+
+TEST_F(XmlIniTest, ForeignRootOnlyReadIsSavedAsAnEmptyStore) {
+  WriteAll(path(), "<Other/>");
+  { TXmlIni ini(path()); }
+  EXPECT_EQ(ReadAll(path()), Golden(QStringLiteral("xmlini-empty.xml")));
+}
+
+TEST_F(XmlIniTest, BrokenFileReadsAsEmptyAndIsReplaced) {
+  WriteAll(path(), "<Xmlini><Section SectionName=\"s\">");
+  {
+    TXmlIni ini(path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+  }
+  EXPECT_EQ(ReadAll(path()), Golden(QStringLiteral("xmlini-empty.xml")));
+}
+
+TEST_F(XmlIniTest, ForeignLineEndsAndIndentAreRead) {
+  WriteAll(path(),
+           "<Xmlini>\n\t<Section SectionName=\"s\">\n\t\t<Key KeyName=\"k\" KeyValue=\" a b \"/>\n"
+           "\t</Section>\n</Xmlini>");
+  TXmlIni ini(path());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral(" a b "));
+}
+
+struct IntegerCase {
+  const char* stored;
+  int defaultValue;
+  int expected;
+};
+
+TEST_F(XmlIniTest, ReadIntegerAndReadBool) {
+  const IntegerCase cases[] = {
+      {"0x1F", 7, 31}, {"0X1f", 7, 31}, {"$1F", 7, 31}, {"42", 7, 42}, {"-3", 7, -3},
+      {"0x", 7, 7},    {"abc", 7, 7},   {"", 7, 7},     {"1.5", 7, 7}, {"0xZZ", 7, 7},
+  };
+  TXmlIni ini(path());
+  for (const IntegerCase& c : cases) {
+    ini.WriteString(QStringLiteral("n"), QStringLiteral("v"), QString::fromUtf8(c.stored));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("n"), QStringLiteral("v"), c.defaultValue), c.expected) << c.stored;
+  }
+  const struct {
+    const char* stored;
+    bool defaultValue;
+    bool expected;
+  } bools[] = {{"2", false, true}, {"0", true, false}, {"1", false, true}, {"abc", true, true}, {"abc", false, false}};
+  for (const auto& c : bools) {
+    ini.WriteString(QStringLiteral("b"), QStringLiteral("v"), QString::fromUtf8(c.stored));
+    EXPECT_EQ(ini.ReadBool(QStringLiteral("b"), QStringLiteral("v"), c.defaultValue), c.expected) << c.stored;
+  }
+  EXPECT_TRUE(ini.ReadBool(QStringLiteral("b"), QStringLiteral("missing"), true));
+}
+
+TEST_F(XmlIniTest, TextSurvivesAWriteAndARead) {
+  const QString values[] = {QStringLiteral("蓝栎短信 签名"), QStringLiteral("a\r\nb\tc"), QStringLiteral("'\"&<>")};
+  {
+    TXmlIni ini(path());
+    for (int i = 0; i < 3; ++i) ini.WriteString(QStringLiteral("t"), QString::number(i), values[i]);
+  }
+  TXmlIni ini(path());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ini.ReadString(QStringLiteral("t"), QString::number(i), {}), values[i]);
+}
+
+TEST_F(XmlIniTest, ASectionHoldingAnotherElementWithTheKeyNameGetsNoSecondKey) {
+  WriteAll(path(), "<Xmlini><Section SectionName=\"s\"><Note KeyName=\"k\"/></Section></Xmlini>");
+  TXmlIni ini(path());
+  ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+}  // namespace
+
+#include "../support/FailingWrites.h"
+
+namespace {
+TEST_F(XmlIniTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+  {
+    TXmlIni ini(path());
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("old"));
+  }
+  const QByteArray before = ReadAll(path());
+  TXmlIni ini(path());
+  ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new"));
+  QString error;
+  bool saved = true;
+  {
+    vmtest::FailingWrites full;
+    ASSERT_TRUE(full.active());
+    saved = ini.Save(&error);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(ReadAll(path()), before);
+}
+}  // namespace
