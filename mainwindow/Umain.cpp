@@ -150,7 +150,7 @@ void TFmain::ApplyRights() {
   actGDeleteNullRecord->setEnabled(mayDelete);
   actGClearTextColor->setEnabled(mayDelete);
   FGridRowDeleteAllowed = CheckRight(CurrentRightModule, 104, false);
-  FContactRowDeleteAllowed = CheckRight(CurrentRightModule, 113, false);
+  FContactRowDeleteAllowed = CheckRight(CurrentRightModule, 114, false);
 }
 
 void TFmain::InitMainWindow() {

@@ -218,7 +218,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* actGDeleteNullRecord;
   QAction* actGClearTextColor;
   bool FGridRowDeleteAllowed = false;     // right 104
-  bool FContactRowDeleteAllowed = false;  // right 113
+  bool FContactRowDeleteAllowed = false;  // right 114
 
  signals:
   // The close went through: the program ends (RunMainWindow quits on it).

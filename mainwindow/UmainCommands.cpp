@@ -15,6 +15,7 @@
 #include "dialogs/Uxinput.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/RecordEditor.h"
+#include "sms/ui/Usms.h"
 
 #include <QAction>
 #include <QMenu>
@@ -59,6 +60,8 @@ void TFmain::registerForms() {
                     [](QWidget* owner) -> QWidget* { return Fmain ? new TFSeach(*Fmain, owner) : nullptr; });
   RegisterFormClass(TFEmployee::staticMetaObject,
                     [](QWidget* owner) -> QWidget* { return DM && DM->ADOCM ? new TFEmployee(owner) : nullptr; });
+  RegisterFormClass(TFsms::staticMetaObject,
+                    [](QWidget* owner) -> QWidget* { return Fmain ? new TFsms(*Fmain, owner) : nullptr; });
   RegisterFormClass(TFRepair::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFRepair(*DM->ADOCM, owner);
@@ -111,6 +114,7 @@ void TFmain::buildCommands() {
   mnuTool->addSeparator();
   mnuTool->addAction(BXItemToolRepair);
 
+  setSmsFormClass(&TFsms::staticMetaObject);
   connect(FClientView, &ClientView::customSortRequested, this, [this] { ShowSortOrderDialog(*this, this); });
 
   // The grid's pop-up starts with the record commands.

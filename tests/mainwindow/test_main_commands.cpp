@@ -176,9 +176,8 @@ TEST_P(MainCommandsTest, SmsTabIsForAdministratorsAndKeepsOnePage) {
   });
   loginKind(UserKind::WithoutRight, 0);
   showWindow();
-  EXPECT_FALSE(window->TabCtlMenu->isVisibleTo(window.get()));  // nothing to switch to yet
-  window->setSmsFormClass(&QLabel::staticMetaObject);
   EXPECT_TRUE(window->TabCtlMenu->isVisibleTo(window.get()));
+  window->setSmsFormClass(&QLabel::staticMetaObject);
 
   window->TabCtlMenu->setCurrentIndex(1);
   ASSERT_EQ(boxes.records().size(), 1);

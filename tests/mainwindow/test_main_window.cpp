@@ -211,14 +211,15 @@ TEST_P(MainWindowTest, CommandsFollowTheUsersRights) {
     QList<int> categories;
     bool deleteRecords;  // 104
     bool gridRowDelete;  // 104: the grid deletes through the record editor
-    bool contactDelete;  // 113
+    bool contactDelete;  // 114
     bool moveGroups;     // 133
   } cases[] = {
       {"nothing", {}, false, false, false, false},
       {"delete only", {104}, true, true, false, false},
-      {"edit records and contacts", {103, 113}, false, false, true, false},
+      {"edit records and contacts", {103, 113}, false, false, false, false},
+      {"delete contacts", {114}, false, false, true, false},
       {"move groups", {133}, false, false, false, true},
-      {"all four", {103, 104, 113, 133}, true, true, true, true},
+      {"all four", {103, 104, 114, 133}, true, true, true, true},
   };
   int n = 0;
   for (const auto& c : cases) {
