@@ -1,0 +1,214 @@
+#include "core/ExportRecords.h"
+
+#include "core/ClientQuery.h"
+#include "core/GroupTree.h"
+#include "platform/Query.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace vm {
+
+namespace {
+
+// SQLite keeps dates as text: "yyyy-MM-dd", with " hh:mm:ss[.zzz]" or
+// "Thh:mm:ss[.zzz]"; anything else is kept as the database holds it.
+QVariant dateFromText(const QVariant& raw, bool dateOnly) {
+  if (raw.isNull() || raw.typeId() != QMetaType::QString) return raw;
+  QString t = raw.toString().trimmed();
+  if (t.isEmpty()) return QVariant();
+  if (t.size() > 10 && t[10] == QLatin1Char(' ')) t[10] = QLatin1Char('T');
+  const QDateTime dt =
+      t.size() == 10 ? QDate::fromString(t, Qt::ISODate).startOfDay() : QDateTime::fromString(t, Qt::ISODateWithMs);
+  if (!dt.isValid()) return raw;
+  return dateOnly ? QVariant(dt.date()) : QVariant(dt);
+}
+
+QString inPlaceholders(qsizetype n) {
+  QStringList marks;
+  marks.reserve(n);
+  for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+  return marks.join(QLatin1Char(','));
+}
+
+// "(CLASSID IN (1,2)) OR (CLASSID IN (...))", at most kKeysPerList a list.
+QString groupCondition(const QList<int>& ids) {
+  QStringList lists;
+  for (qsizetype i = 0; i < ids.size(); i += ExportRecords::kKeysPerList) {
+    QStringList keys;
+    for (qsizetype j = i; j < ids.size() && j < i + ExportRecords::kKeysPerList; ++j) keys << QString::number(ids[j]);
+    lists << QStringLiteral("(CLASSID IN (%1))").arg(keys.join(QLatin1Char(',')));
+  }
+  return lists.join(QStringLiteral(" OR "));
+}
+
+}  // namespace
+
+ExportRecords::ExportRecords(Database& conn, ExportSelection selection, QStringList fields)
+    : m_conn(conn), m_sel(std::move(selection)), m_fields(std::move(fields)) {}
+
+ExportRecords::~ExportRecords() = default;
+
+QString ExportRecords::VisibleRecordsSql(Database& conn, const Session& session) {
+  rCatalogData all;
+  all.IsSystem = 1;
+  all.Kind = KindAllRecords;
+  return BuildClientQuery(conn, all, session);
+}
+
+void ExportRecords::open() {
+  m_open = false;
+  m_total = 0;
+  m_position = 0;
+  m_query.reset();
+  m_current.clear();
+  QString sql;
+  switch (m_sel.scope) {
+    case ExportScope::All:
+      sql = VisibleRecordsSql(m_conn, m_sel.session) + m_sel.orderBy;
+      break;
+    case ExportScope::View:
+      // No node opened: the grid is empty.
+      if (m_sel.viewSql.trimmed().isEmpty()) return;
+      sql = m_sel.viewSql + m_sel.orderBy;
+      break;
+    case ExportScope::Groups: {
+      if (m_sel.groupIds.isEmpty()) return;
+      QList<int> ids = m_sel.groupIds;
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      // Each record once, however many of the checked groups hold it.
+      sql = QStringLiteral("SELECT * FROM (") + VisibleRecordsSql(m_conn, m_sel.session) +
+            QStringLiteral(") V WHERE V.ClientID IN (SELECT CID FROM CLASSRECORD WHERE ") + groupCondition(ids) +
+            QStringLiteral(")") + m_sel.orderBy;
+      break;
+    }
+    case ExportScope::Selected: {
+      m_visibleSql = VisibleRecordsSql(m_conn, m_sel.session);
+      m_ids.clear();
+      QSet<QString> seen;
+      for (const QString& id : m_sel.selectedIds)
+        if (!id.isEmpty() && !seen.contains(id)) {
+          seen.insert(id);
+          m_ids << id;
+        }
+      m_total = static_cast<int>(m_ids.size());
+      m_nextChunk = 0;
+      m_chunkIds.clear();
+      m_chunkRows.clear();
+      m_inChunk = 0;
+      m_open = true;
+      return;
+    }
+  }
+  m_total = QueryScalar(m_conn, QStringLiteral("SELECT COUNT(*) FROM (") + SplitOrderBy(sql) +
+                                    QStringLiteral(") vm_count"))
+                .toInt();
+  openQuery(sql, m_fields);
+  m_open = true;
+}
+
+void ExportRecords::openQuery(const QString& sql, const QStringList& fields, const QVariantList& params) {
+  m_query = std::make_unique<Query>(m_conn);
+  m_query->open(sql, params);
+  const std::vector<Database::ColumnKind> kinds = m_query->columnKinds();
+  m_columns.clear();
+  m_kinds.clear();
+  for (const QString& f : fields) {
+    const int c = m_query->columnIndex(f);
+    if (c < 0) throw DbError(QStringLiteral("没有字段 %1").arg(f), sql);
+    m_columns.push_back(c);
+    m_kinds.push_back(static_cast<int>(kinds[c]));
+  }
+}
+
+QVariantList ExportRecords::readRow() const {
+  QVariantList row;
+  row.reserve(static_cast<qsizetype>(m_columns.size()));
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    const QVariant raw = m_query->value(m_columns[i]);
+    switch (static_cast<Database::ColumnKind>(m_kinds[i])) {
+      case Database::ColumnKind::DateText:
+        row << dateFromText(raw, true);
+        break;
+      case Database::ColumnKind::DateTimeText:
+        row << dateFromText(raw, false);
+        break;
+      case Database::ColumnKind::Integer:
+        row << (raw.isNull() ? QVariant() : QVariant(raw.toLongLong()));
+        break;
+      case Database::ColumnKind::Plain:
+        row << (raw.isNull() ? QVariant() : raw);
+        break;
+    }
+  }
+  return row;
+}
+
+bool ExportRecords::next() {
+  if (!m_open) return false;
+  if (m_sel.scope == ExportScope::Selected) return nextSelected();
+  if (!m_query || !m_query->next()) {
+    m_query.reset();
+    m_open = false;
+    return false;
+  }
+  m_current = readRow();
+  ++m_position;
+  return true;
+}
+
+// The selection is read in lists of kKeysPerList IDs: first as the
+// "所有记录" node shows them, then the rest through the grid's statement
+// (a public record, a record found in another node). Rows come back in
+// selection order; an ID neither shows is skipped.
+void ExportRecords::loadChunk() {
+  m_chunkIds = m_ids.mid(m_nextChunk, kKeysPerList);
+  m_nextChunk += static_cast<int>(m_chunkIds.size());
+  m_inChunk = 0;
+  m_chunkRows.clear();
+  auto read = [this](const QString& base, const QStringList& ids) {
+    if (ids.isEmpty() || base.trimmed().isEmpty()) return;
+    QVariantList params;
+    for (const QString& id : ids) params << id;
+    openQuery(QStringLiteral("SELECT * FROM (") + base + QStringLiteral(") V WHERE V.ClientID IN (") +
+                  inPlaceholders(ids.size()) + QStringLiteral(")"),
+              QStringList{QStringLiteral("ClientID")} + m_fields, params);
+    while (m_query->next()) {
+      QVariantList row = readRow();
+      const QString id = row.takeFirst().toString();
+      if (!m_chunkRows.contains(id)) m_chunkRows.insert(id, row);
+    }
+    m_query.reset();
+  };
+  read(m_visibleSql, m_chunkIds);
+  QStringList missing;
+  for (const QString& id : m_chunkIds)
+    if (!m_chunkRows.contains(id)) missing << id;
+  if (m_sel.viewSql != m_visibleSql) read(m_sel.viewSql, missing);
+}
+
+bool ExportRecords::nextSelected() {
+  for (;;) {
+    if (m_inChunk >= m_chunkIds.size()) {
+      if (m_nextChunk >= m_ids.size()) {
+        m_open = false;
+        return false;
+      }
+      loadChunk();
+      continue;
+    }
+    const QString id = m_chunkIds[m_inChunk++];
+    ++m_position;
+    auto found = m_chunkRows.constFind(id);
+    if (found == m_chunkRows.constEnd()) continue;
+    m_current = *found;
+    return true;
+  }
+}
+
+bool ClientTableEmpty(Database& conn) {
+  return !QueryScalar(conn, QStringLiteral("SELECT TOP 1 ClientID FROM CLIENTINFO")).isValid();
+}
+
+}  // namespace vm
