@@ -8,8 +8,9 @@ namespace vm {
 QList<ExportField> LoadExportFields(Database& conn) {
   QList<ExportField> fields;
   Query q(conn);
-  q.open(QStringLiteral("SELECT DisplayName,OldFieldName,IsExport,FieldID FROM VIEWCFG WHERE (IsExportView = 0) AND "
-                        "(TableName = 'CLIENTINFO')  ORDER BY ViewSort ASC"));
+  q.open(
+      QStringLiteral("SELECT DisplayName,OldFieldName,IsExport,FieldID FROM VIEWCFG WHERE (IsExportView = 0) AND "
+                     "(TableName = 'CLIENTINFO')  ORDER BY ViewSort ASC"));
   while (q.next()) {
     const QVariant flag = q.value(QStringLiteral("IsExport"));
     fields.append({q.text(QStringLiteral("DisplayName")), q.text(QStringLiteral("OldFieldName")),

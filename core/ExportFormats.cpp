@@ -41,15 +41,27 @@ QString CommaTextQuote(const QString& text) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray CommaTextLine(const QStringList& texts) {
-  QString line;
-  for (qsizetype i = 0; i < texts.size(); ++i) {
-    if (i) line += QLatin1Char(',');
-    line += CommaTextQuote(texts[i]);
+void AppendCommaTextPiece(QString* line, QStringView text, bool first) {
+  if (!first) *line += QLatin1Char(',');
+  *line += QLatin1Char('"');
+  qsizetype from = 0;
+  for (qsizetype q = text.indexOf(u'"'); q >= 0; q = text.indexOf(u'"', from)) {
+    *line += text.mid(from, q + 1 - from);
+    *line += QLatin1Char('"');
+    from = q + 1;
   }
-  line += QLatin1String("\r\n");
-  return ToGbk(line);
+  *line += text.mid(from);
+  *line += QLatin1Char('"');
 }
+
+QString CommaTextLineText(const QStringList& texts) {
+  QString line;
+  for (qsizetype i = 0; i < texts.size(); ++i) AppendCommaTextPiece(&line, texts[i], i == 0);
+  line += QLatin1String("\r\n");
+  return line;
+}
+
+QByteArray CommaTextLine(const QStringList& texts) { return ToGbk(CommaTextLineText(texts)); }
 
 QByteArray EmailListPiece(const QString& address) {
   if (address.isEmpty()) return {};

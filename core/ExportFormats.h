@@ -33,6 +33,11 @@ QString ExportFieldText(const QVariant& value, bool remark);
 QString CommaTextQuote(const QString& text);
 // One line of the comma text: the quoted texts joined by ",", CR LF, GBK.
 QByteArray CommaTextLine(const QStringList& texts);
+// The same line before it is encoded.
+QString CommaTextLineText(const QStringList& texts);
+// Appends one quoted piece of such a line to *line, after a "," unless it
+// is the first.
+void AppendCommaTextPiece(QString* line, QStringView text, bool first);
 
 // One address of the e-mail list: "address;" in GBK; empty for an empty
 // address.

@@ -11,17 +11,45 @@ namespace vm {
 
 namespace {
 
+int digits(QStringView t, qsizetype at, qsizetype n) {
+  int v = 0;
+  for (qsizetype i = at; i < at + n; ++i) {
+    const char16_t c = t[i].unicode();
+    if (c < u'0' || c > u'9') return -1;
+    v = v * 10 + (c - u'0');
+  }
+  return v;
+}
+
 // SQLite keeps dates as text: "yyyy-MM-dd", with " hh:mm:ss[.zzz]" or
-// "Thh:mm:ss[.zzz]"; anything else is kept as the database holds it.
+// "Thh:mm:ss[.zzz]" (read digit by digit: a large export reads many);
+// anything else is kept as the database holds it.
 QVariant dateFromText(const QVariant& raw, bool dateOnly) {
   if (raw.isNull() || raw.typeId() != QMetaType::QString) return raw;
-  QString t = raw.toString().trimmed();
+  const QString text = raw.toString();
+  const QStringView t = QStringView(text).trimmed();
   if (t.isEmpty()) return QVariant();
-  if (t.size() > 10 && t[10] == QLatin1Char(' ')) t[10] = QLatin1Char('T');
-  const QDateTime dt =
-      t.size() == 10 ? QDate::fromString(t, Qt::ISODate).startOfDay() : QDateTime::fromString(t, Qt::ISODateWithMs);
-  if (!dt.isValid()) return raw;
-  return dateOnly ? QVariant(dt.date()) : QVariant(dt);
+  if (t.size() < 10 || t[4] != u'-' || t[7] != u'-') return raw;
+  const QDate date(digits(t, 0, 4), digits(t, 5, 2), digits(t, 8, 2));
+  if (!date.isValid()) return raw;
+  QTime time(0, 0);
+  if (t.size() > 10) {
+    if (t.size() < 19 || (t[10] != u' ' && t[10] != u'T') || t[13] != u':' || t[16] != u':') return raw;
+    int ms = 0;
+    if (t.size() > 19) {
+      if (t[19] != u'.' || t.size() > 23) return raw;
+      const QStringView frac = t.mid(20);
+      ms = digits(frac, 0, frac.size());
+      for (qsizetype i = frac.size(); i < 3; ++i) ms *= 10;
+      if (ms < 0) return raw;
+    }
+    time = QTime(digits(t, 11, 2), digits(t, 14, 2), digits(t, 17, 2), ms);
+    if (!time.isValid()) return raw;
+  }
+  if (dateOnly) return date;
+  // The wall-clock time as stored; a local time would consult the time zone
+  // for every value.
+  return QDateTime(date, time, Qt::UTC);
 }
 
 QString inPlaceholders(qsizetype n) {
@@ -101,9 +129,9 @@ void ExportRecords::open() {
       return;
     }
   }
-  m_total = QueryScalar(m_conn, QStringLiteral("SELECT COUNT(*) FROM (") + SplitOrderBy(sql) +
-                                    QStringLiteral(") vm_count"))
-                .toInt();
+  m_total =
+      QueryScalar(m_conn, QStringLiteral("SELECT COUNT(*) FROM (") + SplitOrderBy(sql) + QStringLiteral(") vm_count"))
+          .toInt();
   openQuery(sql, m_fields);
   m_open = true;
 }

@@ -2,13 +2,14 @@
 
 #include "core/ExportFormats.h"
 #include "platform/Database.h"
+#include "platform/Gbk.h"
 #include "platform/SpreadsheetWriter.h"
 
 #include <QSaveFile>
 
 namespace vm {
 
-ExportRun::ExportRun(Database& conn, ExportPlan plan) : m_conn(conn), m_plan(std::move(plan)) {}
+ExportRun::ExportRun(Database& conn, ExportPlan plan) : m_conn(conn), m_plan(std::move(plan)), m_gbk(GbkEncoder()) {}
 
 ExportRun::~ExportRun() {
   if (m_file) m_file->cancelWriting();
@@ -31,10 +32,26 @@ bool ExportRun::fail(const QString& message) {
 }
 
 bool ExportRun::write(const QByteArray& bytes) {
+  // Lines are gathered and written in large pieces.
+  m_pending += bytes;
+  return m_pending.size() < kWriteChunk || flushPending();
+}
+
+bool ExportRun::writeText(QStringView text) {
+  // Encoded straight into the pending bytes.
+  const qsizetype at = m_pending.size();
+  m_pending.resize(at + m_gbk.requiredSpace(text.size()));
+  char* end = m_gbk.appendToBuffer(m_pending.data() + at, text);
+  m_pending.resize(end - m_pending.constData());
+  return m_pending.size() < kWriteChunk || flushPending();
+}
+
+bool ExportRun::flushPending() {
+  if (m_pending.isEmpty()) return true;
   // A buffered write that failed shows in error() only.
-  if (bytes.isEmpty() || (m_file->write(bytes) == bytes.size() && m_file->error() == QFileDevice::NoError))
-    return true;
-  return fail(QStringLiteral("无法写入文件 %1: %2").arg(m_plan.path, m_file->errorString()));
+  const bool ok = m_file->write(m_pending) == m_pending.size() && m_file->error() == QFileDevice::NoError;
+  m_pending.truncate(0);  // keeps its capacity
+  return ok || fail(QStringLiteral("无法写入文件 %1: %2").arg(m_plan.path, m_file->errorString()));
 }
 
 bool ExportRun::start() {
@@ -89,16 +106,18 @@ bool ExportRun::step() {
   const qsizetype n = m_remark.size();
   switch (m_plan.kind) {
     case ExportKind::EmailList: {
-      const QByteArray piece = EmailListPiece(ExportValueText(m_records->value(0)));
+      const QString address = ExportValueText(m_records->value(0));
+      const QByteArray piece = address.isEmpty() ? QByteArray() : m_gbk.encode(address + QLatin1Char(';'));
       if (!write(piece)) return false;
       if (!piece.isEmpty()) ++m_written;
       break;
     }
     case ExportKind::CommaText: {
-      QStringList texts;
-      texts.reserve(n);
-      for (qsizetype i = 0; i < n; ++i) texts << ExportFieldText(m_records->value(static_cast<int>(i)), m_remark[i]);
-      if (!write(CommaTextLine(texts))) return false;
+      m_line.resize(0);  // keeps its capacity from line to line
+      for (qsizetype i = 0; i < n; ++i)
+        AppendCommaTextPiece(&m_line, ExportFieldText(m_records->value(static_cast<int>(i)), m_remark[i]), i == 0);
+      m_line += QLatin1String("\r\n");
+      if (!writeText(m_line)) return false;
       ++m_written;
       break;
     }
@@ -128,6 +147,7 @@ bool ExportRun::finish() {
   }
   if (!m_file) return true;
   if (m_plan.kind == ExportKind::EmailList && !m_emptyTable && !write(QByteArrayLiteral("\r\n"))) return false;
+  if (!flushPending()) return false;
   // commit() does not fail for a last flush that could not write.
   if (!m_file->flush() || m_file->error() != QFileDevice::NoError || !m_file->commit()) {
     const QString error = m_file->errorString();
@@ -149,6 +169,5 @@ bool ExportRun::stop() {
   }
   return true;
 }
-
 
 }  // namespace vm

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringEncoder>
 
 #include <memory>
 
@@ -52,8 +53,8 @@ class ExportRun {
   // rows so far. The result is finish()'s for the workbook, else true.
   bool stop();
 
-  int done() const { return m_done; }    // progress: records (or selected IDs) looked at
-  int total() const { return m_total; }  // progress maximum
+  int done() const { return m_done; }        // progress: records (or selected IDs) looked at
+  int total() const { return m_total; }      // progress maximum
   int written() const { return m_written; }  // records written; addresses for EmailList
   bool failed() const { return m_failed; }
   QString errorString() const { return m_error; }
@@ -62,6 +63,9 @@ class ExportRun {
  private:
   bool fail(const QString& message);
   bool write(const QByteArray& bytes);
+  bool writeText(QStringView text);
+  bool flushPending();
+  static constexpr qsizetype kWriteChunk = 256 * 1024;
 
   Database& m_conn;
   ExportPlan m_plan;
@@ -69,6 +73,9 @@ class ExportRun {
   std::unique_ptr<QSaveFile> m_file;
   std::unique_ptr<SpreadsheetWriter> m_book;
   QList<bool> m_remark;  // per field: a note field
+  QStringEncoder m_gbk;
+  QByteArray m_pending;  // text not yet handed to the file
+  QString m_line;
   bool m_emptyTable = false;
   bool m_more = false;
   bool m_failed = false;

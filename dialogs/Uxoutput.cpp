@@ -194,13 +194,14 @@ void TFxoutput::ChangePage(int FromPage, int ToPage) {
 void TFxoutput::ListBoxFileClick() {
   switch (ListBoxFile->currentRow()) {
     case 1:
-      LabelRead->setText(Lines(QStringLiteral(
-          "把本通讯录中的记录导出至\r以逗号为分隔符的文本文件中,\r后涰名可以为 .txt 或 .csv 。")));
+      LabelRead->setText(
+          Lines(QStringLiteral("把本通讯录中的记录导出至\r以逗号为分隔符的文本文件中,\r后涰名可以为 .txt 或 .csv 。")));
       FExportKind = 4;
       break;
     case 2:
-      LabelRead->setText(Lines(QStringLiteral(
-          "把本通讯录中的联系人的电子邮件地址导出成以\";\"为间隔的Txt文件\r\n后涰名为 .txt, 此文件可以用记事本打开。")));
+      LabelRead->setText(
+          Lines(QStringLiteral("把本通讯录中的联系人的电子邮件地址导出成以\";\"为间隔的Txt文件\r\n后涰名为 .txt, "
+                               "此文件可以用记事本打开。")));
       FExportKind = 7;
       break;
     default:
@@ -263,8 +264,8 @@ void TFxoutput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption
 void TFxoutput::btnSaveListClick() {
   QList<ExportField> fields;
   for (int i = 0; i < CheckLBoxField->count(); ++i)
-    fields.append({CheckLBoxField->item(i)->text(), FieldNames.value(i),
-                   CheckLBoxField->item(i)->checkState() == Qt::Checked});
+    fields.append(
+        {CheckLBoxField->item(i)->text(), FieldNames.value(i), CheckLBoxField->item(i)->checkState() == Qt::Checked});
   QString error;
   if (SaveExportChoice(m_conn, fields, &error)) {
     ShowMessageBox(QStringLiteral("保存参数成功"), QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok,

@@ -17,7 +17,7 @@ struct SpreadsheetWriter::Impl {
   lxw_format* date = nullptr;
   lxw_format* dateTime = nullptr;
   lxw_format* text = nullptr;  // "@"; set in text mode only
-  QByteArray tmpDir;  // must outlive the workbook
+  QByteArray tmpDir;           // must outlive the workbook
 };
 
 namespace {
@@ -99,8 +99,8 @@ bool SpreadsheetWriter::setTextMode(int columns) {
     format_set_num_format(m_impl->text, "@");
   }
   if (columns == 0) return true;
-  const lxw_error e = worksheet_set_column(m_impl->sheet, 0, static_cast<lxw_col_t>(columns - 1),
-                                           LXW_DEF_COL_WIDTH, m_impl->text);
+  const lxw_error e =
+      worksheet_set_column(m_impl->sheet, 0, static_cast<lxw_col_t>(columns - 1), LXW_DEF_COL_WIDTH, m_impl->text);
   return e == LXW_NO_ERROR || fail(QStringLiteral("无法设置列格式"), e);
 }
 
@@ -126,8 +126,9 @@ bool SpreadsheetWriter::writeTextRow(const QVariantList& cells) {
     const auto col = static_cast<lxw_col_t>(c);
     const QString text = cellText(cells[c]).left(kMaxTextLength);
     // An empty text is a blank cell that keeps the text format.
-    const lxw_error e = text.isEmpty() ? worksheet_write_blank(sheet, row, col, m_impl->text)
-                                       : worksheet_write_string(sheet, row, col, text.toUtf8().constData(), m_impl->text);
+    const lxw_error e = text.isEmpty()
+                            ? worksheet_write_blank(sheet, row, col, m_impl->text)
+                            : worksheet_write_string(sheet, row, col, text.toUtf8().constData(), m_impl->text);
     if (e != LXW_NO_ERROR) return fail(QStringLiteral("无法写入第 %1 行第 %2 列").arg(m_row + 1).arg(c + 1), e);
   }
   ++m_row;

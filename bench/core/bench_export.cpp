@@ -1,8 +1,9 @@
 // The export on an installed SQLite database with 100,000 customers and 20
 // fields: comma text against reading the same rows and fields through
 // Query, and the workbook against SpreadsheetWriter writing the same cells
-// (text mode) from memory. Each run reports the process's peak resident
-// memory, which stays flat from the first run to the last.
+// (text mode) from memory. Each export reports the process's peak resident
+// memory, which stays flat from the first run to the last (the baseline
+// that holds every row runs last).
 //
 // Goals: each export at least half the speed of its baseline.
 #include "core/ExportRecords.h"
@@ -28,12 +29,13 @@
 namespace {
 
 constexpr int kRows = 100000;
-const QStringList kFields = {
-    QStringLiteral("ClientName"), QStringLiteral("ClientSex"),   QStringLiteral("COName"),   QStringLiteral("COHeadship"),
-    QStringLiteral("COTel"),      QStringLiteral("COFax"),       QStringLiteral("COAddress"), QStringLiteral("COPost"),
-    QStringLiteral("MobileTel"),  QStringLiteral("Email"),       QStringLiteral("QQ"),       QStringLiteral("HomeTel"),
-    QStringLiteral("HomeAddress"), QStringLiteral("IDNumber"),   QStringLiteral("Remark"),   QStringLiteral("Birthday"),
-    QStringLiteral("InputDate"),  QStringLiteral("ClassView"),   QStringLiteral("Item1"),    QStringLiteral("CORemark")};
+const QStringList kFields = {QStringLiteral("ClientName"),  QStringLiteral("ClientSex"), QStringLiteral("COName"),
+                             QStringLiteral("COHeadship"),  QStringLiteral("COTel"),     QStringLiteral("COFax"),
+                             QStringLiteral("COAddress"),   QStringLiteral("COPost"),    QStringLiteral("MobileTel"),
+                             QStringLiteral("Email"),       QStringLiteral("QQ"),        QStringLiteral("HomeTel"),
+                             QStringLiteral("HomeAddress"), QStringLiteral("IDNumber"),  QStringLiteral("Remark"),
+                             QStringLiteral("Birthday"),    QStringLiteral("InputDate"), QStringLiteral("ClassView"),
+                             QStringLiteral("Item1"),       QStringLiteral("CORemark")};
 
 struct Fixture {
   QTemporaryDir dir;
@@ -105,7 +107,8 @@ void Export(benchmark::State& state, vm::ExportKind kind) {
     plan.kind = kind;
     plan.selection.session = fx.session;
     plan.fields = Fields();
-    plan.path = fx.dir.filePath(kind == vm::ExportKind::Workbook ? QStringLiteral("out.xlsx") : QStringLiteral("out.csv"));
+    plan.path =
+        fx.dir.filePath(kind == vm::ExportKind::Workbook ? QStringLiteral("out.xlsx") : QStringLiteral("out.csv"));
     vm::ExportRun run(*fx.db, std::move(plan));
     if (!run.start()) qFatal("%s", qPrintable(run.errorString()));
     while (run.step()) {
@@ -165,8 +168,9 @@ void BM_WriteWorkbookBaseline(benchmark::State& state) {
 
 BENCHMARK(BM_ReadRowsBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportCommaText)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteWorkbookBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Last: it holds every row in memory, which would hide the exports' peak.
+BENCHMARK(BM_WriteWorkbookBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -108,8 +108,8 @@ TEST_P(ExportTest, CommaTextBytes) {
       .field(QStringLiteral("InputDate"), QDateTime(QDate(2024, 5, 7), QTime(0, 0)))
       .insert();
   ExportPlan p = plan(ExportKind::CommaText, ExportScope::All, QStringLiteral("out.csv"));
-  p.fields = {field("姓名", "ClientName"),     field("单位\"名\"", "COName"), field("地址", "COAddress"),
-              field("生日", "Birthday"),       field("登记日期", "InputDate"), field("个人备注", "Remark"),
+  p.fields = {field("姓名", "ClientName"),  field("单位\"名\"", "COName"),  field("地址", "COAddress"),
+              field("生日", "Birthday"),    field("登记日期", "InputDate"), field("个人备注", "Remark"),
               field("单位备注", "CORemark")};
   const QByteArray bytes = readFile(run(p));
   const QString expected = QStringLiteral(
@@ -120,12 +120,59 @@ TEST_P(ExportTest, CommaTextBytes) {
   EXPECT_EQ(bytes, ToGbk(expected)) << FromGbk(bytes).toStdString();
 }
 
+TEST_P(ExportTest, StoredDateFormsAllWriteTheSameText) {
+  struct Case {
+    const char* stored;
+    const char* written;
+    bool sqliteOnly;  // forms only SQLite keeps as they are
+  };
+  const Case cases[] = {
+      {"2024-05-06 13:45:30", "2024-05-06 13:45:30", false},
+      {"2024-05-06T08:00:00", "2024-05-06 08:00:00", false},
+      {"2024-05-07 00:00:00", "2024-05-07", false},
+      {"2024-05-07", "2024-05-07", false},
+      {"2024-05-06 13:45:30.250", "2024-05-06 13:45:30", true},
+      {"2024-05-08T00:00:00.000", "2024-05-08", true},
+      {"2024-02-30", "2024-02-30", true},  // no date: kept as stored
+      {"不是日期", "不是日期", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    if (c.sqliteOnly && engine() != DbEngine::SQLite) continue;
+    const QString name = QStringLiteral("N%1").arg(n++);
+    const QString id = CustomerBuilder(db()).name(name).owner(me).insert();
+    db().execute(
+        QStringLiteral("UPDATE CLIENTINFO SET InputDate = '%1' WHERE ClientID = ?").arg(QString::fromUtf8(c.stored)),
+        {id});
+    ExportSelection sel;
+    sel.session = session;
+    sel.selectedIds = {id};
+    sel.scope = ExportScope::Selected;
+    ExportRecords records(db(), sel, {QStringLiteral("InputDate")});
+    records.open();
+    ASSERT_TRUE(records.next()) << c.stored;
+    EXPECT_EQ(ExportValueText(records.value(0)), QString::fromUtf8(c.written)) << c.stored;
+  }
+}
+
 TEST_P(ExportTest, EmailListBytesKeepRepeatsAndSkipEmptyAddresses) {
-  CustomerBuilder(db()).name(QStringLiteral("A")).owner(me).field(QStringLiteral("Email"), QStringLiteral("a@x.cn")).insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("A"))
+      .owner(me)
+      .field(QStringLiteral("Email"), QStringLiteral("a@x.cn"))
+      .insert();
   CustomerBuilder(db()).name(QStringLiteral("B")).owner(me).insert();
   CustomerBuilder(db()).name(QStringLiteral("C")).owner(me).field(QStringLiteral("Email"), QString()).insert();
-  CustomerBuilder(db()).name(QStringLiteral("D")).owner(other).field(QStringLiteral("Email"), QStringLiteral("a@x.cn")).insert();
-  CustomerBuilder(db()).name(QStringLiteral("E")).owner(me).field(QStringLiteral("Email"), QStringLiteral("张@例子.cn")).insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("D"))
+      .owner(other)
+      .field(QStringLiteral("Email"), QStringLiteral("a@x.cn"))
+      .insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("E"))
+      .owner(me)
+      .field(QStringLiteral("Email"), QStringLiteral("张@例子.cn"))
+      .insert();
   ExportRun r(db(), plan(ExportKind::EmailList, ExportScope::All, QStringLiteral("mail.txt")));
   ASSERT_TRUE(r.start());
   while (r.step()) {
@@ -144,7 +191,11 @@ TEST_P(ExportTest, EmptyTableGivesEmptyFilesAndEmptyScopeGivesTheBareLines) {
     EXPECT_EQ(readFile(path), QByteArray()) << int(kind);
   }
   // Records in the table, none in the scope: the captions, or the bare line end.
-  CustomerBuilder(db()).name(QStringLiteral("看不见")).owner(hidden).field(QStringLiteral("Email"), QStringLiteral("h@x")).insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("看不见"))
+      .owner(hidden)
+      .field(QStringLiteral("Email"), QStringLiteral("h@x"))
+      .insert();
   ExportPlan csv = plan(ExportKind::CommaText, ExportScope::All, QStringLiteral("none.csv"));
   csv.fields = {field("姓名", "ClientName"), field("手机", "MobileTel")};
   EXPECT_EQ(readFile(run(csv)), ToGbk(QStringLiteral("\"姓名\",\"手机\"\r\n")));
@@ -233,7 +284,8 @@ TEST_P(ExportTest, EachScopeWritesItsVisibleRecordsInEveryForm) {
     ExportPlan mail = plan(ExportKind::EmailList, c.scope, QStringLiteral("s%1.txt").arg(n));
     mail.selection = sel;
     const QString mailText = FromGbk(readFile(run(mail)));
-    EXPECT_EQ(mailText, mails.isEmpty() ? QStringLiteral("\r\n") : mails.join(QLatin1Char(';')) + QStringLiteral(";\r\n"))
+    EXPECT_EQ(mailText,
+              mails.isEmpty() ? QStringLiteral("\r\n") : mails.join(QLatin1Char(';')) + QStringLiteral(";\r\n"))
         << "e-mail list: " << c.what;
 
     ExportPlan book = plan(ExportKind::Workbook, c.scope, QStringLiteral("s%1.xlsx").arg(n));
@@ -378,7 +430,11 @@ TEST_P(ExportTest, AStopLeavesNoTextFileAndAWorkbookWithTheRowsSoFar) {
 
 TEST_P(ExportTest, AFailingWriteIsReportedAndLeavesNoFile) {
   for (int i = 0; i < 200; ++i)
-    CustomerBuilder(db()).name(QStringLiteral("很长的名字%1").arg(i)).owner(me).field(QStringLiteral("Remark"), QString(200, QLatin1Char('x'))).insert();
+    CustomerBuilder(db())
+        .name(QStringLiteral("很长的名字%1").arg(i))
+        .owner(me)
+        .field(QStringLiteral("Remark"), QString(200, QLatin1Char('x')))
+        .insert();
   for (ExportKind kind : {ExportKind::CommaText, ExportKind::EmailList}) {
     ExportPlan p = plan(kind, ExportScope::All, QStringLiteral("full%1.csv").arg(int(kind)));
     p.fields = {field("姓名", "ClientName"), field("备注", "Remark")};
@@ -424,7 +480,8 @@ TEST_P(ExportTest, FieldChoiceLoadsAndStoresAsAWhole) {
   EXPECT_TRUE(find("ClientName").checked);
   EXPECT_EQ(find("ClientName").caption, QStringLiteral("姓名"));
   EXPECT_FALSE(find("QQ").checked);
-  for (const ExportField& f : fields) EXPECT_NE(f.fieldName, QStringLiteral("Photo")) << "internal fields are not offered";
+  for (const ExportField& f : fields)
+    EXPECT_NE(f.fieldName, QStringLiteral("Photo")) << "internal fields are not offered";
 
   find("ClientName").checked = false;
   find("QQ").checked = true;
@@ -432,16 +489,20 @@ TEST_P(ExportTest, FieldChoiceLoadsAndStoresAsAWhole) {
   ASSERT_TRUE(SaveExportChoice(db(), fields, &error)) << error.toStdString();
   QList<ExportField> again = LoadExportFields(db());
   ASSERT_EQ(again.size(), fields.size());
-  for (int i = 0; i < fields.size(); ++i) EXPECT_EQ(again[i].checked, fields[i].checked) << again[i].fieldName.toStdString();
+  for (int i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(again[i].checked, fields[i].checked) << again[i].fieldName.toStdString();
 
   // A refused update undoes the whole choice.
   if (engine() == DbEngine::SQLite) {
-    db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON VIEWCFG WHEN NEW.OldFieldName = 'QQ' "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db().execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON VIEWCFG WHEN NEW.OldFieldName = 'QQ' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   } else {
-    db().execute(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.OldFieldName = 'QQ' THEN "
-                                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-    db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON VIEWCFG FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    db().execute(
+        QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.OldFieldName = 'QQ' THEN "
+                       "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    db().execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON VIEWCFG FOR EACH ROW EXECUTE FUNCTION refuse()"));
   }
   const QList<ExportField> saved = fields;
   for (ExportField& f : fields) f.checked = true;
@@ -471,7 +532,9 @@ TEST(ExportFormatsTest, ValueTexts) {
       {QDateTime(QDate(2024, 1, 2), QTime(0, 0, 1)), false, "2024-01-02 00:00:01"},
       {qlonglong(42), false, "42"},
       {2.5, false, "2.5"},
-      {QStringLiteral("a\r\nb\nc\rd"), true, "a\x06" "b\nc\rd"},
+      {QStringLiteral("a\r\nb\nc\rd"), true,
+       "a\x06"
+       "b\nc\rd"},
       {QStringLiteral("a\r\nb"), false, "a\r\nb"},
   };
   for (const Case& c : cases)

@@ -221,7 +221,8 @@ TEST_P(ExportWizardTest, SavingTheFieldChoiceSaysWhetherItWorked) {
   db().execute(QStringLiteral("DROP TABLE VIEWCFG"));
   w->btnSaveList->click();
   ASSERT_EQ(boxes.records().size(), 1);
-  EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("保存参数错误"))) << boxes.records()[0].text.toStdString();
+  EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("保存参数错误")))
+      << boxes.records()[0].text.toStdString();
 }
 
 TEST_P(ExportWizardTest, CommaTextRunWithAnExistingName) {

@@ -95,12 +95,14 @@ TEST_F(SpreadsheetWriterTest, TextModeWritesEveryCellAsFormattedText) {
   ASSERT_FALSE(sheet.isEmpty());
   EXPECT_FALSE(sheet.contains(QStringLiteral("<v>42</v>"))) << "no number cells";
   EXPECT_FALSE(sheet.contains(QStringLiteral("<v>2.5</v>")));
-  for (const char* text : {"110101199003074578", "42", "2024-02-29", "2024-03-01 08:30:00", "2024-03-01", "2.5", "true"})
+  for (const char* text :
+       {"110101199003074578", "42", "2024-02-29", "2024-03-01 08:30:00", "2024-03-01", "2.5", "true"})
     EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(text)))) << text;
   EXPECT_TRUE(sheet.contains(QStringLiteral("r=\"E1\""))) << "the NULL cell stays, formatted as text";
   EXPECT_TRUE(sheet.contains(QStringLiteral("<col min=\"1\" max=\"5\"")));
   const QString styles = QString::fromUtf8(entries.value(QStringLiteral("xl/styles.xml")));
-  EXPECT_TRUE(styles.contains(QStringLiteral("numFmtId=\"49\"")) || styles.contains(QStringLiteral("formatCode=\"@\"")));
+  EXPECT_TRUE(styles.contains(QStringLiteral("numFmtId=\"49\"")) ||
+              styles.contains(QStringLiteral("formatCode=\"@\"")));
 }
 
 }  // namespace
