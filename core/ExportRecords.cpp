@@ -3,6 +3,7 @@
 #include "core/ClientQuery.h"
 #include "core/GroupTree.h"
 #include "platform/Query.h"
+#include "platform/SqliteRows.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -88,7 +89,7 @@ void ExportRecords::open() {
   m_open = false;
   m_total = 0;
   m_position = 0;
-  m_query.reset();
+  closeRows();
   m_current.clear();
   QString sql;
   switch (m_sel.scope) {
@@ -129,32 +130,72 @@ void ExportRecords::open() {
       return;
     }
   }
-  m_total =
-      QueryScalar(m_conn, QStringLiteral("SELECT COUNT(*) FROM (") + SplitOrderBy(sql) + QStringLiteral(") vm_count"))
-          .toInt();
+  // All records: counted on CLIENTINFO alone, the owner join as an IN list
+  // (Employee.ID and Dept.DeptID are keys, so the count is the join's),
+  // which costs a fraction of walking the join once more.
+  const QString countSql =
+      m_sel.scope == ExportScope::All
+          ? QStringLiteral(
+                "SELECT COUNT(*) FROM CLIENTINFO AS CI WHERE ((CI.RangeEdit < %1) and (%2) and (CI.UserID IN "
+                "(SELECT Employee.ID FROM Employee,Dept WHERE Employee.DeptID = Dept.DeptID)))")
+                .arg(m_sel.session.Range)
+                .arg(m_sel.session.UserFilter)
+          : QStringLiteral("SELECT COUNT(*) FROM (") + SplitOrderBy(sql) + QStringLiteral(") vm_count");
+  m_total = QueryScalar(m_conn, countSql).toInt();
   openQuery(sql, m_fields);
   m_open = true;
 }
 
 void ExportRecords::openQuery(const QString& sql, const QStringList& fields, const QVariantList& params) {
-  m_query = std::make_unique<Query>(m_conn);
-  m_query->open(sql, params);
-  const std::vector<Database::ColumnKind> kinds = m_query->columnKinds();
+  closeRows();
+  std::vector<Database::ColumnKind> kinds;
+  QStringList names;
+  if (m_conn.engine() == DbEngine::SQLite && params.isEmpty()) {
+    // Stepped by the engine's own calls: only the exported columns are
+    // converted, not every column of the customer records.
+    m_rows = std::make_unique<SqliteRows>(m_conn.handle(), m_conn.translate(sql));
+    for (int c = 0; c < m_rows->columnCount(); ++c) {
+      names << m_rows->columnName(c);
+      kinds.push_back(Database::SqliteColumnKind(m_rows->declaredType(c)));
+    }
+  } else {
+    m_query = std::make_unique<Query>(m_conn);
+    m_query->open(sql, params);
+    kinds = m_query->columnKinds();
+    names = m_query->columnNames();
+  }
   m_columns.clear();
   m_kinds.clear();
   for (const QString& f : fields) {
-    const int c = m_query->columnIndex(f);
+    int c = -1;
+    for (int i = 0; i < names.size() && c < 0; ++i)
+      if (names[i].compare(f, Qt::CaseInsensitive) == 0) c = i;
     if (c < 0) throw DbError(QStringLiteral("没有字段 %1").arg(f), sql);
     m_columns.push_back(c);
     m_kinds.push_back(static_cast<int>(kinds[c]));
   }
 }
 
+bool ExportRecords::fetch() {
+  if (m_rows) {
+    if (m_rows->next()) return true;
+    const QString error = m_rows->error();
+    if (!error.isEmpty()) throw DbError(error, QString());
+    return false;
+  }
+  return m_query && m_query->next();
+}
+
+void ExportRecords::closeRows() {
+  m_rows.reset();
+  m_query.reset();
+}
+
 QVariantList ExportRecords::readRow() const {
   QVariantList row;
   row.reserve(static_cast<qsizetype>(m_columns.size()));
   for (size_t i = 0; i < m_columns.size(); ++i) {
-    const QVariant raw = m_query->value(m_columns[i]);
+    const QVariant raw = m_rows ? m_rows->value(m_columns[i]) : m_query->value(m_columns[i]);
     switch (static_cast<Database::ColumnKind>(m_kinds[i])) {
       case Database::ColumnKind::DateText:
         row << dateFromText(raw, true);
@@ -176,8 +217,8 @@ QVariantList ExportRecords::readRow() const {
 bool ExportRecords::next() {
   if (!m_open) return false;
   if (m_sel.scope == ExportScope::Selected) return nextSelected();
-  if (!m_query || !m_query->next()) {
-    m_query.reset();
+  if (!fetch()) {
+    closeRows();
     m_open = false;
     return false;
   }
@@ -202,12 +243,12 @@ void ExportRecords::loadChunk() {
     openQuery(QStringLiteral("SELECT * FROM (") + base + QStringLiteral(") V WHERE V.ClientID IN (") +
                   inPlaceholders(ids.size()) + QStringLiteral(")"),
               QStringList{QStringLiteral("ClientID")} + m_fields, params);
-    while (m_query->next()) {
+    while (fetch()) {
       QVariantList row = readRow();
       const QString id = row.takeFirst().toString();
       if (!m_chunkRows.contains(id)) m_chunkRows.insert(id, row);
     }
-    m_query.reset();
+    closeRows();
   };
   read(m_visibleSql, m_chunkIds);
   QStringList missing;

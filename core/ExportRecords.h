@@ -23,6 +23,7 @@ namespace vm {
 
 class Database;
 class Query;
+class SqliteRows;
 
 enum class ExportScope { All = 1, Selected = 2, View = 3, Groups = 4 };
 
@@ -64,15 +65,18 @@ class ExportRecords {
  private:
   void openQuery(const QString& sql, const QStringList& fields, const QVariantList& params = {});
   QVariantList readRow() const;
+  bool fetch();
+  void closeRows();
   bool nextSelected();
   void loadChunk();
 
   Database& m_conn;
   ExportSelection m_sel;
   QStringList m_fields;
-  std::unique_ptr<Query> m_query;
-  std::vector<int> m_columns;  // column of each field in m_query
-  std::vector<int> m_kinds;    // Database::ColumnKind of each field
+  std::unique_ptr<Query> m_query;      // other engines, and bound statements
+  std::unique_ptr<SqliteRows> m_rows;  // SQLite
+  std::vector<int> m_columns;          // column of each field in m_query
+  std::vector<int> m_kinds;            // Database::ColumnKind of each field
   QVariantList m_current;
   int m_total = 0;
   int m_position = 0;

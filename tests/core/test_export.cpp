@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,10 +78,14 @@ class ExportTest : public vmtest::InstalledEngineTest {
     return r.plan().path;
   }
   QStringList names(ExportSelection sel) {
-    ExportRecords records(db(), std::move(sel), {QStringLiteral("ClientName")});
+    ExportRecords records(db(), sel, {QStringLiteral("ClientName")});
     records.open();
     QStringList out;
     while (records.next()) out << records.value(0).toString();
+    // The progress maximum: the records, or the selected IDs.
+    EXPECT_EQ(records.total(), sel.scope == ExportScope::Selected
+                                   ? QSet<QString>(sel.selectedIds.cbegin(), sel.selectedIds.cend()).size()
+                                   : out.size());
     return out;
   }
 
@@ -222,6 +227,11 @@ TEST_P(ExportTest, EachScopeWritesItsVisibleRecordsInEveryForm) {
   const QString d = add("D", me, 5, {g2});         // above the view level
   const QString e = add("E", me, 0, {});
   const QString f = add("F", hidden, 0, {g3}, true);  // public: shown by the public node only
+  // An owner the filter names who is in no department: the join drops his
+  // records, and the counts must too.
+  db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('U-LOST', '无部门', 'no-dept')"));
+  session.UserFilter += QStringLiteral(" or (UserID = 'U-LOST') ");
+  add("G", QStringLiteral("U-LOST"), 0, {g1});
   rCatalogData publicNode;
   publicNode.IsSystem = 1;
   publicNode.Kind = KindPublic;
