@@ -19,6 +19,8 @@ QByteArray ToGbk(const QString& text) {
   return encoder.encode(text);
 }
 
+QStringEncoder GbkEncoder() { return QStringEncoder(codecName()); }
+
 QString FromGbk(const QByteArray& bytes) {
   QStringDecoder decoder(codecName());
   return decoder.decode(bytes);

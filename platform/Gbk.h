@@ -4,10 +4,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 namespace vm {
 
 QByteArray ToGbk(const QString& text);
+// An encoder to GBK for many texts in a row (ToGbk sets one up per call).
+QStringEncoder GbkEncoder();
 QString FromGbk(const QByteArray& bytes);
 
 // True when GBK holds every character of `text`, so that FromGbk(ToGbk())

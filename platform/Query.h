@@ -19,6 +19,9 @@ class Query {
   bool next();
 
   QStringList columnNames() const;
+  // How each column's values come from the engine (dates held as text on
+  // SQLite).
+  std::vector<Database::ColumnKind> columnKinds() const { return m_db.columnKinds(m_query); }
   int columnIndex(const QString& name) const;  // -1 when absent
   QVariant value(int column) const;
   // Throws DbError when the column does not exist.

@@ -16,7 +16,7 @@ struct SpreadsheetWriter::Impl {
   lxw_format* header = nullptr;
   lxw_format* date = nullptr;
   lxw_format* dateTime = nullptr;
-  lxw_format* text = nullptr;  // number format "@" (setTextCells)
+  lxw_format* text = nullptr;  // number format "@" (setTextCells, setTextMode)
   QByteArray tmpDir;           // must outlive the workbook
 };
 
@@ -55,6 +55,7 @@ bool SpreadsheetWriter::open(const QString& path, const QString& sheetName) {
   discard();
   m_error.clear();
   m_row = 0;
+  m_textMode = false;
   m_impl = new Impl;
   m_impl->tmpDir = QFile::encodeName(QDir::tempPath());
   lxw_workbook_options options{};
@@ -95,10 +96,56 @@ bool SpreadsheetWriter::setColumnWidth(int column, int pixels) {
   return e == LXW_NO_ERROR || fail(QStringLiteral("无法设置列宽"), e);
 }
 
+bool SpreadsheetWriter::setTextMode(int columns) {
+  if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
+  if (columns < 0 || columns > kMaxColumns) return fail(QStringLiteral("超出工作表的最大列数"), LXW_NO_ERROR);
+  m_textMode = true;
+  if (!m_impl->text) {
+    m_impl->text = workbook_add_format(m_impl->workbook);
+    format_set_num_format(m_impl->text, "@");
+  }
+  if (columns == 0) return true;
+  const lxw_error e =
+      worksheet_set_column(m_impl->sheet, 0, static_cast<lxw_col_t>(columns - 1), LXW_DEF_COL_WIDTH, m_impl->text);
+  return e == LXW_NO_ERROR || fail(QStringLiteral("无法设置列格式"), e);
+}
+
+QString SpreadsheetWriter::cellText(const QVariant& value) {
+  if (value.isNull() || !value.isValid()) return {};
+  switch (value.typeId()) {
+    case QMetaType::QDate:
+      return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+      const QDateTime t = value.toDateTime();
+      if (t.time() == QTime(0, 0)) return t.date().toString(QStringLiteral("yyyy-MM-dd"));
+      return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    default:
+      return value.toString();
+  }
+}
+
+bool SpreadsheetWriter::writeTextRow(const QVariantList& cells) {
+  lxw_worksheet* sheet = m_impl->sheet;
+  const auto row = static_cast<lxw_row_t>(m_row);
+  for (int c = 0; c < cells.size(); ++c) {
+    const auto col = static_cast<lxw_col_t>(c);
+    const QString text = cellText(cells[c]).left(kMaxTextLength);
+    // An empty text is a blank cell that keeps the text format.
+    const lxw_error e = text.isEmpty()
+                            ? worksheet_write_blank(sheet, row, col, m_impl->text)
+                            : worksheet_write_string(sheet, row, col, text.toUtf8().constData(), m_impl->text);
+    if (e != LXW_NO_ERROR) return fail(QStringLiteral("无法写入第 %1 行第 %2 列").arg(m_row + 1).arg(c + 1), e);
+  }
+  ++m_row;
+  return true;
+}
+
 bool SpreadsheetWriter::writeRow(const QVariantList& cells, bool header) {
   if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
   if (m_row >= kMaxRows) return fail(QStringLiteral("超出工作表的最大行数"), LXW_NO_ERROR);
   if (cells.size() > kMaxColumns) return fail(QStringLiteral("超出工作表的最大列数"), LXW_NO_ERROR);
+  if (m_textMode) return writeTextRow(cells);
   lxw_worksheet* sheet = m_impl->sheet;
   const auto row = static_cast<lxw_row_t>(m_row);
   lxw_format* textFormat = header ? m_impl->header : m_impl->text;

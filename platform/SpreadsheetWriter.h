@@ -6,6 +6,7 @@
 // Cells: numbers and flags become numbers, dates become dates shown as
 // yyyy-mm-dd (with the time when it is not midnight), everything else is
 // text (so numbers held as text, like telephone numbers, stay text).
+// In text mode every cell is text in a text-formatted cell instead.
 
 #include <QString>
 #include <QVariant>
@@ -27,6 +28,12 @@ class SpreadsheetWriter {
   void setTextCells(bool on) { m_textCells = on; }
   // Width of a column in pixels; call before the rows.
   bool setColumnWidth(int column, int pixels);
+  // Text mode for the rows that follow: every value is written as its text
+  // (dates as yyyy-mm-dd, with the time when it is not midnight; NULL as an
+  // empty cell) in a cell formatted as text ("@"), and the first `columns`
+  // columns take that format, so an ID number or a telephone number stays as
+  // typed, also when it is edited later. Call before the rows.
+  bool setTextMode(int columns);
   // Appends a row; `header` draws it bold.
   bool writeRow(const QVariantList& cells, bool header = false);
   int rowCount() const { return m_row; }
@@ -42,12 +49,17 @@ class SpreadsheetWriter {
   static constexpr int kMaxColumns = 16384;
   static constexpr int kMaxTextLength = 32767;
 
+  // A value's text in text mode.
+  static QString cellText(const QVariant& value);
+
  private:
   bool fail(const QString& what, int code);
+  bool writeTextRow(const QVariantList& cells);
   struct Impl;
   Impl* m_impl = nullptr;
   int m_row = 0;
   bool m_textCells = false;
+  bool m_textMode = false;
   QString m_error;
 };
 

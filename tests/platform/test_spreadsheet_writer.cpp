@@ -82,4 +82,27 @@ TEST_F(SpreadsheetWriterTest, DiscardedWorkbookLeavesNoFile) {
   EXPECT_FALSE(QFile::exists(path("dropped.xlsx")));
 }
 
+TEST_F(SpreadsheetWriterTest, TextModeWritesEveryCellAsFormattedText) {
+  SpreadsheetWriter w;
+  ASSERT_TRUE(w.open(path("text.xlsx")));
+  ASSERT_TRUE(w.setTextMode(5));
+  ASSERT_TRUE(w.writeRow({QStringLiteral("110101199003074578"), 42, QDate(2024, 2, 29),
+                          QDateTime(QDate(2024, 3, 1), QTime(8, 30)), QVariant()}));
+  ASSERT_TRUE(w.writeRow({QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 2.5, true}));
+  ASSERT_TRUE(w.close()) << w.errorString().toStdString();
+  const auto entries = vmtest::ReadZipEntries(path("text.xlsx"));
+  const QString sheet = QString::fromUtf8(entries.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+  ASSERT_FALSE(sheet.isEmpty());
+  EXPECT_FALSE(sheet.contains(QStringLiteral("<v>42</v>"))) << "no number cells";
+  EXPECT_FALSE(sheet.contains(QStringLiteral("<v>2.5</v>")));
+  for (const char* text :
+       {"110101199003074578", "42", "2024-02-29", "2024-03-01 08:30:00", "2024-03-01", "2.5", "true"})
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(text)))) << text;
+  EXPECT_TRUE(sheet.contains(QStringLiteral("r=\"E1\""))) << "the NULL cell stays, formatted as text";
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<col min=\"1\" max=\"5\"")));
+  const QString styles = QString::fromUtf8(entries.value(QStringLiteral("xl/styles.xml")));
+  EXPECT_TRUE(styles.contains(QStringLiteral("numFmtId=\"49\"")) ||
+              styles.contains(QStringLiteral("formatCode=\"@\"")));
+}
+
 }  // namespace

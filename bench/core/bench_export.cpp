@@ -1,0 +1,181 @@
+// The export on an installed SQLite database with 100,000 customers and 20
+// fields: comma text against reading the same rows and fields through
+// Query, and the workbook against SpreadsheetWriter writing the same cells
+// (text mode) from memory. Each export reports the process's peak resident
+// memory, which stays flat from the first run to the last (the baseline
+// that holds every row runs last).
+//
+// Goals: each export at least half the speed of its baseline.
+#include "core/ExportRecords.h"
+#include "core/ExportRun.h"
+#include "core/Schema.h"
+#include "initdb/InstallerSchema.h"
+#include "platform/Query.h"
+#include "platform/SpreadsheetWriter.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 100000;
+const QStringList kFields = {QStringLiteral("ClientName"),  QStringLiteral("ClientSex"), QStringLiteral("COName"),
+                             QStringLiteral("COHeadship"),  QStringLiteral("COTel"),     QStringLiteral("COFax"),
+                             QStringLiteral("COAddress"),   QStringLiteral("COPost"),    QStringLiteral("MobileTel"),
+                             QStringLiteral("Email"),       QStringLiteral("QQ"),        QStringLiteral("HomeTel"),
+                             QStringLiteral("HomeAddress"), QStringLiteral("IDNumber"),  QStringLiteral("Remark"),
+                             QStringLiteral("Birthday"),    QStringLiteral("InputDate"), QStringLiteral("ClassView"),
+                             QStringLiteral("Item1"),       QStringLiteral("CORemark")};
+
+struct Fixture {
+  QTemporaryDir dir;
+  std::unique_ptr<vm::Database> db;
+  vm::Session session;
+};
+
+Fixture& fixture() {
+  static Fixture* f = [] {
+    auto* fx = new Fixture;
+    vm::ConnectionSettings s;
+    s.database = fx->dir.filePath(QStringLiteral("bench.db"));
+    QString error;
+    fx->db = vm::Database::open(s, &error);
+    if (!fx->db) qFatal("cannot open the database: %s", qPrintable(error));
+    vm::InstallTables(*fx->db);
+    vm::UpgradeDatabase(*fx->db, vm::CreateMissingTables(*fx->db));
+    fx->db->execute(QStringLiteral("INSERT INTO Dept(DeptID, DeptName) VALUES('D-BENCH', '销售部')"));
+    fx->db->execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('U-BENCH', '员工', 'D-BENCH')"));
+    fx->session.UserID = QStringLiteral("U-BENCH");
+    fx->session.Range = 5;
+    fx->session.UserFilter = QStringLiteral(" (UserID = 'U-BENCH') ");
+
+    fx->db->beginTransaction();
+    QSqlQuery q(fx->db->handle());
+    QStringList marks;
+    for (int i = 0; i < kFields.size() + 3; ++i) marks << QStringLiteral("?");
+    q.prepare(QStringLiteral("INSERT INTO CLIENTINFO (ClientID,UserID,RangeEdit,") + kFields.join(QLatin1Char(',')) +
+              QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
+    for (int i = 0; i < kRows; ++i) {
+      int c = 0;
+      q.bindValue(c++, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+      q.bindValue(c++, QStringLiteral("U-BENCH"));
+      q.bindValue(c++, 0);
+      for (const QString& field : kFields) {
+        if (field == QLatin1String("Birthday"))
+          q.bindValue(c++, QStringLiteral("1980-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        else if (field == QLatin1String("InputDate"))
+          q.bindValue(c++, QStringLiteral("2026-12-13 09:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')));
+        else if (field == QLatin1String("Remark"))
+          q.bindValue(c++, QStringLiteral("备注 \"%1\"\r\n第二行").arg(i));
+        else
+          q.bindValue(c++, QStringLiteral("%1 值,%2").arg(field).arg(i));
+      }
+      if (!q.exec()) qFatal("insert failed: %s", qPrintable(q.lastError().text()));
+    }
+    fx->db->commit();
+    return fx;
+  }();
+  return *f;
+}
+
+void ReportMemory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+QList<vm::ExportField> Fields() {
+  QList<vm::ExportField> fields;
+  for (const QString& f : kFields) fields.append({f, f, true});
+  return fields;
+}
+
+void Export(benchmark::State& state, vm::ExportKind kind) {
+  Fixture& fx = fixture();
+  for (auto _ : state) {
+    vm::ExportPlan plan;
+    plan.kind = kind;
+    plan.selection.session = fx.session;
+    plan.fields = Fields();
+    plan.path =
+        fx.dir.filePath(kind == vm::ExportKind::Workbook ? QStringLiteral("out.xlsx") : QStringLiteral("out.csv"));
+    vm::ExportRun run(*fx.db, std::move(plan));
+    if (!run.start()) qFatal("%s", qPrintable(run.errorString()));
+    while (run.step()) {
+    }
+    if (!run.finish() || run.written() != kRows) qFatal("export failed: %s", qPrintable(run.errorString()));
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  ReportMemory(state);
+}
+
+void BM_ExportCommaText(benchmark::State& state) { Export(state, vm::ExportKind::CommaText); }
+void BM_ExportWorkbook(benchmark::State& state) { Export(state, vm::ExportKind::Workbook); }
+
+// The same rows and fields read through Query, every value as text.
+void BM_ReadRowsBaseline(benchmark::State& state) {
+  Fixture& fx = fixture();
+  for (auto _ : state) {
+    vm::Query q(*fx.db);
+    q.open(vm::ExportRecords::VisibleRecordsSql(*fx.db, fx.session));
+    std::vector<int> columns;
+    for (const QString& f : kFields) columns.push_back(q.columnIndex(f));
+    qsizetype chars = 0;
+    while (q.next())
+      for (int c : columns) chars += q.value(c).toString().size();
+    benchmark::DoNotOptimize(chars);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  ReportMemory(state);
+}
+
+// The same cells written from memory.
+void BM_WriteWorkbookBaseline(benchmark::State& state) {
+  Fixture& fx = fixture();
+  QList<QVariantList> rows;
+  {
+    vm::Query q(*fx.db);
+    q.open(QStringLiteral("SELECT ") + kFields.join(QLatin1Char(',')) + QStringLiteral(" FROM CLIENTINFO"));
+    while (q.next()) {
+      QVariantList row;
+      for (int c = 0; c < kFields.size(); ++c) row << q.value(c).toString();
+      rows << row;
+    }
+  }
+  const QVariantList header(kFields.cbegin(), kFields.cend());
+  for (auto _ : state) {
+    vm::SpreadsheetWriter w;
+    if (!w.open(fx.dir.filePath(QStringLiteral("base.xlsx"))) || !w.setTextMode(static_cast<int>(kFields.size())))
+      qFatal("cannot open the workbook");
+    w.writeRow(header);
+    for (const QVariantList& r : rows) w.writeRow(r);
+    if (!w.close()) qFatal("%s", qPrintable(w.errorString()));
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadRowsBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportCommaText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Last: it holds every row in memory, which would hide the exports' peak.
+BENCHMARK(BM_WriteWorkbookBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// One export run: the records of a selection written, one per step, as a
+// workbook, comma-separated text or an e-mail list, so the wizard can show
+// progress and honour a stop between records.
+//
+// The text forms are written to a temporary file beside the target and put
+// in place by finish(): a stop or a failure never leaves a truncated file.
+// The workbook is written by finish() with the rows so far, also after a
+// stop. When CLIENTINFO holds no record at all the text forms write an empty
+// file (no captions, no line).
+
+#include "core/ExportFields.h"
+#include "core/ExportRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringEncoder>
+
+#include <memory>
+
+class QSaveFile;
+
+namespace vm {
+
+class Database;
+class SpreadsheetWriter;
+
+enum class ExportKind { Workbook = 3, CommaText = 4, EmailList = 7 };
+
+struct ExportPlan {
+  ExportKind kind = ExportKind::Workbook;
+  ExportSelection selection;
+  QList<ExportField> fields;  // the chosen fields, in order (not for EmailList)
+  QString path;               // the file to write
+};
+
+class ExportRun {
+ public:
+  ExportRun(Database& conn, ExportPlan plan);
+  ~ExportRun();
+  ExportRun(const ExportRun&) = delete;
+  ExportRun& operator=(const ExportRun&) = delete;
+
+  // Opens the file and the records and writes the captions. False with
+  // errorString() on failure.
+  bool start();
+  // Writes the next record. True while records remain and nothing failed.
+  bool step();
+  // Completes the file (see above). False with errorString() when it could
+  // not be written; a text form then leaves no file.
+  bool finish();
+  // A stop: the text forms write nothing; the workbook is finished with the
+  // rows so far. The result is finish()'s for the workbook, else true.
+  bool stop();
+
+  int done() const { return m_done; }        // progress: records (or selected IDs) looked at
+  int total() const { return m_total; }      // progress maximum
+  int written() const { return m_written; }  // records written; addresses for EmailList
+  bool failed() const { return m_failed; }
+  QString errorString() const { return m_error; }
+  const ExportPlan& plan() const { return m_plan; }
+
+ private:
+  bool fail(const QString& message);
+  bool write(const QByteArray& bytes);
+  bool writeText(QStringView text);
+  bool flushPending();
+  static constexpr qsizetype kWriteChunk = 256 * 1024;
+
+  Database& m_conn;
+  ExportPlan m_plan;
+  std::unique_ptr<ExportRecords> m_records;
+  std::unique_ptr<QSaveFile> m_file;
+  std::unique_ptr<SpreadsheetWriter> m_book;
+  QList<bool> m_remark;  // per field: a note field
+  QStringEncoder m_gbk;
+  QByteArray m_pending;  // text not yet handed to the file
+  QString m_line;
+  bool m_emptyTable = false;
+  bool m_more = false;
+  bool m_failed = false;
+  bool m_finished = false;
+  int m_written = 0;
+  int m_done = 0;
+  int m_total = 0;
+  QString m_error;
+};
+
+}  // namespace vm

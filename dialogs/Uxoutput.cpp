@@ -1,0 +1,463 @@
+#include "dialogs/Uxoutput.h"
+
+#include "controls/mbCheckTreeView.h"
+#include "core/AppState.h"
+#include "core/ExportFields.h"
+#include "core/FileHelpers.h"
+#include "core/ImportGroups.h"
+#include "dialogs/MainWindowServices.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Shell.h"
+#include "platform/ui/HelpTopic.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace vm {
+
+namespace {
+
+const QString kStopQuestion =
+    QStringLiteral("系统没有完成工作,确定在中断操作吗?\r\n\r\n注意:如果是导入现在中断则不能加入到选中的分组中!");
+const QString kFinished = QStringLiteral("已经完成数据的导出!");
+const QString kNoFileChosen = QStringLiteral("用户没有选择保存文件，当前操作被禁止!");
+const QString kFileExists = QStringLiteral("当前文件件已经存在,系统将自动修改文件名。");
+
+// The form's texts break lines with "\r" alone too; labels need "\n".
+QString Lines(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+void CheckAll(QListWidget* list, bool on) {
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+// Restores the cursor however the run ends.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+TFxoutput::TFxoutput(Database& conn, MainWindowServices& services, QWidget* parent)
+    : TWizardFrame(parent), m_conn(conn), m_services(services) {
+  setObjectName(QStringLiteral("Fxoutput"));
+  setWindowTitle(QStringLiteral("导出向导"));
+  buildPages();
+  resize(600, 480);
+}
+
+void TFxoutput::buildPages() {
+  // Page 0: the form.
+  auto* p0 = new QWidget;
+  ListBoxFile = new QListWidget(p0);
+  ListBoxFile->setObjectName(QStringLiteral("ListBoxFile"));
+  LabelRead = new QLabel(p0);
+  LabelRead->setObjectName(QStringLiteral("LabelRead"));
+  LabelRead->setWordWrap(true);
+  LabelRead->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* note = new QGroupBox(QStringLiteral(" 说明 "), p0);
+  (new QVBoxLayout(note))->addWidget(LabelRead);
+  auto* l0 = new QVBoxLayout(p0);
+  l0->addWidget(ListBoxFile, 1);
+  l0->addWidget(note, 1);
+  connect(ListBoxFile, &QListWidget::currentRowChanged, this, [this] { ListBoxFileClick(); });
+  addPage(p0, QStringLiteral("选择导出格式"), QStringLiteral("请选择要导出的文件格式"));
+
+  // Page 1: records and fields.
+  auto* p1 = new QWidget;
+  auto* scopeBox = new QGroupBox(QStringLiteral(" 选择要导出的记录 "), p1);
+  RBtnAll = new QRadioButton(QStringLiteral("全部记录"), scopeBox);
+  RBtnAll->setObjectName(QStringLiteral("RBtnAll"));
+  RBtnAll->setChecked(true);
+  RBtnSelect = new QRadioButton(QStringLiteral("当前表格中选中的记录"), scopeBox);
+  RBtnSelect->setObjectName(QStringLiteral("RBtnSelect"));
+  RBtnTree = new QRadioButton(QStringLiteral("下面选中的分组记录"), scopeBox);
+  RBtnTree->setObjectName(QStringLiteral("RBtnTree"));
+  RBtnView = new QRadioButton(QStringLiteral("当前表格中的记录"), scopeBox);
+  RBtnView->setObjectName(QStringLiteral("RBtnView"));
+  CTree = new TmbCheckTreeView(scopeBox);
+  CTree->setObjectName(QStringLiteral("CTree"));
+  CTree->SetOneCheck(false);
+  CTree->setHeaderHidden(true);
+  CTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  CTree->hide();
+  auto* ls = new QVBoxLayout(scopeBox);
+  for (QRadioButton* b : {RBtnAll, RBtnSelect, RBtnTree, RBtnView}) ls->addWidget(b);
+  ls->addWidget(CTree, 1);
+  ls->addStretch();
+  connect(RBtnAll, &QRadioButton::clicked, this, [this] { setScope(1); });
+  connect(RBtnSelect, &QRadioButton::clicked, this, [this] { setScope(2); });
+  connect(RBtnView, &QRadioButton::clicked, this, [this] { setScope(3); });
+  connect(RBtnTree, &QRadioButton::clicked, this, [this] {
+    setScope(4);
+    CTree->show();
+    FillGroupTree(CTree, QStringLiteral("总目录"));
+  });
+
+  auto* fieldBox = new QGroupBox(QStringLiteral(" 字段名 "), p1);
+  CheckLBoxField = new QListWidget(fieldBox);
+  CheckLBoxField->setObjectName(QStringLiteral("CheckLBoxField"));
+  BtnSelect = new QPushButton(QStringLiteral("全部选择"), fieldBox);
+  BtnSelect->setObjectName(QStringLiteral("BtnSelect"));
+  BtnUnSelect = new QPushButton(QStringLiteral("全部取消"), fieldBox);
+  BtnUnSelect->setObjectName(QStringLiteral("BtnUnSelect"));
+  btnSaveList = new QPushButton(QStringLiteral("保存"), fieldBox);
+  btnSaveList->setObjectName(QStringLiteral("btnSaveList"));
+  auto* fieldButtons = new QHBoxLayout;
+  fieldButtons->addWidget(BtnSelect);
+  fieldButtons->addWidget(BtnUnSelect);
+  fieldButtons->addWidget(btnSaveList);
+  auto* lf = new QVBoxLayout(fieldBox);
+  lf->addWidget(CheckLBoxField, 1);
+  lf->addLayout(fieldButtons);
+  connect(BtnSelect, &QPushButton::clicked, this, [this] { CheckAll(CheckLBoxField, true); });
+  connect(BtnUnSelect, &QPushButton::clicked, this, [this] { CheckAll(CheckLBoxField, false); });
+  connect(btnSaveList, &QPushButton::clicked, this, [this] { btnSaveListClick(); });
+  auto* l1 = new QHBoxLayout(p1);
+  l1->addWidget(scopeBox, 1);
+  l1->addWidget(fieldBox, 1);
+  addPage(p1, QStringLiteral("选择导出内容"),
+          QStringLiteral("请选择要导出的字段名及要导出的内容(可去掉不必导出的字段):"));
+
+  // Page 2: the run.
+  auto* p2 = new QWidget;
+  LabelFinish = new QLabel(p2);
+  LabelFinish->setObjectName(QStringLiteral("LabelFinish"));
+  LabelFinish->setWordWrap(true);
+  GaugeF = new QProgressBar(p2);
+  GaugeF->setObjectName(QStringLiteral("GaugeF"));
+  GaugeF->setValue(0);
+  btnViewFolder = new QPushButton(QStringLiteral("打开导出文件目录"), p2);
+  btnViewFolder->setObjectName(QStringLiteral("btnViewFolder"));
+  btnViewFolder->hide();
+  connect(btnViewFolder, &QPushButton::clicked, this, [this] { btnViewFolderClick(); });
+  auto* l2 = new QVBoxLayout(p2);
+  l2->addStretch();
+  l2->addWidget(LabelFinish);
+  l2->addWidget(GaugeF);
+  l2->addWidget(btnViewFolder, 0, Qt::AlignLeft);
+  l2->addStretch(2);
+  addPage(p2, QStringLiteral("导出操作"), QStringLiteral("请等待操作完成"));
+}
+
+void TFxoutput::showEvent(QShowEvent* event) {
+  TWizardFrame::showEvent(event);
+  if (m_started) return;
+  m_started = true;
+  FScope = 1;
+  startWizard();
+}
+
+void TFxoutput::showFailure(const QString& message) {
+  ShowMessageBox(message, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+}
+
+// ---- pages ----------------------------------------------------------------
+
+void TFxoutput::ChangePage(int FromPage, int ToPage) {
+  if (FromPage == 0 && ToPage == 0) {
+    ListBoxFile->clear();
+    ListBoxFile->addItems({QStringLiteral("导出至Mircosoft Excel文件"), QStringLiteral("导出至文本文件(以逗号分隔)"),
+                           QStringLiteral("导出联系人的邮件地址(用于群发邮件)")});
+    FExportKind = 3;
+    ListBoxFile->setCurrentRow(0);
+    ListBoxFileClick();
+  } else if (FromPage == 0 && ToPage == 1) {
+    FillFieldList();
+  } else if (FromPage == 1 && ToPage == 2) {
+    RunExport();
+  }
+}
+
+void TFxoutput::ListBoxFileClick() {
+  switch (ListBoxFile->currentRow()) {
+    case 1:
+      LabelRead->setText(
+          Lines(QStringLiteral("把本通讯录中的记录导出至\r以逗号为分隔符的文本文件中,\r后涰名可以为 .txt 或 .csv 。")));
+      FExportKind = 4;
+      break;
+    case 2:
+      LabelRead->setText(
+          Lines(QStringLiteral("把本通讯录中的联系人的电子邮件地址导出成以\";\"为间隔的Txt文件\r\n后涰名为 .txt, "
+                               "此文件可以用记事本打开。")));
+      FExportKind = 7;
+      break;
+    default:
+      LabelRead->setText(Lines(QStringLiteral("把本通讯录中的记录导出至\rMricosof Excel 文件格式")));
+      FExportKind = 3;
+      break;
+  }
+  btnNext->setEnabled(true);
+}
+
+void TFxoutput::FillFieldList() {
+  CheckLBoxField->clear();
+  FieldNames.clear();
+  QList<ExportField> fields;
+  try {
+    fields = LoadExportFields(m_conn);
+  } catch (const DbError& e) {
+    showFailure(e.message());
+  }
+  for (const ExportField& f : fields) {
+    auto* item = new QListWidgetItem(f.caption, CheckLBoxField);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(f.checked ? Qt::Checked : Qt::Unchecked);
+    FieldNames << f.fieldName;
+  }
+}
+
+void TFxoutput::setScope(int scope) {
+  FScope = scope;
+  if (scope != 4) CTree->hide();
+}
+
+void TFxoutput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
+  tree->clear();
+  auto* root = new QTreeWidgetItem(tree, {rootCaption});
+  root->setData(0, Qt::UserRole, 0);
+  TmbCheckTreeView::SetStateIndex(root, 0);
+  QList<GroupChoice> groups;
+  try {
+    groups = ReadImportGroups(m_conn);
+  } catch (const DbError& e) {
+    showFailure(e.message());
+  }
+  // Children in ClassSort order below their parent, from the root down; a
+  // group whose parent is missing (or part of a cycle) is not reached.
+  std::function<void(QTreeWidgetItem*, int, int)> addChildren = [&](QTreeWidgetItem* node, int id, int depth) {
+    if (depth > 64) return;
+    for (const GroupChoice& g : groups) {
+      if (g.parentId != id || g.id == id) continue;
+      auto* child = new QTreeWidgetItem(node, {g.caption});
+      child->setData(0, Qt::UserRole, g.id);
+      TmbCheckTreeView::SetStateIndex(child, 1);
+      addChildren(child, g.id, depth + 1);
+    }
+  };
+  addChildren(root, 0, 0);
+  tree->expandAll();
+}
+
+void TFxoutput::btnSaveListClick() {
+  QList<ExportField> fields;
+  for (int i = 0; i < CheckLBoxField->count(); ++i)
+    fields.append(
+        {CheckLBoxField->item(i)->text(), FieldNames.value(i), CheckLBoxField->item(i)->checkState() == Qt::Checked});
+  QString error;
+  if (SaveExportChoice(m_conn, fields, &error)) {
+    ShowMessageBox(QStringLiteral("保存参数成功"), QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok,
+                   this);
+  } else {
+    ShowMessageBox(QStringLiteral("保存参数错误") + QStringLiteral("\n") + error, QStringLiteral("提示"),
+                   QMessageBox::Information, QMessageBox::Ok, this);
+  }
+}
+
+// ---- the run --------------------------------------------------------------
+
+QString TFxoutput::DefaultFileName() {
+  return QStringLiteral("蓝栎客户管理") + Clock::currentDate().toString(QStringLiteral("_yy_MMdd"));
+}
+
+ExportSelection TFxoutput::selection() const {
+  ExportSelection s;
+  s.scope = static_cast<ExportScope>(FScope);
+  s.session = CurrentSession;
+  s.viewSql = CurrentViewSql;
+  s.orderBy = CurrentOrderBy;
+  if (FScope == 2) s.selectedIds = m_services.selectedIds();
+  if (FScope == 4) {
+    for (QTreeWidgetItemIterator it(CTree); *it; ++it) {
+      const int id = (*it)->data(0, Qt::UserRole).toInt();
+      if (id != 0 && CTree->GetChecked(*it)) s.groupIds << id;
+    }
+  }
+  return s;
+}
+
+QString TFxoutput::askFileName(const QString& filter, const QString& extension) {
+  QString path = m_saveFileName ? m_saveFileName(DefaultFileName(), filter)
+                                : QFileDialog::getSaveFileName(this, QString(), DefaultFileName(), filter, nullptr,
+                                                               QFileDialog::DontConfirmOverwrite);
+  if (path.isEmpty()) return {};
+  if (QFileInfo(path).suffix().isEmpty()) path += extension;
+  if (QFileInfo::exists(path)) {
+    ShowMessageBox(kFileExists, QString(), QMessageBox::Information, QMessageBox::Ok, this);
+    path = MakeUniqueFileName(path);
+  }
+  return path;
+}
+
+void TFxoutput::RunExport() {
+  LabelFinish->setText(Lines(QStringLiteral("导出数据需要花几分钟时间\r请耐心等待!")));
+  GaugeF->setValue(0);
+  btnNext->setEnabled(false);
+  btnBack->setEnabled(false);
+  btnExit->setText(QStringLiteral("中止操作"));
+  btnExit->setProperty("tag", 1);
+  btnViewFolder->hide();
+  m_running = true;
+  FStopRequested = false;
+  QCoreApplication::processEvents();
+
+  m_lastRunWorked = Export(static_cast<ExportKind>(FExportKind));
+
+  m_running = false;
+  btnExit->setProperty("tag", 0);
+  btnExit->setText(QStringLiteral("关闭"));
+  btnBack->setEnabled(true);
+  btnNext->setEnabled(false);
+  if (m_lastRunWorked) LabelFinish->setText(kFinished);
+  if (FStopRequested) done(QDialog::Rejected);
+}
+
+// Writes one export; true when its file was written. A cancelled file
+// choice or a failure leaves its own text on the page.
+bool TFxoutput::Export(ExportKind kind) {
+  QString filter;
+  QString extension;
+  switch (kind) {
+    case ExportKind::Workbook:
+      // Without any record there is no workbook to show.
+      try {
+        if (ClientTableEmpty(m_conn)) return true;
+      } catch (const DbError& e) {
+        LabelFinish->setText(e.message());
+        showFailure(e.message());
+        return false;
+      }
+      filter = QStringLiteral("Excel File(.xlsx) (*.xlsx)");
+      extension = QStringLiteral(".xlsx");
+      break;
+    case ExportKind::CommaText:
+      filter = QStringLiteral("CSV File(.csv) (*.csv);;Text File(.Txt) (*.txt)");
+      extension = QStringLiteral(".csv");
+      break;
+    case ExportKind::EmailList:
+      filter = QStringLiteral("Text File(.txt) (*.txt)");
+      extension = QStringLiteral(".txt");
+      break;
+  }
+  const QString path = askFileName(filter, extension);
+  if (path.isEmpty()) {
+    LabelFinish->setText(kNoFileChosen);
+    return false;
+  }
+  if (kind != ExportKind::Workbook) FExportFileName = path;
+
+  ExportPlan plan;
+  plan.kind = kind;
+  plan.selection = selection();
+  plan.path = path;
+  if (kind != ExportKind::EmailList)
+    for (int i = 0; i < CheckLBoxField->count(); ++i)
+      if (CheckLBoxField->item(i)->checkState() == Qt::Checked)
+        plan.fields.append({CheckLBoxField->item(i)->text(), FieldNames.value(i), true});
+
+  ExportRun run(m_conn, std::move(plan));
+  bool ok = false;
+  {
+    WaitCursor wait;
+    ok = run.start();
+    if (ok) {
+      GaugeF->setMaximum(std::max(1, run.total()));
+      while (!FStopRequested && run.step()) {
+        GaugeF->setValue(run.done());
+        if (m_recordWritten) m_recordWritten(run.done());
+        QCoreApplication::processEvents();
+      }
+      ok = !run.failed() && (FStopRequested ? run.stop() : run.finish());
+    }
+  }
+  if (!ok) {
+    LabelFinish->setText(QStringLiteral("导出失败: ") + run.errorString());
+    showFailure(run.errorString());
+    return false;
+  }
+  GaugeF->setValue(GaugeF->maximum());
+
+  switch (kind) {
+    case ExportKind::Workbook:
+      // The desktop's spreadsheet program shows the workbook; without one
+      // the file stays and its folder can be opened.
+      FExportFileName = path;
+      if (!ShellOpen(path)) btnViewFolder->show();
+      break;
+    case ExportKind::CommaText:
+      if (!FStopRequested) btnViewFolder->show();
+      break;
+    case ExportKind::EmailList:
+      if (FStopRequested) break;
+      btnViewFolder->show();
+      if (run.written() > 0)
+        ShowMessageBox(QStringLiteral("成功导出 %1 条邮件地址。").arg(run.written()), QString(),
+                       QMessageBox::Information, QMessageBox::Ok, this);
+      break;
+  }
+  return !FStopRequested;
+}
+
+void TFxoutput::btnViewFolderClick() {
+  if (FExportFileName.isEmpty()) return;
+  const QString folder = QFileInfo(FExportFileName).absolutePath();
+  if (QFileInfo(folder).isDir()) ShellOpen(folder);
+}
+
+// ---- closing and help -----------------------------------------------------
+
+void TFxoutput::btnExitClick() {
+  if (btnExit->property("tag").toInt() == 1) {
+    if (ShowMessageBox(kStopQuestion, QStringLiteral("系统提示"), QMessageBox::Warning,
+                       QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
+      return;
+    // The run ends after the current record and then closes the wizard.
+    FStopRequested = true;
+    return;
+  }
+  done(QDialog::Rejected);
+}
+
+void TFxoutput::reject() {
+  // Escape while a run goes on asks like the stop button.
+  if (m_running) {
+    btnExitClick();
+    return;
+  }
+  TWizardFrame::reject();
+}
+
+void TFxoutput::closeEvent(QCloseEvent* event) {
+  if (m_running) {
+    event->ignore();
+    if (!FStopRequested) btnExitClick();
+    return;
+  }
+  TWizardFrame::closeEvent(event);
+}
+
+void TFxoutput::btnHelpClick() { ShowHelpTopic(QStringLiteral("Input"), this); }
+
+}  // namespace vm
