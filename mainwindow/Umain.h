@@ -206,6 +206,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* bxtmHideFormTray;
   QAction* bxtmExitTray;
   QAction* BXItemInput;       // 导入数据... (right 10)
+  QAction* BXItemOutput;      // 导出数据... (right 11)
   QAction* BXItemPrint;       // 打印... (right 12)
   QAction* BXItemToolRepair;  // 修复数据库 (administrators)
   QAction* TBXItem6;          // 用户管理 (right 13)

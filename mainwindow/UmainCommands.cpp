@@ -13,6 +13,7 @@
 #include "dialogs/USeach.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
+#include "dialogs/Uxoutput.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/RecordEditor.h"
 #include "sms/ui/Usms.h"
@@ -62,6 +63,9 @@ void TFmain::registerForms() {
                     [](QWidget* owner) -> QWidget* { return DM && DM->ADOCM ? new TFEmployee(owner) : nullptr; });
   RegisterFormClass(TFsms::staticMetaObject,
                     [](QWidget* owner) -> QWidget* { return Fmain ? new TFsms(*Fmain, owner) : nullptr; });
+  RegisterFormClass(TFxoutput::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    return DM && DM->ADOCM && Fmain ? new TFxoutput(*DM->ADOCM, *Fmain, owner) : nullptr;
+  });
   RegisterFormClass(TFRepair::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFRepair(*DM->ADOCM, owner);
@@ -87,7 +91,10 @@ void TFmain::buildCommands() {
                            CommandGate::rightNo(12), modal(TFprint::staticMetaObject));
   BXItemPrint->setIcon(themed("document-print", QStyle::SP_FileDialogDetailedView));
   BXItemPrint->setIconText(QStringLiteral("打印"));
+  BXItemOutput = addCommand("BXItemOutput", QStringLiteral("导出数据..."), {}, CommandGate::rightNo(11),
+                            modal(TFxoutput::staticMetaObject));
   mnuFile->insertAction(FClientView->TBXItem8, BXItemInput);
+  mnuFile->insertAction(FClientView->TBXItem8, BXItemOutput);
   mnuFile->insertSeparator(FClientView->TBXItem8);
   mnuFile->insertAction(bxtmSetser, BXItemPrint);
   mnuFile->insertSeparator(bxtmSetser);

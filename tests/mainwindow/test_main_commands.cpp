@@ -9,6 +9,7 @@
 #include "dialogs/USeach.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
+#include "dialogs/Uxoutput.h"
 #include "mainwindow/ClientView.h"
 #include "platform/Query.h"
 #include "platform/ui/FilterBuilderDialog.h"
@@ -46,9 +47,8 @@ struct CommandCase {
 };
 
 const CommandCase kCommands[] = {
-    {"BXItemInput", &TFxinput::staticMetaObject, 10},
-    {"BXItemPrint", &TFprint::staticMetaObject, 12},
-    {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
+    {"BXItemInput", &TFxinput::staticMetaObject, 10}, {"BXItemOutput", &TFxoutput::staticMetaObject, 11},
+    {"BXItemPrint", &TFprint::staticMetaObject, 12},  {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
     {"TBXItem6", &TFEmployee::staticMetaObject, 13},
 };
 
@@ -125,6 +125,7 @@ TEST_P(MainCommandsTest, EveryCommandChecksBeforeItOpensItsWindow) {
 TEST_P(MainCommandsTest, CommandsSitInTheirMenusAndAnswerTheirShortcuts) {
   showWindow();
   EXPECT_TRUE(window->mnuFile->actions().contains(window->BXItemInput));
+  EXPECT_TRUE(window->mnuFile->actions().contains(window->BXItemOutput));
   EXPECT_TRUE(window->mnuFile->actions().contains(window->BXItemPrint));
   EXPECT_TRUE(window->bxbarTool->actions().contains(window->BXItemPrint));
   EXPECT_TRUE(window->mnuTool->actions().contains(window->BXItemToolRepair));
