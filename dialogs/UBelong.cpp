@@ -13,6 +13,13 @@
 
 namespace vm {
 
+namespace {
+
+// Employees carry a check state; departments none.
+bool HasRadio(const QTreeWidgetItem* node) { return node->data(0, Qt::CheckStateRole).isValid(); }
+
+}  // namespace
+
 TFBelong::TFBelong(QWidget* parent) : TFbase(parent) {
   setWindowTitle(QStringLiteral("归属信息"));
   VSTreeQuery = new QTreeWidget(this);
@@ -22,7 +29,7 @@ TFBelong::TFBelong(QWidget* parent) : TFbase(parent) {
   connect(btnApply, &QPushButton::clicked, this, &TFBelong::btnApplyClick);
   connect(btnClose, &QPushButton::clicked, this, &TFBelong::btnCloseClick);
   connect(VSTreeQuery, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int column) {
-    if (!m_setting && column == 0 && (node->flags() & Qt::ItemIsUserCheckable)) VSTreeQueryChecked(node);
+    if (!m_setting && column == 0 && HasRadio(node)) VSTreeQueryChecked(node);
   });
 
   auto* buttons = new QHBoxLayout;
@@ -41,8 +48,12 @@ void TFBelong::FormShow() {
   m_started = true;
   AdminTreeFill* fill = AdminTreeFill::Start(VSTreeQuery, DM->ADOCM->settings(), AdminTreeKind::Owners);
   connect(fill, &AdminTreeFill::nodeAdded, this, [this](QTreeWidgetItem* node, const AdminTreeRow& row) {
-    if (row.CheckType != AdminCheckType::RadioButton) return;
     m_setting = true;
+    if (row.CheckType != AdminCheckType::RadioButton) {
+      node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);  // departments
+      m_setting = false;
+      return;
+    }
     node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
     const bool owner = !FOwnerID.isEmpty() && row.ID == FOwnerID;
     node->setCheckState(0, owner ? Qt::Checked : Qt::Unchecked);
@@ -69,7 +80,7 @@ void TFBelong::VSTreeQueryChecked(QTreeWidgetItem* node) {
   }
   m_setting = true;
   for (QTreeWidgetItemIterator it(VSTreeQuery); *it; ++it)
-    if (*it != node && ((*it)->flags() & Qt::ItemIsUserCheckable)) (*it)->setCheckState(0, Qt::Unchecked);
+    if (*it != node && HasRadio(*it)) (*it)->setCheckState(0, Qt::Unchecked);
   m_setting = false;
   FChosenID = AdminNodeId(node);
   FChosenName = node->text(0);
