@@ -80,9 +80,9 @@ TAboutBox::TAboutBox(QWidget* parent) : TFbase(parent) {
   QFont edition(title);
   edition.setPixelSize(16);
   // The heading drawn twice: a pale copy a little off, the strong one on top.
-  lbl3 = MakeLabel(this, QStringLiteral("蓝栎客户管理"), QRect(88, 26, 200, 36), title, QColor(200, 200, 200));
+  lbl3 = MakeLabel(this, QStringLiteral("蓝栎客户管理"), QRect(88, 24, 200, 42), title, QColor(200, 200, 200));
   lbl4 = MakeLabel(this, QStringLiteral("局域网版"), QRect(278, 34, 100, 28), edition, QColor(200, 200, 200));
-  lbl1 = MakeLabel(this, QStringLiteral("蓝栎客户管理"), QRect(86, 24, 200, 36), title, QColor(0x1f, 0x5f, 0xa8));
+  lbl1 = MakeLabel(this, QStringLiteral("蓝栎客户管理"), QRect(86, 22, 200, 42), title, QColor(0x1f, 0x5f, 0xa8));
   lbl2 = MakeLabel(this, QStringLiteral("局域网版"), QRect(276, 32, 100, 28), edition, QColor(0xc0, 0x30, 0x30));
 
   const QFont normal = font();
@@ -108,7 +108,7 @@ TAboutBox::TAboutBox(QWidget* parent) : TFbase(parent) {
   }
 
   OKButton = new QPushButton(QStringLiteral("关闭"), this);
-  OKButton->setGeometry(width() - 92, height() - 36, 76, 26);
+  OKButton->setGeometry(width() - 104, height() - 38, 88, 28);
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 

@@ -577,6 +577,11 @@ TEST_P(RightsWindowTest, QueryRightsEditorTicksADepartmentAndApplies) {
         EXPECT_EQ(tree->GetNodeState(sales), cbUnchecked);
         tree->SetChecked(sales, true);  // every employee of the department
         for (int i = 0; i < sales->childCount(); ++i) EXPECT_TRUE(tree->GetChecked(sales->child(i)));
+        ASSERT_GE(sales->childCount(), 2);
+        tree->SetChecked(sales->child(0), false);
+        EXPECT_EQ(tree->GetNodeState(sales), cbGrayed) << "some ticked: mixed";
+        tree->SetChecked(sales->child(0), true);
+        EXPECT_EQ(tree->GetNodeState(sales), cbChecked);
         tree->SetChecked(cookNode, false);
         QTest::mouseClick(d->btnApply, Qt::LeftButton);
       },
