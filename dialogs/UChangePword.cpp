@@ -1,5 +1,7 @@
 #include "dialogs/UChangePword.h"
 
+#include "core/LoginStore.h"
+#include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QGridLayout>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -87,5 +90,21 @@ void TFChangePword::btnOkClick() {
 }
 
 void TFChangePword::btnCancelClick() { reject(); }
+
+bool ChangePasswordOf(Database& conn, const QString& userId, bool askOld, QWidget* parent) {
+  TFChangePword::OldPasswordCheck check;
+  if (askOld) check = [&conn, userId](const QString& typed) { return LoginPasswordMatches(conn, userId, typed); };
+  QPointer<TFChangePword> dialog = new TFChangePword(check, parent);
+  const int result = dialog->exec();
+  const QString password = dialog ? dialog->newPassword() : QString();
+  delete dialog;
+  if (result != QDialog::Accepted) return false;
+  QString error;
+  if (!ChangeLoginPassword(conn, userId, password, &error)) {
+    ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, parent);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace vm

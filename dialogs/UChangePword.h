@@ -49,4 +49,11 @@ class TFChangePword : public TFbase {
   bool m_asksOld = false;
 };
 
+class Database;
+
+// Changes the password of `userId`'s login through the dialog: the old one
+// is asked when `askOld` (and the login has one), the new one stored hashed.
+// Failures are said. True when a new password was stored.
+bool ChangePasswordOf(Database& conn, const QString& userId, bool askOld, QWidget* parent = nullptr);
+
 }  // namespace vm

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -67,8 +68,15 @@ TFLog::TFLog(QWidget* parent) : TFbase(parent), m_log(DM->qrylog) {
   connect(cxGridDB->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
     if (DM && DM->ADOCM) SaveColumnOrder(conn(), QStringLiteral("XLOG"), cxGridDB);
   });
-  connect(cxGridDB->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-    if (DM && DM->ADOCM && isVisible()) SaveColumnWidths(conn(), QStringLiteral("XLOG"), cxGridDB);
+  // A drag resizes a column many times: the widths are stored once it rests.
+  auto* saveWidths = new QTimer(this);
+  saveWidths->setSingleShot(true);
+  saveWidths->setInterval(400);
+  connect(saveWidths, &QTimer::timeout, this, [this] {
+    if (DM && DM->ADOCM) SaveColumnWidths(conn(), QStringLiteral("XLOG"), cxGridDB);
+  });
+  connect(cxGridDB->horizontalHeader(), &QHeaderView::sectionResized, this, [this, saveWidths] {
+    if (isVisible()) saveWidths->start();
   });
 
   auto* search = new QHBoxLayout;

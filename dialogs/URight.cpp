@@ -322,16 +322,7 @@ void TFRight::actModifyPwordExecute() {
     }
     // An administrator is not asked for the old password; anybody else
     // types the login's current one.
-    TFChangePword::OldPasswordCheck check;
-    if (!CurrentUserIsSystem)
-      check = [userId](const QString& typed) { return LoginPasswordMatches(*DM->ADOCM, userId, typed); };
-    QPointer<TFChangePword> dialog = new TFChangePword(check, this);
-    const int result = dialog->exec();
-    const QString password = dialog ? dialog->newPassword() : QString();
-    delete dialog;
-    if (result != QDialog::Accepted) return;
-    QString error;
-    if (!ChangeLoginPassword(conn(), userId, password, &error)) showError(error);
+    if (!ChangePasswordOf(conn(), userId, !CurrentUserIsSystem, this)) return;
     refreshLogins();
   } catch (const DbError& e) {
     showError(e.message());
