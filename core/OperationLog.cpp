@@ -17,7 +17,7 @@ QString rowIdentitySelect(DbEngine engine) {
     case DbEngine::SQLite:
       return QStringLiteral("XLOG.rowid");
     case DbEngine::PostgreSQL:
-      return QStringLiteral("CAST(XLOG.ctid AS text)");
+      return QStringLiteral("XLOG.ctid");
     case DbEngine::SqlServer:
       break;
   }

@@ -24,6 +24,10 @@
 
 namespace vm {
 
+namespace {
+constexpr int kLogRowWindow = 2000;
+}  // namespace
+
 TFLog::TFLog(QWidget* parent) : TFbase(parent), m_log(DM->qrylog) {
   setWindowTitle(QStringLiteral("日志"));
   resize(720, 480);
@@ -44,6 +48,10 @@ TFLog::TFLog(QWidget* parent) : TFbase(parent), m_log(DM->qrylog) {
   connect(btnSeach, &QPushButton::clicked, this, &TFLog::btnSeachClick);
   connect(BtnEdtSeach, &QLineEdit::returnPressed, this, &TFLog::btnSeachClick);
 
+  // A large log is read only as far as it is scrolled: rows are kept by
+  // their row identity, read again by it when shown after being dropped.
+  m_log->setUniqueTable(QStringLiteral("XLOG"), {kLogRowField});
+  m_log->setRowWindow(kLogRowWindow);
   m_model = new DatasetModel(m_log, this);
   m_model->setVisibleFields({QStringLiteral("WriteDate"), QStringLiteral("Operator"), QStringLiteral("Remark")});
   m_model->setHeaderCaption(QStringLiteral("WriteDate"), QStringLiteral("时间"));
