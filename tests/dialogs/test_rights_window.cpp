@@ -661,6 +661,37 @@ TEST_P(RightsWindowTest, OwnerPickerTicksOneEmployeeAcrossDepartments) {
   }
 }
 
+// Windows closed while their trees are being read: the results are dropped
+// with the windows and nothing waits on the workers.
+TEST_P(RightsWindowTest, WindowsClosedDuringTheirFills) {
+  for (int round = 0; round < 3; ++round) {
+    QPointer<TFRight> right = new TFRight;
+    right->show();
+    right->pgcmain->setCurrentIndex(1);
+    QPointer<TFRightQuery> query = new TFRightQuery;
+    query->FModuleID = m_sales;
+    query->show();
+    QPointer<TFBelong> belong = new TFBelong;
+    belong->FOwnerID = m_clerk;
+    belong->show();
+    right->close();
+    query->close();
+    belong->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(right.isNull() && query.isNull() && belong.isNull()) << "freed on close";
+  }
+  AdminTreeFill::WaitForAll();
+  QCoreApplication::processEvents();  // the queued results find no window
+  // A window opened afterwards still fills.
+  QPointer<TFBelong> belong = new TFBelong;
+  belong->FOwnerID = m_clerk;
+  QSignalSpy filled(belong.data(), &TFBelong::treeFilled);
+  belong->show();
+  ASSERT_TRUE(filled.wait(10000));
+  EXPECT_EQ(belong->FChosenName, S("张三"));
+  delete belong;
+}
+
 }  // namespace
 
 VM_INSTANTIATE_ENGINE_TEST(RightsWindowTest);
