@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -279,6 +281,35 @@ TEST_P(LogViewerTest, DeleteAllEmptiesTheLogAndLogsItself) {
   EXPECT_EQ(log->model()->rowCount(), 0);
   QTest::mouseClick(log->btnSeach, Qt::LeftButton);
   EXPECT_EQ(shownRemarks(), QStringList{kLogClearedRemark});
+}
+
+// A log longer than the rows the viewer keeps: rows far apart are deleted
+// exactly, read back by their row identity.
+TEST_P(LogViewerTest, DeletesRowsFarApartInALongLog) {
+  QSqlQuery fill(db().handle());
+  ASSERT_TRUE(fill.exec(QStringLiteral(
+      "INSERT INTO XLOG(WriteDate, Operator, Remark) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < 5000) SELECT '2026-01-01 00:00:00', 'bulk', 'line ' || i FROM n")))
+      << fill.lastError().text().toStdString();
+  MessageBoxHook hook;
+  TFLog* log = open();
+  DatasetModel* model = log->model();
+  model->dataset()->fetchAll();
+  while (model->canFetchMore({})) model->fetchMore({});
+  ASSERT_EQ(model->rowCount(), 5004);
+  const int column = model->columnOfField(QStringLiteral("Remark"));
+  const QString near = model->index(3, column).data().toString();
+  const QString far = model->index(4990, column).data().toString();
+  log->cxGridDB->selectionModel()->select(model->index(3, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  log->cxGridDB->selectionModel()->select(model->index(4990, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  hook.queueAnswer(QMessageBox::Ok);
+  log->actDelete->trigger();
+  EXPECT_EQ(CountRows(db(), QStringLiteral("XLOG")), 5002);
+  for (const QString& gone : {near, far})
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM XLOG WHERE Remark = ?"), {gone}).toInt(), 0)
+        << gone.toStdString();
 }
 
 }  // namespace
