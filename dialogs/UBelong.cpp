@@ -5,7 +5,12 @@
 #include "dialogs/AdminTreeFill.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -18,12 +23,40 @@ namespace {
 // Employees carry a check state; departments none.
 bool HasRadio(const QTreeWidgetItem* node) { return node->data(0, Qt::CheckStateRole).isValid(); }
 
+// Draws the employees' check boxes as radio buttons: one owner at a time.
+class RadioDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+    const bool on = opt.checkState == Qt::Checked;
+    opt.checkState = Qt::Unchecked;
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    // The text keeps its place beside the indicator.
+    opt.rect.setLeft(box.right() + 4);
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    QStyleOptionButton radio;
+    radio.rect = box;
+    radio.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorRadioButton, &radio, painter, widget);
+  }
+};
+
 }  // namespace
 
 TFBelong::TFBelong(QWidget* parent) : TFbase(parent) {
   setWindowTitle(QStringLiteral("归属信息"));
   VSTreeQuery = new QTreeWidget(this);
   VSTreeQuery->setHeaderHidden(true);
+  VSTreeQuery->setItemDelegate(new RadioDelegate(VSTreeQuery));
   btnApply = new QPushButton(QStringLiteral("应用"), this);
   btnClose = new QPushButton(QStringLiteral("关闭"), this);
   connect(btnApply, &QPushButton::clicked, this, &TFBelong::btnApplyClick);

@@ -652,6 +652,13 @@ TEST_P(RightsWindowTest, OwnerPickerTicksOneEmployeeAcrossDepartments) {
       EXPECT_EQ(FindNode(tree, S("张三"))->checkState(0), Qt::Unchecked);
       EXPECT_EQ(d->FChosenID, cook);
       EXPECT_EQ(d->FChosenName, S("厨师"));
+      // A click on another employee's button moves the choice.
+      QTreeWidgetItem* li = FindNode(tree, S("李四"));
+      const QRect r = tree->visualItemRect(li);
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+      EXPECT_EQ(li->checkState(0), Qt::Checked);
+      EXPECT_EQ(FindNode(tree, S("厨师"))->checkState(0), Qt::Unchecked);
+      EXPECT_EQ(d->FChosenName, S("李四"));
     }
     QTest::mouseClick(d->btnApply, Qt::LeftButton);
     EXPECT_EQ(d->result(), QDialog::Accepted);
