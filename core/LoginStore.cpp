@@ -24,8 +24,8 @@ const QString kNoLogin = QStringLiteral("该用户没有登录账号。");
 bool isFlagSet(const QVariant& v) { return v.isValid() && !v.isNull() && v.toInt() != 0; }
 
 bool isAdministratorGroup(Database& conn, const QString& moduleId) {
-  return isFlagSet(QueryScalar(conn, QStringLiteral("SELECT IsSystem FROM RightModule WHERE (ModuleID = ?)"),
-                               {moduleId}));
+  return isFlagSet(
+      QueryScalar(conn, QStringLiteral("SELECT IsSystem FROM RightModule WHERE (ModuleID = ?)"), {moduleId}));
 }
 
 struct LoginRow {

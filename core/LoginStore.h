@@ -20,12 +20,12 @@ class Database;
 QString RightUserListSql();
 
 // Messages of the login rules.
-extern const QString kSystemUserMessage;     // 系统默认用户不能修改及删除。
-extern const QString kOnlyLoginMessage;      // 当前只有一个登陆了，不能再进行删除操作了。
-extern const QString kLoginExistsMessage;    // 当前用户名已经存在!
-extern const QString kAdminOnlyMessage;      // 只有管理员可以进行此操作。
-extern const QString kKeepOneAdminMessage;   // 请至少要保留一个管理员用户。
-extern const QString kDeleteAdminQuestion;   // asked before deleting an administrator login
+extern const QString kSystemUserMessage;    // 系统默认用户不能修改及删除。
+extern const QString kOnlyLoginMessage;     // 当前只有一个登陆了，不能再进行删除操作了。
+extern const QString kLoginExistsMessage;   // 当前用户名已经存在!
+extern const QString kAdminOnlyMessage;     // 只有管理员可以进行此操作。
+extern const QString kKeepOneAdminMessage;  // 请至少要保留一个管理员用户。
+extern const QString kDeleteAdminQuestion;  // asked before deleting an administrator login
 
 // True when the typed text, trimmed of blanks as the login window trims it,
 // is the login's password. A login without a password (null) has the empty

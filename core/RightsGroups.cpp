@@ -49,8 +49,8 @@ QSet<int> LoadGroupRights(Database& conn, const QString& moduleId) {
 }
 
 bool IsAdministratorGroup(Database& conn, const QString& moduleId) {
-  const QVariant v = QueryScalar(conn, QStringLiteral("SELECT IsSystem FROM RightModule WHERE (ModuleID = ?)"),
-                                 {moduleId});
+  const QVariant v =
+      QueryScalar(conn, QStringLiteral("SELECT IsSystem FROM RightModule WHERE (ModuleID = ?)"), {moduleId});
   return v.isValid() && !v.isNull() && v.toInt() != 0;
 }
 

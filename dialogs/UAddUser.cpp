@@ -96,8 +96,8 @@ TFAdduser::TFAdduser(QWidget* parent) : TFbase(parent) {
 }
 
 void TFAdduser::setEditedLogin(const QString& userId, const QString& deptId, const QString& moduleId,
-                               const QString& deptName, const QString& userName, const QString& moduleName,
-                               bool forbid, int range) {
+                               const QString& deptName, const QString& userName, const QString& moduleName, bool forbid,
+                               int range) {
   m_loading = true;
   FMode = 2;
   FUserID = userId;

@@ -54,8 +54,7 @@ bool FlagOf(const QVariant& v) { return v.isValid() && !v.isNull() && v.toInt() 
 
 }  // namespace
 
-TFRight::TFRight(QWidget* parent)
-    : TFbase(parent), m_users(DM->qryRightUser), m_members(DM->qryRightQuery) {
+TFRight::TFRight(QWidget* parent) : TFbase(parent), m_users(DM->qryRightUser), m_members(DM->qryRightQuery) {
   setWindowTitle(QStringLiteral("权限操作"));
   resize(780, 520);
 

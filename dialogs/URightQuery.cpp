@@ -40,8 +40,7 @@ void TFRightQuery::FormShow() {
   TFbase::FormShow();
   if (m_started) return;
   m_started = true;
-  AdminTreeFill* fill =
-      AdminTreeFill::Start(VSTreeQuery, DM->ADOCM->settings(), AdminTreeKind::QueryRights, FModuleID);
+  AdminTreeFill* fill = AdminTreeFill::Start(VSTreeQuery, DM->ADOCM->settings(), AdminTreeKind::QueryRights, FModuleID);
   connect(fill, &AdminTreeFill::nodeAdded, this, [this](QTreeWidgetItem* node, const AdminTreeRow& row) {
     if (row.Kind == AdminKindEmployee && node->parent()) VSTreeQuery->SetChecked(node, row.Member == 1);
   });
@@ -49,8 +48,7 @@ void TFRightQuery::FormShow() {
     paintTexts();
     m_filled = complete;
     btnApply->setEnabled(complete);
-    if (!complete)
-      ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    if (!complete) ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
     emit treeFilled();
   });
 }

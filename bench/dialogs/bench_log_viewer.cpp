@@ -103,8 +103,9 @@ std::unique_ptr<Database> prepareDatabase(const Options& o) {
   // The fixture, written by the engine itself.
   QSqlQuery q(db->handle());
   const QString fill =
-      QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                     "SELECT i + 1 FROM n WHERE i < %1) SELECT %2, 'user' || (i % 20), 'remark number ' || i FROM n")
+      QStringLiteral(
+          "INSERT INTO XLOG(WriteDate, Operator, Remark) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+          "SELECT i + 1 FROM n WHERE i < %1) SELECT %2, 'user' || (i % 20), 'remark number ' || i FROM n")
           .arg(o.rows)
           .arg(o.engine == DbEngine::SQLite ? QStringLiteral("datetime('now')") : QStringLiteral("now()"));
   if (!q.exec(fill)) qFatal("fill: %s", qPrintable(q.lastError().text()));
@@ -120,7 +121,8 @@ double engineFirstScreenMs(Database& db, const QString& sql) {
     sqlite3* h = *static_cast<sqlite3* const*>(db.handle().driver()->handle().constData());
     sqlite3_stmt* st = nullptr;
     const QByteArray utf8 = text.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("prepare: %s", sqlite3_errmsg(h));
+    if (sqlite3_prepare_v2(h, utf8.constData(), -1, &st, nullptr) != SQLITE_OK)
+      qFatal("prepare: %s", sqlite3_errmsg(h));
     for (int read = 0; read < kScreenRows && sqlite3_step(st) == SQLITE_ROW; ++read)
       for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) sink += sqlite3_column_bytes(st, c);
     sqlite3_finalize(st);
@@ -195,9 +197,10 @@ int main(int argc, char** argv) {
     theirs.push_back(engineFirstScreenMs(*engineConn, sql));
   }
   const double a = median(ours), c = median(searches), b = median(theirs);
-  std::printf("engine %s, %d log rows: engine %.2f ms; viewer shown %.2f ms (ratio %.2f), search %.2f ms "
-              "(ratio %.2f)\n",
-              o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL", o.rows, b, a, a / std::max(b, 0.001), c,
-              c / std::max(b, 0.001));
+  std::printf(
+      "engine %s, %d log rows: engine %.2f ms; viewer shown %.2f ms (ratio %.2f), search %.2f ms "
+      "(ratio %.2f)\n",
+      o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL", o.rows, b, a, a / std::max(b, 0.001), c,
+      c / std::max(b, 0.001));
   return 0;
 }

@@ -153,8 +153,8 @@ TEST_P(LoginStoreTest, EditAndDeleteRulesByUserKind) {
     bool ok = false;
     switch (c.op) {
       case Edit:
-        ok = UpdateLogin(db(), {c.user, c.user, loginField(c.user, QStringLiteral("RightModuleID")).toString(),
-                                false, 77},
+        ok = UpdateLogin(db(),
+                         {c.user, c.user, loginField(c.user, QStringLiteral("RightModuleID")).toString(), false, 77},
                          c.actorIsSystem, &error);
         break;
       case Stop:
@@ -171,7 +171,9 @@ TEST_P(LoginStoreTest, EditAndDeleteRulesByUserKind) {
         break;
     }
     EXPECT_EQ(ok, c.message.isEmpty()) << c.what << ": " << error.toStdString();
-    if (!c.message.isEmpty()) EXPECT_EQ(error, c.message) << c.what;
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(error, c.message) << c.what;
+    }
   }
   EXPECT_FALSE(hasLogin(clerk));
   EXPECT_TRUE(IsAdministratorLogin(db(), clerk2));
@@ -233,8 +235,7 @@ class OperationLogTest : public vmtest::InstalledEngineTest {
     db().execute(QStringLiteral("DELETE FROM XLOG"));
   }
   void line(const QString& op, const QVariant& remark) {
-    db().execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), ?, ?)"),
-                 {op, remark});
+    db().execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), ?, ?)"), {op, remark});
   }
   QStringList remarks(const QString& sql) {
     QStringList out;
@@ -256,18 +257,19 @@ TEST_P(OperationLogTest, SearchByRemark) {
     QString text;
     QStringList expected;
   } cases[] = {
-      {"empty box: every row", QString(),
+      {"empty box: every row",
+       QString(),
        {QString(), QStringLiteral("删除了客户 O'Brien"), QStringLiteral("导出资料"), QStringLiteral("打折 50%")}},
       {"quote stays text", QStringLiteral("O'B"), {QStringLiteral("删除了客户 O'Brien")}},
       {"trimmed", QStringLiteral("  导出 "), {QStringLiteral("导出资料")}},
-      {"blanks only: rows with a remark", QStringLiteral("   "),
+      {"blanks only: rows with a remark",
+       QStringLiteral("   "),
        {QStringLiteral("删除了客户 O'Brien"), QStringLiteral("导出资料"), QStringLiteral("打折 50%")}},
       {"% keeps its pattern meaning", QStringLiteral("打折%"), {QStringLiteral("打折 50%")}},
       {"_ keeps its pattern meaning", QStringLiteral("导_资"), {QStringLiteral("导出资料")}},
       {"nothing matches", QStringLiteral("'; DROP TABLE XLOG; --"), {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(remarks(OperationLogSql(engine(), c.text)), c.expected) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(remarks(OperationLogSql(engine(), c.text)), c.expected) << c.what;
   EXPECT_EQ(CountRows(db(), QStringLiteral("XLOG")), 4);
 }
 

@@ -54,7 +54,8 @@ TEST_P(RightsGroupsTest, ApplyReplacesTheOperationRights) {
 TEST_P(RightsGroupsTest, BoxTableHasEveryCategoryOnce) {
   QSet<int> categories;
   for (const RightBox& box : kRightBoxes) categories.insert(box.category);
-  EXPECT_EQ(categories, (QSet<int>{102, 103, 104, 112, 113, 114, 132, 133, 134, 122, 121, 124, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(categories,
+            (QSet<int>{102, 103, 104, 112, 113, 114, 132, 133, 134, 122, 121, 124, 10, 11, 12, 13, 14, 15}));
   EXPECT_EQ(kRightBoxes[0].category, 102);
   EXPECT_EQ(kRightBoxes[10].category, 121);
   EXPECT_EQ(kRightBoxes[17].category, 15);

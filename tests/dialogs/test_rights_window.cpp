@@ -95,8 +95,8 @@ class RightsWindowTest : public vmtest::InstalledEngineTest {
     m_sales = vmtest::AddRightsGroup(db(), S("销售组"), {102, 14});
     m_clerk = UserBuilder(db()).name(S("张三")).rightsGroup(m_sales).password(S("pw")).range(30).insert();
     m_clerk2 = UserBuilder(db()).name(S("李四")).rightsGroup(m_sales).insert();
-    m_salesDept = QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept WHERE DeptName = ?"), {S("销售部")})
-                      .toString();
+    m_salesDept =
+        QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept WHERE DeptName = ?"), {S("销售部")}).toString();
     m_noLogin = NewGuidText();
     db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, ?, ?)"),
                  {m_noLogin, S("王五"), m_salesDept});
@@ -138,7 +138,9 @@ class RightsWindowTest : public vmtest::InstalledEngineTest {
   void showRightsPage(int index) {
     QSignalSpy filled(m_window, &TFRight::groupTreeFilled);
     m_window->pgcmain->setCurrentIndex(index);
-    if (!m_window->treeFilled()) ASSERT_TRUE(filled.wait(10000));
+    if (!m_window->treeFilled()) {
+      ASSERT_TRUE(filled.wait(10000));
+    }
   }
   void focusGroup(const QString& caption) {
     QTreeWidgetItem* node = FindNode(m_window->VSTreeView, caption);
@@ -415,8 +417,8 @@ TEST_P(RightsWindowTest, GroupRightsAreShownAppliedAndCleared) {
   focusGroup(S("销售组"));
   EXPECT_EQ(ticked(), (QSet<int>{102, 14}));
   EXPECT_TRUE(w->btnApply->isEnabled());
-  w->RightBoxes[0]->setChecked(false);   // 新增联系人 102
-  w->RightBoxes[12]->setChecked(true);   // 导入资料 10
+  w->RightBoxes[0]->setChecked(false);  // 新增联系人 102
+  w->RightBoxes[12]->setChecked(true);  // 导入资料 10
   QTest::mouseClick(w->btnApply, Qt::LeftButton);
   EXPECT_EQ(LoadGroupRights(db(), m_sales), (QSet<int>{10, 14}));
 
@@ -534,9 +536,9 @@ TEST_P(RightsWindowTest, GroupsAreAddedEditedAndDeletedFromTheTree) {
   EXPECT_TRUE(hook.records().isEmpty());
   EXPECT_EQ(FindNode(w->VSTreeView, S("临时组")), nullptr);
   for (const char* table : {"RightModule", "RightGroup", "RightQuery"})
-    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM %1 WHERE ModuleID = ?").arg(S(table)), {unused})
-                  .toInt(),
-              0)
+    EXPECT_EQ(
+        QueryScalar(db(), QStringLiteral("SELECT count(*) FROM %1 WHERE ModuleID = ?").arg(S(table)), {unused}).toInt(),
+        0)
         << table;
 }
 
@@ -604,9 +606,9 @@ TEST_P(RightsWindowTest, QueryRightsEditorTicksADepartmentAndApplies) {
 
   // "更新系统管理部": the administrators see every employee.
   w->actTreeRefreshSystem->trigger();
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM RightQuery WHERE ModuleID = ?"), {m_adminGroup})
-                .toInt(),
-            CountRows(db(), QStringLiteral("Employee")));
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT count(*) FROM RightQuery WHERE ModuleID = ?"), {m_adminGroup}).toInt(),
+      CountRows(db(), QStringLiteral("Employee")));
 }
 
 // ---- owner picker -------------------------------------------------------------------
@@ -662,7 +664,9 @@ TEST_P(RightsWindowTest, OwnerPickerTicksOneEmployeeAcrossDepartments) {
     }
     QTest::mouseClick(d->btnApply, Qt::LeftButton);
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    if (c.presetName.isEmpty()) EXPECT_TRUE(d->FChosenID.isEmpty());
+    if (c.presetName.isEmpty()) {
+      EXPECT_TRUE(d->FChosenID.isEmpty());
+    }
     delete d;
     AdminTreeFill::WaitForAll();
   }

@@ -24,9 +24,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -92,8 +92,13 @@ TEST(ChangePasswordDialog, ChecksBothNewBoxesAndTheOldPassword) {
        QStringLiteral("原来的密码不正确。")},
       {"old one right", checkOld, current, QStringLiteral("n"), QStringLiteral("n"), true, {}},
       {"both new empty", checkOld, current, {}, {}, true, {}},
-      {"empty password: old not asked", emptyIsCurrent, QStringLiteral("whatever"), QStringLiteral("n"),
-       QStringLiteral("n"), false, {}},
+      {"empty password: old not asked",
+       emptyIsCurrent,
+       QStringLiteral("whatever"),
+       QStringLiteral("n"),
+       QStringLiteral("n"),
+       false,
+       {}},
       {"administrator: no check", {}, QStringLiteral("whatever"), QStringLiteral("n"), QStringLiteral("n"), false, {}},
   };
   for (const auto& c : cases) {
