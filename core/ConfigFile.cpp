@@ -11,6 +11,7 @@ namespace vm {
 
 const QString UsagePageKey = QStringLiteral("UsagePage");
 const QString MakerWebSite = QStringLiteral("https://vomarkcrm.example.org/");
+const QString MakerMailAddress = QStringLiteral("service@vomarkcrm.example.org");
 
 namespace {
 

@@ -102,6 +102,8 @@ int EffectiveTreeWidth(int storedWidth, int windowWidth);
 
 // The maker's web site (ending in "/").
 extern const QString MakerWebSite;
+// The maker's service mail address.
+extern const QString MakerMailAddress;
 
 // [View] UsagePage: the full http(s) address of the usage page opened once
 // at the first run (the maker's "products/vomarkcrm/count.html"). Empty by

@@ -1,0 +1,58 @@
+#pragma once
+// Rights groups (RightModule): their operation rights (RightGroup rows, one
+// per permission category) and query rights (RightQuery rows, the employees
+// whose records the group's members may see). Each change is one
+// transaction. Functions with `QString* error` return false with the message
+// and change nothing; the others throw DbError.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace vm {
+
+class Database;
+
+// The operation rights in the order they are shown and written.
+struct RightBox {
+  const char* name;     // check box
+  const char* caption;  // its text
+  int category;         // RightCategory number
+};
+extern const RightBox kRightBoxes[18];
+
+extern const QString kGroupInUseMessage;      // 此权限正在使用中，不能进行删除操作。
+extern const QString kGroupNameEmptyMessage;  // 权限组名称不能为空。
+// The group the window never edits nor deletes.
+extern const QString kGeneralManagerGroup;  // 总经理
+
+// The group's categories (numbers that are no category are left out).
+QSet<int> LoadGroupRights(Database& conn, const QString& moduleId);
+// RightModule.IsSystem of the group.
+bool IsAdministratorGroup(Database& conn, const QString& moduleId);
+
+// Members of the group's query rights with their employee and department
+// names and the group's IsSystem, by department name.
+QString GroupMembersSql(const QString& moduleId);
+
+// Replaces the group's operation rights by `categories`.
+bool ApplyGroupRights(Database& conn, const QString& moduleId, const QList<int>& categories, QString* error);
+
+// A new group (IsSystem 0); *newId receives its ModuleID.
+bool CreateRightsGroup(Database& conn, const QString& name, const QString& remark, QString* newId, QString* error);
+// The group's name and remark; false when there is no such group.
+bool ReadRightsGroup(Database& conn, const QString& moduleId, QString* name, QString* remark);
+bool UpdateRightsGroup(Database& conn, const QString& moduleId, const QString& name, const QString& remark,
+                       QString* error);
+// Refused (kGroupInUseMessage) while a login uses the group; otherwise the
+// group goes with its operation and query rights.
+bool DeleteRightsGroup(Database& conn, const QString& moduleId, QString* error);
+
+// Gives the first administrator group a query right for every employee.
+// Returns true without a change when there is no administrator group.
+bool RefreshAdministratorQueryRights(Database& conn, QString* error);
+// Replaces the group's query rights by the employees given.
+bool ApplyQueryRights(Database& conn, const QString& moduleId, const QStringList& employeeIds, QString* error);
+
+}  // namespace vm

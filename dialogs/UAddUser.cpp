@@ -1,0 +1,168 @@
+#include "dialogs/UAddUser.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/LoginStore.h"
+#include "core/Session.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+void FillCombo(QComboBox* combo, const QList<NamedKey>& items) {
+  combo->clear();
+  for (const NamedKey& item : items) combo->addItem(item.name, item.id);
+}
+
+// Shows `text` in the list: its item when there is one, else as typed text.
+void ShowText(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  if (index >= 0) {
+    combo->setCurrentIndex(index);
+    return;
+  }
+  combo->setEditable(true);
+  combo->setCurrentIndex(-1);
+  combo->setEditText(text);
+}
+
+}  // namespace
+
+TFAdduser::TFAdduser(QWidget* parent) : TFbase(parent) {
+  setWindowTitle(QStringLiteral("添加操作员"));
+  Label1 = new QLabel(QStringLiteral("部门名称："), this);
+  Label2 = new QLabel(QStringLiteral("用户名："), this);
+  Label3 = new QLabel(QStringLiteral("权限组："), this);
+  lbl1 = new QLabel(QStringLiteral("查看权限："), this);
+  cbbDept = new QComboBox(this);
+  cbbUser = new QComboBox(this);
+  cbbRight = new QComboBox(this);
+  seRanger = new QSpinBox(this);
+  seRanger->setRange(1, 100);
+  seRanger->setValue(100);
+  chkIsForbid = new QCheckBox(QStringLiteral("是否停用"), this);
+  btnOk = new QPushButton(QStringLiteral("确认"), this);
+  btnCancel = new QPushButton(QStringLiteral("取消"), this);
+  connect(btnOk, &QPushButton::clicked, this, &TFAdduser::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TFAdduser::btnCancelClick);
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(Label1, 0, 0);
+  grid->addWidget(cbbDept, 0, 1);
+  grid->addWidget(Label2, 1, 0);
+  grid->addWidget(cbbUser, 1, 1);
+  grid->addWidget(Label3, 2, 0);
+  grid->addWidget(cbbRight, 2, 1);
+  grid->addWidget(lbl1, 3, 0);
+  grid->addWidget(seRanger, 3, 1);
+  grid->addWidget(chkIsForbid, 4, 1);
+  grid->setColumnMinimumWidth(1, 200);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(grid);
+  main->addLayout(buttons);
+
+  m_loading = true;
+  try {
+    FillCombo(cbbDept, DepartmentChoices(*DM->ADOCM));
+    FillCombo(cbbRight, RightsGroupChoices(*DM->ADOCM));
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  }
+  m_loading = false;
+
+  connect(cbbDept, &QComboBox::currentIndexChanged, this, [this] {
+    if (!m_loading) cbbDeptChange();
+  });
+  connect(cbbUser, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!m_loading && i >= 0) FUserID = cbbUser->itemData(i).toString();
+  });
+  connect(cbbRight, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!m_loading && i >= 0) FModuleID = cbbRight->itemData(i).toString();
+  });
+}
+
+void TFAdduser::setEditedLogin(const QString& userId, const QString& deptId, const QString& moduleId,
+                               const QString& deptName, const QString& userName, const QString& moduleName, bool forbid,
+                               int range) {
+  m_loading = true;
+  FMode = 2;
+  FUserID = userId;
+  FDeptID = deptId;
+  FModuleID = moduleId;
+  ShowText(cbbDept, deptName);
+  ShowText(cbbUser, userName);
+  ShowText(cbbRight, moduleName);
+  chkIsForbid->setChecked(forbid);
+  seRanger->setValue(range);
+  cbbDept->setEnabled(false);
+  cbbUser->setEnabled(false);
+  m_loading = false;
+}
+
+void TFAdduser::FormShow() {
+  TFbase::FormShow();
+  if (FMode == 1) {
+    m_loading = true;
+    for (QComboBox* c : {cbbDept, cbbUser, cbbRight}) c->setCurrentIndex(-1);
+    m_loading = false;
+    seRanger->setValue(100);
+  } else {
+    FOrigUserID = FUserID;
+  }
+}
+
+void TFAdduser::cbbDeptChange() {
+  const int i = cbbDept->currentIndex();
+  if (i < 0) return;
+  FDeptID = cbbDept->itemData(i).toString();
+  m_loading = true;
+  cbbUser->clear();
+  FUserID.clear();
+  try {
+    FillCombo(cbbUser, EmployeesOfDepartment(*DM->ADOCM, FDeptID));
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  }
+  cbbUser->setCurrentIndex(-1);
+  m_loading = false;
+}
+
+void TFAdduser::btnOkClick() {
+  if (cbbDept->currentText().isEmpty() || cbbUser->currentText().isEmpty() || cbbRight->currentText().isEmpty()) {
+    ShowMessageBox(QStringLiteral("所有选择项不能为空"), QString(), QMessageBox::Information, QMessageBox::Ok, this);
+    cbbDept->setFocus();
+    return;
+  }
+  LoginChange login;
+  login.userId = FUserID;
+  login.origUserId = FMode == 2 ? FOrigUserID : QString();
+  login.moduleId = FModuleID;
+  login.forbid = chkIsForbid->isChecked();
+  login.range = seRanger->value();
+  QString error;
+  const bool ok = FMode == 1 ? AddLogin(*DM->ADOCM, login, CurrentUserIsSystem, &error)
+                             : UpdateLogin(*DM->ADOCM, login, CurrentUserIsSystem, &error);
+  if (!ok) {
+    ShowMessageBox(error, QString(), QMessageBox::Information, QMessageBox::Ok, this);
+    return;
+  }
+  accept();
+}
+
+void TFAdduser::btnCancelClick() { reject(); }
+
+}  // namespace vm

@@ -1,0 +1,183 @@
+// The administration windows laid out as users see them: no text of a
+// label, button or check box is cut. With VOMARK_SCREENSHOT_DIR set
+// (scripts/screenshots-admin.sh) each window is also saved there as a PNG.
+#include "core/AppState.h"
+#include "dialogs/AdminTreeFill.h"
+#include "dialogs/UAddUser.h"
+#include "dialogs/UBelong.h"
+#include "dialogs/UChangePword.h"
+#include "dialogs/ULog.h"
+#include "dialogs/URange.h"
+#include "dialogs/URight.h"
+#include "dialogs/URightModule.h"
+#include "dialogs/URightQuery.h"
+#include "dialogs/Uabout.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/Builders.h"
+#include "tests/support/DataModuleScope.h"
+#include "tests/support/InstalledDatabase.h"
+#include "tests/support/SessionScope.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+void expectNothingCut(QWidget* window, const char* name) {
+  QApplication::processEvents();
+  const auto check = [&](QWidget* w, const QString& text) {
+    if (!w->isVisibleTo(window) || text.isEmpty()) return;
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << ": " << text.toStdString();
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name << ": " << text.toStdString();
+    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << name << ": " << text.toStdString() << " leaves the window";
+  };
+  for (QLabel* l : window->findChildren<QLabel*>())
+    if (l->pixmap().isNull() && !l->wordWrap()) check(l, l->text());
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    if (!b->inherits("QToolButton")) check(b, b->text());
+}
+
+void save(QWidget* window, const QString& name) {
+  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  QApplication::processEvents();
+  QTest::qWait(50);
+  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}
+
+// The look does not depend on the engine: one SQLite database.
+class AdminWindowLookTest : public ::testing::Test {
+ protected:
+  Database& db() { return m_temp.db(); }
+  void SetUp() override {
+    ASSERT_TRUE(m_temp.ok()) << m_temp.error().toStdString();
+    vmtest::InstallDatabase(db());
+    m_sales = vmtest::AddRightsGroup(db(), S("销售组"), {102, 103, 112, 10, 14});
+    m_owner = vmtest::UserBuilder(db()).name(S("张三")).rightsGroup(m_sales).insert();
+    vmtest::UserBuilder(db()).name(S("李四")).rightsGroup(m_sales).range(50).insert();
+    vmtest::UserBuilder(db()).name(S("王五")).department(S("后勤部")).rightsGroup(m_sales).forbidden().insert();
+    db().execute(QStringLiteral("INSERT INTO Dept(DeptID, DeptName) VALUES('D-EMPTY', ?)"), {S("财务部")});
+    db().execute(QStringLiteral("INSERT INTO RightQuery(QueryID, ModuleID, UserID) VALUES('Q1', ?, ?)"),
+                 {m_sales, m_owner});
+    for (int i = 0; i < 5; ++i)
+      db().execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), ?, ?)"),
+                   {S("管理员"), S("登录系统 %1").arg(i)});
+    m_dm = std::make_unique<vmtest::DataModuleScope>(db());
+    Session admin;
+    admin.IsSystem = true;
+    admin.UserName = S("管理员");
+    m_session = std::make_unique<vmtest::SessionScope>(admin);
+  }
+  void TearDown() override {
+    AdminTreeFill::WaitForAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_session.reset();
+    m_dm.reset();
+  }
+  vmtest::TempDatabase m_temp{DbEngine::SQLite};
+  QString m_sales, m_owner;
+  std::unique_ptr<vmtest::DataModuleScope> m_dm;
+  std::unique_ptr<vmtest::SessionScope> m_session;
+  MessageBoxHook m_boxes;
+};
+
+TEST_F(AdminWindowLookTest, RightsWindowPages) {
+  QPointer<TFRight> w = new TFRight;
+  w->show();
+  expectNothingCut(w, "logins");
+  save(w, QStringLiteral("rights-1-logins"));
+  QSignalSpy filled(w.data(), &TFRight::groupTreeFilled);
+  w->pgcmain->setCurrentIndex(1);
+  ASSERT_TRUE(filled.wait(10000));
+  for (QTreeWidgetItemIterator it(w->VSTreeView); *it; ++it)
+    if ((*it)->text(0) == S("销售组")) w->VSTreeView->setCurrentItem(*it);
+  expectNothingCut(w, "operation rights");
+  save(w, QStringLiteral("rights-2-operation"));
+  w->pgcmain->setCurrentIndex(2);
+  expectNothingCut(w, "query rights");
+  save(w, QStringLiteral("rights-3-query"));
+  delete w;
+}
+
+TEST_F(AdminWindowLookTest, SmallDialogs) {
+  {
+    QPointer<TFBelong> d = new TFBelong;
+    d->FOwnerID = m_owner;
+    QSignalSpy filled(d.data(), &TFBelong::treeFilled);
+    d->show();
+    ASSERT_TRUE(filled.wait(10000));
+    expectNothingCut(d, "owner");
+    save(d, QStringLiteral("belong"));
+    delete d;
+  }
+  {
+    QPointer<TFRightQuery> d = new TFRightQuery;
+    d->FModuleID = m_sales;
+    QSignalSpy filled(d.data(), &TFRightQuery::treeFilled);
+    d->show();
+    ASSERT_TRUE(filled.wait(10000));
+    expectNothingCut(d, "query rights");
+    save(d, QStringLiteral("right-query"));
+    delete d;
+  }
+  {
+    QPointer<TFAdduser> d = new TFAdduser;
+    d->show();
+    expectNothingCut(d, "add user");
+    save(d, QStringLiteral("add-user"));
+    delete d;
+  }
+  {
+    QPointer<TFRightModule> d = new TFRightModule;
+    d->show();
+    expectNothingCut(d, "rights group");
+    save(d, QStringLiteral("right-module"));
+    delete d;
+  }
+  {
+    QPointer<TFChangePword> d = new TFChangePword([](const QString& t) { return t == S("x"); });
+    d->show();
+    expectNothingCut(d, "password");
+    save(d, QStringLiteral("change-password"));
+    delete d;
+  }
+  {
+    TfRange d;
+    d.FCurrentLevel = 37;
+    d.show();
+    expectNothingCut(&d, "range");
+    save(&d, QStringLiteral("range"));
+  }
+  {
+    QPointer<TFLog> d = new TFLog;
+    d->show();
+    expectNothingCut(d, "log");
+    save(d, QStringLiteral("log"));
+    delete d;
+  }
+  {
+    QPointer<TAboutBox> d = new TAboutBox;
+    d->show();
+    expectNothingCut(d, "about");
+    save(d, QStringLiteral("about"));
+    delete d;
+  }
+}
+
+}  // namespace
