@@ -127,14 +127,6 @@ bool EmployeeHasLogin(Database& conn, const QString& employeeId) {
   return UserIdInUse(conn, employeeId, QStringLiteral("RightUser"));
 }
 
-bool IsLastAdministratorLogin(Database& conn, const QString& employeeId) {
-  return !exists(
-      conn,
-      QStringLiteral("select RightUser.UserID from RightUser,RightModule where ((RightModule.ModuleID = "
-                     "RightUser.RightModuleID) and (RightModule.IsSystem <> 0) and (RightUser.UserID <> ?))"),
-      {employeeId});
-}
-
 void DeleteEmployee(Dataset& employees, bool withLogin) {
   Database& conn = *employees.database();
   Transaction tx(conn);

@@ -57,11 +57,9 @@ bool EmployeeNameExists(Database& conn, const QString& name, const QString& exce
 void UpdateEmployee(Database& conn, const EmployeeRecord& e);
 bool EmployeeIsSystem(Database& conn, const QString& employeeId);
 bool EmployeeOwnsRecords(Database& conn, const QString& employeeId);
-bool EmployeeHasLogin(Database& conn, const QString& employeeId);
-// True when no administrator login (a login of a rights group with
-// RightModule.IsSystem) but the employee's own would be left.
-bool IsLastAdministratorLogin(Database& conn, const QString& employeeId);
-// Deletes the current employee of `employees` (a dataset over Employee),
+bool EmployeeHasLogin(
+    Database& conn,
+    const QString& employeeId);  // Deletes the current employee of `employees` (a dataset over Employee),
 // with his login rows first when `withLogin`, in one transaction.
 void DeleteEmployee(Dataset& employees, bool withLogin);
 

@@ -102,7 +102,9 @@ bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& n
   }
 }
 
-bool IsAdministratorLogin(Database& conn, const QString& userId) { return readLogin(conn, userId).admin; }
+bool IsLastActiveAdministrator(Database& conn, const QString& userId) {
+  return otherActiveAdministrators(conn, userId) == 0;
+}
 
 bool IsSystemDefaultUser(Database& conn, const QString& employeeId) {
   return isFlagSet(QueryScalar(conn, QStringLiteral("SELECT IsSystem FROM Employee WHERE (ID = ?)"), {employeeId}));

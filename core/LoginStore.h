@@ -36,8 +36,9 @@ bool LoginPasswordMatches(Database& conn, const QString& userId, const QString& 
 // is typed, as a hash (an older scrambled value is replaced).
 bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& newPassword, QString* error);
 
-// True when the login belongs to a rights group with RightModule.IsSystem.
-bool IsAdministratorLogin(Database& conn, const QString& userId);
+// True when no other administrator login that can log in is left besides
+// `userId`'s: that one must not be stopped, moved out or deleted.
+bool IsLastActiveAdministrator(Database& conn, const QString& userId);
 // True when the employee is the system default user (Employee.IsSystem).
 bool IsSystemDefaultUser(Database& conn, const QString& employeeId);
 

@@ -24,6 +24,9 @@ TFChangePword::TFChangePword(OldPasswordCheck checkOld, QWidget* parent)
   edtOld = new QLineEdit(this);
   edtNew1 = new QLineEdit(this);
   edtNew2 = new QLineEdit(this);
+  edtOld->setObjectName(QStringLiteral("edtOld"));
+  edtNew1->setObjectName(QStringLiteral("edtNew1"));
+  edtNew2->setObjectName(QStringLiteral("edtNew2"));
   for (QLineEdit* e : {edtOld, edtNew1, edtNew2}) e->setEchoMode(QLineEdit::Password);
   btnOk = new QPushButton(QStringLiteral("确认"), this);
   btnCancel = new QPushButton(QStringLiteral("取消"), this);

@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/EmployeeStore.h"
 #include "core/LoginAuth.h"
+#include "core/LoginStore.h"
 #include "core/Session.h"
 #include "dialogs/AdminTreeFill.h"
 #include "dialogs/GridBuilders.h"
@@ -208,7 +209,7 @@ void TFEmployee::actDeleteExecute() {
                        QMessageBox::Ok, this);
         return;
       }
-      if (IsLastAdministratorLogin(m_conn, id)) {
+      if (IsLastActiveAdministrator(m_conn, id)) {
         ShowMessageBox(QStringLiteral("当前用户名为管理员用户，请至少要保留一个管理员用户。"), QString(),
                        QMessageBox::Information, QMessageBox::Ok, this);
         return;

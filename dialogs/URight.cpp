@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/LoginAuth.h"
 #include "core/LoginStore.h"
 #include "core/RightsGroups.h"
 #include "core/Session.h"
@@ -287,7 +288,7 @@ void TFRight::actDeleteExecute() {
       return;
     }
     const QString userId = m_users->text(QStringLiteral("UserID"));
-    if (IsAdministratorLogin(conn(), userId)) {
+    if (IsSystemUser(conn(), userId)) {
       if (!CurrentUserIsSystem) {
         showRefusal(kAdminOnlyMessage);
         return;
@@ -315,7 +316,7 @@ void TFRight::actModifyPwordExecute() {
       showRefusal(kSystemUserMessage);
       return;
     }
-    if (!CurrentUserIsSystem && IsAdministratorLogin(conn(), userId)) {
+    if (!CurrentUserIsSystem && IsSystemUser(conn(), userId)) {
       showRefusal(kAdminOnlyMessage);
       return;
     }

@@ -205,14 +205,19 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* bxtmReview;
   QAction* bxtmHideFormTray;
   QAction* bxtmExitTray;
-  QAction* BXItemInput;       // 导入数据... (right 10)
-  QAction* BXItemOutput;      // 导出数据... (right 11)
-  QAction* BXItemPrint;       // 打印... (right 12)
-  QAction* BXItemToolRepair;  // 修复数据库 (administrators)
-  QAction* TBXItem6;          // 用户管理 (right 13)
-  QAction* NCheckPY;          // 检查首字拼音
-  QAction* BXItemAdvSeach;    // 高级组合查询: the grid's filter builder
-  QAction* BXItemDateSeach;   // 日期查询: the search by date, on top
+  QAction* BXItemInput;           // 导入数据... (right 10)
+  QAction* BXItemOutput;          // 导出数据... (right 11)
+  QAction* BXItemPrint;           // 打印... (right 12)
+  QAction* BXItemToolRepair;      // 修复数据库 (administrators)
+  QAction* TBXItem6;              // 用户管理 (right 13)
+  QAction* TBXItem7;              // 权限管理, tool button 安全 (right 14)
+  QAction* BXItemChangePassword;  // 修改密码
+  QAction* bxtmLog;               // 显示日志窗口 (administrators)
+  QAction* BXItemAbout;           // 关于...
+  QAction* BXItemAboutTray;       // the tray's 关于 远川通讯录(&A)...
+  QAction* NCheckPY;              // 检查首字拼音
+  QAction* BXItemAdvSeach;        // 高级组合查询: the grid's filter builder
+  QAction* BXItemDateSeach;       // 日期查询: the search by date, on top
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

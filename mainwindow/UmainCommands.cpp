@@ -7,10 +7,14 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "dialogs/FormOpening.h"
+#include "dialogs/UChangePword.h"
 #include "dialogs/UEmployee.h"
+#include "dialogs/ULog.h"
 #include "dialogs/URepair.h"
+#include "dialogs/URight.h"
 #include "dialogs/USOrder.h"
 #include "dialogs/USeach.h"
+#include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
@@ -66,6 +70,9 @@ void TFmain::registerForms() {
   RegisterFormClass(TFxoutput::staticMetaObject, [](QWidget* owner) -> QWidget* {
     return DM && DM->ADOCM && Fmain ? new TFxoutput(*DM->ADOCM, *Fmain, owner) : nullptr;
   });
+  RegisterFormClass<TFRight>();
+  RegisterFormClass<TFLog>();
+  RegisterFormClass<TAboutBox>();
   RegisterFormClass(TFRepair::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFRepair(*DM->ADOCM, owner);
@@ -102,8 +109,34 @@ void TFmain::buildCommands() {
   // Settings.
   TBXItem6 = addCommand("TBXItem6", QStringLiteral("用户管理"), {}, CommandGate::rightNo(13),
                         modal(TFEmployee::staticMetaObject));
+  TBXItem7 = addCommand("TBXItem7", QStringLiteral("权限管理"), {}, CommandGate::rightNo(14),
+                        modal(TFRight::staticMetaObject));
+  TBXItem7->setIcon(themed("security-high", QStyle::SP_VistaShield));
+  TBXItem7->setIconText(QStringLiteral("安全"));
+  BXItemChangePassword =
+      addCommand("BXItemChangePassword", QStringLiteral("修改密码"), {}, CommandGate::none(), [this] {
+        if (DM && DM->ADOCM) ChangePasswordOf(*DM->ADOCM, CurrentUserID, true, this);
+      });
   mnuSet->addSeparator();
   mnuSet->addAction(TBXItem6);
+  mnuSet->addAction(TBXItem7);
+  mnuSet->addAction(BXItemChangePassword);
+
+  // View.
+  bxtmLog = addCommand("bxtmLog", QStringLiteral("显示日志窗口"), {}, CommandGate::administrator(),
+                       modal(TFLog::staticMetaObject));
+  mnuView->addSeparator();
+  mnuView->addAction(bxtmLog);
+
+  // Help.
+  const auto about = [] { ShowFormOfClass(TAboutBox::staticMetaObject, true); };
+  BXItemAbout = addCommand("BXItemAbout", QStringLiteral("关于..."), {}, CommandGate::none(), about);
+  mnuHelp->addSeparator();
+  mnuHelp->addAction(BXItemAbout);
+  BXItemAboutTray =
+      addCommand("BXItemAboutTray", QStringLiteral("关于 远川通讯录(&A)..."), {}, CommandGate::none(), about);
+  pmMin->insertAction(bxtmExitTray, BXItemAboutTray);
+  pmMin->insertSeparator(bxtmExitTray);
 
   // Tools.
   NCheckPY =
@@ -134,6 +167,7 @@ void TFmain::buildCommands() {
 
   // Tool bar: "打印" before the log-off and exit buttons.
   bxbarTool->insertAction(TBtnLogin, BXItemPrint);
+  bxbarTool->insertAction(TBtnLogin, TBXItem7);
   bxbarTool->insertSeparator(TBtnLogin);
 }
 

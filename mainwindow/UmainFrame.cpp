@@ -126,8 +126,8 @@ void TFmain::buildFrame() {
   buildStatusBar();
   embedComponents();
   buildMenus();
-  buildCommands();
   buildTray();
+  buildCommands();
 }
 
 void TFmain::buildMenus() {

@@ -3,6 +3,7 @@
 // employee deleted together with his login.
 #include "core/DbHelpers.h"
 #include "core/EmployeeStore.h"
+#include "core/LoginStore.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "tests/support/Builders.h"
@@ -64,9 +65,9 @@ TEST_P(EmployeeStoreTest, EmployeeDatesAreStoredAsDatesOrNull) {
 
 TEST_P(EmployeeStoreTest, LastAdministratorLoginAndDeletingWithTheLogin) {
   const QString admin = QueryScalar(db(), QStringLiteral("SELECT UserID FROM RightUser")).toString();
-  EXPECT_TRUE(IsLastAdministratorLogin(db(), admin));
+  EXPECT_TRUE(IsLastActiveAdministrator(db(), admin));
   const QString second = vmtest::UserBuilder(db()).name(S("王五")).insert();
-  EXPECT_FALSE(IsLastAdministratorLogin(db(), admin));
+  EXPECT_FALSE(IsLastActiveAdministrator(db(), admin));
   EXPECT_TRUE(EmployeeHasLogin(db(), second));
   EXPECT_FALSE(EmployeeOwnsRecords(db(), second));
 
@@ -80,7 +81,7 @@ TEST_P(EmployeeStoreTest, LastAdministratorLoginAndDeletingWithTheLogin) {
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Employee WHERE ID = ?"), {second}), 0);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightUser WHERE UserID = ?"), {second}), 0);
   EXPECT_FALSE(employees.locate(QStringLiteral("ID"), second));
-  EXPECT_TRUE(IsLastAdministratorLogin(db(), admin));
+  EXPECT_TRUE(IsLastActiveAdministrator(db(), admin));
 }
 
 VM_INSTANTIATE_ENGINE_TEST(EmployeeStoreTest);

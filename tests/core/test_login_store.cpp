@@ -119,7 +119,7 @@ TEST_P(LoginStoreTest, AddingLogins) {
   EXPECT_EQ(error, kAdminOnlyMessage);
   EXPECT_FALSE(hasLogin(zhao));
   EXPECT_TRUE(AddLogin(db(), {zhao, {}, m_adminGroup, false, 100}, true, &error));
-  EXPECT_TRUE(IsAdministratorLogin(db(), zhao));
+  EXPECT_TRUE(IsSystemUser(db(), zhao));
 }
 
 // Edits and deletes by who does them and whose login it is.
@@ -176,8 +176,8 @@ TEST_P(LoginStoreTest, EditAndDeleteRulesByUserKind) {
     }
   }
   EXPECT_FALSE(hasLogin(clerk));
-  EXPECT_TRUE(IsAdministratorLogin(db(), clerk2));
-  EXPECT_FALSE(IsAdministratorLogin(db(), admin2));
+  EXPECT_TRUE(IsSystemUser(db(), clerk2));
+  EXPECT_FALSE(IsSystemUser(db(), admin2));
   // Refused changes left the rows as they were.
   EXPECT_TRUE(hasLogin(m_admin));
   EXPECT_EQ(loginField(m_admin, QStringLiteral("RangeRefer")).toInt(), 100);

@@ -5,8 +5,11 @@
 #include "core/PinyinCode.h"
 #include "dialogs/FormOpening.h"
 #include "dialogs/UEmployee.h"
+#include "dialogs/ULog.h"
 #include "dialogs/URepair.h"
+#include "dialogs/URight.h"
 #include "dialogs/USeach.h"
+#include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -49,7 +53,8 @@ struct CommandCase {
 const CommandCase kCommands[] = {
     {"BXItemInput", &TFxinput::staticMetaObject, 10}, {"BXItemOutput", &TFxoutput::staticMetaObject, 11},
     {"BXItemPrint", &TFprint::staticMetaObject, 12},  {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
-    {"TBXItem6", &TFEmployee::staticMetaObject, 13},
+    {"TBXItem6", &TFEmployee::staticMetaObject, 13},  {"TBXItem7", &TFRight::staticMetaObject, 14},
+    {"bxtmLog", &TFLog::staticMetaObject, 0},
 };
 
 // Puts a counting fake in a window class's place: a dialog that ends as
@@ -166,6 +171,42 @@ TEST_P(MainCommandsTest, SearchCommandsOpenTheirDialogs) {
   EXPECT_EQ(shown, QStringLiteral("选择排序窗口"));
   EXPECT_EQ(window->FClientView->sortTerms(), window->FSortTerms);
   EXPECT_EQ(CurrentOrderBy, BuildOrderBy(window->FSortTerms));
+}
+
+TEST_P(MainCommandsTest, AboutBoxIsBroughtForwardWhileOpenAndPasswordChangeAsksForTheOldOne) {
+  showWindow();
+  // The about box is modal when it is made; asked for again while it shows,
+  // the same box comes forward and no second one is made.
+  int aboutBoxes = 0;
+  QTimer::singleShot(0, [this, &aboutBoxes] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_TRUE(box && box->inherits("vm::TAboutBox"));
+    window->BXItemAboutTray->trigger();
+    for (QWidget* w : QApplication::topLevelWidgets()) aboutBoxes += w->inherits("vm::TAboutBox") && w->isVisible();
+    box->close();
+  });
+  window->BXItemAbout->trigger();
+  EXPECT_EQ(aboutBoxes, 1);
+
+  QString title;
+  bool oldBoxEnabled = true;
+  bool oldBoxFound = false;
+  QTimer::singleShot(0, [&title, &oldBoxEnabled, &oldBoxFound] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    title = d->windowTitle();
+    if (auto* old = d->findChild<QLineEdit*>(QStringLiteral("edtOld"))) {
+      oldBoxFound = true;
+      oldBoxEnabled = old->isEnabled();
+    }
+    d->reject();
+  });
+  window->BXItemChangePassword->trigger();
+  EXPECT_EQ(title, QStringLiteral("修改密码"));
+  // The administrator of a fresh database has the empty password: nothing
+  // to type as the old one.
+  EXPECT_TRUE(oldBoxFound);
+  EXPECT_FALSE(oldBoxEnabled);
 }
 
 TEST_P(MainCommandsTest, SmsTabIsForAdministratorsAndKeepsOnePage) {
