@@ -121,7 +121,7 @@ void addClientViewConfig(Database& conn) {
          againPos ? 1 : 0,
          againPos,
          hidden,
-         exportPos ? 1 : 0,
+         exportPos ? 0 : 1,  // IsExport 0: ticked in the export wizard
          hidden,
          hidden,
          hidden,
@@ -142,7 +142,7 @@ void addClientViewConfig(Database& conn) {
                        "DisplaySort,DisplayWidth,DisplayMinWidth,IsDisplay,IsModify,IsSeach,SeachSort,"
                        "IsSeachView,IsFastInput,IsFastInputView,IsAgain,IsAgainView,IsExport,IsExportView,"
                        "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,0,0,0,0,0,1,0,1,"
-                       "0,0,0,1,1,1)"),
+                       "1,0,0,1,1,1)"),  // offered for export, not ticked
         {S(j.field), S(j.caption), S(j.caption), ++viewSort, gridPos, j.width});
   }
 }

@@ -474,6 +474,17 @@ TEST_P(ExportTest, AFailingWriteIsReportedAndLeavesNoFile) {
 
 // ---- the field choice --------------------------------------------------------
 
+TEST_P(ExportTest, FreshInstallTicksTheEightUsualFields) {
+  QStringList ticked;
+  for (const ExportField& f : LoadExportFields(db()))
+    if (f.checked) ticked << f.fieldName;
+  ticked.sort();
+  QStringList expected = {"ClientName", "ClientSex", "COName", "COHeadship",
+                          "MobileTel",  "COTel",     "Email",  "COAddress"};
+  expected.sort();
+  EXPECT_EQ(ticked, expected);
+}
+
 TEST_P(ExportTest, FieldChoiceLoadsAndStoresAsAWhole) {
   // A field is ticked when its IsExport is 0.
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsExport = 1"));
