@@ -6,6 +6,7 @@
 #include "core/GroupRecords.h"
 #include "core/ImportGroups.h"
 #include "core/ImportRun.h"
+#include "dialogs/GroupCheckTree.h"
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/Shell.h"
@@ -582,30 +583,13 @@ void TFxinput::CheckDuplicatesStep() {
 }
 
 void TFxinput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
-  tree->clear();
-  auto* root = new QTreeWidgetItem(tree, {rootCaption});
-  root->setData(0, Qt::UserRole, 0);
-  TmbCheckTreeView::SetStateIndex(root, 0);
   QList<GroupChoice> groups;
   try {
     groups = ReadImportGroups(m_conn);
   } catch (const DbError& e) {
     showFailure(e.message());
   }
-  // Children in ClassSort order below their parent, from the root down; a
-  // group whose parent is missing (or part of a cycle) is not reached.
-  std::function<void(QTreeWidgetItem*, int, int)> addChildren = [&](QTreeWidgetItem* node, int id, int depth) {
-    if (depth > 64) return;
-    for (const GroupChoice& g : groups) {
-      if (g.parentId != id || g.id == id) continue;
-      auto* child = new QTreeWidgetItem(node, {g.caption});
-      child->setData(0, Qt::UserRole, g.id);
-      TmbCheckTreeView::SetStateIndex(child, 1);
-      addChildren(child, g.id, depth + 1);
-    }
-  };
-  addChildren(root, 0, 0);
-  tree->expandAll();
+  FillGroupCheckTree(tree, rootCaption, groups);
 }
 
 // ---- the run --------------------------------------------------------------

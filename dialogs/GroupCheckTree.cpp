@@ -1,0 +1,28 @@
+#include "dialogs/GroupCheckTree.h"
+
+#include "controls/mbCheckTreeView.h"
+
+#include <functional>
+
+namespace vm {
+
+void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, const QList<GroupChoice>& groups) {
+  tree->clear();
+  auto* root = new QTreeWidgetItem(tree, {rootCaption});
+  root->setData(0, Qt::UserRole, 0);
+  TmbCheckTreeView::SetStateIndex(root, 0);
+  std::function<void(QTreeWidgetItem*, int, int)> addChildren = [&](QTreeWidgetItem* node, int id, int depth) {
+    if (depth > 64) return;
+    for (const GroupChoice& g : groups) {
+      if (g.parentId != id || g.id == id) continue;
+      auto* child = new QTreeWidgetItem(node, {g.caption});
+      child->setData(0, Qt::UserRole, g.id);
+      TmbCheckTreeView::SetStateIndex(child, 1);
+      addChildren(child, g.id, depth + 1);
+    }
+  };
+  addChildren(root, 0, 0);
+  tree->expandAll();
+}
+
+}  // namespace vm
