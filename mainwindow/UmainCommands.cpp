@@ -111,7 +111,7 @@ void TFmain::buildCommands() {
                         modal(TFEmployee::staticMetaObject));
   TBXItem7 = addCommand("TBXItem7", QStringLiteral("权限管理"), {}, CommandGate::rightNo(14),
                         modal(TFRight::staticMetaObject));
-  TBXItem7->setIcon(themed("security-high", QStyle::SP_VistaShield));
+  TBXItem7->setIcon(themed("security-high", QStyle::SP_DialogYesButton));
   TBXItem7->setIconText(QStringLiteral("安全"));
   BXItemChangePassword =
       addCommand("BXItemChangePassword", QStringLiteral("修改密码"), {}, CommandGate::none(), [this] {
