@@ -50,7 +50,7 @@ bool MayUpdateRecords(Database& conn, const Session& session);
 
 class ImportRun {
  public:
-  static constexpr int kRowsPerTransaction = 500;
+  static constexpr int kRowsPerTransaction = 5000;
 
   ImportRun(Database& conn, const Session& session, ImportPlan plan);
 
