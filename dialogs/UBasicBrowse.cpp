@@ -158,16 +158,11 @@ void TFBasicBrowse::BtnEdtSeachClick() { clearSearchHint(); }
 void TFBasicBrowse::BtnEdtSeachEditing() { clearSearchHint(); }
 
 void TFBasicBrowse::BtnEdtSeachPropertiesButtonClick() {
-  QPointer<FilterBuilderDialog> builder = new FilterBuilderDialog(FilterColumnsOf(cxGridDB), m_gridFilter, this);
-  connect(builder, &FilterBuilderDialog::applied, this, [this](const FilterNode& filter) {
+  OpenFilterBuilder(FilterColumnsOf(cxGridDB), m_gridFilter, this, [this](const FilterNode& filter) {
     m_gridFilter = filter;
     ApplyFilterToView(cxGridDB, filter, Clock::currentDate());
   });
-  ShowFilterBuilder(builder);
-  delete builder.data();
 }
-
-std::function<void(QDialog*)> TFBasicBrowse::ShowFilterBuilder = [](QDialog* dialog) { dialog->exec(); };
 
 bool TFBasicBrowse::eventFilter(QObject* watched, QEvent* event) {
   if (watched == BtnEdtSeach) {

@@ -52,8 +52,6 @@ class TFBasicBrowse : public TFbase {
   QAction* actSetSeach = nullptr;
   QAction* actExit = nullptr;
 
-  // How the grid's filter builder is shown; exec() unless a test replaces it.
-  static std::function<void(QDialog*)> ShowFilterBuilder;
   const FilterNode& gridFilter() const { return m_gridFilter; }
 
  protected:

@@ -638,16 +638,9 @@ void ClientView::ClearColumnFilters() {
   applyRowFilters();
 }
 
-std::function<void(QDialog*)> ClientView::ShowFilterBuilder = [](QDialog* dialog) { dialog->exec(); };
-
 void ClientView::OpenFilterBuilder() {
-  QStringList captions;
-  for (int c = 0; c < m_model->columnCount(); ++c)
-    captions << (cxGDB->isColumnHidden(c) ? QString() : m_model->headerData(c, Qt::Horizontal).toString());
-  QPointer<FilterBuilderDialog> dialog = new FilterBuilderDialog(captions, m_builtFilter, window());
-  connect(dialog, &FilterBuilderDialog::applied, this, &ClientView::SetBuiltFilter);
-  ShowFilterBuilder(dialog);
-  delete dialog.data();
+  vm::OpenFilterBuilder(FilterColumnsOf(cxGDB), m_builtFilter, window(),
+                        [this](const FilterNode& filter) { SetBuiltFilter(filter); });
 }
 
 void ClientView::SetBuiltFilter(const FilterNode& filter) {

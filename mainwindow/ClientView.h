@@ -16,7 +16,6 @@
 
 class QAction;
 class QComboBox;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QTabBar;
@@ -87,8 +86,6 @@ class ClientView : public QWidget {
   void OpenFilterBuilder();
   void SetBuiltFilter(const FilterNode& filter);
   const FilterNode& builtFilter() const { return m_builtFilter; }
-  // How the filter builder is shown; exec() unless a test replaces it.
-  static std::function<void(QDialog*)> ShowFilterBuilder;
   // For the next user after "注销": no key word, no group-by column or
   // filter, the "全" tab; nothing of the previous user's view stays.
   void ResetUserView();

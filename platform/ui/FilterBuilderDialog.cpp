@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
@@ -196,6 +197,16 @@ FilterNode FilterBuilderDialog::read(QTreeWidgetItem* item) const {
 }
 
 FilterNode FilterBuilderDialog::filter() const { return read(m_root); }
+
+std::function<void(FilterBuilderDialog*)> FilterBuilderDialog::Show = [](FilterBuilderDialog* d) { d->exec(); };
+
+void OpenFilterBuilder(const QStringList& columns, const FilterNode& current, QWidget* parent,
+                       const std::function<void(const FilterNode&)>& apply) {
+  QPointer<FilterBuilderDialog> builder = new FilterBuilderDialog(columns, current, parent);
+  QObject::connect(builder, &FilterBuilderDialog::applied, builder, apply);
+  FilterBuilderDialog::Show(builder);
+  delete builder.data();
+}
 
 QStringList FilterColumnsOf(const QTableView* view) {
   QStringList captions;

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QPushButton;
 class QTableView;
 class QTreeWidget;
@@ -23,6 +25,10 @@ class FilterBuilderDialog : public QDialog {
   FilterBuilderDialog(QStringList columns, const FilterNode& current, QWidget* parent = nullptr);
 
   FilterNode filter() const;
+
+  // How a builder opened by OpenFilterBuilder is shown: exec() unless a
+  // test replaces it.
+  static std::function<void(FilterBuilderDialog*)> Show;
 
   // Rows of the tree: groups and conditions, the root first.
   QTreeWidget* tree;
@@ -58,6 +64,11 @@ class FilterBuilderDialog : public QDialog {
   QStringList m_columns;
   QTreeWidgetItem* m_root = nullptr;
 };
+
+// Opens the builder over `parent` on `current` for the columns `columns`;
+// `apply` receives every filter the user applies ("运用", "确定").
+void OpenFilterBuilder(const QStringList& columns, const FilterNode& current, QWidget* parent,
+                       const std::function<void(const FilterNode&)>& apply);
 
 // The captions of a grid's columns for the builder, hidden columns empty.
 QStringList FilterColumnsOf(const QTableView* view);

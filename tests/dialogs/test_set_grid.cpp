@@ -246,10 +246,8 @@ TEST(BasicBrowse, GridFilterBuilderHidesRowsThatDoNotMatchAndClearsAgain) {
   const char* names[] = {"张三", "李四", "张五"};
   for (int r = 0; r < 3; ++r) model.setItem(r, 0, new QStandardItem(S(names[r])));
   w.cxGridDB->setModel(&model);
-  const auto savedShow = TFBasicBrowse::ShowFilterBuilder;
-  TFBasicBrowse::ShowFilterBuilder = [](QDialog* d) {
-    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
-    ASSERT_NE(builder, nullptr);
+  const auto savedShow = FilterBuilderDialog::Show;
+  FilterBuilderDialog::Show = [](FilterBuilderDialog* builder) {
     builder->setCondition(builder->addCondition(), 0, FilterOperator::BeginsWith, S("张"));
     QTest::mouseClick(builder->btnOK, Qt::LeftButton);
   };
@@ -259,15 +257,14 @@ TEST(BasicBrowse, GridFilterBuilderHidesRowsThatDoNotMatchAndClearsAgain) {
   EXPECT_TRUE(w.cxGridDB->isRowHidden(1));
   EXPECT_FALSE(w.cxGridDB->isRowHidden(2));
   // Reopened on the filter in force, cleared: every row again.
-  TFBasicBrowse::ShowFilterBuilder = [](QDialog* d) {
-    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
+  FilterBuilderDialog::Show = [](FilterBuilderDialog* builder) {
     ASSERT_FALSE(builder->filter().isEmpty());
     QTest::mouseClick(builder->btnClearAll, Qt::LeftButton);
     QTest::mouseClick(builder->btnOK, Qt::LeftButton);
   };
   w.BtnEdtSeachButton->trigger();
   for (int r = 0; r < 3; ++r) EXPECT_FALSE(w.cxGridDB->isRowHidden(r));
-  TFBasicBrowse::ShowFilterBuilder = savedShow;
+  FilterBuilderDialog::Show = savedShow;
 }
 
 }  // namespace

@@ -323,10 +323,8 @@ TEST_P(MainCommandsTest, CombinedSearchFiltersTheGridThroughItsBuilder) {
   };
   ASSERT_EQ(shownRows(), 3);
 
-  const auto savedShow = ClientView::ShowFilterBuilder;
-  ClientView::ShowFilterBuilder = [nameColumn](QDialog* d) {
-    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
-    ASSERT_NE(builder, nullptr);
+  const auto savedShow = FilterBuilderDialog::Show;
+  FilterBuilderDialog::Show = [nameColumn](FilterBuilderDialog* builder) {
     builder->setCondition(builder->addCondition(), nameColumn, FilterOperator::BeginsWith, QStringLiteral("张"));
     QTest::mouseClick(builder->btnOK, Qt::LeftButton);
   };
@@ -334,15 +332,14 @@ TEST_P(MainCommandsTest, CombinedSearchFiltersTheGridThroughItsBuilder) {
   EXPECT_EQ(shownRows(), 2);
   // Opened again, the builder starts from the filter in force; clearing it
   // shows every row.
-  ClientView::ShowFilterBuilder = [](QDialog* d) {
-    auto* builder = qobject_cast<FilterBuilderDialog*>(d);
+  FilterBuilderDialog::Show = [](FilterBuilderDialog* builder) {
     ASSERT_FALSE(builder->filter().isEmpty());
     QTest::mouseClick(builder->btnClearAll, Qt::LeftButton);
     QTest::mouseClick(builder->btnOK, Qt::LeftButton);
   };
   window->BXItemAdvSeach->trigger();
   EXPECT_EQ(shownRows(), 3);
-  ClientView::ShowFilterBuilder = savedShow;
+  FilterBuilderDialog::Show = savedShow;
 }
 
 VM_INSTANTIATE_ENGINE_TEST(MainCommandsTest);
