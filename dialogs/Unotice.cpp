@@ -339,10 +339,8 @@ void TFMsg::tmFadeOutTimer() {
 }
 
 void TFMsg::lblMsgClick() {
-  if (!m_isLink || m_linkUrl.isEmpty()) return;
-  const QString scheme = QUrl(m_linkUrl).scheme().toLower();
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
-  ShellOpen(m_linkUrl);
+  if (!m_isLink) return;
+  OpenWebAddress(m_linkUrl);
 }
 
 void TFMsg::paintEvent(QPaintEvent*) {

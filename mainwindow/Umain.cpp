@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/ClientQuery.h"
 #include "core/ClientRecords.h"
+#include "core/ConfigFile.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/Dictionary.h"
@@ -18,7 +19,9 @@
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/UpdateCheck.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 
@@ -141,6 +144,8 @@ void TFmain::FormShow() {
   FGroupTree->actStDown->setEnabled(mayMoveGroups);
   TrayIcon->setIcon(windowIcon());
   if (trayAvailable()) TrayIcon->show();
+  FUpdateCheck->setServer(ReadUpdateServer(IniFile(ConfigFilePath(settingsFolder()))));
+  FUpdateCheck->Arm();
 }
 
 void TFmain::ApplyRights() {

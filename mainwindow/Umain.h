@@ -35,6 +35,7 @@ class GroupNode;
 class GroupTreePanel;
 class RecordEditor;
 class TSplitter;
+class TUpdateCheck;
 struct rCatalogData;
 
 class TFmain : public QMainWindow, public MainWindowServices {
@@ -185,6 +186,8 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QLabel* RzClock;
   QLabel* RzDBState;
   QSystemTrayIcon* TrayIcon;
+  // Asks the update server once per run, after the first showing.
+  TUpdateCheck* FUpdateCheck;
   QMenu* pmMin;
 
   QAction* Nrefesh;  // "刷新" (F5): re-reads the customer rows from the database

@@ -10,6 +10,7 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/UpdateCheck.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 #include "platform/ui/MessageBox.h"
@@ -281,6 +282,8 @@ void TFmain::buildStatusBar() {
   RzSBar->addPermanentWidget(RzPS);
   RzSBar->addPermanentWidget(RzClock);
   RzSBar->addPermanentWidget(RzDBState);
+
+  FUpdateCheck = new TUpdateCheck(this);
 
   m_clockTimer = new QTimer(this);
   m_clockTimer->setInterval(1000);

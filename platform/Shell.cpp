@@ -50,6 +50,15 @@ bool ShellOpen(const QString& pathOrUrl) {
   return QDesktopServices::openUrl(url);
 }
 
+bool IsWebAddress(const QString& url) {
+  const QUrl address(url.trimmed(), QUrl::TolerantMode);
+  const QString scheme = address.scheme().toLower();
+  return address.isValid() && !address.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool OpenWebAddress(const QString& url) { return IsWebAddress(url) && ShellOpen(url); }
+
 bool StartProgram(const QString& fileName, const QStringList& args) {
   const QString program = FindProgram(fileName);
   if (program.isEmpty()) return false;

@@ -14,6 +14,12 @@ namespace vm {
 // empty text, another scheme, a missing file, or when the desktop refuses.
 bool ShellOpen(const QString& pathOrUrl);
 
+// Addresses that came from outside (a server reply): only http and https,
+// never a mail address or a local file.
+bool IsWebAddress(const QString& url);
+// ShellOpen for such an address; false for anything that is not one.
+bool OpenWebAddress(const QString& url);
+
 // Starts a program of the program folder (looked up by FindProgram, so
 // "Initdb.exe" finds "Initdb") detached, in its own folder. False when it is
 // missing or cannot be started.
