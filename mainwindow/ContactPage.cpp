@@ -11,8 +11,10 @@
 #include "dialogs/PromptTimeout.h"
 #include "dialogs/UContact.h"
 #include "mainwindow/Umain.h"
+#include "platform/Clock.h"
 #include "platform/DatasetModel.h"
 #include "platform/Shell.h"
+#include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 
@@ -136,7 +138,7 @@ ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
   }
   connect(cxGridContactDB, &QTableView::doubleClicked, this, [this] { actConEditExecute(); });
   // A new list shows all its rows.
-  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_filters.clear(); });
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_builtFilter = FilterNode{}; });
   layout->addWidget(cxGridContactDB, 1);
   setCommandsEnabled(false);
 }
@@ -221,65 +223,16 @@ void ContactPage::btnSeachClick() {
 
 void ContactPage::BtnEdtConDblClick() { BtnEdtCon->clear(); }
 
-// ----------------------------------------------------------- column filter
+// ----------------------------------------------------------- advanced search
 
-void ContactPage::applyRowFilters() {
-  const int rows = m_model->rowCount();
-  for (int row = 0; row < rows; ++row) {
-    bool shown = true;
-    for (auto it = m_filters.cbegin(); it != m_filters.cend() && shown; ++it)
-      shown = m_model->index(row, it.key()).data().toString() == it.value();
-    cxGridContactDB->setRowHidden(row, !shown);
-  }
-}
-
-void ContactPage::SetColumnFilter(int column, const QVariant& value) {
-  if (column < 0 || column >= m_model->columnCount()) return;
-  if (value.isValid())
-    m_filters.insert(column, value.toString());
-  else
-    m_filters.remove(column);
-  if (m_query->isOpen()) m_query->fetchAll();
-  applyRowFilters();
-}
-
-void ContactPage::ClearColumnFilters() {
-  m_filters.clear();
-  applyRowFilters();
-}
-
-QMenu* ContactPage::BuildFilterMenu() {
-  auto* menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* all = menu->addAction(QStringLiteral("全部显示"));
-  connect(all, &QAction::triggered, this, &ContactPage::ClearColumnFilters);
-  menu->addSeparator();
-  if (m_query->isOpen()) m_query->fetchAll();
-  for (int c = 0; c < m_model->columnCount(); ++c) {
-    QMenu* sub = menu->addMenu(m_model->headerData(c, Qt::Horizontal).toString());
-    QStringList values;
-    for (int row = 0; row < m_model->rowCount() && values.size() < 100; ++row) {
-      const QString v = m_model->index(row, c).data().toString();
-      if (!values.contains(v)) values << v;
-    }
-    values.sort();
-    QAction* any = sub->addAction(QStringLiteral("(全部)"));
-    connect(any, &QAction::triggered, this, [this, c] { SetColumnFilter(c, QVariant()); });
-    for (const QString& v : values) {
-      QAction* a = sub->addAction(v.isEmpty() ? QStringLiteral("(空白)") : v);
-      a->setCheckable(true);
-      a->setChecked(m_filters.contains(c) && m_filters.value(c) == v);
-      connect(a, &QAction::triggered, this, [this, c, v] { SetColumnFilter(c, v); });
-    }
-    sub->setEnabled(!values.isEmpty());
-  }
-  return menu;
+void ContactPage::SetBuiltFilter(const FilterNode& filter) {
+  m_builtFilter = filter;
+  ApplyFilterToView(cxGridContactDB, m_builtFilter, Clock::currentDate());
 }
 
 void ContactPage::actConAdvSeachExecute() {
-  QMenu* menu = BuildFilterMenu();
-  QWidget* button = bxbarAction->widgetForAction(actConAdvSeach);
-  menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+  OpenFilterBuilder(FilterColumnsOf(cxGridContactDB), m_builtFilter, window(),
+                    [this](const FilterNode& filter) { SetBuiltFilter(filter); });
 }
 
 // ------------------------------------------------------ adding and editing

@@ -5,8 +5,8 @@
 // them to a workbook opened in the spreadsheet program.
 
 #include "mainwindow/RecordPageHost.h"
+#include "platform/ui/FilterCondition.h"
 
-#include <QHash>
 #include <QWidget>
 
 class QAction;
@@ -40,15 +40,10 @@ class ContactPage : public QWidget {
   void actConExportViewExecute();
   void actConExportSelectExecute();
   void actConExportAllExecute();
-  // "高级查询": a menu of the columns, each with the values the loaded rows
-  // hold; choosing one shows only the rows with that value.
+  // "高级查询": the grid's filter builder over the loaded rows. A filter
+  // lasts until the list is reloaded.
   void actConAdvSeachExecute();
-  // Shows only the loaded rows whose column shows `value` (an invalid value
-  // drops the column's filter). Filters last until the list is reloaded.
-  void SetColumnFilter(int column, const QVariant& value);
-  void ClearColumnFilters();
-  // The menu "高级查询" pops up, filled from the loaded rows.
-  QMenu* BuildFilterMenu();
+  void SetBuiltFilter(const FilterNode& filter);
   void btnSeachClick();
   void BtnEdtConDblClick();
   // Mode 1 the current customer, 2 the selected customers, 3 all.
@@ -88,13 +83,12 @@ class ContactPage : public QWidget {
   void showError(const QString& message);
   void noRecordsBox(const QString& text);
   void runContactDialog(int mode);
-  void applyRowFilters();
 
   RecordPageHost m_host;
   Dataset* m_query;
   DatasetModel* m_model;
   QString m_tempFolder;
-  QHash<int, QString> m_filters;  // column -> shown text
+  FilterNode m_builtFilter;
 };
 
 }  // namespace vm

@@ -28,6 +28,7 @@
 #include "platform/SpreadsheetReader.h"
 #include "platform/SystemHelpers.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
@@ -516,7 +517,7 @@ TEST_P(RecordPagesTest, SearchAndShowAll) {
   QTest::mouseClick(contacts->btnSeach, Qt::LeftButton);
   EXPECT_EQ(gridRows(contacts->cxGridContactDB), 2);
 
-  // The advanced search filters the loaded rows by a column's value.
+  // The advanced search is the grid's filter builder over the loaded rows.
   QTableView* grid = contacts->cxGridContactDB;
   const auto shown = [grid] {
     QStringList texts;
@@ -524,28 +525,36 @@ TEST_P(RecordPagesTest, SearchAndShowAll) {
       if (!grid->isRowHidden(r)) texts << grid->model()->index(r, 6).data().toString();
     return texts;
   };
-  QMenu* menu = contacts->BuildFilterMenu();
-  QStringList columns;
-  for (QAction* a : menu->actions())
-    if (a->menu()) columns << a->text();
-  EXPECT_EQ(columns.size(), 10);
-  QMenu* content = menu->actions().at(2 + 6)->menu();
-  ASSERT_NE(content, nullptr);
-  EXPECT_EQ(content->title(), QStringLiteral("联系内容"));
-  QAction* phone = nullptr;
-  for (QAction* a : content->actions())
-    if (a->text() == QStringLiteral("电话")) phone = a;
-  ASSERT_NE(phone, nullptr);
-  phone->trigger();
+  const auto savedShow = FilterBuilderDialog::Show;
+  FilterBuilderDialog::Show = [](FilterBuilderDialog* builder) {
+    builder->setCondition(builder->addCondition(), 6, FilterOperator::Equal, QStringLiteral("电话"));
+    QTest::mouseClick(builder->btnOK, Qt::LeftButton);
+  };
+  contacts->actConAdvSeach->trigger();
   EXPECT_EQ(shown(), QStringList{QStringLiteral("电话")});
-  menu->actions().at(0)->trigger();  // "全部显示"
+  // Opened again it starts from the filter in force; clearing shows all.
+  FilterBuilderDialog::Show = [](FilterBuilderDialog* builder) {
+    EXPECT_FALSE(builder->filter().isEmpty());
+    QTest::mouseClick(builder->btnClearAll, Qt::LeftButton);
+    QTest::mouseClick(builder->btnOK, Qt::LeftButton);
+  };
+  contacts->actConAdvSeach->trigger();
   EXPECT_EQ(shown().size(), 2);
-  delete menu;
   // A new list drops the filter.
-  contacts->SetColumnFilter(6, QStringLiteral("电话"));
+  FilterBuilderDialog::Show = [](FilterBuilderDialog* builder) {
+    builder->setCondition(builder->addCondition(), 6, FilterOperator::Equal, QStringLiteral("电话"));
+    QTest::mouseClick(builder->btnOK, Qt::LeftButton);
+  };
+  contacts->actConAdvSeach->trigger();
   EXPECT_EQ(shown().size(), 1);
   contacts->actConViewAllExecute();
   EXPECT_EQ(shown().size(), 2);
+  FilterBuilderDialog::Show = [](FilterBuilderDialog* builder) {
+    EXPECT_TRUE(builder->filter().isEmpty());
+    QTest::mouseClick(builder->btnCancel, Qt::LeftButton);
+  };
+  contacts->actConAdvSeach->trigger();
+  FilterBuilderDialog::Show = savedShow;
 }
 
 TEST_P(RecordPagesTest, AddAndDeleteContacts) {
