@@ -90,6 +90,7 @@ QList<GridColumnSpec> GridColumnSpecsFromViewCfg(Database& conn, const QString& 
     GridColumnSpec c = specFromRow(q, QString());
     c.name = prefix + StripDots(c.field) + suffix;
     c.editable = q.value(QStringLiteral("IsModify")).toInt() != 0;
+    c.checkBox = IsFlagField(c.field);
     if (c.field == keyField) key = static_cast<int>(columns.size());
     columns << c;
   }
@@ -99,6 +100,12 @@ QList<GridColumnSpec> GridColumnSpecsFromViewCfg(Database& conn, const QString& 
   }
   if (keyColumn) *keyColumn = key;
   return columns;
+}
+
+bool IsFlagField(const QString& field) {
+  // "IsForbid", "RightUser.IsForbid": the schema's 0/1 columns are named so.
+  const QString name = field.section(QLatin1Char('.'), -1);
+  return name.size() > 2 && name.startsWith(QLatin1String("Is")) && name.at(2).isUpper();
 }
 
 QString GridForTableSql(const QString& tableName) {

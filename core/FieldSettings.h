@@ -29,9 +29,12 @@ ClientGridColumns ClientGridColumnSpecs(Database& conn);
 
 // The columns of an administration grid from the VIEWCFG rows that `sql`
 // selects; named prefix + field (dots removed) + suffix. *keyColumn is the
-// index of the keyField column, added hidden when no row named it.
+// index of the keyField column, added hidden when no row named it. Flag
+// columns (IsFlagField) show as check boxes.
 QList<GridColumnSpec> GridColumnSpecsFromViewCfg(Database& conn, const QString& prefix, const QString& sql,
                                                  const QString& suffix, const QString& keyField, int* keyColumn);
+// A 0/1 column of the schema ("IsForbid", "RightUser.IsForbid").
+bool IsFlagField(const QString& field);
 // The statement BuildGridForTable reads a table's settings with.
 QString GridForTableSql(const QString& tableName);
 // The two columns of the column-settings dialog: the field's caption and the

@@ -151,6 +151,17 @@ TEST_P(FieldSettingsTest, AdministrationGridFollowsViewSortAndIsModify) {
   EXPECT_FALSE(cols[0].editable);
   EXPECT_TRUE(cols[1].editable);
   EXPECT_EQ(cols[2].field, QStringLiteral("Dept.DeptName"));  // bound as written, named without dots
+  for (const GridColumnSpec& c : cols) EXPECT_FALSE(c.checkBox) << c.field.toStdString();
+
+  // A login's "是否停用" is a flag: a check box, not 0 or 1.
+  add({QStringLiteral("RightUser"), "IsForbid", "是否停用", 2, 60, 1, 0});
+  const QList<GridColumnSpec> logins = GridColumnSpecsFromViewCfg(
+      db(), QStringLiteral("RightUser"), GridForTableSql(QStringLiteral("RightUser")), QString(),
+      QStringLiteral("ID"), &key);
+  ASSERT_GE(logins.size(), 2);
+  EXPECT_EQ(logins[1].field, QStringLiteral("IsForbid"));
+  EXPECT_TRUE(logins[1].checkBox);
+  EXPECT_FALSE(logins[0].checkBox);
 
   // A displayed key column is found, not added.
   add({E, "ID", "编号", 0, 30, 1, 0});
