@@ -1,5 +1,6 @@
 #include "core/AreaConversion.h"
 
+#include "core/RepeatedStatement.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -89,22 +90,26 @@ AreaOutcome ConvertCountryToArea(Database& conn, const SideFile& city,
       int filled = 0;
       int cleared = 0;
       Transaction tx(conn);
+      // An empty text is written as '' (a null QString would bind NULL).
+      RepeatedStatement setCompany(conn, QStringLiteral("UPDATE CLIENTINFO SET COCountry = ? WHERE ClientID = ?"));
+      RepeatedStatement clearCompany(conn, QStringLiteral("UPDATE CLIENTINFO SET COCountry = '' WHERE ClientID = ?"));
+      RepeatedStatement setHome(conn, QStringLiteral("UPDATE CLIENTINFO SET HomeCountry = ? WHERE ClientID = ?"));
+      RepeatedStatement clearHome(conn, QStringLiteral("UPDATE CLIENTINFO SET HomeCountry = '' WHERE ClientID = ?"));
       for (int i = start; i < end; ++i) {
         const Row& r = rows[i];
         const struct {
           const Address& address;
-          const char* column;
-        } fields[] = {{r.company, "COCountry"}, {r.home, "HomeCountry"}};
+          RepeatedStatement& set;
+          RepeatedStatement& clear;
+        } fields[] = {{r.company, setCompany, clearCompany}, {r.home, setHome, clearHome}};
         for (const auto& f : fields) {
           QString text;
           const Change change = convert(f.address, areas, &text);
           if (change == Change::None) continue;
-          // An empty text is written as '' (a null QString would bind NULL).
-          const QLatin1String column(f.column);
           if (text.isEmpty())
-            conn.execute(QStringLiteral("UPDATE CLIENTINFO SET %1 = '' WHERE ClientID = ?").arg(column), {r.clientId});
+            f.clear.run({r.clientId});
           else
-            conn.execute(QStringLiteral("UPDATE CLIENTINFO SET %1 = ? WHERE ClientID = ?").arg(column), {text, r.clientId});
+            f.set.run({text, r.clientId});
           (change == Change::Filled ? filled : cleared) += 1;
         }
       }

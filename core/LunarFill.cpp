@@ -1,5 +1,6 @@
 #include "core/LunarFill.h"
 
+#include "core/RepeatedStatement.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -36,11 +37,12 @@ FillOutcome FillLunarBirthdays(Database& conn, const LunarTextFn& lunarText,
       const int end = std::min(start + kFillRowsPerTransaction, total);
       int written = 0;
       Transaction tx(conn);
+      RepeatedStatement update(conn, QStringLiteral("UPDATE CLIENTINFO SET CnBirthday = ? WHERE ClientID = ?"));
       for (int i = start; i < end; ++i) {
         if (!rows[i].second.isValid()) continue;
         const QString text = lunarText(rows[i].second);
         if (text.isEmpty()) continue;
-        conn.execute(QStringLiteral("UPDATE CLIENTINFO SET CnBirthday = ? WHERE ClientID = ?"), {text, rows[i].first});
+        update.run({text, rows[i].first});
         ++written;
       }
       tx.commit();

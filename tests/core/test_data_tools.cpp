@@ -7,6 +7,7 @@
 #include "core/DuplicateCheck.h"
 #include "core/LunarFill.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 #include "querytool/areacode/SideFile.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
@@ -179,6 +180,27 @@ TEST_P(DataToolsStoreTest, LunarFillWritesOnlyMissingTextsItCanMake) {
   EXPECT_EQ(asked, (QList<QDate>{QDate(1899, 12, 31), QDate(1980, 2, 16)}));
   ASSERT_FALSE(steps.isEmpty());
   EXPECT_EQ(steps.last(), qMakePair(2, 2));
+}
+
+TEST_P(DataToolsStoreTest, AFailedLunarFillSaysHowFarItGot) {
+  {
+    Transaction tx(db());
+    for (int i = 0; i < kFillRowsPerTransaction + 5; ++i)
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, Birthday, RangeEdit, IsPublic) VALUES(?, ?, 0, 0)"),
+                   {NewGuidText(), QDate(1990, 1, 1)});
+    tx.commit();
+  }
+  int made = 0;
+  // The column goes away inside the second transaction: its writes fail.
+  const FillOutcome out = FillLunarBirthdays(db(), [this, &made](const QDate&) {
+    if (++made == kFillRowsPerTransaction + 2)
+      db().execute(QStringLiteral("ALTER TABLE CLIENTINFO RENAME COLUMN CnBirthday TO CnBirthdayAway"));
+    return QStringLiteral("庚午(1990)腊月初五");
+  });
+  EXPECT_FALSE(out.ok());
+  EXPECT_EQ(out.count, kFillRowsPerTransaction);
+  EXPECT_EQ(rows(QStringLiteral("CLIENTINFO WHERE CnBirthday IS NOT NULL")), kFillRowsPerTransaction)
+      << "the first transaction stays, the failed one is undone";
 }
 
 // ----------------------------------------------------------------- areas
