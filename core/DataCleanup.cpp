@@ -25,7 +25,8 @@ void DeleteAllRecords(Database& conn) {
 QStringList NamelessClientIds(Database& conn) {
   QStringList ids;
   Query q(conn);
-  q.open(QStringLiteral("SELECT CLIENTINFO.ClientID FROM CLIENTINFO WHERE ((ClientName IS NULL) OR (ClientName = ''))"));
+  q.open(
+      QStringLiteral("SELECT CLIENTINFO.ClientID FROM CLIENTINFO WHERE ((ClientName IS NULL) OR (ClientName = ''))"));
   while (q.next()) ids << q.value(0).toString();
   return ids;
 }

@@ -31,9 +31,8 @@ QString sourceOf(const QString& viewSql) {
 
 const QStringList& DuplicateCheckFields() {
   static const QStringList fields = {
-      QStringLiteral("ClientName"), QStringLiteral("MobileTel"),   QStringLiteral("COTel"),
-      QStringLiteral("Email"),      QStringLiteral("COName"),      QStringLiteral("HomeAddress"),
-      QStringLiteral("COAddress"),
+      QStringLiteral("ClientName"), QStringLiteral("MobileTel"),   QStringLiteral("COTel"),     QStringLiteral("Email"),
+      QStringLiteral("COName"),     QStringLiteral("HomeAddress"), QStringLiteral("COAddress"),
   };
   return fields;
 }
@@ -42,6 +41,7 @@ DuplicateCheckResult CheckDuplicates(Database& conn, const QString& fieldName, c
                                      const DuplicateStepFn& step) {
   if (!DuplicateCheckFields().contains(fieldName)) throw std::invalid_argument("not a field the finder checks");
   const auto goOn = [&step](DuplicateStage stage, int done, int total) { return !step || step(stage, done, total); };
+  const DuplicateCheckResult stopped{true, 0};
   DuplicateCheckResult result;
   const QString source = sourceOf(viewSql);
 
@@ -56,20 +56,17 @@ DuplicateCheckResult CheckDuplicates(Database& conn, const QString& fieldName, c
     q.open(QStringLiteral("SELECT ClientID, %1 FROM %2").arg(fieldName, source));
     int done = 0;
     if (!goOn(DuplicateStage::Reading, 0, rows)) {
-      result.stopped = true;
-      return result;
+      return stopped;
     }
     while (q.next()) {
       const QString value = q.value(1).toString();
       if (!value.isEmpty()) entries.push_back({value.toCaseFolded(), q.value(0).toString()});
       if (++done % kStepRows == 0 && !goOn(DuplicateStage::Reading, done, std::max(rows, done))) {
-        result.stopped = true;
-        return result;
+        return stopped;
       }
     }
     if (!goOn(DuplicateStage::Reading, done, std::max(rows, done))) {
-      result.stopped = true;
-      return result;
+      return stopped;
     }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -81,8 +78,9 @@ DuplicateCheckResult CheckDuplicates(Database& conn, const QString& fieldName, c
   QStringList pending;
   const auto flush = [&conn, &pending] {
     for (const QStringList& chunk : KeyChunks(pending))
-      conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID IN (%1)").arg(Placeholders(chunk.size())),
-                   QVariantList(chunk.cbegin(), chunk.cend()));
+      conn.execute(
+          QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID IN (%1)").arg(Placeholders(chunk.size())),
+          QVariantList(chunk.cbegin(), chunk.cend()));
     pending.clear();
   };
   int lastStep = 0;
@@ -98,15 +96,13 @@ DuplicateCheckResult CheckDuplicates(Database& conn, const QString& fieldName, c
     if (i - lastStep >= kStepRows) {
       lastStep = i;
       if (!goOn(DuplicateStage::Marking, i, total)) {
-        result.stopped = true;
-        return result;  // the transaction is undone
+        return stopped;  // the transaction is undone
       }
     }
   }
   flush();
   if (!goOn(DuplicateStage::Marking, total, total)) {
-    result.stopped = true;
-    return result;
+    return stopped;
   }
   tx.commit();
   return result;

@@ -29,8 +29,9 @@ FillOutcome FillLunarBirthdays(Database& conn, const LunarTextFn& lunarText,
   try {
     QList<QPair<QString, QDate>> rows;
     Query q(conn);
-    q.open(QStringLiteral("SELECT ClientID, Birthday FROM CLIENTINFO WHERE (Birthday IS NOT NULL) AND "
-                          "(CnBirthday IS NULL)"));
+    q.open(
+        QStringLiteral("SELECT ClientID, Birthday FROM CLIENTINFO WHERE (Birthday IS NOT NULL) AND "
+                       "(CnBirthday IS NULL)"));
     while (q.next()) rows.append({q.value(0).toString(), dateOf(q.value(1))});
     const auto total = static_cast<int>(rows.size());
     for (int start = 0; start < total; start += kFillRowsPerTransaction) {

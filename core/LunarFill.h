@@ -16,8 +16,8 @@ class Database;
 using LunarTextFn = std::function<QString(const QDate& birthday)>;
 
 struct FillOutcome {
-  int count = 0;   // records written (all of them, or those before the failure)
-  QString error;   // the engine's message; empty when all went well
+  int count = 0;  // records written (all of them, or those before the failure)
+  QString error;  // the engine's message; empty when all went well
   bool ok() const { return error.isEmpty(); }
 };
 

@@ -2,7 +2,6 @@
 
 #include "controls/ChnCalendarUse.h"
 #include "core/AppState.h"
-#include "core/Session.h"
 #include "core/AreaConversion.h"
 #include "core/ClientRecords.h"
 #include "core/DataCleanup.h"
@@ -11,6 +10,7 @@
 #include "core/DuplicateCheck.h"
 #include "core/LunarFill.h"
 #include "core/RecordEditorStore.h"
+#include "core/Session.h"
 #include "dialogs/CommandChecks.h"
 #include "dialogs/URange.h"
 #include "dialogs/Unotice.h"
@@ -42,8 +42,8 @@ namespace {
 const QString kChecking = QStringLiteral("系统正在检查中,请稍候...(按 Ctrl+T 键可以中止操作)");
 const QString kListing = QStringLiteral("添加所有记录到临时数组中,请稍候...(按 Ctrl+T 键可以中止操作)");
 const QString kStopped = QStringLiteral("当前操作已经被中止.");
-const QString kAreaQuestion = QStringLiteral(
-    "V48版本把国家字段，改为区域字段。只对内容为“中国”的进行修正。是否要执行清理及自动按城市添加区域？");
+const QString kAreaQuestion =
+    QStringLiteral("V48版本把国家字段，改为区域字段。只对内容为“中国”的进行修正。是否要执行清理及自动按城市添加区域？");
 
 Database* connection() { return DM && DM->ADOCM ? &*DM->ADOCM : nullptr; }
 
@@ -75,14 +75,14 @@ void DataTools::buildCommands() {
       w.addCommand("BXItemCheckCOAddress", QStringLiteral("单位地址相同"), {}, anyone, check("COAddress"));
   bxtmStop = w.addCommand("bxtmStop", QStringLiteral("停止检查"), QKeySequence(Qt::CTRL | Qt::Key_T), anyone,
                           [this] { bxtmStopClick(); });
-  bxtmCheckCnday = w.addCommand("bxtmCheckCnday", QStringLiteral("检查农历生日"), {}, anyone,
-                                [this] { bxtmCheckCndayClick(); });
+  bxtmCheckCnday =
+      w.addCommand("bxtmCheckCnday", QStringLiteral("检查农历生日"), {}, anyone, [this] { bxtmCheckCndayClick(); });
   bxtmCheckArea =
       w.addCommand("bxtmCheckArea", QStringLiteral("检查区域信息"), {}, anyone, [this] { bxtmCheckAreaClick(); });
   NdelAllrecord = w.addCommand("NdelAllrecord", QStringLiteral("删除全部记录"), {}, CommandGate::administrator(),
                                [this] { NdelAllrecordClick(); });
-  actGChangePub = w.addCommand("actGChangePub", QStringLiteral("修改为公共信息"), {}, anyone,
-                               [this] { actGChangePubExecute(1); });
+  actGChangePub =
+      w.addCommand("actGChangePub", QStringLiteral("修改为公共信息"), {}, anyone, [this] { actGChangePubExecute(1); });
   actGChangeNoPub = w.addCommand("actGChangeNoPub", QStringLiteral("修改为非公共信息"), {}, anyone,
                                  [this] { actGChangePubExecute(0); });
   actRange = w.addCommand("actRange", QStringLiteral("修改查看权限"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R),
@@ -100,8 +100,8 @@ void DataTools::buildCommands() {
   // Tools: "检查数据" with its seven checks and the stop, then the fills.
   QMenu* checks = new QMenu(QStringLiteral("检查数据"), &w);
   checks->setObjectName(QStringLiteral("mnuCheckData"));
-  checks->addActions({NCheckName, NCheckMob, NCheckTel, NCheckEmail, BXItemCheckCOName, BXItemCheckHomeAddress,
-                      BXItemCheckCOAddress});
+  checks->addActions(
+      {NCheckName, NCheckMob, NCheckTel, NCheckEmail, BXItemCheckCOName, BXItemCheckHomeAddress, BXItemCheckCOAddress});
   checks->addSeparator();
   checks->addAction(bxtmStop);
   QAction* before = w.NCheckPY;
@@ -122,8 +122,7 @@ void DataTools::buildCommands() {
   QTableView* grid = w.FClientView->cxGDB;
   auto* separator = new QAction(&w);
   separator->setSeparator(true);
-  grid->addActions({separator, actGChangePub, actGChangeNoPub, actRange, w.actGDeleteNullRecord,
-                    w.actGClearTextColor});
+  grid->addActions({separator, actGChangePub, actGChangeNoPub, actRange, w.actGDeleteNullRecord, w.actGClearTextColor});
 }
 
 void DataTools::setStatus(const QString& text) { m_main.RzSP2->setText(text); }
@@ -185,8 +184,8 @@ void DataTools::CheckDuplicates(const QString& fieldName) {
     setStatus(kStopped);
     return;
   }
-  m_main.OpenViewSql(
-      QStringLiteral(" SELECT CI.* FROM CLIENTINFO AS CI WHERE (CI.IsSelect = 1) ORDER BY %1").arg(QStringLiteral("CI.") + fieldName));
+  m_main.OpenViewSql(QStringLiteral(" SELECT CI.* FROM CLIENTINFO AS CI WHERE (CI.IsSelect = 1) ORDER BY %1")
+                         .arg(QStringLiteral("CI.") + fieldName));
   setStatus(QStringLiteral(" 系统共找到有 %1 条记录。").arg(result.count));
 }
 
@@ -218,8 +217,8 @@ void DataTools::bxtmCheckAreaClick() {
     return;
   // Without the file nothing could be put in place of "中国": change nothing.
   if (!SideFileExists(SideFileKind::City)) {
-    ShowMessageBox(QStringLiteral("数据库文件没找到！"), QStringLiteral("提示"), QMessageBox::Warning,
-                   QMessageBox::Ok, &m_main);
+    ShowMessageBox(QStringLiteral("数据库文件没找到！"), QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok,
+                   &m_main);
     return;
   }
   std::unique_ptr<SideFile> city;
@@ -236,7 +235,8 @@ void DataTools::bxtmCheckAreaClick() {
   });
   resetProgress();
   m_running = false;
-  setStatus(QStringLiteral(" 成功添加了 %1 条记录的区域信息,清空 %2 条原名中国的信息。").arg(out.filled).arg(out.cleared));
+  setStatus(
+      QStringLiteral(" 成功添加了 %1 条记录的区域信息,清空 %2 条原名中国的信息。").arg(out.filled).arg(out.cleared));
   if (!out.ok()) showError(out.error);
 }
 
@@ -245,8 +245,9 @@ void DataTools::bxtmCheckAreaClick() {
 void DataTools::NdelAllrecordClick() {
   Database* conn = connection();
   if (!conn || m_running) return;
-  if (ShowMessageBox(QStringLiteral("你真的要删除全部记录吗，此操作不可还原，请先备份数据!"), QStringLiteral("系统提示"),
-                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, &m_main) != QMessageBox::Yes)
+  if (ShowMessageBox(QStringLiteral("你真的要删除全部记录吗，此操作不可还原，请先备份数据!"),
+                     QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                     &m_main) != QMessageBox::Yes)
     return;
   if (DM->QryViewClient && DM->QryViewClient->isOpen()) DM->QryViewClient->close();
   try {

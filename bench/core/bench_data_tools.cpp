@@ -61,8 +61,9 @@ vm::Database& database() {
     const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂");
     db.beginTransaction();
     QSqlQuery q(db.handle());
-    q.prepare(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,RangeEdit,IsPublic,IsSelect,"
-                             "COProvince,COCity,HomeProvince,HomeCity) VALUES(?,?,'',0,0,0,?,?,?,?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,RangeEdit,IsPublic,IsSelect,"
+                       "COProvince,COCity,HomeProvince,HomeCity) VALUES(?,?,'',0,0,0,?,?,?,?)"));
     for (int i = 0; i < kCustomers; ++i) {
       // About two thirds of the names occur more than once.
       const int n = (i * 7919) % 60000;
@@ -95,8 +96,9 @@ void GroupByHavingAndMark(benchmark::State& state) {
   for (auto _ : state) {
     db.beginTransaction();
     db.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 0"));
-    db.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientName IN (SELECT ClientName FROM "
-                              "CLIENTINFO WHERE ClientName <> '' GROUP BY ClientName HAVING count(*) > 1)"));
+    db.execute(
+        QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientName IN (SELECT ClientName FROM "
+                       "CLIENTINFO WHERE ClientName <> '' GROUP BY ClientName HAVING count(*) > 1)"));
     db.commit();
   }
   state.counters["marked"] =
@@ -166,8 +168,7 @@ void AreaPlainUpdatesFromAMap(benchmark::State& state) {
   vm::SideFile city(kCityFile);
   city.open(QStringLiteral("any"));
   QHash<QPair<QString, QString>, QString> areas;
-  for (const QVariantList& r :
-       city.select(QStringLiteral("SELECT province, city, area FROM code ORDER BY ID")).rows) {
+  for (const QVariantList& r : city.select(QStringLiteral("SELECT province, city, area FROM code ORDER BY ID")).rows) {
     const QPair<QString, QString> key(r.value(0).toString(), r.value(1).toString());
     if (!areas.contains(key)) areas.insert(key, r.value(2).toString());
   }
@@ -181,8 +182,9 @@ void AreaPlainUpdatesFromAMap(benchmark::State& state) {
     QList<Row> rows;
     {
       QSqlQuery read(db.handle());
-      read.exec(QStringLiteral("SELECT ClientID, COProvince, COCity, HomeProvince, HomeCity FROM CLIENTINFO "
-                               "WHERE COCountry = '中国' OR HomeCountry = '中国'"));
+      read.exec(
+          QStringLiteral("SELECT ClientID, COProvince, COCity, HomeProvince, HomeCity FROM CLIENTINFO "
+                         "WHERE COCountry = '中国' OR HomeCountry = '中国'"));
       while (read.next())
         rows.append({read.value(0).toString(), read.value(1).toString(), read.value(2).toString(),
                      read.value(3).toString(), read.value(4).toString()});

@@ -65,8 +65,7 @@ TEST_P(DataToolsStoreTest, DuplicatesAreMarkedAndCountedPerRecord) {
        {0, 1, 2, 4, 6}},
       {"quotes and case",
        QStringLiteral("COName"),
-       {QStringLiteral("O'Neil & Co"), QStringLiteral("o'neil & co"), QStringLiteral("O'Neil"),
-        QStringLiteral("'")},
+       {QStringLiteral("O'Neil & Co"), QStringLiteral("o'neil & co"), QStringLiteral("O'Neil"), QStringLiteral("'")},
        {0, 1}},
       {"empty and missing values are no duplicates",
        QStringLiteral("MobileTel"),
@@ -101,10 +100,11 @@ TEST_P(DataToolsStoreTest, AViewLimitsTheCheckToItsRecords) {
   const QString lonely = add(QStringLiteral("ClientName"), QStringLiteral("李四"), group);
   const QString twinOutside = add(QStringLiteral("ClientName"), QStringLiteral("李四"));
   // The shape of a group node's statement.
-  const QString view = QStringLiteral(
-                           "SELECT CI.* FROM CLIENTINFO AS CI,(SELECT C.CID FROM CLASSRECORD AS C WHERE C.CLASSID = %1) "
-                           "AS T WHERE CI.ClientID = T.CID")
-                           .arg(group);
+  const QString view =
+      QStringLiteral(
+          "SELECT CI.* FROM CLIENTINFO AS CI,(SELECT C.CID FROM CLASSRECORD AS C WHERE C.CLASSID = %1) "
+          "AS T WHERE CI.ClientID = T.CID")
+          .arg(group);
   const DuplicateCheckResult r = CheckDuplicates(db(), QStringLiteral("ClientName"), view);
   QStringList expected{inA, inB};
   expected.sort();
@@ -134,6 +134,7 @@ TEST_P(DataToolsStoreTest, AStopLeavesTheMarksAsTheyWere) {
           return true;
         });
     EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.count, 0);
     EXPECT_GT(lastDone, 0) << "stopped between rows, not at the end";
     EXPECT_EQ(seen.last(), stopAt);
     EXPECT_EQ(marked(), before);
@@ -169,7 +170,9 @@ TEST_P(DataToolsStoreTest, LunarFillWritesOnlyMissingTextsItCanMake) {
         asked << d;
         return d.year() < 1900 ? QString() : QStringLiteral("农历") + d.toString(Qt::ISODate);
       },
-      [&steps](int done, int total) { steps.append({done, total}); });
+      [&steps](int done, int total) {
+        steps.append({done, total});
+      });
   EXPECT_TRUE(out.ok()) << out.error.toStdString();
   EXPECT_EQ(out.count, 1);
   EXPECT_EQ(stored(missing, QStringLiteral("CnBirthday")).toString(), QStringLiteral("农历1980-02-16"));
@@ -217,11 +220,13 @@ class AreaConversionTest : public DataToolsStoreTest {
       file.setDatabaseName(path);
       ASSERT_TRUE(file.open());
       QSqlQuery q(file);
-      ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE code (ID INTEGER PRIMARY KEY, short TEXT, province TEXT, "
-                                        "area TEXT, city TEXT, postcode TEXT, zonecode TEXT, Taxis INTEGER)")));
-      ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO code(ID,province,area,city) VALUES "
-                                        "(1,'广东省','珠三角','深圳市'),(2,'广东省','粤东','深圳市'),"
-                                        "(3,'北京市','北京市','东城区'),(4,'测试省','','空区市')")));
+      ASSERT_TRUE(
+          q.exec(QStringLiteral("CREATE TABLE code (ID INTEGER PRIMARY KEY, short TEXT, province TEXT, "
+                                "area TEXT, city TEXT, postcode TEXT, zonecode TEXT, Taxis INTEGER)")));
+      ASSERT_TRUE(
+          q.exec(QStringLiteral("INSERT INTO code(ID,province,area,city) VALUES "
+                                "(1,'广东省','珠三角','深圳市'),(2,'广东省','粤东','深圳市'),"
+                                "(3,'北京市','北京市','东城区'),(4,'测试省','','空区市')")));
       file.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("city-fixture"));

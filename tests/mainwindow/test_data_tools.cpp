@@ -115,8 +115,8 @@ TEST_P(DataToolsTest, AdministratorCommandsRefuseOthers) {
     const char* action;
     bool selfClosing;
   } cases[] = {
-      {"NCheckName", false},         {"BXItemCheckCOAddress", false}, {"actRange", false},
-      {"NdelAllrecord", true},       {"actGDeleteNullRecord", true},  {"actGClearTextColor", true},
+      {"NCheckName", false},   {"BXItemCheckCOAddress", false}, {"actRange", false},
+      {"NdelAllrecord", true}, {"actGDeleteNullRecord", true},  {"actGClearTextColor", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
@@ -145,10 +145,10 @@ TEST_P(DataToolsTest, CommandsSitOnTheirMenus) {
   QStringList captions;
   for (QAction* a : checks->actions())
     if (!a->isSeparator()) captions << a->text();
-  EXPECT_EQ(captions, (QStringList{QStringLiteral("姓名相同"), QStringLiteral("手机号码相同"),
-                                   QStringLiteral("办公电话相同"), QStringLiteral("邮箱地址相同"),
-                                   QStringLiteral("单位名称相同"), QStringLiteral("家庭地址相同"),
-                                   QStringLiteral("单位地址相同"), QStringLiteral("停止检查")}));
+  EXPECT_EQ(captions,
+            (QStringList{QStringLiteral("姓名相同"), QStringLiteral("手机号码相同"), QStringLiteral("办公电话相同"),
+                         QStringLiteral("邮箱地址相同"), QStringLiteral("单位名称相同"), QStringLiteral("家庭地址相同"),
+                         QStringLiteral("单位地址相同"), QStringLiteral("停止检查")}));
   EXPECT_TRUE(window->mnuTool->actions().contains(checks->menuAction()));
   for (QAction* a : {tools().bxtmCheckCnday, tools().bxtmCheckArea, tools().NdelAllrecord, window->NCheckPY})
     EXPECT_TRUE(window->mnuTool->actions().contains(a)) << a->text().toStdString();
@@ -290,9 +290,11 @@ TEST_P(DataToolsTest, AreaCheckAsksAndNeedsTheCityFile) {
       file.setDatabaseName(QDir(ProgramFolder()).filePath(QStringLiteral("dat/city.dat")));
       ASSERT_TRUE(file.open());
       QSqlQuery q(file);
-      ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE code (ID INTEGER PRIMARY KEY, short TEXT, province TEXT, "
-                                        "area TEXT, city TEXT, postcode TEXT, zonecode TEXT, Taxis INTEGER)")));
-      ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO code(ID,province,area,city) VALUES(1,'广东省','珠三角','深圳市')")));
+      ASSERT_TRUE(
+          q.exec(QStringLiteral("CREATE TABLE code (ID INTEGER PRIMARY KEY, short TEXT, province TEXT, "
+                                "area TEXT, city TEXT, postcode TEXT, zonecode TEXT, Taxis INTEGER)")));
+      ASSERT_TRUE(
+          q.exec(QStringLiteral("INSERT INTO code(ID,province,area,city) VALUES(1,'广东省','珠三角','深圳市')")));
       file.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("city-fixture"));
@@ -386,7 +388,9 @@ TEST_P(DataToolsTest, NamelessRecordsGoAndTheViewReturnsToItsRow) {
     QStringList names;
     QStringList left;
   } cases[] = {
-      {"none without a name", {QStringLiteral("张三"), QStringLiteral("李四")}, {QStringLiteral("张三"), QStringLiteral("李四")}},
+      {"none without a name",
+       {QStringLiteral("张三"), QStringLiteral("李四")},
+       {QStringLiteral("张三"), QStringLiteral("李四")}},
       {"some without a name",
        {QStringLiteral("张三"), QString(""), QStringLiteral("李四"), QString(""), QString()},
        {QStringLiteral("张三"), QStringLiteral("李四")}},
@@ -415,8 +419,9 @@ TEST_P(DataToolsTest, NamelessRecordsGoAndTheViewReturnsToItsRow) {
     QStringList expected = c.left;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN WHERE CMID NOT IN (SELECT ClientID FROM CLIENTINFO)")),
-              0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN WHERE CMID NOT IN (SELECT ClientID FROM CLIENTINFO)")),
+        0);
     ASSERT_TRUE(q()->isOpen());
     EXPECT_EQ(q()->recordCount(), c.left.size());
     EXPECT_EQ(q()->text(QStringLiteral("ClientID")), keep);
@@ -426,8 +431,10 @@ TEST_P(DataToolsTest, NamelessRecordsGoAndTheViewReturnsToItsRow) {
 // ----------------------------------------------------------- record values
 
 TEST_P(DataToolsTest, TextColoursAreClearedAndLogged) {
-  const QString a = vmtest::CustomerBuilder(db()).name(QStringLiteral("甲")).field(QStringLiteral("TextColor"), 255).insert();
-  const QString b = vmtest::CustomerBuilder(db()).name(QStringLiteral("乙")).field(QStringLiteral("TextColor"), 0).insert();
+  const QString a =
+      vmtest::CustomerBuilder(db()).name(QStringLiteral("甲")).field(QStringLiteral("TextColor"), 255).insert();
+  const QString b =
+      vmtest::CustomerBuilder(db()).name(QStringLiteral("乙")).field(QStringLiteral("TextColor"), 0).insert();
   showWindow();
   window->actGClearTextColor->trigger();
   EXPECT_EQ(stored(a, QStringLiteral("TextColor")).toInt(), kNoTextColor);
@@ -451,8 +458,19 @@ TEST_P(DataToolsTest, PublicFlagNeedsTheEditRightAndASelection) {
   } cases[] = {
       {"made public", withRight, {ids[0], ids[2]}, "actGChangePub", {1, 0, 1}, {}, true},
       {"made private", withRight, {ids[2]}, "actGChangeNoPub", {1, 0, 0}, {}, true},
-      {"nothing selected", withRight, {}, "actGChangePub", {1, 0, 0}, QStringLiteral("对不起,您没有选择任何记录。"), false},
-      {"without right 103", withoutRight, {ids[1]}, "actGChangePub", {1, 0, 0}, QStringLiteral("您无权进行此操作。"),
+      {"nothing selected",
+       withRight,
+       {},
+       "actGChangePub",
+       {1, 0, 0},
+       QStringLiteral("对不起,您没有选择任何记录。"),
+       false},
+      {"without right 103",
+       withoutRight,
+       {ids[1]},
+       "actGChangePub",
+       {1, 0, 0},
+       QStringLiteral("您无权进行此操作。"),
        false},
   };
   for (const Case& c : cases) {
