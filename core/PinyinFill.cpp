@@ -1,6 +1,7 @@
 #include "core/PinyinFill.h"
 
 #include "core/PinyinCode.h"
+#include "core/RepeatedStatement.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -22,16 +23,15 @@ QList<NameWithoutInitials> ReadNamesWithoutInitials(Database& conn, bool onlyMar
 
 void WriteInitials(Database& conn, const QList<NameWithoutInitials>& rows, qsizetype begin, qsizetype end) {
   Transaction tx(conn);
-  for (qsizetype i = begin; i < end; ++i)
-    conn.execute(QStringLiteral("UPDATE CLIENTINFO SET ClientSName = ? WHERE ClientID = ?"),
-                 {GetPinyinCode(rows[i].clientName, 3), rows[i].clientId});
+  RepeatedStatement update(conn, QStringLiteral("UPDATE CLIENTINFO SET ClientSName = ? WHERE ClientID = ?"));
+  for (qsizetype i = begin; i < end; ++i) update.run({GetPinyinCode(rows[i].clientName, 3), rows[i].clientId});
   tx.commit();
 }
 
 int FillMissingInitials(Database& conn, bool onlyMarked, const std::function<void(int done, int total)>& progress) {
   const QList<NameWithoutInitials> rows = ReadNamesWithoutInitials(conn, onlyMarked);
   const auto total = static_cast<int>(rows.size());
-  constexpr qsizetype kChunk = 500;
+  constexpr qsizetype kChunk = 2000;
   for (qsizetype start = 0; start < rows.size(); start += kChunk) {
     const qsizetype end = std::min<qsizetype>(start + kChunk, rows.size());
     WriteInitials(conn, rows, start, end);

@@ -30,6 +30,7 @@ class QTimer;
 namespace vm {
 
 class ClientView;
+class DataTools;
 class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
@@ -178,6 +179,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   GroupTreePanel* FGroupTree;  // the left panel: group tree and its commands
   ClientView* FClientView;     // key-word box, customer grid, pinyin tabs
   RecordEditor* FEditor;       // the pages of PageControlM and the record commands
+  DataTools* FDataTools = nullptr;  // duplicate finder, fills and bulk changes
   QStatusBar* RzSBar;
   QLabel* RzSPLogin;
   QLabel* RzSP1;

@@ -19,6 +19,7 @@
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/DataTools.h"
 #include "mainwindow/RecordEditor.h"
 #include "sms/ui/Usms.h"
 
@@ -164,6 +165,11 @@ void TFmain::buildCommands() {
   QAction* firstOwn = grid->actions().value(0);
   grid->insertActions(firstOwn, {FEditor->BXItemRecordAddEmpty, FEditor->BXItemRecordAddAnalogy,
                                  FEditor->BXItemRecordDelete, recordsEnd});
+
+  // The data tools: "检查数据" and the fills on Tools, the bulk changes on
+  // the grid's pop-up.
+  FDataTools = new DataTools(*this);
+  FDataTools->buildCommands();
 
   // Tool bar: "打印" before the log-off and exit buttons.
   bxbarTool->insertAction(TBtnLogin, BXItemPrint);

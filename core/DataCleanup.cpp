@@ -1,0 +1,58 @@
+#include "core/DataCleanup.h"
+
+#include "core/GroupWrite.h"
+#include "platform/Database.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+
+#include <QVariant>
+
+namespace vm {
+
+const QStringList& AllRecordTables() {
+  static const QStringList tables = {QStringLiteral("CLIENTMAIN"), QStringLiteral("CLASSRECORD"),
+                                     QStringLiteral("CLIENTINFO"), QStringLiteral("CONTACT"),
+                                     QStringLiteral("ATTACHMENT")};
+  return tables;
+}
+
+void DeleteAllRecords(Database& conn) {
+  Transaction tx(conn);
+  for (const QString& table : AllRecordTables()) conn.execute(QStringLiteral("DELETE FROM %1").arg(table));
+  tx.commit();
+}
+
+QStringList NamelessClientIds(Database& conn) {
+  QStringList ids;
+  Query q(conn);
+  q.open(
+      QStringLiteral("SELECT CLIENTINFO.ClientID FROM CLIENTINFO WHERE ((ClientName IS NULL) OR (ClientName = ''))"));
+  while (q.next()) ids << q.value(0).toString();
+  return ids;
+}
+
+QString NameFieldCaption(Database& conn) {
+  Query q(conn);
+  q.open(QStringLiteral("SELECT DisplayName FROM VIEWCFG WHERE (OldFieldName = ?) ORDER BY FieldID"),
+         {QStringLiteral("ClientName")});
+  const QString caption = q.next() ? q.value(0).toString().trimmed() : QString();
+  return caption.isEmpty() ? QStringLiteral("姓名") : caption;
+}
+
+void ClearTextColors(Database& conn) {
+  conn.execute(QStringLiteral("UPDATE CLIENTINFO SET TextColor = %1 WHERE (1=1)").arg(kNoTextColor));
+}
+
+void SetPublicFlag(Database& conn, const QStringList& clientIds, bool isPublic) {
+  Transaction tx(conn);
+  for (const QStringList& chunk : KeyChunks(clientIds)) {
+    QVariantList params{isPublic ? 1 : 0};
+    for (const QString& id : chunk) params << id;
+    conn.execute(
+        QStringLiteral("UPDATE CLIENTINFO SET IsPublic = ? WHERE ClientID IN (%1)").arg(Placeholders(chunk.size())),
+        params);
+  }
+  tx.commit();
+}
+
+}  // namespace vm
