@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace vm {
 
 namespace {
@@ -42,6 +44,18 @@ constexpr int kLabelW = 56;  // label column
 constexpr int kEditH = 21;
 
 int rowY(int row) { return 8 + row * kRow; }
+
+// An address takes two rows of the editor column at x (width w): province
+// and region, then city and post code (a little wider for its button), so
+// each box shows its whole text.
+void placeAddress(const std::array<QWidget*, 4>& boxes, int x, int y, int w) {
+  const int half = (w - 2) / 2;
+  boxes[0]->setGeometry(x, y, half, kEditH);
+  boxes[1]->setGeometry(x + w - half, y, half, kEditH);
+  const int city = half - 8;
+  boxes[2]->setGeometry(x, y + kRow, city, kEditH);
+  boxes[3]->setGeometry(x + city + 2, y + kRow, w - city - 2, kEditH);
+}
 
 // A panel that reports its resizes to the editor.
 class EditorPanel : public QWidget {
@@ -344,6 +358,9 @@ QWidget* RecordEditor::buildNormalPage() {
   connect(number, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(0); });
   connect(pattern, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(1); });
 
+  placeAddress({widget(QStringLiteral("cxCOProvince")), widget(QStringLiteral("cxCOCArea")),
+                widget(QStringLiteral("cxCOCity")), widget(QStringLiteral("cxCOPost"))},
+               c2 + kLabelW, rowY(3), w);
   static_cast<EditorPanel*>(PnlNL)->fitRows();
   watchExit(cxClientName, &RecordEditor::cxClientNameExit);
   watchExit(widget(QStringLiteral("cxCOName")), &RecordEditor::cxCONameExit);
@@ -414,6 +431,9 @@ QWidget* RecordEditor::buildPersonPage() {
   m_binder->bind(cnRemind, QStringLiteral("IsRmCnBday"));
   memo(p, QStringLiteral("cxDBRemark"), QStringLiteral("Remark"), QRect(c4 + kLabelW + w + 15, 8, 180, rowY(7) - 8),
        QStringLiteral("个人信息备注栏"));
+  placeAddress({widget(QStringLiteral("cxHomeProvince")), widget(QStringLiteral("cxHomeArea")),
+                widget(QStringLiteral("cxHomeCity")), widget(QStringLiteral("cxHomePost"))},
+               c3 + kLabelW, rowY(0), w);
   static_cast<EditorPanel*>(PnlHome)->fitRows();
   cxHClientName = widgetAs<QLineEdit>(QStringLiteral("cxHClientName"));
   watchExit(cxHClientName, &RecordEditor::cxClientNameExit);
@@ -461,6 +481,9 @@ QWidget* RecordEditor::buildCompanyPage() {
       ->setToolTip(QStringLiteral("邮编"));
   memo(p, QStringLiteral("cxCORemark"), QStringLiteral("CORemark"), QRect(c4 + kLabelW + w + 5, 8, 180, rowY(7) - 8),
        QStringLiteral("单位信息备注栏"));
+  placeAddress({widget(QStringLiteral("cxCCOProvince")), widget(QStringLiteral("cxCCOArea")),
+                widget(QStringLiteral("cxCCOCity")), widget(QStringLiteral("cxCCOPost"))},
+               c1 + kLabelW, rowY(3), w);
   static_cast<EditorPanel*>(PnlCO)->fitRows();
   for (const char* name : {"cxCCOTel", "cxCCOFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);

@@ -26,6 +26,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -178,6 +179,13 @@ TEST_F(RecordExtrasLookTest, PhoneFieldMenuAndFilledAddress) {
   city->setCurrentText(QStringLiteral("西湖区"));
   editor->PostButtonClick(0);
   EXPECT_EQ(editor->widgetAs<QLineEdit>(QStringLiteral("cxCOPost"))->text(), QStringLiteral("310013"));
+  // Each box shows its whole name.
+  for (QComboBox* box : {province, area, city}) {
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->currentText()), box->lineEdit()->width())
+        << box->currentText().toStdString();
+  }
+  auto* post = editor->widgetAs<QLineEdit>(QStringLiteral("cxCOPost"));
+  EXPECT_LE(post->fontMetrics().horizontalAdvance(post->text()) + 20, post->width() - 4);
   save(window.get(), QStringLiteral("record-address"));
   city->showPopup();
   save(window.get(), QStringLiteral("record-address-cities"));
