@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,13 @@ TEST_F(RecordExtrasLookTest, PhoneFieldMenuAndFilledAddress) {
   city->showPopup();
   save(window.get(), QStringLiteral("record-address-cities"));
   city->hidePopup();
+
+  // The personal page: its address and the lunar birthday row.
+  window->PageControlM->setCurrentWidget(editor->TabSheetPerson);
+  DM->QryViewClient->setValue(QStringLiteral("Birthday"), QDate(1990, 3, 7));
+  editor->btnGetCnBirthday->click();
+  EXPECT_EQ(editor->cboxCnMonth->currentText(), QStringLiteral("二月"));
+  save(window.get(), QStringLiteral("record-person"));
 }
 
 }  // namespace
