@@ -107,6 +107,8 @@ RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
     connect(a, &QAction::triggered, this, &RecordEditor::BtnDelClick);
 
   buildPages();
+  buildExtras();
+  buildAddressLookups();
 
   Dataset* q = query();
   connect(q, &Dataset::afterScroll, this, &RecordEditor::cxClientIDPropertiesChange);
@@ -174,26 +176,17 @@ void RecordEditor::cxClientIDPropertiesChange() {
     m_shownId.clear();
     return;
   }
+  // Also after an undo: the boxes show what is stored.
+  ShowLunarBirthday();
   if (id == m_shownId) return;
   m_shownId = id;
   refreshRecordPages();
-  fillOwnerBox();
+  ShowOwnerName();
   cxLastDateView->clear();
   try {
     showLastChange(RepairClientMain(conn(), id, Clock::currentDateTime()));
   } catch (const DbError&) {
     // The bookkeeping row waits for the next showing or the repair tool.
-  }
-}
-
-void RecordEditor::fillOwnerBox() {
-  btnEdtUserName->clear();
-  const QString owner = query()->text(QStringLiteral("UserID"));
-  if (owner.isEmpty()) return;
-  try {
-    btnEdtUserName->setText(OwnerName(conn(), owner));
-  } catch (const DbError&) {
-    // An owner that cannot be read shows blank; the record itself is shown.
   }
 }
 
@@ -293,9 +286,7 @@ bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool co
   setField(QStringLiteral("IsPublic"), 0);
   btnEdtUserName->clear();
   assignAutoId(true);
-  EdtYearCn->clear();
-  cboxCnMonth->setCurrentIndex(-1);
-  cboxCnDay->setCurrentIndex(-1);
+  ShowLunarBirthday();
   newId = id;
   FocusedGroup group;
   const rCatalogData& node = view()->focusedNode();

@@ -21,7 +21,9 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
+class QToolButton;
 class QTabWidget;
 class QWidget;
 
@@ -72,6 +74,49 @@ class RecordEditor : public QObject {
   void btnEdtAutoIDPropertiesButtonClick(int buttonIndex);
   CustomerNumberPanel* numberPanel() const { return m_numberPanel; }
 
+  // --- editor extras (RecordEditorExtras.cpp)
+  void cxIDNumberPropertiesButtonClick();
+  // A change of any of the three lunar boxes.
+  void cboxCnMonthPropertiesChange();
+  // The record's stored lunar birthday into the three boxes.
+  void ShowLunarBirthday();
+  void btnGetCnBirthdayClick();
+  void SpeedButton1Click();
+  // The buttons of the mail and MSN editors: a mailto: address of the text.
+  void OpenMailLink(QLineEdit* editor);
+  void cxQQ1PropertiesButtonClick();
+  // The web editors' open button: http and https addresses only.
+  void OpenWebLink(QLineEdit* editor);
+  void btnEdtUserNamePropertiesButtonClick();
+  void ShowOwnerName();
+  void cxClassViewPropertiesButtonClick();
+  void NeditPYClick();
+  // The four switchable number editors (cxLF1..4 / cxEF1..4).
+  void ApplyPhoneFieldChoice();
+  void LoadPhoneMenuCaptions();
+  void cxLFMouseDown(int label, const QPoint& globalPos);
+  void NC1Click(QAction* item);
+  QString phoneField(int editor) const { return m_phoneFields[editor - 1]; }
+  // A number editor's button: a mobile or area-code lookup, or QQ.
+  void cxEF1PropertiesButtonClick(QLineEdit* editor);
+
+  // --- address lookups (RecordEditorAddress.cpp)
+  bool FillProvinceList(QStringList& strings);
+  void FillAreaList(const QString& province, QComboBox* combo);
+  void FillCityList(const QString& province, const QString& area, QComboBox* combo);
+  // The post code of a region and city, empty when none was found.
+  QString LookupPostCode(const QString& area, const QString& city, bool* found);
+  void LookupMobileRegion(const QString& prefix);
+  bool LookupPhoneArea(const QString& code);
+  // A post-code button (page 0 常用信息, 1 个人信息, 2 单位信息).
+  void PostButtonClick(int page);
+  QAction* BXItemEditPY;
+  QMenu* pmSField;
+  QToolButton* btnGetCnBirthday;
+  QToolButton* SpeedButton1;
+  QLabel* lblShenXiao;
+  int FPhoneLabel = 0;
+
   // --- helpers other parts use
   void SetEditorsReadOnly(bool readOnly);
   void SetEditorFrameStyle(int mode);
@@ -84,6 +129,9 @@ class RecordEditor : public QObject {
   void LoadDictionaryLists();
   // The captions of the "lbl…" labels from VIEWCFG.
   void LoadLabelCaptions();
+  // At the window's set-up: the number editors' fields and menu captions
+  // and the three province lists.
+  void LoadEditorLists();
   // The three resize rules of the editor panels.
   void PnlNLResize();
   void PnlHomeResize();
@@ -167,7 +215,6 @@ class RecordEditor : public QObject {
   // Drops the query's pending changes without asking.
   void discard();
   void setField(const QString& field, const QVariant& value);
-  void fillOwnerBox();
   void showLastChange(const QDateTime& at);
   void assignAutoId(bool advance);
 
@@ -201,6 +248,25 @@ class RecordEditor : public QObject {
                        const QString& hint);
   void registerWidget(QWidget* w, const QString& name);
   void watchExit(QWidget* editor, void (RecordEditor::*handler)(QWidget*));
+  // Extras and address lookups wired to the built pages.
+  void buildExtras();
+  void buildAddressLookups();
+  // The action of a button edit's button ("<editor>Button").
+  QAction* editorButton(const QString& editor) const;
+  // The three address pages: province, region and city boxes.
+  struct AddressBoxes {
+    QComboBox* province;
+    QComboBox* area;
+    QComboBox* city;
+    QLineEdit* post;
+    bool* provinceChanged;
+    bool* areaChanged;
+  };
+  AddressBoxes addressBoxes(int page) const;
+  // The page (0..2) whose address box this is, -1 for none.
+  int addressPage(const QWidget* box) const;
+  void addressBoxExit(QWidget* sender);
+  void addressBoxPressed(QComboBox* box);
 
   TFmain* m_main;
   FieldBinder* m_binder;
@@ -215,6 +281,12 @@ class RecordEditor : public QObject {
   bool FBusy = false;
   bool FNameChanged = false;
   bool FCnBirthdayChanged = false;
+  bool FLunarReady = false;
+  bool FCOProvinceChanged = false;
+  bool FCOAreaChanged = false;
+  bool FHomeProvinceChanged = false;
+  bool FHomeAreaChanged = false;
+  QString m_phoneFields[4];
   bool FAutoIDTaken = false;
   bool m_fastInputBuilt = false;
   bool m_settling = false;  // the editor itself is moving the query

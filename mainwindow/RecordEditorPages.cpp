@@ -6,6 +6,8 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/Dictionary.h"
 #include "core/ViewQuery.h"
 #include "dialogs/DictionaryCombos.h"
 #include "mainwindow/AttachmentPage.h"
@@ -31,6 +33,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace vm {
 
 namespace {
@@ -40,6 +44,18 @@ constexpr int kLabelW = 56;  // label column
 constexpr int kEditH = 21;
 
 int rowY(int row) { return 8 + row * kRow; }
+
+// An address takes two rows of the editor column at x (width w): province
+// and region, then city and post code (a little wider for its button), so
+// each box shows its whole text.
+void placeAddress(const std::array<QWidget*, 4>& boxes, int x, int y, int w) {
+  const int half = (w - 2) / 2;
+  boxes[0]->setGeometry(x, y, half, kEditH);
+  boxes[1]->setGeometry(x + w - half, y, half, kEditH);
+  const int city = half - 8;
+  boxes[2]->setGeometry(x, y + kRow, city, kEditH);
+  boxes[3]->setGeometry(x + city + 2, y + kRow, w - city - 2, kEditH);
+}
 
 // A panel that reports its resizes to the editor.
 class EditorPanel : public QWidget {
@@ -138,7 +154,8 @@ QLineEdit* RecordEditor::lineEdit(QWidget* parent, const QString& name, const QS
 
 QLineEdit* RecordEditor::buttonEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w) {
   QLineEdit* e = lineEdit(parent, name, field, x, y, w);
-  FieldBinder::addButton(e, e->style()->standardIcon(QStyle::SP_ArrowDown), QString());
+  FieldBinder::addButton(e, e->style()->standardIcon(QStyle::SP_ArrowDown), QString())
+      ->setObjectName(name + QStringLiteral("Button"));
   return e;
 }
 
@@ -291,11 +308,11 @@ QWidget* RecordEditor::buildNormalPage() {
   placeItems(p, items, w, w);
   // The company address: province, city and area in one row, the post code below.
   label(p, QStringLiteral("lblCOProvince"), QStringLiteral("单位地址"), c2, rowY(3));
-  lineEdit(p, QStringLiteral("cxCOProvince"), QStringLiteral("COProvince"), c2 + kLabelW, rowY(3), 45)
+  comboEdit(p, QStringLiteral("cxCOProvince"), QStringLiteral("COProvince"), c2 + kLabelW, rowY(3), 45)
       ->setToolTip(QStringLiteral("省份"));
-  lineEdit(p, QStringLiteral("cxCOCity"), QStringLiteral("COCity"), c2 + kLabelW + 47, rowY(3), 45)
+  comboEdit(p, QStringLiteral("cxCOCity"), QStringLiteral("COCity"), c2 + kLabelW + 47, rowY(3), 45)
       ->setToolTip(QStringLiteral("城市"));
-  lineEdit(p, QStringLiteral("cxCOCArea"), QStringLiteral("COCountry"), c2 + kLabelW + 94, rowY(3), 46)
+  comboEdit(p, QStringLiteral("cxCOCArea"), QStringLiteral("COCountry"), c2 + kLabelW + 94, rowY(3), 46)
       ->setToolTip(QStringLiteral("区域"));
   buttonEdit(p, QStringLiteral("cxCOPost"), QStringLiteral("COPost"), c2 + kLabelW, rowY(4), w)
       ->setToolTip(QStringLiteral("邮编"));
@@ -305,7 +322,8 @@ QWidget* RecordEditor::buildNormalPage() {
   registerWidget(btnEdtUserName, QStringLiteral("btnEdtUserName"));
   btnEdtUserName->setGeometry(c3 + kLabelW, rowY(5), w, kEditH);
   btnEdtUserName->setReadOnly(true);
-  FieldBinder::addButton(btnEdtUserName, p->style()->standardIcon(QStyle::SP_ArrowDown), QString());
+  FieldBinder::addButton(btnEdtUserName, p->style()->standardIcon(QStyle::SP_ArrowDown), QString())
+      ->setObjectName(QStringLiteral("btnEdtUserNameButton"));
   auto* colors = new QComboBox(p);
   registerWidget(colors, QStringLiteral("cbb_textcolor"));
   colors->setToolTip(QStringLiteral("文字颜色"));
@@ -340,6 +358,9 @@ QWidget* RecordEditor::buildNormalPage() {
   connect(number, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(0); });
   connect(pattern, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(1); });
 
+  placeAddress({widget(QStringLiteral("cxCOProvince")), widget(QStringLiteral("cxCOCArea")),
+                widget(QStringLiteral("cxCOCity")), widget(QStringLiteral("cxCOPost"))},
+               c2 + kLabelW, rowY(3), w);
   static_cast<EditorPanel*>(PnlNL)->fitRows();
   watchExit(cxClientName, &RecordEditor::cxClientNameExit);
   watchExit(widget(QStringLiteral("cxCOName")), &RecordEditor::cxCONameExit);
@@ -385,9 +406,9 @@ QWidget* RecordEditor::buildPersonPage() {
   };
   placeItems(p, items, w, w - 44);
   label(p, QStringLiteral("lblHomeProvince"), QStringLiteral("家庭地址"), c3, rowY(0));
-  lineEdit(p, QStringLiteral("cxHomeProvince"), QStringLiteral("HomeProvince"), c3 + kLabelW, rowY(0), 42);
-  lineEdit(p, QStringLiteral("cxHomeCity"), QStringLiteral("HomeCity"), c3 + kLabelW + 44, rowY(0), 42);
-  lineEdit(p, QStringLiteral("cxHomeArea"), QStringLiteral("HomeCountry"), c3 + kLabelW + 88, rowY(0), 42)
+  comboEdit(p, QStringLiteral("cxHomeProvince"), QStringLiteral("HomeProvince"), c3 + kLabelW, rowY(0), 42);
+  comboEdit(p, QStringLiteral("cxHomeCity"), QStringLiteral("HomeCity"), c3 + kLabelW + 44, rowY(0), 42);
+  comboEdit(p, QStringLiteral("cxHomeArea"), QStringLiteral("HomeCountry"), c3 + kLabelW + 88, rowY(0), 42)
       ->setToolTip(QStringLiteral("区域"));
   auto* remind = new QCheckBox(QStringLiteral("提醒"), p);
   registerWidget(remind, QStringLiteral("chkBirthRemind"));
@@ -404,18 +425,15 @@ QWidget* RecordEditor::buildPersonPage() {
   cboxCnDay = new QComboBox(p);
   registerWidget(cboxCnDay, QStringLiteral("cboxCnDay"));
   cboxCnDay->setGeometry(c3 + kLabelW + 66, rowY(3), 30, kEditH);
-  const auto lunarChanged = [this] {
-    if (!FBusy) FCnBirthdayChanged = true;
-  };
-  connect(EdtYearCn, &QLineEdit::textEdited, this, lunarChanged);
-  connect(cboxCnMonth, &QComboBox::activated, this, lunarChanged);
-  connect(cboxCnDay, &QComboBox::activated, this, lunarChanged);
   auto* cnRemind = new QCheckBox(QStringLiteral("提醒"), p);
   registerWidget(cnRemind, QStringLiteral("chkcnBirthRemind"));
   cnRemind->setGeometry(c3 + kLabelW + 98, rowY(3), 46, kEditH);
   m_binder->bind(cnRemind, QStringLiteral("IsRmCnBday"));
   memo(p, QStringLiteral("cxDBRemark"), QStringLiteral("Remark"), QRect(c4 + kLabelW + w + 15, 8, 180, rowY(7) - 8),
        QStringLiteral("个人信息备注栏"));
+  placeAddress({widget(QStringLiteral("cxHomeProvince")), widget(QStringLiteral("cxHomeArea")),
+                widget(QStringLiteral("cxHomeCity")), widget(QStringLiteral("cxHomePost"))},
+               c3 + kLabelW, rowY(0), w);
   static_cast<EditorPanel*>(PnlHome)->fitRows();
   cxHClientName = widgetAs<QLineEdit>(QStringLiteral("cxHClientName"));
   watchExit(cxHClientName, &RecordEditor::cxClientNameExit);
@@ -453,16 +471,19 @@ QWidget* RecordEditor::buildCompanyPage() {
   };
   placeItems(p, items, w, w);
   label(p, QStringLiteral("lblCCOProvince"), QStringLiteral("单位地址"), c1, rowY(3));
-  lineEdit(p, QStringLiteral("cxCCOProvince"), QStringLiteral("COProvince"), c1 + kLabelW, rowY(3), 45)
+  comboEdit(p, QStringLiteral("cxCCOProvince"), QStringLiteral("COProvince"), c1 + kLabelW, rowY(3), 45)
       ->setToolTip(QStringLiteral("省份"));
-  lineEdit(p, QStringLiteral("cxCCOCity"), QStringLiteral("COCity"), c1 + kLabelW + 47, rowY(3), 45)
+  comboEdit(p, QStringLiteral("cxCCOCity"), QStringLiteral("COCity"), c1 + kLabelW + 47, rowY(3), 45)
       ->setToolTip(QStringLiteral("城市"));
-  lineEdit(p, QStringLiteral("cxCCOArea"), QStringLiteral("COCountry"), c1 + kLabelW + 94, rowY(3), 46)
+  comboEdit(p, QStringLiteral("cxCCOArea"), QStringLiteral("COCountry"), c1 + kLabelW + 94, rowY(3), 46)
       ->setToolTip(QStringLiteral("区域"));
   buttonEdit(p, QStringLiteral("cxCCOPost"), QStringLiteral("COPost"), c1 + kLabelW, rowY(4), w)
-      ->setToolTip(QStringLiteral("邮箱"));
+      ->setToolTip(QStringLiteral("邮编"));
   memo(p, QStringLiteral("cxCORemark"), QStringLiteral("CORemark"), QRect(c4 + kLabelW + w + 5, 8, 180, rowY(7) - 8),
        QStringLiteral("单位信息备注栏"));
+  placeAddress({widget(QStringLiteral("cxCCOProvince")), widget(QStringLiteral("cxCCOArea")),
+                widget(QStringLiteral("cxCCOCity")), widget(QStringLiteral("cxCCOPost"))},
+               c1 + kLabelW, rowY(3), w);
   static_cast<EditorPanel*>(PnlCO)->fitRows();
   for (const char* name : {"cxCCOTel", "cxCCOFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
@@ -471,6 +492,11 @@ QWidget* RecordEditor::buildCompanyPage() {
 
 void RecordEditor::LoadDictionaryLists() {
   if (!DM || !DM->ADOCM) return;
+  // An empty dictionary starts from the shipped one.
+  try {
+    if (CountRows(*DM->ADOCM, QStringLiteral("DICT")) == 0) ImportDictionary(*DM->ADOCM);
+  } catch (const DbError&) {
+  }
   for (const auto& [combo, field] : m_dictCombos) {
     if (!combo) continue;
     try {
@@ -484,6 +510,7 @@ void RecordEditor::LoadDictionaryLists() {
 }
 
 void RecordEditor::LoadLabelCaptions() {
+  LoadEditorLists();
   QHash<QString, QString> captions;
   try {
     captions = LoadFieldCaptions(*DM->ADOCM);

@@ -89,6 +89,8 @@ class TFmain : public QMainWindow, public MainWindowServices {
   // Whether the window is hidden (or, without a tray, minimised) by HideWindow.
   bool isHiddenAway() const;
   const MainWindowSettings& settings() const { return FSettings; }
+  // The record editor keeps its number-field choice here (saved at close).
+  MainWindowSettings& settings() { return FSettings; }
   QList<QMenu*> mainMenus() const { return FMainMenus; }
   GlobalHotKey* hotKey() const { return m_hotKey; }
 

@@ -155,6 +155,10 @@ void TFmain::buildCommands() {
   mnuTool->addSeparator();
   mnuTool->addAction(BXItemToolRepair);
 
+  // Edit: the initials of the record being edited (the editor checks its mode).
+  mnuEdit->addSeparator();
+  mnuEdit->addAction(FEditor->BXItemEditPY);
+
   setSmsFormClass(&TFsms::staticMetaObject);
   connect(FClientView, &ClientView::customSortRequested, this, [this] { ShowSortOrderDialog(*this, this); });
 

@@ -20,8 +20,15 @@ bool looksLikeUrl(const QString& text) {
   return scheme.match(text).hasMatch();
 }
 
-bool allowedScheme(const QUrl& url) {
+// The QQ chat address is allowed in its one form, built from a number.
+bool isQQChatAddress(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^tencent://message/\\?uin=[0-9]+&Menu=yes$"));
+  return form.match(text).hasMatch();
+}
+
+bool allowedScheme(const QUrl& url, const QString& text) {
   const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("tencent")) return isQQChatAddress(text);
   return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
 }
 
@@ -36,7 +43,7 @@ bool ShellOpen(const QString& pathOrUrl) {
   call.kind = ShellCallKind::Open;
   if (looksLikeUrl(text)) {
     url = QUrl(text, QUrl::TolerantMode);
-    if (!url.isValid() || !allowedScheme(url)) return false;
+    if (!url.isValid() || !allowedScheme(url, text)) return false;
     call.target = url.toString();
   } else {
     QString path = text;

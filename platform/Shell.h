@@ -1,7 +1,9 @@
 #pragma once
 // Handing documents, web addresses and our own programs to the desktop.
 // Only http, https and mailto addresses are opened (an address may come from
-// data or a server reply); programs are started only from the program folder.
+// data or a server reply), and the QQ chat address in its one form
+// ("tencent://message/?uin=<digits>&Menu=yes"); programs are started only
+// from the program folder.
 
 #include <QList>
 #include <QString>

@@ -28,6 +28,10 @@ TEST(ShellOpen, OnlyWebAndMailAddressesReachTheDesktop) {
       {"ftp://example.com/x", false},
       {"smb://server/share", false},
       {"x-scheme-handler:whatever", false},
+      {"tencent://message/?uin=10001&Menu=yes", true},
+      {"tencent://message/?uin=10001&Menu=yes&x=1", false},
+      {"tencent://message/?uin=1a&Menu=yes", false},
+      {"tencent://groupwpa/?subcmd=all&param=x", false},
       {"", false},
       {"   ", false},
   };

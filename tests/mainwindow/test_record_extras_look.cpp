@@ -1,0 +1,203 @@
+// The group chooser, the initials dialog, the number editors' field menu and
+// a filled address as a user sees them: texts fit their windows. With
+// VOMARK_SCREENSHOT_DIR set it saves screenshots there (run under a virtual
+// X display by scripts/screenshots-record-extras.sh).
+#include "controls/mbCheckTreeView.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/LoginAuth.h"
+#include "core/ProgramOptions.h"
+#include "core/Schema.h"
+#include "dialogs/USelectClass.h"
+#include "dialogs/Upy.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/RecordEditor.h"
+#include "mainwindow/Umain.h"
+#include "platform/AppPaths.h"
+#include "platform/Query.h"
+#include "platform/SystemHelpers.h"
+#include "tests/querytool/SideFileFixture.h"
+#include "tests/support/Builders.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+void save(QWidget* window, const QString& name) {
+  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  QTest::qWait(150);
+  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    screen->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral("-screen.png")));
+}
+
+// Every visible label and button shows its whole text inside the window.
+void expectFits(QWidget* window) {
+  for (QLabel* l : window->findChildren<QLabel*>()) {
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    EXPECT_TRUE(window->rect().contains(QRect(l->mapTo(window, QPoint()), l->size()))) << l->text().toStdString();
+  }
+  for (QPushButton* b : window->findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().remove('&')), b->width()) << b->text().toStdString();
+  }
+}
+
+class RecordExtrasLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_db = std::make_unique<vmtest::TempDatabase>(DbEngine::SQLite);
+    ASSERT_TRUE(m_db->ok()) << m_db->error().toStdString();
+    Database& db = m_db->db();
+    InstallTables(db);
+    UpgradeDatabase(db, CreateMissingTables(db));
+    ASSERT_TRUE(m_folder.isValid());
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    QDir(m_folder.path()).mkpath(QStringLiteral("dat"));
+    vm::test::WriteCityFile(m_folder.path() + QStringLiteral("/dat/city.dat"));
+    SetInternetConnectedOverride(false);
+    ProgramOptions = ProgramOptionsRecord{};
+    m_dm = std::make_unique<TDM>();
+    m_dm->attach(db.clone());
+    DM = m_dm.get();
+    DbConnected = true;
+    const QString admin = QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    LoginAccount account;
+    ASSERT_TRUE(AuthenticateLogin(db, admin, QString(), &account));
+    ApplyLogin(db, account, QStringLiteral("管理员"));
+    const int customers = vmtest::GroupBuilder(db).caption(QStringLiteral("客户")).insert();
+    vmtest::GroupBuilder(db).caption(QStringLiteral("华东区")).under(customers).insert();
+    vmtest::GroupBuilder(db).caption(QStringLiteral("华南区")).under(customers).insert();
+    const int partners = vmtest::GroupBuilder(db).caption(QStringLiteral("合作伙伴")).insert();
+    client = vmtest::CustomerBuilder(db)
+                 .name(QStringLiteral("张三丰"))
+                 .field(QStringLiteral("ClientSName"), QStringLiteral("ZSF"))
+                 .owner(admin)
+                 .inGroup(customers)
+                 .inGroup(partners)
+                 .insert();
+  }
+  void TearDown() override {
+    window.reset();
+    Fmain = nullptr;
+    DM = nullptr;
+    m_dm.reset();
+    SetInternetConnectedOverride(std::nullopt);
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+    CurrentUserIsSystem = false;
+  }
+  void showMain() {
+    window = std::make_unique<TFmain>();
+    Fmain = window.get();
+    window->resize(1100, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    DM->QryViewClient->close();
+    DM->QryViewClient->setSql(QStringLiteral("SELECT * FROM CLIENTINFO"));
+    DM->QryViewClient->open();
+    ASSERT_TRUE(DM->QryViewClient->locate(QStringLiteral("ClientID"), client));
+    window->FEditor->BXItemTEdit->trigger();
+  }
+
+  QString client;
+  std::unique_ptr<TFmain> window;
+
+ private:
+  std::unique_ptr<vmtest::TempDatabase> m_db;
+  QTemporaryDir m_folder;
+  std::unique_ptr<TDM> m_dm;
+};
+
+TEST_F(RecordExtrasLookTest, GroupChooser) {
+  showMain();
+  QPointer<TFSelectClass> dlg = new TFSelectClass;
+  dlg->FClientID = client;
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+  EXPECT_EQ(dlg->CheckTree->topLevelItem(0)->childCount(), 2);
+  expectFits(dlg);
+  save(dlg, QStringLiteral("dialog-select-class"));
+  delete dlg;
+}
+
+TEST_F(RecordExtrasLookTest, InitialsDialog) {
+  showMain();
+  QPointer<TFpy> dlg = new TFpy;
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+  QTest::keyClicks(dlg->Edit1, QStringLiteral("zsf"));
+  expectFits(dlg);
+  save(dlg, QStringLiteral("dialog-pinyin"));
+  delete dlg;
+}
+
+TEST_F(RecordExtrasLookTest, PhoneFieldMenuAndFilledAddress) {
+  showMain();
+  RecordEditor* editor = window->FEditor;
+  QWidget* label = editor->widget(QStringLiteral("cxLF2"));
+  editor->cxLFMouseDown(2, label->mapToGlobal(QPoint(0, label->height())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->pmSField));
+  EXPECT_EQ(editor->pmSField->actions().size(), 8);
+  save(window.get(), QStringLiteral("record-phone-menu"));
+  editor->pmSField->hide();
+
+  auto* province = editor->widgetAs<QComboBox>(QStringLiteral("cxCOProvince"));
+  auto* area = editor->widgetAs<QComboBox>(QStringLiteral("cxCOCArea"));
+  auto* city = editor->widgetAs<QComboBox>(QStringLiteral("cxCOCity"));
+  EXPECT_GT(province->count(), 0);  // the window's set-up filled it
+  province->setCurrentText(QStringLiteral("浙江省"));
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(province, &out);
+  area->setCurrentText(QStringLiteral("杭州市"));
+  QCoreApplication::sendEvent(area, &out);
+  city->setCurrentText(QStringLiteral("西湖区"));
+  editor->PostButtonClick(0);
+  EXPECT_EQ(editor->widgetAs<QLineEdit>(QStringLiteral("cxCOPost"))->text(), QStringLiteral("310013"));
+  // Each box shows its whole name.
+  for (QComboBox* box : {province, area, city}) {
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->currentText()), box->lineEdit()->width())
+        << box->currentText().toStdString();
+  }
+  auto* post = editor->widgetAs<QLineEdit>(QStringLiteral("cxCOPost"));
+  EXPECT_LE(post->fontMetrics().horizontalAdvance(post->text()) + 20, post->width() - 4);
+  save(window.get(), QStringLiteral("record-address"));
+  city->showPopup();
+  save(window.get(), QStringLiteral("record-address-cities"));
+  city->hidePopup();
+
+  // The personal page: its address and the lunar birthday row.
+  window->PageControlM->setCurrentWidget(editor->TabSheetPerson);
+  DM->QryViewClient->setValue(QStringLiteral("Birthday"), QDate(1990, 3, 7));
+  editor->btnGetCnBirthday->click();
+  EXPECT_EQ(editor->cboxCnMonth->currentText(), QStringLiteral("二月"));
+  save(window.get(), QStringLiteral("record-person"));
+}
+
+}  // namespace
