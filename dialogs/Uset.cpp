@@ -130,7 +130,7 @@ void TFset::buildFrame() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addLayout(buttons);
-  resize(640, 480);
+  resize(700, 520);
 }
 
 void TFset::FillOptionTree(QTreeWidget* tree) {

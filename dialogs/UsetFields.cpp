@@ -306,6 +306,7 @@ QWidget* TFset::buildFieldGridPage() {
   });
   nav("navLast", "▶|", [this] { m_set->last(); });
   nav("navPost", "✔", [this] { m_set->post(); });
+  cxDBNav->setMinimumWidth(cxDBNav->sizeHint().width());  // every button stays in sight
   const auto button = [bottom](QPushButton*& b, const char* name, const char* caption) {
     b = new QPushButton(QString::fromUtf8(caption), bottom);
     b->setObjectName(QString::fromLatin1(name));
