@@ -225,6 +225,9 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* NCheckPY;              // 检查首字拼音
   QAction* BXItemAdvSeach;        // 高级组合查询: the grid's filter builder
   QAction* BXItemDateSeach;       // 日期查询: the search by date, on top
+  QAction* BXItemOption;          // 选项 (F7), tool button 选项 (right 15)
+  QAction* BXItemFindOption;      // 查找参数设置: the options on 查找设置 (right 15)
+  QAction* BXItemFConfig;         // the tray's 选项(&P)... (right 15)
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

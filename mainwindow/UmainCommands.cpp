@@ -16,6 +16,7 @@
 #include "dialogs/USeach.h"
 #include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
+#include "dialogs/Uset.h"
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
 #include "mainwindow/ClientView.h"
@@ -71,6 +72,11 @@ void TFmain::registerForms() {
   RegisterFormClass(TFxoutput::staticMetaObject, [](QWidget* owner) -> QWidget* {
     return DM && DM->ADOCM && Fmain ? new TFxoutput(*DM->ADOCM, *Fmain, owner) : nullptr;
   });
+  RegisterFormClass(TFset::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM || !Fmain) return nullptr;
+    return new TFset(*DM->ADOCM, DM->QrySet, *Fmain, owner);
+  });
+  TFprint::OpenOptionsDialog = [](QWidget* owner) { OpenOptionsDialogFrom(owner); };
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
   RegisterFormClass<TAboutBox>();
@@ -118,6 +124,19 @@ void TFmain::buildCommands() {
       addCommand("BXItemChangePassword", QStringLiteral("修改密码"), {}, CommandGate::none(), [this] {
         if (DM && DM->ADOCM) ChangePasswordOf(*DM->ADOCM, CurrentUserID, true, this);
       });
+  BXItemOption = addCommand("BXItemOption", QStringLiteral("选项"), QKeySequence(Qt::Key_F7), CommandGate::rightNo(15),
+                            [] { ShowOptionsDialog(0); });
+  BXItemOption->setIcon(themed("preferences-system", QStyle::SP_FileDialogContentsView));
+  BXItemOption->setIconText(QStringLiteral("选项"));
+  BXItemFindOption = addCommand("BXItemFindOption", QStringLiteral("查找参数设置"), {}, CommandGate::rightNo(15),
+                                [] { ShowOptionsDialog(2); });
+  // The tray asks for the same right as the menu: the dialog changes every option.
+  BXItemFConfig = addCommand("BXItemFConfig", QStringLiteral("选项(&P)..."), {}, CommandGate::rightNo(15),
+                             [] { ShowFormOfClass(TFset::staticMetaObject, true); });
+  pmMin->insertAction(bxtmExitTray, BXItemFConfig);
+  mnuSet->addSeparator();
+  mnuSet->addAction(BXItemOption);
+  mnuSet->addAction(BXItemFindOption);
   mnuSet->addSeparator();
   mnuSet->addAction(TBXItem6);
   mnuSet->addAction(TBXItem7);
@@ -177,6 +196,7 @@ void TFmain::buildCommands() {
 
   // Tool bar: "打印" before the log-off and exit buttons.
   bxbarTool->insertAction(TBtnLogin, BXItemPrint);
+  bxbarTool->insertAction(TBtnLogin, BXItemOption);
   bxbarTool->insertAction(TBtnLogin, TBXItem7);
   bxbarTool->insertSeparator(TBtnLogin);
 }

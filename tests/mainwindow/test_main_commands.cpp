@@ -11,6 +11,7 @@
 #include "dialogs/USeach.h"
 #include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
+#include "dialogs/Uset.h"
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
 #include "mainwindow/ClientView.h"
@@ -55,6 +56,9 @@ const CommandCase kCommands[] = {
     {"BXItemPrint", &TFprint::staticMetaObject, 12},  {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
     {"TBXItem6", &TFEmployee::staticMetaObject, 13},  {"TBXItem7", &TFRight::staticMetaObject, 14},
     {"bxtmLog", &TFLog::staticMetaObject, 0},
+    {"BXItemOption", &TFset::staticMetaObject, 15},
+    {"BXItemFindOption", &TFset::staticMetaObject, 15},
+    {"BXItemFConfig", &TFset::staticMetaObject, 15},
 };
 
 // Puts a counting fake in a window class's place: a dialog that ends as
