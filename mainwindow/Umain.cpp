@@ -18,6 +18,7 @@
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/ShellView.h"
 #include "platform/AppPaths.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
@@ -96,6 +97,7 @@ void TFmain::FormCreate() {
   // Update files waiting from the updater: it or the database tool takes
   // over, and this window only closes again.
   if (ApplyPendingUpdates(settingsFolder())) FCloseAtFirstShow = true;
+  m_shell->RestoreLayout();
 }
 
 void TFmain::showEvent(QShowEvent* event) {
@@ -134,6 +136,7 @@ void TFmain::FormShow() {
   m_hotKey->registerHotKey(Qt::ControlModifier, Qt::Key_F8);
   FOpenedAttachments.clear();
   InitMainWindow();
+  m_shell->FitSearchWindows();
   FOnlySelected = false;
   setWindowTitle(MainWindowCaptionWith(ProgramOptions.MainCaption));
   const bool mayMoveGroups = CheckRight(CurrentRightModule, 133, false);
@@ -225,6 +228,7 @@ bool TFmain::FormCloseQuery() {
 void TFmain::FormClose() {
   m_hotKey->unregisterHotKey();
   if (!FCloseAtFirstShow) SaveSettings();
+  m_shell->closeFloat();
   TrayIcon->hide();
   m_hiddenAway = false;  // closed, no longer waiting in the tray
 }
