@@ -102,13 +102,15 @@ void ShellView::buildLeftPanel() {
   paneLayout->setContentsMargins(0, 0, 0, 0);
   FXCale = new TFCale(PanelAD);
   paneLayout->addWidget(FXCale);
-  LeftDocks = new QMainWindow(SplitterCale, Qt::Widget);
+  LeftDocks = new QMainWindow(SplitterCale);
+  // A main window is always made as a window of its own: this one is a
+  // plain child of the splitter.
+  LeftDocks->setWindowFlags(Qt::Widget);
   LeftDocks->setObjectName(QStringLiteral("PLeftDocks"));
   LeftDocks->setDockOptions(QMainWindow::AnimatedDocks);
   LeftDocks->setCentralWidget(m_main.FGroupTree);
   SplitterCale->addWidget(PanelAD);
   SplitterCale->addWidget(LeftDocks);
-  LeftDocks->show();  // made as a window, it would stay hidden in the splitter
   SplitterCale->setCollapsible(0, true);
   SplitterCale->setCollapsible(1, false);
   SplitterCale->setStretchFactor(0, 0);

@@ -97,7 +97,8 @@ QString ThemeStyleSheet(const QString& theme) {
              "QToolBar QToolButton:checked, QToolBar QToolButton:pressed { background:%5; color:#FFFFFF; }"
              "QStatusBar#RzSBar { background:%1; color:%2; border-top:1px solid %3; }"
              "QStatusBar#RzSBar QLabel { color:%2; }"
-             "QDockWidget::title { background:%1; color:%2; border:1px solid %3; padding:2px 4px; }"
+             "QDockWidget { color:%2; }"
+             "QDockWidget::title { background:%1; border:1px solid %3; padding:2px 4px; }"
              "QMenu { background:%6; border:1px solid %3; }"
              "QMenu::item:selected { background:%4; color:#000000; }")
       .arg(bar, text, border, hot, hotBorder, QLatin1String(c->menu));

@@ -160,6 +160,8 @@ TEST_P(ShellViewTest, SearchWindowDocksUpDownFloatsAndStretchesAgain) {
   ShellView* s = w->shell();
   QLineEdit* key = w->FClientView->Edtkey;
   ASSERT_EQ(key->parentWidget(), s->SeachPanel) << "the key-word box lives in the search window";
+  EXPECT_FALSE(s->LeftDocks->isWindow());
+  EXPECT_EQ(w->FGroupTree->window(), w) << "the tree stays inside the main window";
   EXPECT_EQ(s->LeftDocks->dockWidgetArea(s->bxWinSeach), Qt::TopDockWidgetArea);
   EXPECT_TRUE(s->BXItemSeachUp->isChecked());
   ASSERT_GT(s->bxWinSeach->width(), 140);
