@@ -19,6 +19,7 @@
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/ShellView.h"
 #include "mainwindow/UpdateCheck.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -99,6 +100,7 @@ void TFmain::FormCreate() {
   // Update files waiting from the updater: it or the database tool takes
   // over, and this window only closes again.
   if (ApplyPendingUpdates(settingsFolder())) FCloseAtFirstShow = true;
+  m_shell->RestoreLayout();
 }
 
 void TFmain::showEvent(QShowEvent* event) {
@@ -137,6 +139,7 @@ void TFmain::FormShow() {
   m_hotKey->registerHotKey(Qt::ControlModifier, Qt::Key_F8);
   FOpenedAttachments.clear();
   InitMainWindow();
+  m_shell->FitSearchWindows();
   FOnlySelected = false;
   setWindowTitle(MainWindowCaptionWith(ProgramOptions.MainCaption));
   const bool mayMoveGroups = CheckRight(CurrentRightModule, 133, false);
@@ -230,6 +233,7 @@ bool TFmain::FormCloseQuery() {
 void TFmain::FormClose() {
   m_hotKey->unregisterHotKey();
   if (!FCloseAtFirstShow) SaveSettings();
+  m_shell->closeFloat();
   TrayIcon->hide();
   m_hiddenAway = false;  // closed, no longer waiting in the tray
 }

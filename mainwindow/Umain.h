@@ -35,6 +35,7 @@ class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
 class RecordEditor;
+class ShellView;
 class TSplitter;
 class TUpdateCheck;
 struct rCatalogData;
@@ -93,6 +94,8 @@ class TFmain : public QMainWindow, public MainWindowServices {
   MainWindowSettings& settings() { return FSettings; }
   QList<QMenu*> mainMenus() const { return FMainMenus; }
   GlobalHotKey* hotKey() const { return m_hotKey; }
+  // Panels, looks, layout and tools around the work area.
+  ShellView* shell() const { return m_shell; }
 
   // Where hiding goes: the tray when the desktop has one, else the task bar
   // (the window is minimised so it can always be brought back).
@@ -289,6 +292,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QTimer* m_clockTimer;
   const QMetaObject* m_smsFormClass = nullptr;
   bool m_photoPanelShown = true;
+  ShellView* m_shell = nullptr;
 };
 
 // The one main window; null before it is made and after it is gone.

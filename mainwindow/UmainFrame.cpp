@@ -10,6 +10,8 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/ShellTools.h"
+#include "mainwindow/ShellView.h"
 #include "mainwindow/UpdateCheck.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
@@ -129,6 +131,7 @@ void TFmain::buildFrame() {
   buildMenus();
   buildTray();
   buildCommands();
+  m_shell = new ShellView(*this);
 }
 
 void TFmain::buildMenus() {
@@ -225,12 +228,7 @@ void TFmain::buildMenus() {
   Ncodefind =
       mnuTool->addAction(themed("edit-find", QStyle::SP_FileDialogContentsView), QStringLiteral("远川查询工具"));
   Ncodefind->setShortcut(QKeySequence(Qt::Key_F11));
-  connect(Ncodefind, &QAction::triggered, this, [] {
-    if (!StartProgram(QStringLiteral("vofind.exe"))) {
-      SetNextMessageBoxTimeout(ProgramOptions.PromptSeconds);
-      ShowMessageBox(QStringLiteral("文件不存在！"), QStringLiteral("提示"), QMessageBox::Warning);
-    }
-  });
+  connect(Ncodefind, &QAction::triggered, this, [this] { RunShellTool(ShellTool::QueryTool, this); });
 
   // Help.
   NAccessWeb = mnuHelp->addAction(QStringLiteral("访问主页"));

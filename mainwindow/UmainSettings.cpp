@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "core/ProgramOptions.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/ShellView.h"
 #include "platform/IniFile.h"
 #include "platform/ui/MessageBox.h"
 
@@ -118,6 +119,7 @@ void TFmain::applyLayout() {
 
   BXItemShowLogin->setChecked(ProgramOptions.IsShowLogin);
   applyAlternatingRows();
+  m_shell->applySettings(s);
 }
 
 void TFmain::collectLayout() {
@@ -142,6 +144,7 @@ void TFmain::collectLayout() {
   s.FindView = FFindView;
   s.DefaultViewPage = FDefaultViewPage;
   s.FindAtOnce = FFindAtOnce;
+  m_shell->collectSettings(s);
   if (PLeft->isVisible()) {
     const QList<int> sizes = SplitterLeftAndRight->sizes();
     if (!sizes.isEmpty() && sizes.first() > 0) s.TreeWidth = sizes.first();

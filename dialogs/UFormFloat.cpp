@@ -1,0 +1,148 @@
+#include "dialogs/UFormFloat.h"
+
+#include "core/AppState.h"
+#include "core/ConfigFile.h"
+#include "core/ShellLayout.h"
+#include "dialogs/MainWindowServices.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+namespace vm {
+
+TFormFloat* FormFloat = nullptr;
+
+namespace {
+
+constexpr int kSize = 36;
+const QString kSection = QStringLiteral("FPath");
+
+QString configFile() { return ConfigFilePath(AppFolder.isEmpty() ? ProgramFolder() : AppFolder); }
+
+}  // namespace
+
+TFormFloat::TFormFloat(MainWindowServices& services, QWidget* owner)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_services(services) {
+  Q_UNUSED(owner);
+  setObjectName(QStringLiteral("FormFloat"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  // The drag follows every move until the button goes up, whichever
+  // button it was.
+  setMouseTracking(true);
+  setWindowTitle(QStringLiteral("悬浮窗"));
+  FormCreate();
+}
+
+TFormFloat::~TFormFloat() {
+  if (FormFloat == this) FormFloat = nullptr;
+}
+
+QPoint TFormFloat::PlacedPosition(int storedLeft, int storedTop, const QSize& screen) {
+  return {FloatCoordinate(storedLeft, screen.width()), FloatCoordinate(storedTop, screen.height())};
+}
+
+QPixmap TFormFloat::Picture() {
+  // A round blue badge with the character 客 (customer).
+  QPixmap pixmap(kSize, kSize);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient fill(QPointF(12, 10), 30);
+  fill.setColorAt(0, QColor(0x8C, 0xC8, 0xFF));
+  fill.setColorAt(1, QColor(0x10, 0x4E, 0xA8));
+  p.setBrush(fill);
+  p.setPen(QPen(QColor(0x0A, 0x30, 0x70), 1.5));
+  p.drawEllipse(QRectF(1.5, 1.5, kSize - 3, kSize - 3));
+  QFont font = p.font();
+  font.setPixelSize(20);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, QStringLiteral("客"));
+  return pixmap;
+}
+
+void TFormFloat::FormCreate() {
+  setFixedSize(kSize, kSize);
+  const IniFile ini(configFile());
+  const int top = ini.readInteger(kSection, QStringLiteral("Top"), kFloatDefaultPos);
+  const int left = ini.readInteger(kSection, QStringLiteral("Left"), kFloatDefaultPos);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
+  move(PlacedPosition(left, top, screenSize));
+  setWindowOpacity(200.0 / 255.0);
+  m_picture = Picture();
+}
+
+void TFormFloat::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(rect(), m_picture);
+}
+
+bool TFormFloat::event(QEvent* event) {
+  if (event->type() == QEvent::WindowBlocked) followModalWindow();
+  return QWidget::event(event);
+}
+
+void TFormFloat::followModalWindow() {
+  QWindow* modal = QGuiApplication::modalWindow();
+  QWindow* own = windowHandle();
+  if (!modal || !own || modal == own) return;
+  own->setTransientParent(modal);
+}
+
+void TFormFloat::mousePressEvent(QMouseEvent* event) {
+  // Any button grabs the window as if by its caption bar; where the window
+  // system cannot move it, the drag follows the mouse here.
+  if (event->button() == Qt::RightButton && m_popup) return;  // the menu comes with the context event
+  QWindow* own = windowHandle();
+  if (own && own->startSystemMove()) return;
+  m_dragging = true;
+  m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void TFormFloat::mouseMoveEvent(QMouseEvent* event) {
+  if (m_dragging) move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void TFormFloat::mouseReleaseEvent(QMouseEvent*) {
+  m_dragging = false;
+}
+
+void TFormFloat::mouseDoubleClickEvent(QMouseEvent* event) {
+  m_dragging = false;
+  if (event->button() == Qt::LeftButton) Image1DblClick();
+}
+
+void TFormFloat::Image1DblClick() {
+  if (MainWindowShown)
+    m_services.HideWindow();
+  else
+    m_services.RestoreWindow();
+}
+
+void TFormFloat::contextMenuEvent(QContextMenuEvent* event) {
+  if (m_popup) m_popup->popup(event->globalPos());
+}
+
+void TFormFloat::FormCloseQuery() {
+  IniFile ini(configFile());
+  ini.writeInteger(kSection, QStringLiteral("Top"), pos().y());
+  ini.writeInteger(kSection, QStringLiteral("Left"), pos().x());
+}
+
+void TFormFloat::closeEvent(QCloseEvent* event) {
+  FormCloseQuery();
+  event->accept();
+}
+
+}  // namespace vm

@@ -1,0 +1,62 @@
+#pragma once
+// The floating window: a 36 x 36 picture above every other window, without a
+// task-bar entry. Any mouse button drags it; a double click hides the main
+// window to the tray or brings it back (which may ask for the login first);
+// its right-click menu is the tray menu. It keeps its place in Config.ini
+// [FPath] Top/Left and stays usable while a modal dialog is open.
+
+#include <QMenu>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+namespace vm {
+
+class MainWindowServices;
+
+class TFormFloat : public QWidget {
+  Q_OBJECT
+ public:
+  // `owner` is kept for the main window's sake only; the window is always a
+  // top-level window of its own.
+  explicit TFormFloat(MainWindowServices& services, QWidget* owner = nullptr);
+  ~TFormFloat() override;
+
+  // The tray menu shown on a right click.
+  void setPopupMenu(QMenu* menu) { m_popup = menu; }
+
+  // Where a stored position is shown on a screen of the given size.
+  static QPoint PlacedPosition(int storedLeft, int storedTop, const QSize& screen);
+  static QPixmap Picture();
+
+  void Image1DblClick();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormCloseQuery();
+  // A modal dialog of the program would block this window: it follows the
+  // dialog (as its transient child), which keeps it usable.
+  void followModalWindow();
+
+  MainWindowServices& m_services;
+  QPixmap m_picture;
+  QPointer<QMenu> m_popup;
+  bool m_dragging = false;
+  QPoint m_dragOffset;
+};
+
+// The open floating window; null when there is none.
+extern TFormFloat* FormFloat;
+
+}  // namespace vm

@@ -1,0 +1,157 @@
+#include "mainwindow/ShellTools.h"
+
+#include "core/AppState.h"
+#include "core/ConfigFile.h"
+#include "core/ProgramOptions.h"
+#include "dialogs/PromptTimeout.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+#include "platform/ui/HelpTopic.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace vm {
+
+QString UpdaterServerName = QStringLiteral("vomarkUpdate");
+
+namespace {
+
+const QString kTools = QStringLiteral("Tools");
+
+QString configFile() { return ConfigFilePath(AppFolder.isEmpty() ? ProgramFolder() : AppFolder); }
+
+void warnMissing(const QString& text, QWidget* parent) {
+  SetPromptTimeout(ProgramOptions.PromptSeconds);
+  ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, parent);
+}
+
+bool startFromProgramFolder(const QString& fileName, const QString& missingText, QWidget* parent) {
+  if (FindProgram(fileName).isEmpty()) {
+    warnMissing(missingText, parent);
+    return false;
+  }
+  // An existing program that will not start is not reported.
+  StartProgram(fileName);
+  return true;
+}
+
+bool openPage(const QString& address) { return !address.isEmpty() && ShellOpen(address); }
+
+bool startDesktopTool(ShellTool tool, QWidget* parent) {
+  if (StartDesktopProgram(DesktopProgramNames(tool))) return true;
+  warnMissing(QStringLiteral("程序文件不存在！"), parent);
+  return false;
+}
+
+bool showHelp(QWidget* parent) {
+  const QString path = HelpTopicPath(QStringLiteral("index"));
+  if (!QFileInfo(path).isFile()) {
+    warnMissing(QStringLiteral("帮助文件不存在！"), parent);
+    return false;
+  }
+  return ShellOpen(path);
+}
+
+}  // namespace
+
+const QList<ShellToolCommand>& ShellToolCommands() {
+  static const QList<ShellToolCommand> commands = {
+      {ShellTool::Notepad, "NNote", "记事本"},
+      {ShellTool::Calculator, "Ncalc", "计算器"},
+      {ShellTool::CityAdjust, "bxtmCityAdjust", "城市名称调整"},
+      {ShellTool::Help, "Nhelp", "系统帮助"},
+      {ShellTool::Update, "NAccessUpdata", "在线更新"},
+      {ShellTool::Forum, "NAccessBBS", "访问论坛"},
+      {ShellTool::Custom, "NCT", "定制软件"},
+      {ShellTool::Feedback, "NSendBug", "反馈问题"},
+  };
+  return commands;
+}
+
+QStringList DesktopProgramNames(ShellTool tool) {
+  const bool editor = tool == ShellTool::Notepad;
+  const QString key = editor ? QStringLiteral("Notepad") : QStringLiteral("Calculator");
+  const QString fallback = editor ? QStringLiteral("gnome-text-editor;gedit;mousepad;kate;kwrite;pluma;xed;featherpad")
+                                  : QStringLiteral("gnome-calculator;kcalc;galculator;mate-calc;qalculate-gtk;xcalc");
+  const IniFile ini(configFile());
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._+-]+$"));
+  QStringList names;
+  for (const QString& part : ini.readString(kTools, key, fallback).split(QLatin1Char(';'))) {
+    const QString name = part.trimmed();
+    if (plain.match(name).hasMatch() && name != QLatin1String(".") && name != QLatin1String("..")) names << name;
+  }
+  return names;
+}
+
+bool StartDesktopProgram(const QStringList& names) {
+  for (const QString& name : names) {
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) continue;
+    ShellCall call;
+    call.kind = ShellCallKind::Start;
+    call.target = program;
+    if (ShellHook* hook = ShellHook::active()) return hook->take(call);
+    QProcess::startDetached(program, {});
+    return true;
+  }
+  return false;
+}
+
+bool UpdaterRunning() {
+  QLocalSocket socket;
+  socket.connectToServer(UpdaterServerName);
+  const bool running = socket.waitForConnected(500);
+  if (running) socket.disconnectFromServer();
+  return running;
+}
+
+QString MakerPageAddress(const QString& path) {
+  if (IsPlaceholderAddress(MakerWebSite)) return {};
+  return MakerWebSite + path;
+}
+
+QString FeedbackAddress() {
+  const IniFile ini(configFile());
+  const QString address = ini.readString(kTools, QStringLiteral("MailAddress"), MakerMailAddress).trimmed();
+  // One mailbox, nothing that would add recipients or fields to the mail.
+  static const QRegularExpression mailbox(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}$"));
+  if (!mailbox.match(address).hasMatch()) return {};
+  // The default mailbox is on a placeholder host until the maker has one.
+  if (IsPlaceholderAddress(QStringLiteral("https://") + address.section(QLatin1Char('@'), 1))) return {};
+  return QStringLiteral("mailto:") + address;
+}
+
+bool RunShellTool(ShellTool tool, QWidget* parent) {
+  switch (tool) {
+    case ShellTool::Notepad:
+    case ShellTool::Calculator:
+      return startDesktopTool(tool, parent);
+    case ShellTool::Help:
+      return showHelp(parent);
+    case ShellTool::QueryTool:
+      return startFromProgramFolder(QStringLiteral("vofind.exe"), QStringLiteral("文件不存在！"), parent);
+    case ShellTool::CityAdjust:
+      return startFromProgramFolder(QStringLiteral("vocity.exe"), QStringLiteral("程序文件不存在！"), parent);
+    case ShellTool::Update:
+      if (UpdaterRunning()) return false;
+      return startFromProgramFolder(QStringLiteral("vomarkUpdate.exe"), QStringLiteral("升级程序文件不存在！"),
+                                    parent);
+    case ShellTool::HomePage:
+      return openPage(MakerPageAddress(QString()));
+    case ShellTool::Forum:
+      return openPage(MakerPageAddress(QStringLiteral("bbs")));
+    case ShellTool::Custom:
+      return openPage(MakerPageAddress(QStringLiteral("custom/custom.html")));
+    case ShellTool::Feedback:
+      return openPage(FeedbackAddress());
+  }
+  return false;
+}
+
+}  // namespace vm

@@ -1,0 +1,48 @@
+#pragma once
+// The Tools and Help commands that hand over to other programs and pages:
+// the desktop's text editor and calculator, the help pages, the query tool,
+// the city-name tool, the updater and the maker's pages. Programs start only
+// by fixed names, pages only as http(s) or mailto addresses; every start
+// goes through the shell (ShellHook records them in tests).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vm {
+
+enum class ShellTool { Notepad, Calculator, Help, QueryTool, CityAdjust, Update, HomePage, Forum, Custom, Feedback };
+
+struct ShellToolCommand {
+  ShellTool tool;
+  const char* objectName;  // the command's QAction
+  const char* caption;
+};
+// The commands in the order of their menus (Tools, then Help).
+const QList<ShellToolCommand>& ShellToolCommands();
+
+// Runs a tool; false when nothing was started or opened (a missing program
+// or page has been said in a box, except for a running updater).
+bool RunShellTool(ShellTool tool, QWidget* parent = nullptr);
+
+// The desktop programs to try for the editor and the calculator: Config.ini
+// [Tools] Notepad / Calculator, names separated by ';' (defaults from the
+// common Debian desktops). Names with anything but letters, digits and
+// "._+-" are dropped.
+QStringList DesktopProgramNames(ShellTool tool);
+// Starts the first of the names found on the PATH, without arguments.
+bool StartDesktopProgram(const QStringList& names);
+
+// The updater runs while its local server answers.
+extern QString UpdaterServerName;  // "vomarkUpdate"
+bool UpdaterRunning();
+
+// A page of the maker's site; empty while the site is a placeholder.
+QString MakerPageAddress(const QString& path);
+// "mailto:" + Config.ini [Tools] MailAddress (the maker's support address
+// by default); empty for an address that is not one plain mailbox.
+QString FeedbackAddress();
+
+}  // namespace vm

@@ -1,0 +1,170 @@
+// The tool and web commands through the shell hook: a program or page that
+// is there is handed over, a missing one gives its warning and nothing else.
+#include "core/AppState.h"
+#include "core/ProgramOptions.h"
+#include "mainwindow/ShellTools.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+void makeExecutable(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\n");
+  file.close();
+  ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
+}
+
+class ShellToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_folder.isValid());
+    SetProgramFolderOverride(m_folder.path());
+    AppFolder = ProgramFolder();
+    ProgramOptions = ProgramOptionsRecord{};
+    ProgramOptions.PromptSeconds = 7;
+    m_path = qgetenv("PATH");
+    qputenv("PATH", m_bin.path().toLocal8Bit());
+    UpdaterServerName = QStringLiteral("vmtest-update-") + QUuid::createUuid().toString(QUuid::Id128);
+  }
+  void TearDown() override {
+    qputenv("PATH", m_path);
+    UpdaterServerName = QStringLiteral("vomarkUpdate");
+    SetProgramFolderOverride({});
+    AppFolder.clear();
+    ProgramOptions = ProgramOptionsRecord{};
+  }
+  QString inProgram(const QString& name) const { return QDir(m_folder.path()).filePath(name); }
+  QString inBin(const QString& name) const { return QDir(m_bin.path()).filePath(name); }
+  void writeTools(const QString& key, const QString& value) {
+    IniFile ini(inProgram(QStringLiteral("Config.ini")));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Tools"), key, value));
+  }
+
+  QTemporaryDir m_folder;
+  QTemporaryDir m_bin;
+  QByteArray m_path;
+};
+
+}  // namespace
+
+TEST_F(ShellToolsTest, ProgramsStartWhenPresentAndWarnWhenMissing) {
+  struct Case {
+    ShellTool tool;
+    QString file;  // made to be present
+    QString missingText;
+    bool inProgramFolder;
+  } const cases[] = {
+      {ShellTool::QueryTool, QStringLiteral("vofind"), QStringLiteral("文件不存在！"), true},
+      {ShellTool::CityAdjust, QStringLiteral("vocity"), QStringLiteral("程序文件不存在！"), true},
+      {ShellTool::Update, QStringLiteral("vomarkUpdate"), QStringLiteral("升级程序文件不存在！"), true},
+      {ShellTool::Notepad, QStringLiteral("mousepad"), QStringLiteral("程序文件不存在！"), false},
+      {ShellTool::Calculator, QStringLiteral("galculator"), QStringLiteral("程序文件不存在！"), false},
+      {ShellTool::Help, QStringLiteral("Help/index.html"), QStringLiteral("帮助文件不存在！"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QString path = c.inProgramFolder ? inProgram(c.file) : inBin(c.file);
+    {  // missing
+      ShellHook shell;
+      MessageBoxHook boxes;
+      EXPECT_FALSE(RunShellTool(c.tool));
+      EXPECT_TRUE(shell.calls().isEmpty());
+      ASSERT_EQ(boxes.records().size(), 1);
+      EXPECT_EQ(boxes.records()[0].text, c.missingText);
+      EXPECT_EQ(boxes.records()[0].title, QStringLiteral("提示"));
+      EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
+      EXPECT_EQ(boxes.records()[0].timeoutSeconds, 7);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeExecutable(path);
+    {  // present
+      ShellHook shell;
+      MessageBoxHook boxes;
+      EXPECT_TRUE(RunShellTool(c.tool));
+      EXPECT_TRUE(boxes.records().isEmpty());
+      ASSERT_EQ(shell.calls().size(), 1);
+      EXPECT_EQ(QFileInfo(shell.calls()[0].target).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+      EXPECT_TRUE(shell.calls()[0].args.isEmpty());
+    }
+  }
+}
+
+TEST_F(ShellToolsTest, RunningUpdaterIsNotStartedAgain) {
+  makeExecutable(inProgram(QStringLiteral("vomarkUpdate")));
+  QLocalServer updater;
+  ASSERT_TRUE(updater.listen(UpdaterServerName)) << updater.errorString().toStdString();
+  ShellHook shell;
+  MessageBoxHook boxes;
+  EXPECT_TRUE(UpdaterRunning());
+  EXPECT_FALSE(RunShellTool(ShellTool::Update));
+  EXPECT_TRUE(shell.calls().isEmpty());
+  EXPECT_TRUE(boxes.records().isEmpty());
+  updater.close();
+  EXPECT_FALSE(UpdaterRunning());
+}
+
+TEST_F(ShellToolsTest, DesktopProgramNamesComeFromConfigAndOnlyAsPlainNames) {
+  EXPECT_TRUE(DesktopProgramNames(ShellTool::Notepad).contains(QStringLiteral("gedit")));
+  EXPECT_TRUE(DesktopProgramNames(ShellTool::Calculator).contains(QStringLiteral("gnome-calculator")));
+  writeTools(QStringLiteral("Notepad"), QStringLiteral("/bin/sh; rm -rf x ;my-editor;../up;vim --cmd"));
+  EXPECT_EQ(DesktopProgramNames(ShellTool::Notepad), QStringList{QStringLiteral("my-editor")});
+  // The first one found on the PATH starts.
+  writeTools(QStringLiteral("Calculator"), QStringLiteral("absent-calc;second-calc;third-calc"));
+  makeExecutable(inBin(QStringLiteral("second-calc")));
+  makeExecutable(inBin(QStringLiteral("third-calc")));
+  ShellHook shell;
+  EXPECT_TRUE(RunShellTool(ShellTool::Calculator));
+  ASSERT_EQ(shell.calls().size(), 1);
+  EXPECT_TRUE(shell.calls()[0].target.endsWith(QStringLiteral("/second-calc")));
+}
+
+TEST_F(ShellToolsTest, FeedbackOpensOneMailboxOnly) {
+  struct Case {
+    QString configured;
+    QString opened;  // empty: nothing opened
+  } const cases[] = {
+      {QString(), QString()},  // the default mailbox is on a placeholder host
+      {QStringLiteral("help@vomark-crm.cn"), QStringLiteral("mailto:help@vomark-crm.cn")},
+      {QStringLiteral("help@vomark-crm.cn?cc=all@vomark-crm.cn"), QString()},
+      {QStringLiteral("a@b.cn,c@d.cn"), QString()},
+      {QStringLiteral("javascript:alert(1)"), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configured.toStdString());
+    if (!c.configured.isEmpty()) writeTools(QStringLiteral("MailAddress"), c.configured);
+    ShellHook shell;
+    MessageBoxHook boxes;
+    EXPECT_EQ(RunShellTool(ShellTool::Feedback), !c.opened.isEmpty());
+    if (c.opened.isEmpty()) {
+      EXPECT_TRUE(shell.calls().isEmpty());
+    } else {
+      ASSERT_EQ(shell.calls().size(), 1);
+      EXPECT_EQ(shell.calls()[0].target, c.opened);
+    }
+    EXPECT_TRUE(boxes.records().isEmpty());
+  }
+}
+
+TEST_F(ShellToolsTest, MakerPagesWaitForARealSite) {
+  // The maker's site is a placeholder: its pages open nothing and say nothing.
+  ShellHook shell;
+  MessageBoxHook boxes;
+  for (ShellTool tool : {ShellTool::HomePage, ShellTool::Forum, ShellTool::Custom}) EXPECT_FALSE(RunShellTool(tool));
+  EXPECT_TRUE(shell.calls().isEmpty());
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_TRUE(MakerPageAddress(QStringLiteral("bbs")).isEmpty());
+}

@@ -1,0 +1,437 @@
+// The shell of the main window: View items in step with their panels and
+// Config.ini, the search window's docking, the calendar pane, themes and
+// tab styles, the tool-bar layout in a Registry folder of the test's own,
+// the tool commands and the floating window.
+// With VOMARK_SCREENSHOT_DIR set it also saves screenshots there (run under
+// a virtual X display by scripts/screenshots-shell.sh).
+#include "controls/MbCalendar.h"
+#include "core/ConfigFile.h"
+#include "dialogs/UFormFloat.h"
+#include "mainwindow/CalendarPane.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/ShellTools.h"
+#include "mainwindow/ShellView.h"
+#include "mainwindow/Themes.h"
+#include "mainwindow/ToolBarLayout.h"
+#include "platform/IniFile.h"
+#include "platform/Query.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/TestClock.h"
+
+#include <QActionGroup>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+class ShellViewTest : public vmtest::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    ASSERT_TRUE(m_registry.isValid());
+    SetToolBarRegistryFolder(m_registry.path());
+  }
+  void TearDown() override {
+    MainWindowFixture::TearDown();
+    SetToolBarRegistryFolder({});
+  }
+
+  IniFile config() const { return IniFile(ConfigFilePath(ProgramFolder())); }
+  void writeConfig(const QString& section, const QString& key, int value) {
+    IniFile ini = config();
+    ASSERT_TRUE(ini.writeInteger(section, key, value));
+  }
+  int readConfig(const QString& section, const QString& key) const { return config().readInteger(section, key, -1); }
+  // Closes the window as the program does at its end (settings saved) and
+  // starts a new one.
+  TFmain* restart() {
+    window->SaveSettings();
+    window->shell()->closeFloat();
+    waitForFill();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return showWindow();
+  }
+  Registry registry() const { return Registry(m_registry.path()); }
+  QAction* themeItem(const QString& theme) {
+    for (QAction* a : window->shell()->themeGroup->actions())
+      if (a->data().toString() == theme) return a;
+    return nullptr;
+  }
+  QAction* pageStyleItem(int code) {
+    for (QAction* a : window->shell()->pageStyleGroup->actions())
+      if (a->data().toInt() == code) return a;
+    return nullptr;
+  }
+
+  MessageBoxHook boxes;
+  QTemporaryDir m_registry;
+};
+
+struct ViewItem {
+  const char* section;
+  const char* key;
+  bool defaultOn;
+  std::function<QAction*(TFmain&)> item;
+  std::function<bool(TFmain&)> shown;
+};
+
+const QList<ViewItem>& viewItems() {
+  static const QList<ViewItem> items = {
+      {"ToolBar", "ToolEnable", true, [](TFmain& w) { return w.BXItemViewToolbar; },
+       [](TFmain& w) { return !w.bxbarTool->isHidden(); }},
+      {"StateBar", "StateEnable", true, [](TFmain& w) { return w.NStatusBar; },
+       [](TFmain& w) { return !w.RzSBar->isHidden(); }},
+      {"FindBar", "FindEnable", true, [](TFmain& w) { return w.shell()->BXItemViewSeach; },
+       [](TFmain& w) { return !w.shell()->bxWinSeach->isHidden(); }},
+      {"TreeBar", "TreeEnable", true, [](TFmain& w) { return w.BXItemViewTree; },
+       [](TFmain& w) { return !w.PLeft->isHidden(); }},
+      {"GridBar", "GridEnable", true, [](TFmain& w) { return w.BXItemViewGrid; },
+       [](TFmain& w) { return !w.PRbot->isHidden(); }},
+      {"DisplayBar", "DisplayEnable", true, [](TFmain& w) { return w.BXItemViewInfo; },
+       [](TFmain& w) { return !w.PRtop->isHidden(); }},
+      {"FilterBar", "FilterEnable", true, [](TFmain& w) { return w.BXItemViewPY; },
+       [](TFmain& w) { return w.FClientView->pinyinBarShown(); }},
+      {"ToolCaption", "Enable", true, [](TFmain& w) { return w.shell()->BXItemViewCaption; },
+       [](TFmain& w) { return w.bxbarTool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon; }},
+      {"CalendarBar", "Enable", false, [](TFmain& w) { return w.shell()->BXItemViewCalendar; },
+       [](TFmain& w) { return w.shell()->calendarOpen() && w.shell()->SplitterCale->sizes().value(0) > 0; }},
+      {"FloatForm", "Enable", true, [](TFmain& w) { return w.shell()->BXItemViewFloat; },
+       [](TFmain&) { return FormFloat && FormFloat->isVisible(); }},
+      {"View", "ImageDisplay", true, [](TFmain& w) { return w.shell()->BXItemViewPic; },
+       [](TFmain& w) { return w.photoPanelShown(); }},
+      {"Others", "IsShowLogin", false, [](TFmain& w) { return w.BXItemShowLogin; },
+       [](TFmain&) { return ProgramOptions.IsShowLogin; }},
+  };
+  return items;
+}
+
+}  // namespace
+
+TEST_P(ShellViewTest, ViewItemsFollowConfigAndSurviveARestart) {
+  // Every item starts the other way from its default ...
+  for (const ViewItem& v : viewItems())
+    writeConfig(QString::fromLatin1(v.section), QString::fromLatin1(v.key), v.defaultOn ? 0 : 1);
+  TFmain* w = showWindow();
+  for (const ViewItem& v : viewItems()) {
+    SCOPED_TRACE(v.key);
+    EXPECT_EQ(v.item(*w)->isChecked(), !v.defaultOn);
+    EXPECT_EQ(v.shown(*w), !v.defaultOn);
+  }
+  // ... each click turns its control at once ...
+  for (const ViewItem& v : viewItems()) v.item(*w)->trigger();
+  QCoreApplication::processEvents();
+  for (const ViewItem& v : viewItems()) {
+    SCOPED_TRACE(v.key);
+    EXPECT_EQ(v.item(*w)->isChecked(), v.defaultOn);
+    EXPECT_EQ(v.shown(*w), v.defaultOn);
+  }
+  // ... and the choice is saved and back at the next start.
+  w = restart();
+  for (const ViewItem& v : viewItems()) {
+    SCOPED_TRACE(v.key);
+    EXPECT_EQ(readConfig(QString::fromLatin1(v.section), QString::fromLatin1(v.key)), v.defaultOn ? 1 : 0);
+    EXPECT_EQ(v.item(*w)->isChecked(), v.defaultOn);
+    EXPECT_EQ(v.shown(*w), v.defaultOn);
+  }
+}
+
+TEST_P(ShellViewTest, SearchWindowDocksUpDownFloatsAndStretchesAgain) {
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  QLineEdit* key = w->FClientView->Edtkey;
+  ASSERT_EQ(key->parentWidget(), s->SeachPanel) << "the key-word box lives in the search window";
+  EXPECT_FALSE(s->LeftDocks->isWindow());
+  EXPECT_EQ(w->FGroupTree->window(), w) << "the tree stays inside the main window";
+  EXPECT_EQ(s->LeftDocks->dockWidgetArea(s->bxWinSeach), Qt::TopDockWidgetArea);
+  EXPECT_TRUE(s->BXItemSeachUp->isChecked());
+  ASSERT_GT(s->bxWinSeach->width(), 140);
+  EXPECT_EQ(key->x(), 4);
+  EXPECT_EQ(key->width(), s->bxWinSeach->width() - 15);
+
+  s->BXItemSeachUp->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s->LeftDocks->dockWidgetArea(s->bxWinSeach), Qt::BottomDockWidgetArea);
+  EXPECT_GT(s->bxWinSeach->y(), w->FGroupTree->y()) << "below the tree";
+
+  s->bxWinSeach->setFloating(true);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(s->searchStretching());
+  EXPECT_EQ(s->bxWinSeach->width(), s->LeftDocks->width());
+  const int floatingBox = key->width();
+  s->bxWinSeach->resize(s->bxWinSeach->width() + 150, s->bxWinSeach->height());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(key->width(), floatingBox) << "a floating window does not stretch its box";
+
+  s->BXItemSeachUp->trigger();  // docked above again: stretching again
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(s->bxWinSeach->isFloating());
+  EXPECT_EQ(s->LeftDocks->dockWidgetArea(s->bxWinSeach), Qt::TopDockWidgetArea);
+  EXPECT_TRUE(s->searchStretching());
+  EXPECT_EQ(key->width(), s->bxWinSeach->width() - 15);
+
+  // Its own close button unticks its item; the item shows it again.
+  s->bxWinSeach->close();
+  EXPECT_FALSE(s->BXItemViewSeach->isChecked());
+  s->BXItemViewSeach->trigger();
+  EXPECT_FALSE(s->bxWinSeach->isHidden());
+}
+
+TEST_P(ShellViewTest, CalendarPaneOpensOnTodayInStepWithItsSplitter) {
+  vmtest::TestClock clock(QDate(2025, 2, 10));
+  writeConfig(QStringLiteral("Others"), QStringLiteral("iCalHeigh"), 150);
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  EXPECT_FALSE(s->calendarOpen());
+  EXPECT_TRUE(w->FGroupTree->VSTreeSort->isVisible());
+  EXPECT_EQ(s->SplitterCale->sizes().value(0), 0);
+  s->BXItemViewCalendar->trigger();
+  EXPECT_EQ(s->SplitterCale->sizes().value(0), 150);
+  EXPECT_TRUE(w->FGroupTree->VSTreeSort->isVisible()) << "the tree keeps the rest";
+  EXPECT_EQ(s->FXCale->LCalendar->Date(), QDate(2025, 2, 10));
+  EXPECT_TRUE(s->FXCale->LCalendar->ShowHint());
+
+  // Dragging the splitter shut unticks the item, dragging it open ticks it.
+  QSplitterHandle* handle = s->SplitterCale->handle(1);
+  const QPoint grip(handle->width() / 2, handle->height() / 2);
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip - QPoint(0, 400));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 400));
+  EXPECT_EQ(s->SplitterCale->sizes().value(0), 0);
+  EXPECT_FALSE(s->BXItemViewCalendar->isChecked());
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(0, 90));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 90));
+  EXPECT_GT(s->SplitterCale->sizes().value(0), 0);
+  EXPECT_TRUE(s->BXItemViewCalendar->isChecked());
+  const int dragged = s->SplitterCale->sizes().value(0);
+  // A double click on the bar closes it; the height is kept for the next start.
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, grip);
+  EXPECT_FALSE(s->BXItemViewCalendar->isChecked());
+  EXPECT_EQ(s->SplitterCale->sizes().value(0), 0);
+  w->SaveSettings();
+  EXPECT_EQ(readConfig(QStringLiteral("Others"), QStringLiteral("iCalHeigh")), dragged);
+  EXPECT_EQ(readConfig(QStringLiteral("CalendarBar"), QStringLiteral("Enable")), 0);
+}
+
+TEST_P(ShellViewTest, ThemesAndTabStylesApplyAtOnceAndAtTheNextStart) {
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  // Defaults: Office2003's theme, flat tabs.
+  EXPECT_EQ(AppliedTheme(w), QStringLiteral("Office11Adaptive"));
+  EXPECT_TRUE(themeItem(QStringLiteral("Office11Adaptive"))->isChecked());
+  EXPECT_EQ(w->PageControlM->property("vmTabStyle").toString(), QStringLiteral("UltraFlat"));
+
+  themeItem(QStringLiteral("Nexos3"))->trigger();
+  EXPECT_EQ(AppliedTheme(w), QStringLiteral("Nexos3"));
+  EXPECT_EQ(w->styleSheet(), ThemeStyleSheet(QStringLiteral("Nexos3")));
+  EXPECT_NE(w->styleSheet(), ThemeStyleSheet(QStringLiteral("Office11Adaptive")));
+  themeItem(QStringLiteral("Default"))->trigger();
+  EXPECT_TRUE(w->styleSheet().isEmpty());
+  themeItem(QStringLiteral("Nexos3"))->trigger();
+
+  pageStyleItem(PageStyleOffice11)->trigger();
+  EXPECT_EQ(w->FClientView->PCPYfilter->property("vmTabStyle").toString(), QStringLiteral("Office11"));
+  EXPECT_EQ(w->FClientView->cxGDB->property("vmGridLook").toString(), QStringLiteral("lfOffice11"));
+  pageStyleItem(PageStyleOneNote)->trigger();  // the page control only
+  EXPECT_EQ(w->PageControlM->property("vmTabStyle").toString(), QStringLiteral("OneNote"));
+  EXPECT_EQ(w->FClientView->PCPYfilter->property("vmTabStyle").toString(), QStringLiteral("Office11"));
+  EXPECT_EQ(w->FClientView->cxGDB->property("vmGridLook").toString(), QStringLiteral("lfOffice11"));
+  pageStyleItem(PageStyleSlanted)->trigger();
+  EXPECT_EQ(w->PageControlM->tabShape(), QTabWidget::Triangular);
+  EXPECT_EQ(w->FClientView->PCPYfilter->shape(), QTabBar::TriangularSouth);
+  pageStyleItem(PageStyleOneNote)->trigger();
+
+  w = restart();
+  EXPECT_EQ(readConfig(QStringLiteral("View"), QStringLiteral("Skin")), 2);
+  EXPECT_EQ(readConfig(QStringLiteral("View"), QStringLiteral("PageStyle")), 10);
+  EXPECT_EQ(AppliedTheme(w), QStringLiteral("Nexos3"));
+  EXPECT_TRUE(themeItem(QStringLiteral("Nexos3"))->isChecked());
+  EXPECT_TRUE(pageStyleItem(PageStyleOneNote)->isChecked());
+  // Read at the start, OneNote puts the tab bar and the grids back to flat.
+  EXPECT_EQ(w->PageControlM->property("vmTabStyle").toString(), QStringLiteral("OneNote"));
+  EXPECT_EQ(w->FClientView->PCPYfilter->property("vmTabStyle").toString(), QStringLiteral("UltraFlat"));
+  EXPECT_EQ(w->FClientView->PCPYfilter->shape(), QTabBar::RoundedSouth);
+  EXPECT_EQ(w->FClientView->cxGDB->property("vmGridLook").toString(), QStringLiteral("lfUltraFlat"));
+  (void)s;
+}
+
+TEST_P(ShellViewTest, UnknownSkinCodeIsNoSkinAndSavesTen) {
+  writeConfig(QStringLiteral("View"), QStringLiteral("Skin"), 7);
+  TFmain* w = showWindow();
+  EXPECT_EQ(AppliedTheme(w), QStringLiteral("Default"));
+  EXPECT_TRUE(themeItem(QStringLiteral("Default"))->isChecked());
+  EXPECT_TRUE(w->styleSheet().isEmpty());
+  w->SaveSettings();
+  EXPECT_EQ(readConfig(QStringLiteral("View"), QStringLiteral("Skin")), 10);
+}
+
+TEST_P(ShellViewTest, LayoutIsSavedRestoredAtCreationAndCleared) {
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  s->BXItemSeachUp->trigger();  // the search window below the tree
+  themeItem(QStringLiteral("Dream"))->trigger();
+  s->TBXItem15->trigger();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("操作成功"));
+  EXPECT_TRUE(boxes.records()[0].title.isEmpty());
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
+  EXPECT_EQ(registry().readString(ToolBarsKey + QStringLiteral("\\Theme"), QStringLiteral("Theme")),
+            QStringLiteral("Dream"));
+
+  // Config.ini says Nexos3: the stored theme applies at creation, the
+  // file's at the first showing, and wins.
+  window->SaveSettings();
+  writeConfig(QStringLiteral("View"), QStringLiteral("Skin"), 2);
+  waitForFill();
+  window.reset();
+  {
+    TFmain created;
+    EXPECT_EQ(AppliedTheme(&created), QStringLiteral("Dream"));
+    EXPECT_EQ(created.shell()->LeftDocks->dockWidgetArea(created.shell()->bxWinSeach), Qt::BottomDockWidgetArea);
+    EXPECT_FALSE(created.shell()->BXItemSeachUp->isChecked());
+  }
+  w = showWindow();
+  s = w->shell();
+  EXPECT_EQ(AppliedTheme(w), QStringLiteral("Nexos3"));
+  EXPECT_EQ(s->LeftDocks->dockWidgetArea(s->bxWinSeach), Qt::BottomDockWidgetArea);
+
+  // Cleared: the key goes, the layout stays until the next start.
+  boxes.clear();
+  s->BXItem2->trigger();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text,
+            QStringLiteral("已经清空现有布局内容，重新启动软件后即可恢复到默认布局。"));
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(registry().valueNames(ToolBarsKey + QStringLiteral("\\Fmain")).isEmpty());
+  EXPECT_TRUE(registry().valueNames(ToolBarsKey + QStringLiteral("\\Theme")).isEmpty());
+  EXPECT_EQ(s->LeftDocks->dockWidgetArea(s->bxWinSeach), Qt::BottomDockWidgetArea);
+  // Saved again in the same run: stored again.
+  s->TBXItem15->trigger();
+  EXPECT_FALSE(registry().valueNames(ToolBarsKey + QStringLiteral("\\Fmain")).isEmpty());
+}
+
+TEST_P(ShellViewTest, UnreadableLayoutKeepsTheDefaultAndFailuresAreReported) {
+  Registry store = registry();
+  ASSERT_TRUE(store.writeString(ToolBarsKey + QStringLiteral("\\Fmain"), QStringLiteral("State"),
+                                QStringLiteral("AAAAAA==")));
+  ASSERT_TRUE(store.writeString(ToolBarsKey + QStringLiteral("\\Fmain"), QStringLiteral("LeftState"),
+                                QStringLiteral("garbage!")));
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  EXPECT_EQ(s->LeftDocks->dockWidgetArea(s->bxWinSeach), Qt::TopDockWidgetArea);
+  EXPECT_FALSE(w->bxbarTool->isHidden());
+  EXPECT_TRUE(boxes.records().isEmpty());
+
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  SetToolBarRegistryFolder(dir.filePath(QStringLiteral("file/sub")));
+  s->TBXItem15->trigger();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.records()[0].title, QStringLiteral("错误"));
+  EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("无法保存布局：")));
+}
+
+TEST_P(ShellViewTest, ToolCommandsAreOnTheMenusAndReachTheShell) {
+  TFmain* w = showWindow();
+  for (const ShellToolCommand& c : ShellToolCommands())
+    EXPECT_NE(w->findChild<QAction*>(QString::fromLatin1(c.objectName)), nullptr) << c.objectName;
+  EXPECT_TRUE(w->mnuTool->actions().contains(w->findChild<QAction*>(QStringLiteral("NNote"))));
+  EXPECT_TRUE(w->mnuHelp->actions().contains(w->shell()->Nhelp));
+  EXPECT_EQ(w->shell()->Nhelp->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(w->bxbarTool->actions().contains(w->shell()->NhelpTool));
+
+  ShellHook shell;
+  w->shell()->NhelpTool->trigger();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("帮助文件不存在！"));
+  QDir(ProgramFolder()).mkpath(QStringLiteral("Help"));
+  QFile page(QDir(ProgramFolder()).filePath(QStringLiteral("Help/index.html")));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.close();
+  w->shell()->Nhelp->trigger();
+  ASSERT_EQ(shell.calls().size(), 1);
+  EXPECT_TRUE(shell.calls()[0].target.endsWith(QStringLiteral("Help/index.html")));
+
+  boxes.clear();
+  w->shell()->NcodefindTray->trigger();  // the tray's query tool
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("文件不存在！"));
+}
+
+TEST_P(ShellViewTest, FloatingWindowAndTrayItemMirrorEachOtherAndToggleTheWindow) {
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  ASSERT_NE(FormFloat, nullptr) << "shown at the start by default";
+  EXPECT_TRUE(s->NVFloat->isChecked());
+  EXPECT_TRUE(w->pmMin->actions().contains(s->NVFloat));
+
+  // A double click hides the shown window and brings it back.
+  ASSERT_TRUE(MainWindowShown);
+  QTest::mouseDClick(FormFloat, Qt::LeftButton, {}, QPoint(18, 18));
+  EXPECT_TRUE(w->isHiddenAway());
+  QTest::mouseDClick(FormFloat, Qt::LeftButton, {}, QPoint(18, 18));
+  EXPECT_FALSE(w->isHiddenAway());
+
+  QPointer<TFormFloat> shown = FormFloat;
+  s->NVFloat->trigger();  // the tray item off
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(s->BXItemViewFloat->isChecked());
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_EQ(FormFloat, nullptr);
+  s->BXItemViewFloat->trigger();  // the View item on
+  EXPECT_TRUE(s->NVFloat->isChecked());
+  ASSERT_NE(FormFloat, nullptr);
+  EXPECT_TRUE(FormFloat->isVisible());
+}
+
+TEST_P(ShellViewTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "VOMARK_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  writeConfig(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), 1);
+  TFmain* w = showWindow();
+  w->resize(1100, 720);
+  const auto shot = [&](const QString& name) {
+    QTest::qWait(300);
+    ASSERT_TRUE(w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+  };
+  shot(QStringLiteral("shell-office2003-flat-calendar"));
+  themeItem(QStringLiteral("Nexos3"))->trigger();
+  pageStyleItem(PageStyleOneNote)->trigger();
+  shot(QStringLiteral("shell-nexos3-onenote"));
+  themeItem(QStringLiteral("Tristan"))->trigger();
+  pageStyleItem(PageStyleSlanted)->trigger();
+  shot(QStringLiteral("shell-tristan-slanted"));
+  ASSERT_NE(FormFloat, nullptr);
+  FormFloat->move(w->geometry().right() - 60, w->geometry().top() + 60);
+  QTest::qWait(300);
+  ASSERT_TRUE(FormFloat->grab().scaled(144, 144).save(QDir(dir).filePath(QStringLiteral("shell-float.png"))));
+  if (QScreen* screen = w->screen()) {
+    ASSERT_TRUE(screen->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("shell-desktop.png"))));
+  }
+}
+
+VM_INSTANTIATE_ENGINE_TEST(ShellViewTest);
