@@ -7,18 +7,16 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "platform/Updater.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace vm {
-
-QString UpdaterServerName = QStringLiteral("vomarkUpdate");
 
 namespace {
 
@@ -103,14 +101,6 @@ bool StartDesktopProgram(const QStringList& names) {
   return false;
 }
 
-bool UpdaterRunning() {
-  QLocalSocket socket;
-  socket.connectToServer(UpdaterServerName);
-  const bool running = socket.waitForConnected(500);
-  if (running) socket.disconnectFromServer();
-  return running;
-}
-
 QString MakerPageAddress(const QString& path) {
   if (IsPlaceholderAddress(MakerWebSite)) return {};
   return MakerWebSite + path;
@@ -139,8 +129,8 @@ bool RunShellTool(ShellTool tool, QWidget* parent) {
     case ShellTool::CityAdjust:
       return startFromProgramFolder(QStringLiteral("vocity.exe"), QStringLiteral("程序文件不存在！"), parent);
     case ShellTool::Update:
-      if (UpdaterRunning()) return false;
-      return startFromProgramFolder(QStringLiteral("vomarkUpdate.exe"), QStringLiteral("升级程序文件不存在！"),
+      if (UpdaterIsRunning()) return false;
+      return startFromProgramFolder(UpdaterProgram, QStringLiteral("升级程序文件不存在！"),
                                     parent);
     case ShellTool::HomePage:
       return openPage(MakerPageAddress(QString()));

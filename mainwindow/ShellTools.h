@@ -35,10 +35,6 @@ QStringList DesktopProgramNames(ShellTool tool);
 // Starts the first of the names found on the PATH, without arguments.
 bool StartDesktopProgram(const QStringList& names);
 
-// The updater runs while its local server answers.
-extern QString UpdaterServerName;  // "vomarkUpdate"
-bool UpdaterRunning();
-
 // A page of the maker's site; empty while the site is a placeholder.
 QString MakerPageAddress(const QString& path);
 // "mailto:" + Config.ini [Tools] MailAddress (the maker's support address

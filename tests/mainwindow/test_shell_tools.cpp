@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "platform/Updater.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QDir>
@@ -38,11 +39,11 @@ class ShellToolsTest : public ::testing::Test {
     ProgramOptions.PromptSeconds = 7;
     m_path = qgetenv("PATH");
     qputenv("PATH", m_bin.path().toLocal8Bit());
-    UpdaterServerName = QStringLiteral("vmtest-update-") + QUuid::createUuid().toString(QUuid::Id128);
+    SetUpdaterServerName(QStringLiteral("vmtest-update-") + QUuid::createUuid().toString(QUuid::Id128));
   }
   void TearDown() override {
     qputenv("PATH", m_path);
-    UpdaterServerName = QStringLiteral("vomarkUpdate");
+    SetUpdaterServerName(QStringLiteral("vomarkUpdate"));
     SetProgramFolderOverride({});
     AppFolder.clear();
     ProgramOptions = ProgramOptionsRecord{};
@@ -106,15 +107,15 @@ TEST_F(ShellToolsTest, ProgramsStartWhenPresentAndWarnWhenMissing) {
 TEST_F(ShellToolsTest, RunningUpdaterIsNotStartedAgain) {
   makeExecutable(inProgram(QStringLiteral("vomarkUpdate")));
   QLocalServer updater;
-  ASSERT_TRUE(updater.listen(UpdaterServerName)) << updater.errorString().toStdString();
+  ASSERT_TRUE(updater.listen(UpdaterServerName())) << updater.errorString().toStdString();
   ShellHook shell;
   MessageBoxHook boxes;
-  EXPECT_TRUE(UpdaterRunning());
+  EXPECT_TRUE(UpdaterIsRunning());
   EXPECT_FALSE(RunShellTool(ShellTool::Update));
   EXPECT_TRUE(shell.calls().isEmpty());
   EXPECT_TRUE(boxes.records().isEmpty());
   updater.close();
-  EXPECT_FALSE(UpdaterRunning());
+  EXPECT_FALSE(UpdaterIsRunning());
 }
 
 TEST_F(ShellToolsTest, DesktopProgramNamesComeFromConfigAndOnlyAsPlainNames) {
