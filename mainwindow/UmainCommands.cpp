@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "dialogs/FormOpening.h"
+#include "dialogs/UAddID.h"
 #include "dialogs/UChangePword.h"
 #include "dialogs/UEmployee.h"
 #include "dialogs/ULog.h"
@@ -69,6 +70,10 @@ void TFmain::registerForms() {
                     [](QWidget* owner) -> QWidget* { return Fmain ? new TFsms(*Fmain, owner) : nullptr; });
   RegisterFormClass(TFxoutput::staticMetaObject, [](QWidget* owner) -> QWidget* {
     return DM && DM->ADOCM && Fmain ? new TFxoutput(*DM->ADOCM, *Fmain, owner) : nullptr;
+  });
+  RegisterFormClass(TfAddID::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM || !Fmain) return nullptr;
+    return new TfAddID(*DM->ADOCM, *Fmain, DM->QryViewClient, owner);
   });
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
@@ -147,10 +152,13 @@ void TFmain::buildCommands() {
                               [this] { FClientView->OpenFilterBuilder(); });
   BXItemDateSeach = addCommand("BXItemDateSeach", QStringLiteral("日期查询"), {}, CommandGate::none(),
                                [] { ShowFormOfClass(TFSeach::staticMetaObject, true); });
+  TBXItem10 = addCommand("TBXItem10", QStringLiteral("自动添加编号"), {}, CommandGate::rightNo(13),
+                         modal(TfAddID::staticMetaObject));
   mnuTool->addAction(BXItemDateSeach);
   mnuTool->addAction(BXItemAdvSeach);
   mnuTool->addSeparator();
   mnuTool->addAction(NCheckPY);
+  mnuTool->addAction(TBXItem10);
   mnuTool->addSeparator();
   mnuTool->addAction(BXItemToolRepair);
 

@@ -4,6 +4,7 @@
 #include "core/ClientQuery.h"
 #include "core/PinyinCode.h"
 #include "dialogs/FormOpening.h"
+#include "dialogs/UAddID.h"
 #include "dialogs/UEmployee.h"
 #include "dialogs/ULog.h"
 #include "dialogs/URepair.h"
@@ -55,6 +56,7 @@ const CommandCase kCommands[] = {
     {"BXItemPrint", &TFprint::staticMetaObject, 12},  {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
     {"TBXItem6", &TFEmployee::staticMetaObject, 13},  {"TBXItem7", &TFRight::staticMetaObject, 14},
     {"bxtmLog", &TFLog::staticMetaObject, 0},
+    {"TBXItem10", &TfAddID::staticMetaObject, 13},
 };
 
 // Puts a counting fake in a window class's place: a dialog that ends as
