@@ -1,0 +1,160 @@
+#include "dialogs/USelectClass.h"
+
+#include "controls/mbCheckTreeView.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/ImportGroups.h"
+#include "core/RecordClassChoice.h"
+#include "dialogs/GroupCheckTree.h"
+#include "dialogs/PaintGradient.h"
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+const QString kRootCaption = QStringLiteral("总目录");
+constexpr int kBannerTo = 0xDCCDC7;
+
+int nodeId(const QTreeWidgetItem* node) { return node->data(0, Qt::UserRole).toInt(); }
+
+}  // namespace
+
+TFSelectClass::TFSelectClass(QWidget* parent) : TFbase(parent) {
+  setObjectName(QStringLiteral("FSelectClass"));
+  setWindowTitle(QStringLiteral("分组选择窗口"));
+  resize(330, 420);
+
+  PaintBox = new QWidget(this);
+  PaintBox->setObjectName(QStringLiteral("PaintBox"));
+  PaintBox->setFixedHeight(52);
+  PaintBox->installEventFilter(this);
+  Label1 = new QLabel(QStringLiteral("隶属分组选择"), PaintBox);
+  QFont bold = Label1->font();
+  bold.setBold(true);
+  Label1->setFont(bold);
+  Label2 = new QLabel(QStringLiteral("请在原有的分组中选择一个或多个分组名。"), PaintBox);
+  auto* banner = new QVBoxLayout(PaintBox);
+  banner->setContentsMargins(12, 6, 12, 6);
+  banner->setSpacing(4);
+  banner->addWidget(Label1);
+  banner->addWidget(Label2);
+  auto* Bevel1 = new QFrame(this);
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+
+  // Checks neither spread to parents or children nor exclude each other.
+  CheckTree = new TmbCheckTreeView(this);
+  CheckTree->setObjectName(QStringLiteral("CheckTree"));
+  CheckTree->setHeaderHidden(true);
+  CheckTree->SetCanDisableNode(false);
+  CheckTree->SetCanSyncNode(false);
+  CheckTree->SetOneCheck(false);
+  CheckTree->SetDisableRootCheck(false);
+
+  BtnYes = new QPushButton(QStringLiteral("确认"), this);
+  BtnYes->setObjectName(QStringLiteral("BtnYes"));
+  BtnYes->setDefault(true);
+  BtnClose = new QPushButton(QStringLiteral("取消"), this);
+  BtnClose->setObjectName(QStringLiteral("BtnClose"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(BtnYes);
+  buttons->addWidget(BtnClose);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(10, 4, 10, 8);
+  body->addWidget(CheckTree, 1);
+  body->addLayout(buttons);
+  auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(0, 0, 0, 0);
+  main->setSpacing(0);
+  main->addWidget(PaintBox);
+  main->addWidget(Bevel1);
+  main->addLayout(body, 1);
+
+  connect(BtnYes, &QPushButton::clicked, this, &TFSelectClass::BtnYesClick);
+  connect(BtnClose, &QPushButton::clicked, this, &TFSelectClass::BtnCloseClick);
+}
+
+void TFSelectClass::SetViewOnly(bool viewOnly) { BtnYes->setVisible(!viewOnly); }
+
+bool TFSelectClass::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PaintBox && event->type() == QEvent::Paint) {
+    QPainter painter(PaintBox);
+    PaintGradient(painter, 1, 0xFFFFFF, kBannerTo, PaintBox->rect());
+    return false;
+  }
+  return TFbase::eventFilter(watched, event);
+}
+
+void TFSelectClass::FormShow() {
+  TFbase::FormShow();
+  if (m_filled) return;
+  m_filled = true;
+  try {
+    FillTree(kRootCaption);
+    CheckRecordGroups(FClientID);
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  }
+}
+
+void TFSelectClass::FillTree(const QString& rootCaption) {
+  FillGroupCheckTree(CheckTree, rootCaption, ReadImportGroups(*DM->ADOCM));
+}
+
+QTreeWidgetItem* TFSelectClass::nodeOfGroup(int id) const {
+  for (QTreeWidgetItemIterator it(CheckTree); *it; ++it)
+    if (TmbCheckTreeView::StateIndex(*it) >= 1 && nodeId(*it) == id) return *it;
+  return nullptr;
+}
+
+void TFSelectClass::CheckRecordGroups(const QString& clientId) {
+  for (int id : RecordClassIDs(*DM->ADOCM, clientId))
+    if (QTreeWidgetItem* node = nodeOfGroup(id)) CheckTree->SetChecked(node, true);
+}
+
+void TFSelectClass::BtnYesClick() {
+  QList<int> ids;
+  QStringList captions;
+  for (QTreeWidgetItemIterator it(CheckTree); *it; ++it) {
+    if (!CheckTree->GetChecked(*it)) continue;
+    if ((*it)->text(0) == kRootCaption) {
+      ShowMessageBox(QStringLiteral("请不要选择总目录"), QString(), QMessageBox::NoIcon, QMessageBox::Ok, this);
+      return;
+    }
+    ids << nodeId(*it);
+    captions << (*it)->text(0);
+  }
+  Dataset* q = DM->QryViewClient;
+  // The links change at once, like a save of an existing record.
+  const bool inserting = q && q->state() == Dataset::State::Insert;
+  if (!inserting && !CheckRight(CurrentRightModule, 103, true)) return;
+  QString error;
+  if (!SetRecordClasses(*DM->ADOCM, FClientID, ids, &error)) {
+    ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    return;
+  }
+  if (q && q->isOpen() && q->currentRow() >= 0 && q->hasField(QStringLiteral("ClassView"))) {
+    if (q->state() == Dataset::State::Browse) q->edit();
+    q->setValue(QStringLiteral("ClassView"), captions.join(QLatin1Char('/')));
+  }
+  accept();
+}
+
+void TFSelectClass::BtnCloseClick() { reject(); }
+
+}  // namespace vm
