@@ -16,6 +16,7 @@
 #include "dialogs/USOrder.h"
 #include "dialogs/USeach.h"
 #include "dialogs/Uabout.h"
+#include "dialogs/Uinfo.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
@@ -74,6 +75,10 @@ void TFmain::registerForms() {
   RegisterFormClass(TfAddID::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM || !Fmain) return nullptr;
     return new TfAddID(*DM->ADOCM, *Fmain, DM->QryViewClient, owner);
+  });
+  RegisterFormClass(TFinfo::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM) return nullptr;
+    return new TFinfo(*DM->ADOCM, DM->QryViewClient, owner);
   });
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
@@ -163,6 +168,10 @@ void TFmain::buildCommands() {
   mnuTool->addAction(BXItemToolRepair);
 
   setSmsFormClass(&TFsms::staticMetaObject);
+  // A double click on a browsed row shows the record's details.
+  connect(FClientView, &ClientView::recordDoubleClicked, this, [](const QString& clientId) {
+    if (!clientId.isEmpty()) ShowRecordDetails(clientId);
+  });
   connect(FClientView, &ClientView::customSortRequested, this, [this] { ShowSortOrderDialog(*this, this); });
 
   // The grid's pop-up starts with the record commands.
