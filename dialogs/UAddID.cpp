@@ -45,6 +45,8 @@ TfAddID::TfAddID(Database& conn, MainWindowServices& main, Dataset* viewQuery, Q
   auto* rule = new QGroupBox(QStringLiteral(" 自动编号规则 "), this);
   edtAutoID = new QLineEdit(rule);
   edtIDcount = new QLineEdit(rule);
+  edtAutoID->setMinimumWidth(110);
+  edtIDcount->setMinimumWidth(110);
   btnFormatHelp = new QToolButton(rule);
   btnFormatHelp->setText(QStringLiteral("?"));
   btnFormatHelp->setToolTip(QStringLiteral("编号使用说明"));
@@ -222,9 +224,9 @@ void TfAddID::LoadGroupTree(const QString& rootCaption) {
     showError(e.message());
     return;
   }
-  CTree->BeginUpdate();
+  // Filled outside an update bracket: its closing sync would give the root
+  // a check box.
   FillGroupCheckTree(CTree, rootCaption, groups);
-  CTree->EndUpdate();
 }
 
 bool TfAddID::buildTarget(NumberingTarget* target) {

@@ -289,6 +289,7 @@ TEST_P(NumberingDialogTest, GroupsNumberEachVisibleRecordOnce) {
   choose(dialog->RBtnTree);
   EXPECT_EQ(treeCaptions(), (QStringList{QStringLiteral("总目录"), QStringLiteral("门店"), QStringLiteral("网店")}))
       << "a group at or above the user's level is not offered";
+  EXPECT_EQ(TmbCheckTreeView::StateIndex(groupNode(QStringLiteral("总目录"))), 0) << "the root has no check box";
   dialog->CTree->SetChecked(groupNode(QStringLiteral("门店")), true);
   dialog->CTree->SetChecked(groupNode(QStringLiteral("网店")), true);
   const QList<MessageBoxRecord> after = press(dialog->Button3);
