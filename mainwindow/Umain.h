@@ -220,6 +220,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* BXItemPrint;           // 打印... (right 12)
   QAction* BXItemToolRepair;      // 修复数据库 (administrators)
   QAction* TBXItem6;              // 用户管理 (right 13)
+  QAction* TBXItem10;             // 自动添加编号 (right 13)
   QAction* TBXItem7;              // 权限管理, tool button 安全 (right 14)
   QAction* BXItemChangePassword;  // 修改密码
   QAction* bxtmLog;               // 显示日志窗口 (administrators)

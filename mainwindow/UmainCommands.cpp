@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "dialogs/FormOpening.h"
+#include "dialogs/UAddID.h"
 #include "dialogs/UChangePword.h"
 #include "dialogs/UEmployee.h"
 #include "dialogs/ULog.h"
@@ -15,6 +16,7 @@
 #include "dialogs/USOrder.h"
 #include "dialogs/USeach.h"
 #include "dialogs/Uabout.h"
+#include "dialogs/Uinfo.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uset.h"
 #include "dialogs/Uxinput.h"
@@ -77,6 +79,14 @@ void TFmain::registerForms() {
     return new TFset(*DM->ADOCM, DM->QrySet, *Fmain, owner);
   });
   TFprint::OpenOptionsDialog = [](QWidget* owner) { OpenOptionsDialogFrom(owner); };
+  RegisterFormClass(TfAddID::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM || !Fmain) return nullptr;
+    return new TfAddID(*DM->ADOCM, *Fmain, DM->QryViewClient, owner);
+  });
+  RegisterFormClass(TFinfo::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    if (!DM || !DM->ADOCM) return nullptr;
+    return new TFinfo(*DM->ADOCM, DM->QryViewClient, owner);
+  });
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
   RegisterFormClass<TAboutBox>();
@@ -167,10 +177,13 @@ void TFmain::buildCommands() {
                               [this] { FClientView->OpenFilterBuilder(); });
   BXItemDateSeach = addCommand("BXItemDateSeach", QStringLiteral("日期查询"), {}, CommandGate::none(),
                                [] { ShowFormOfClass(TFSeach::staticMetaObject, true); });
+  TBXItem10 = addCommand("TBXItem10", QStringLiteral("自动添加编号"), {}, CommandGate::rightNo(13),
+                         modal(TfAddID::staticMetaObject));
   mnuTool->addAction(BXItemDateSeach);
   mnuTool->addAction(BXItemAdvSeach);
   mnuTool->addSeparator();
   mnuTool->addAction(NCheckPY);
+  mnuTool->addAction(TBXItem10);
   mnuTool->addSeparator();
   mnuTool->addAction(BXItemToolRepair);
 
@@ -179,6 +192,10 @@ void TFmain::buildCommands() {
   mnuEdit->addAction(FEditor->BXItemEditPY);
 
   setSmsFormClass(&TFsms::staticMetaObject);
+  // A double click on a browsed row shows the record's details.
+  connect(FClientView, &ClientView::recordDoubleClicked, this, [](const QString& clientId) {
+    if (!clientId.isEmpty()) ShowRecordDetails(clientId);
+  });
   connect(FClientView, &ClientView::customSortRequested, this, [this] { ShowSortOrderDialog(*this, this); });
 
   // The grid's pop-up starts with the record commands.

@@ -4,6 +4,7 @@
 #include "core/ClientQuery.h"
 #include "core/PinyinCode.h"
 #include "dialogs/FormOpening.h"
+#include "dialogs/UAddID.h"
 #include "dialogs/UEmployee.h"
 #include "dialogs/ULog.h"
 #include "dialogs/URepair.h"
@@ -59,6 +60,7 @@ const CommandCase kCommands[] = {
     {"BXItemOption", &TFset::staticMetaObject, 15},
     {"BXItemFindOption", &TFset::staticMetaObject, 15},
     {"BXItemFConfig", &TFset::staticMetaObject, 15},
+    {"TBXItem10", &TfAddID::staticMetaObject, 13},
 };
 
 // Puts a counting fake in a window class's place: a dialog that ends as

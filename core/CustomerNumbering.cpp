@@ -1,0 +1,203 @@
+#include "core/CustomerNumbering.h"
+
+#include "core/CustomerNumber.h"
+#include "core/GroupWrite.h"
+#include "platform/Database.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <utility>
+#include <vector>
+
+namespace vm {
+
+namespace {
+
+bool IsPlainName(const QString& name) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return plain.match(name).hasMatch();
+}
+
+QString GroupList(const QList<int>& ids) {
+  QStringList out;
+  for (int id : ids) out << QString::number(id);
+  return out.join(QLatin1Char(','));
+}
+
+// The records of the checked groups the user may see, each once.
+QString GroupCondition(const NumberingTarget& target) {
+  return QStringLiteral("(CLIENTINFO.ClientID IN (SELECT CLASSRECORD.CID FROM CLASSRECORD WHERE "
+                        "CLASSRECORD.CLASSID IN (%1))) AND (CLIENTINFO.RangeEdit < %2)")
+      .arg(GroupList(target.groupIds), QString::number(target.userRange));
+}
+
+QStringList ReadClientIds(Database& conn, const QString& sql) {
+  QStringList ids;
+  Query q(conn);
+  q.open(sql);
+  const int column = q.columnIndex(QStringLiteral("ClientID"));
+  if (column < 0) throw DbError(QStringLiteral("查询中没有 ClientID 字段。"), sql);
+  while (q.next()) ids << q.value(column).toString();
+  return ids;
+}
+
+}  // namespace
+
+QList<SortFieldChoice> ReadNumberingSortFields(Database& conn) {
+  QStringList columns;
+  {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE 1 = 0"));
+    columns = q.columnNames();
+  }
+  QList<SortFieldChoice> out;
+  Query q(conn);
+  q.open(QStringLiteral(
+      "SELECT VIEWCFG.OldFieldName,VIEWCFG.DisplayName FROM VIEWCFG WHERE VIEWCFG.IsSeachView = 0 ORDER BY "
+      "VIEWCFG.FieldID ASC"));
+  while (q.next()) {
+    const QString field = q.text(QStringLiteral("OldFieldName"));
+    // Rows of the other tables would sort by a column the customer table
+    // lacks and fail the whole run.
+    if (IsPlainName(field) && columns.contains(field, Qt::CaseInsensitive))
+      out.append({field, q.text(QStringLiteral("DisplayName"))});
+  }
+  return out;
+}
+
+QList<GroupChoice> ReadGroupsBelowRange(Database& conn, int range) {
+  QList<GroupChoice> out;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT * FROM CLASS WHERE (RangeRefer < ?) ORDER BY ClassSort ASC"), {range});
+  while (q.next())
+    out.append({q.integer(QStringLiteral("ID")), q.integer(QStringLiteral("PID")), q.text(QStringLiteral("Caption"))});
+  return out;
+}
+
+QString BuildClientIDFilter(const QStringList& ids, const QString& column) {
+  if (ids.isEmpty()) return QStringLiteral("(1 = 0)");
+  QStringList lists;
+  for (const QStringList& chunk : KeyChunks(ids)) {
+    QStringList quoted;
+    quoted.reserve(chunk.size());
+    for (const QString& id : chunk) quoted << QLatin1Char('\'') + SqlQuote(id) + QLatin1Char('\'');
+    lists << QStringLiteral("%1 IN (%2)").arg(column, quoted.join(QLatin1Char(',')));
+  }
+  return QLatin1Char('(') + lists.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QString BuildOrderBy(const QString& field, bool descending, const QString& table) {
+  if (!IsPlainName(field)) return {};
+  const QString column = table.isEmpty() ? field : table + QLatin1Char('.') + field;
+  return QStringLiteral(" ORDER BY %1 %2").arg(column, descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+}
+
+QString NumberingSelectSql(const NumberingTarget& target) {
+  const QString order = BuildOrderBy(target.sortField, target.descending);
+  switch (target.scope) {
+    case NumberingScope::All:
+      return QStringLiteral("select ClientID,AutoID from CLIENTINFO") + order;
+    case NumberingScope::Selected:
+      return QStringLiteral("SELECT ClientID,AutoID FROM CLIENTINFO WHERE ") +
+             BuildClientIDFilter(target.selectedIds) + order;
+    case NumberingScope::View:
+      return target.viewSql;
+    case NumberingScope::Groups:
+      return QStringLiteral("SELECT CLIENTINFO.AutoID, CLIENTINFO.ClientID FROM CLIENTINFO WHERE ") +
+             GroupCondition(target) + BuildOrderBy(target.sortField, target.descending, QStringLiteral("CLIENTINFO"));
+  }
+  return {};
+}
+
+NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const QString& pattern, qint64 counter,
+                               bool onlyEmpty, const NumberingProgress& progress, int batchRows) {
+  NumberingOutcome out;
+  out.counter = counter;
+  if (!IsValidAutoIDFormat(pattern)) {
+    out.error = InvalidAutoIDFormatText(pattern);
+    return out;
+  }
+  // (ClientID, has a number); read to the end before the first write, as a
+  // streamed result holds the connection.
+  std::vector<std::pair<QString, bool>> rows;
+  try {
+    Query q(conn);
+    q.open(selectSql);
+    const int id = q.columnIndex(QStringLiteral("ClientID"));
+    const int number = q.columnIndex(QStringLiteral("AutoID"));
+    if (id < 0 || number < 0) {
+      out.error = QStringLiteral("查询中没有 ClientID 或 AutoID 字段。");
+      return out;
+    }
+    while (q.next()) rows.emplace_back(q.value(id).toString(), !q.value(number).toString().isEmpty());
+  } catch (const DbError& e) {
+    out.error = e.message();
+    return out;
+  }
+
+  const int total = static_cast<int>(rows.size());
+  const QString update = QStringLiteral("UPDATE CLIENTINFO SET AutoID = ? WHERE ClientID = ?");
+  const int batch = std::max(1, batchRows);
+  qint64 running = counter;
+  int visited = 0;
+  try {
+    QSqlQuery write(conn.handle());
+    if (!write.prepare(conn.translate(update))) throw DbError(write.lastError().text(), update);
+    while (visited < total) {
+      Transaction tx(conn);
+      int given = 0;
+      const int end = std::min(total, visited + batch);
+      for (; visited < end; ++visited) {
+        ++running;
+        const QString text = *FormatAutoID(pattern, running);
+        const auto& [clientId, hasNumber] = rows[visited];
+        if (!onlyEmpty || !hasNumber) {
+          for (const QVariant& v : ToEngineParams({text, clientId}, conn.engine())) write.addBindValue(v);
+          if (!write.exec()) throw DbError(write.lastError().text(), update);
+          ++given;
+        }
+        if (progress) progress(visited + 1, total, text);
+      }
+      tx.commit();
+      out.given += given;
+      out.counter = running;
+    }
+  } catch (const DbError& e) {
+    out.error = e.message();
+  }
+  return out;
+}
+
+bool ClearNumbers(Database& conn, const NumberingTarget& target, QString* error) {
+  try {
+    Transaction tx(conn);
+    switch (target.scope) {
+      case NumberingScope::All:
+        conn.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
+        break;
+      case NumberingScope::Selected:
+      case NumberingScope::View: {
+        const QStringList ids =
+            target.scope == NumberingScope::View ? ReadClientIds(conn, target.viewSql) : target.selectedIds;
+        for (const QStringList& chunk : KeyChunks(ids))
+          conn.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = '' WHERE ") + BuildClientIDFilter(chunk));
+        break;
+      }
+      case NumberingScope::Groups:
+        if (!target.groupIds.isEmpty())
+          conn.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = '' WHERE ") + GroupCondition(target));
+        break;
+    }
+    tx.commit();
+    return true;
+  } catch (const DbError& e) {
+    if (error) *error = e.message();
+    return false;
+  }
+}
+
+}  // namespace vm
