@@ -16,8 +16,10 @@
 #include "dialogs/USeach.h"
 #include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
+#include "dialogs/UsetCard.h"
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
+#include "mainwindow/CardPage.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/RecordEditor.h"
 #include "sms/ui/Usms.h"
@@ -70,6 +72,8 @@ void TFmain::registerForms() {
   RegisterFormClass(TFxoutput::staticMetaObject, [](QWidget* owner) -> QWidget* {
     return DM && DM->ADOCM && Fmain ? new TFxoutput(*DM->ADOCM, *Fmain, owner) : nullptr;
   });
+  RegisterFormClass(TFsetCard::staticMetaObject,
+                    [](QWidget* owner) -> QWidget* { return Fmain ? new TFsetCard(*Fmain, owner) : nullptr; });
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
   RegisterFormClass<TAboutBox>();
@@ -137,6 +141,10 @@ void TFmain::buildCommands() {
       addCommand("BXItemAboutTray", QStringLiteral("关于 远川通讯录(&A)..."), {}, CommandGate::none(), about);
   pmMin->insertAction(bxtmExitTray, BXItemAboutTray);
   pmMin->insertSeparator(bxtmExitTray);
+
+  // The card page's menu.
+  NCardSet = addCommand("NCardSet", QStringLiteral("高级设置"), {}, CommandGate::none(), modal(TFsetCard::staticMetaObject));
+  if (auto* card = findChild<CardPage*>()) card->pmRcard->addAction(NCardSet);
 
   // Tools.
   NCheckPY =
