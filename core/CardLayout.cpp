@@ -102,7 +102,10 @@ bool ResolveCardFile(const QString& name, QString* path) {
 
 QString CardImagePath(const QString& imageName) {
   QString path;
-  if (ResolveCardFile(imageName, &path) && QFileInfo::exists(path)) return path;
+  const bool usable = ResolveCardFile(imageName, &path);
+  if (usable && QFileInfo::exists(path)) return path;
+  const bool isDefault = imageName.compare(DefaultCardImage(), Qt::CaseInsensitive) == 0;
+  if (usable && !isDefault) return {};
   for (const QString& name : {DefaultCardImage(), DefaultCardImageAlt()})
     if (ResolveCardFile(name, &path) && QFileInfo::exists(path)) return path;
   return {};

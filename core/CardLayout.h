@@ -58,8 +58,9 @@ QString CardsFolder();
 // folders, or would leave Cards/ (absolute, "..", links).
 bool ResolveCardFile(const QString& name, QString* path);
 
-// The background picture a layout names, or the default picture (either
-// spelling) when the name is not usable; empty when no such file exists.
+// The background picture a layout names; the default picture (either
+// spelling) when the name leaves Cards/ or is the default's; empty when
+// there is no such file.
 QString CardImagePath(const QString& imageName);
 
 // The names (with extension) of the "*.ini" files of `folder`, sorted.
