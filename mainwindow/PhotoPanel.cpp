@@ -70,8 +70,14 @@ PhotoPanel::PhotoPanel(FieldBinder* binder, QWidget* parent) : QWidget(parent), 
   BXItemImgDel->setObjectName(QStringLiteral("BXItemImgDel"));
   BXItemImgPreview = bxbarImage->addAction(QStringLiteral("图片预览"));
   BXItemImgPreview->setObjectName(QStringLiteral("BXItemImgPreview"));
-  bxbarImage->addWidget(new QLabel(QStringLiteral(" (1024*768)"), bxbarImage));
+  bxbarImage->setIconSize(QSize(12, 12));
   layout->addWidget(bxbarImage);
+  // The size hint of the tool bar; on a line of its own so the three
+  // commands fit the panel's width.
+  auto* sizeHint = new QLabel(QStringLiteral(" (1024*768)"), this);
+  sizeHint->setObjectName(QStringLiteral("lblImageSize"));
+  sizeHint->setEnabled(false);
+  layout->addWidget(sizeHint);
 
   auto* frame = new QFrame(this);
   frame->setObjectName(QStringLiteral("PanelRimage"));
@@ -85,7 +91,7 @@ PhotoPanel::PhotoPanel(FieldBinder* binder, QWidget* parent) : QWidget(parent), 
   imgPhoto->installEventFilter(this);
   inner->addWidget(imgPhoto);
   layout->addWidget(frame, 1);
-  setFixedWidth(190);
+  setFixedWidth(210);
 
   pmRimage = new QMenu(this);
   pmRimage->setObjectName(QStringLiteral("pmRimage"));

@@ -67,6 +67,20 @@ void saveGrab(QWidget* w, const char* name) {
   }
 }
 
+// Grabs a page of the editor on its own: it leaves its place for the grab
+// (only when grabs are asked for, at the end of a test).
+void grabAlone(QWidget* w, const char* name, const QSize& size) {
+  if (qEnvironmentVariable("VM_GRAB_DIR").isEmpty()) return;
+  QWidget* parent = w->parentWidget();
+  w->setParent(nullptr);
+  w->resize(size);
+  w->show();
+  (void)QTest::qWaitForWindowExposed(w);
+  saveGrab(w, name);
+  w->hide();
+  w->setParent(parent);
+}
+
 // Acts on the next modal window that is a QDialog named `name`.
 void whenShown(const QString& name, std::function<void(QDialog*)> act) {
   auto* timer = new QTimer;
@@ -350,7 +364,6 @@ TEST_P(CardPagesTest, TheCardShowsTheFocusedRecordAndANewLayoutAtOnce) {
   EXPECT_EQ(card->cxDBLabel[1]->text(), S("张三"));
   EXPECT_EQ(card->cxDBLabel[5]->text(), QStringLiteral("010-1234"));
   EXPECT_GT(card->cxDBLabel[1]->width(), 0);
-  saveGrab(card, "card-page");
   show(b);
   EXPECT_EQ(card->cxDBLabel[0]->text(), S("近水公司"));
   EXPECT_TRUE(card->cxDBLabel[5]->text().isEmpty());
@@ -361,6 +374,10 @@ TEST_P(CardPagesTest, TheCardShowsTheFocusedRecordAndANewLayoutAtOnce) {
   window->LoadCardLayout();
   EXPECT_EQ(card->cxDBLabel[0]->text(), S("李四"));
   EXPECT_EQ(card->cxDBLabel[0]->pos(), QPoint(200, 98));
+  window->setCardStyle(QStringLiteral("default.ini"));
+  window->LoadCardLayout();
+  show(a);
+  grabAlone(card, "card-page", QSize(455, 235));
 }
 
 TEST_P(CardPagesTest, AdvancedSettingsOnTheCardMenuOpensTheDesigner) {
@@ -425,8 +442,7 @@ TEST_P(CardPagesTest, DetailsListOnlyShownFilledFieldsWithDates) {
   EXPECT_TRUE(shown[1].endsWith(QStringLiteral(" : 2024-03-05")));
   EXPECT_TRUE(shown[2].endsWith(QStringLiteral(" : 2020-01-02")));
   for (const QString& line : shown) EXPECT_FALSE(line.contains(QStringLiteral("12345")));
-  details->resize(700, 260);
-  saveGrab(details, "details-page");
+  grabAlone(details, "details-page", QSize(700, 260));
   // Half the panel less 20 for the left memo.
   details->Pdetail->resize(600, 200);
   details->PdetailResize();
@@ -451,8 +467,6 @@ TEST_P(CardPagesTest, APhotoIsAddedAsJpegPreviewedAndDeleted) {
   const QByteArray stored =
       QueryScalar(db(), QStringLiteral("SELECT Photo FROM CLIENTINFO WHERE ClientID = ?"), {id}).toByteArray();
   ASSERT_TRUE(stored.startsWith("\xFF\xD8\xFF")) << stored.left(8).toHex().toStdString();
-  photo->resize(190, 260);
-  saveGrab(photo, "photo-panel");
 
   QSize previewSize;
   whenShown(QStringLiteral("PreviewForm"), [&previewSize](QDialog* d) {
@@ -466,6 +480,7 @@ TEST_P(CardPagesTest, APhotoIsAddedAsJpegPreviewedAndDeleted) {
   EXPECT_EQ(previewSize.width(), screen.width() * 3 / 4);
   EXPECT_LT(previewSize.height(), screen.height() * 3 / 4);
 
+  grabAlone(photo, "photo-panel", QSize(210, 300));
   photo->BXItemImgDel->trigger();
   EXPECT_TRUE(photo->photo().isNull());
   editor->BtnACKClick();
