@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace vm {
 
@@ -21,9 +23,18 @@ constexpr QSize kCardSize(445, 225);
 CardPage::CardPage(FieldBinder* binder, QWidget* parent) : QWidget(parent), m_binder(binder) {
   setObjectName(QStringLiteral("TabSheetCard"));
   // The layouts place their lines in pixels of a 445 × 225 card.
-  PnlCard = new QWidget(this);
+  // A low editor area scrolls the card rather than cutting its last lines.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* area = new QScrollArea(this);
+  area->setObjectName(QStringLiteral("PnlCardB"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  layout->addWidget(area);
+  PnlCard = new QWidget;
   PnlCard->setObjectName(QStringLiteral("PnlCard"));
-  PnlCard->setGeometry(QRect(QPoint(4, 4), kCardSize));
+  PnlCard->setFixedSize(kCardSize);
+  area->setWidget(PnlCard);
   ImageCard = new QLabel(PnlCard);
   ImageCard->setObjectName(QStringLiteral("ImageCard"));
   ImageCard->setGeometry(QRect(QPoint(0, 0), kCardSize));

@@ -380,6 +380,34 @@ TEST_P(CardPagesTest, TheCardShowsTheFocusedRecordAndANewLayoutAtOnce) {
   grabAlone(card, "card-page", QSize(455, 235));
 }
 
+TEST_P(CardPagesTest, TheShownMainWindowCarriesTheCardAndThePhoto) {
+  const QString a = customer(S("张三"))
+                        .field("COName", S("远山贸易有限公司"))
+                        .field("COHeadship", S("经理"))
+                        .field("MobileTel", "13900001111")
+                        .field("Email", "zhang@example.com")
+                        .insert();
+  window->setTrayAvailableOverride(false);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(1180, 720);
+  openGroup();
+  show(a);
+  toPage(editor->TabSheetCard);
+  QTest::qWait(100);
+  EXPECT_TRUE(card->cxDBLabel[0]->isVisible());
+  EXPECT_EQ(card->cxDBLabel[0]->text(), S("远山贸易有限公司"));
+  EXPECT_EQ(card->cxDBLabel[7]->text(), QStringLiteral("13900001111"));
+  saveGrab(window.get(), "card-page-window");
+  toPage(editor->TabSheetNormal);
+  QTest::qWait(100);
+  EXPECT_TRUE(photo->isVisible());
+  window->setPhotoPanelShown(false);
+  EXPECT_FALSE(photo->isVisible());
+  window->setPhotoPanelShown(true);
+  saveGrab(window.get(), "photo-panel-window");
+}
+
 TEST_P(CardPagesTest, AdvancedSettingsOnTheCardMenuOpensTheDesigner) {
   QAction* set = window->findChild<QAction*>(QStringLiteral("NCardSet"));
   ASSERT_NE(set, nullptr);
