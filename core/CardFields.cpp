@@ -24,8 +24,9 @@ QList<CardField> LoadCardFields(Database& db) {
 }
 
 QList<CardField> LoadDetailFields(Database& db) {
-  return load(db, QStringLiteral("SELECT VIEWCFG.OldFieldName,VIEWCFG.DisplayName FROM VIEWCFG WHERE "
-                                 "((VIEWCFG.IsDetail = 0) and (TableName = 'CLIENTINFO')) ORDER BY VIEWCFG.ViewSort ASC"));
+  return load(db,
+              QStringLiteral("SELECT VIEWCFG.OldFieldName,VIEWCFG.DisplayName FROM VIEWCFG WHERE "
+                             "((VIEWCFG.IsDetail = 0) and (TableName = 'CLIENTINFO')) ORDER BY VIEWCFG.ViewSort ASC"));
 }
 
 QStringList DetailLines(const QList<CardField>& fields, const std::function<QVariant(const QString&)>& value,

@@ -30,7 +30,7 @@ namespace vm {
 
 namespace {
 
-const char* const kItemNames[kCardItemCount] = {"条目一", "条目二", "条目三", "条目四", "条目五", "条目六",
+const char* const kItemNames[kCardItemCount] = {"条目一", "条目二", "条目三", "条目四", "条目五",  "条目六",
                                                 "条目七", "条目八", "条目九", "条目十", "条目十一"};
 
 const QString kStayInCards = QStringLiteral("请保存在默认目录下。");
@@ -237,9 +237,9 @@ void TFsetCard::LoadCardFile(const QString& fileName) {
   const IniFile ini(fileName);
   m_loading = true;
   for (int row = 0; row < kCardItemCount; ++row)
-    readCardItem(fileName.isEmpty() ? DesignerCardDefault()
-                                    : ReadCardItem(ini, CardItemSection(row), DesignerCardDefault()),
-                 row);
+    readCardItem(
+        fileName.isEmpty() ? DesignerCardDefault() : ReadCardItem(ini, CardItemSection(row), DesignerCardDefault()),
+        row);
   m_loading = false;
   const QString name = fileName.isEmpty() ? DefaultCardImage() : ReadCardImage(ini, DefaultCardImage());
   QString path = CardImagePath(name);
@@ -392,8 +392,9 @@ bool TFsetCard::BitBtnSaveClick() {
 }
 
 bool TFsetCard::BitBtnSaveAsClick() {
-  const QString chosen = ChooseSaveFileName(this, QStringLiteral("另存为"), CardsFolder() + ComboBoxLoad->currentText().trimmed(),
-                                            QStringLiteral("Ini File(*.ini)"));
+  const QString chosen =
+      ChooseSaveFileName(this, QStringLiteral("另存为"), CardsFolder() + ComboBoxLoad->currentText().trimmed(),
+                         QStringLiteral("Ini File(*.ini)"));
   if (chosen.isEmpty()) return false;
   QString fileName = chosen;
   if (!fileName.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) fileName += QStringLiteral(".ini");

@@ -5,8 +5,8 @@
 // card's background picture changed. Layout names and picture names stay
 // inside Cards/.
 
-#include "core/CardLayout.h"
 #include "core/CardFields.h"
+#include "core/CardLayout.h"
 #include "dialogs/Ubase.h"
 
 #include <QFont>

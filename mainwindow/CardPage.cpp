@@ -73,8 +73,7 @@ void CardPage::LoadCardLayout(const QString& cardStyle) {
   }
   for (int i = 0; i < kCardItemCount; ++i)
     ApplyCardItem(CardItemSection(i), ini, defaults[i].x, defaults[i].y, cxDBLabel[i], Lview[i]);
-  const QString picture =
-      CardImagePath(usable ? ReadCardImage(ini, DefaultCardImageAlt()) : DefaultCardImageAlt());
+  const QString picture = CardImagePath(usable ? ReadCardImage(ini, DefaultCardImageAlt()) : DefaultCardImageAlt());
   if (picture.isEmpty()) return;  // the picture shown before stays
   const QImage image = QImageReader(picture).read();
   ImageCard->setVisible(!image.isNull());

@@ -22,8 +22,7 @@ class DetailsPage : public QWidget {
   // Fills the memos from the current record when the page is shown.
   void refresh();
 
-  static void FillDetailMemos(QPlainTextEdit* memo1, QPlainTextEdit* memo2, const QString& clientId,
-                              Dataset* dataset);
+  static void FillDetailMemos(QPlainTextEdit* memo1, QPlainTextEdit* memo2, const QString& clientId, Dataset* dataset);
   static void AddDetailLine(int n, QPlainTextEdit* memo1, QPlainTextEdit* memo2, const QString& line);
   void PdetailResize();
 

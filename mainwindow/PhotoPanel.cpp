@@ -28,8 +28,9 @@ namespace vm {
 namespace {
 
 const QString kPhotoField = QStringLiteral("Photo");
-const QString kOpenFilter = QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp);;JPEG (*.jpg *.jpeg);;PNG (*.png);;"
-                                           "Bitmaps (*.bmp)");
+const QString kOpenFilter = QStringLiteral(
+    "图片文件 (*.jpg *.jpeg *.png *.bmp);;JPEG (*.jpg *.jpeg);;PNG (*.png);;"
+    "Bitmaps (*.bmp)");
 
 // A label that shows its picture scaled to fit, keeping its proportions,
 // centred, never larger than the picture (the preview's "Image").
@@ -102,9 +103,8 @@ PhotoPanel::PhotoPanel(FieldBinder* binder, QWidget* parent) : QWidget(parent), 
   BXItemNImgPreview = pmRimage->addAction(QStringLiteral("预览图片"));
   BXItemNImgPreview->setObjectName(QStringLiteral("BXItemNImgPreview"));
   setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    pmRimage->popup(mapToGlobal(at));
-  });
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmRimage->popup(mapToGlobal(at)); });
 
   imgPhotoMenu = new QMenu(this);
   imgPhotoMenu->setObjectName(QStringLiteral("imgPhotoMenu"));

@@ -228,7 +228,8 @@ void RecordEditor::buildPages() {
   TabSheetFastInput = scrolled(PnlFastInput, QStringLiteral("TabSheetFastInput"), false);
   TabSheetNormal = WithPhotoPanel(TabSheetNormal, new PhotoPanel(m_binder));
   TabSheetCard = new CardPage(m_binder);
-  TabSheetDetail = new DetailsPage(m_binder->dataset(), [this, pages] { return pages->currentWidget() == TabSheetDetail; });
+  TabSheetDetail =
+      new DetailsPage(m_binder->dataset(), [this, pages] { return pages->currentWidget() == TabSheetDetail; });
   buildRecordPages();
   pages->addTab(TabSheetNormal, QStringLiteral("常用信息"));
   pages->addTab(TabSheetPerson, QStringLiteral("个人信息"));

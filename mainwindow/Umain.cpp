@@ -152,7 +152,8 @@ void TFmain::ApplyRights() {
   actGClearTextColor->setEnabled(mayDelete);
   FGridRowDeleteAllowed = CheckRight(CurrentRightModule, 104, false);
   FContactRowDeleteAllowed = CheckRight(CurrentRightModule, 114, false);
-  if (auto* photo = findChild<PhotoPanel*>()) photo->SetPhotoToolsMode(CheckRight(CurrentRightModule, 103, false) ? 0 : 2);
+  if (auto* photo = findChild<PhotoPanel*>())
+    photo->SetPhotoToolsMode(CheckRight(CurrentRightModule, 103, false) ? 0 : 2);
 }
 
 void TFmain::InitMainWindow() {

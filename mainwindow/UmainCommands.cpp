@@ -143,7 +143,8 @@ void TFmain::buildCommands() {
   pmMin->insertSeparator(bxtmExitTray);
 
   // The card page's menu.
-  NCardSet = addCommand("NCardSet", QStringLiteral("高级设置"), {}, CommandGate::none(), modal(TFsetCard::staticMetaObject));
+  NCardSet =
+      addCommand("NCardSet", QStringLiteral("高级设置"), {}, CommandGate::none(), modal(TFsetCard::staticMetaObject));
   if (auto* card = findChild<CardPage*>()) card->pmRcard->addAction(NCardSet);
 
   // Tools.

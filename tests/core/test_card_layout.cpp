@@ -87,8 +87,11 @@ TEST(CardLayout, WritingANewFileGivesTheKeysInTheirOrderAsGbk) {
   ASSERT_TRUE(WriteCardImage(ini, DefaultCardImage()));
   QStringDecoder dec("GBK");
   const QString text = dec(ReadBytes(path));
-  EXPECT_EQ(text.toStdString(), QString::fromUtf8("[item3]\r\nEnabled=1\r\nHead=电话:\r\nFieldName=COTel\r\nX=100\r\nY=10\r\nColor=-16777208\r\n"
-                    "Height=-12\r\nName=宋体\r\nStyle=0\r\n[Image]\r\nValue=default.jpg\r\n").toStdString());
+  EXPECT_EQ(
+      text.toStdString(),
+      QString::fromUtf8("[item3]\r\nEnabled=1\r\nHead=电话:\r\nFieldName=COTel\r\nX=100\r\nY=10\r\nColor=-16777208\r\n"
+                        "Height=-12\r\nName=宋体\r\nStyle=0\r\n[Image]\r\nValue=default.jpg\r\n")
+          .toStdString());
 }
 
 TEST(CardLayout, AnEmptyFileReadsAsTheDefaults) {
@@ -119,7 +122,7 @@ TEST(CardLayout, TheCardPageDefaultsFollowTheCardTable) {
     const char* field;
     const char* head;
     int x, y;
-  } table[] = {{"COName", "", 40, 16},           {"ClientName", "姓名", 212, 61},    {"CODepartment", "", 336, 59},
+  } table[] = {{"COName", "", 40, 16},           {"ClientName", "姓名", 212, 61},     {"CODepartment", "", 336, 59},
                {"COHeadship", "", 336, 79},      {"COAddress", "单位地址:", 40, 124}, {"COTel", "办公电话:", 40, 144},
                {"COFax", "办公传真:", 272, 144}, {"MobileTel", "移动电话:", 40, 164}, {"COPost", "单位邮编:", 272, 164},
                {"Email", "电子邮箱:", 40, 184},  {"COWeb", "单位主页:", 40, 204}};
@@ -149,9 +152,10 @@ TEST(CardLayout, NamesAreResolvedInsideCards) {
   const struct {
     const char* name;
     bool ok;
-  } cases[] = {{"my.ini", true},         {" spaced name.ini", true}, {"", false},          {"  ", false},
-               {"../Config.ini", false}, {"..\\Config.ini", false},  {"/etc/passwd", false}, {"sub/a.ini", false},
-               {"..", false},            {"C:\\x.ini", false}};
+  } cases[] = {{"my.ini", true},       {" spaced name.ini", true}, {"", false},
+               {"  ", false},          {"../Config.ini", false},   {"..\\Config.ini", false},
+               {"/etc/passwd", false}, {"sub/a.ini", false},       {"..", false},
+               {"C:\\x.ini", false}};
   for (const auto& c : cases) {
     QString path;
     EXPECT_EQ(ResolveCardFile(QString::fromLatin1(c.name), &path), c.ok) << c.name;
@@ -165,14 +169,15 @@ TEST(CardLayout, ThePictureOfALayoutFallsBackToTheDefaultEitherSpelling) {
   folder.write(QStringLiteral("Cards/own.jpg"), "jpeg");
   const QString alt = folder.filePath(QStringLiteral("Cards/Default.jpg"));
   EXPECT_EQ(CardImagePath(QStringLiteral("own.jpg")), folder.filePath(QStringLiteral("Cards/own.jpg")));
-  EXPECT_EQ(CardImagePath(QStringLiteral("default.jpg")), alt);  // the other spelling
-  EXPECT_EQ(CardImagePath(QStringLiteral("../secret.jpg")), alt);  // leaves Cards/: the default
+  EXPECT_EQ(CardImagePath(QStringLiteral("default.jpg")), alt);         // the other spelling
+  EXPECT_EQ(CardImagePath(QStringLiteral("../secret.jpg")), alt);       // leaves Cards/: the default
   EXPECT_TRUE(CardImagePath(QStringLiteral("missing.jpg")).isEmpty());  // the picture shown stays
 }
 
 TEST(CardLayout, PresetsAreTheSortedIniFilesOfTheFolder) {
   QTemporaryDir dir;
-  for (const char* name : {"b.ini", "A.ini", "c.txt", "default.ini", "noext"}) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+  for (const char* name : {"b.ini", "A.ini", "c.txt", "default.ini", "noext"})
+    QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
   QDir(dir.path()).mkdir(QStringLiteral("folder.ini"));
   EXPECT_EQ(ListCardFiles(dir.path()), (QStringList{"A.ini", "b.ini", "default.ini"}));
 }
@@ -227,15 +232,15 @@ TEST_F(CardPictureTest, AMissingPictureFailsWithAReason) {
 // ---------------------------------------------------------------- details
 
 TEST(DetailLines, FilledFieldsGiveCaptionColonAndValue) {
-  const QList<CardField> fields = {{"ClientName", S("姓名")},  {"InputDate", S("登记日期")}, {"Birthday", S("生日")},
-                                   {"ComDay", S("纪念日")},     {"COName", S("单位名称")},   {"Email", S("邮箱")},
+  const QList<CardField> fields = {{"ClientName", S("姓名")}, {"InputDate", S("登记日期")}, {"Birthday", S("生日")},
+                                   {"ComDay", S("纪念日")},   {"COName", S("单位名称")},    {"Email", S("邮箱")},
                                    {"Remark", S("备注")}};
   const QHash<QString, QVariant> record = {
       {"ClientName", S("张三")},
       {"InputDate", QDateTime(QDate(2024, 3, 5), QTime(10, 20))},
-      {"Birthday", QVariant()},             // null date: no line
+      {"Birthday", QVariant()},                           // null date: no line
       {"ComDay", QStringLiteral("2001-02-03 00:00:00")},  // a date as SQLite gives it
-      {"COName", QString()},                // empty text: no line
+      {"COName", QString()},                              // empty text: no line
       {"Email", S("a@b.cn")},
       {"Remark", QStringLiteral("")}};
   const auto value = [&](const QString& f) { return record.value(f); };

@@ -118,8 +118,9 @@ class CardDesignerTest : public vmtest::InstalledEngineTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   }
   QString displayName(const char* field) {
-    return QueryScalar(db(), QStringLiteral("SELECT DisplayName FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND "
-                                            "OldFieldName = ?"),
+    return QueryScalar(db(),
+                       QStringLiteral("SELECT DisplayName FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND "
+                                      "OldFieldName = ?"),
                        {QString::fromLatin1(field)})
         .toString();
   }
@@ -213,8 +214,8 @@ TEST_P(CardDesignerTest, DraggingALabelMovesItAndItsPositionBoxes) {
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(label, &press);
   for (const QPoint step : {QPoint(13, 8), QPoint(8, 0)}) {  // each move is from the press point
-    QMouseEvent move(QEvent::MouseMove, QPointF(step), label->mapToGlobal(QPointF(step)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(step), label->mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(label, &move);
   }
   EXPECT_EQ(label->pos(), start + QPoint(10, 5) + QPoint(5, -3));
@@ -222,8 +223,8 @@ TEST_P(CardDesignerTest, DraggingALabelMovesItAndItsPositionBoxes) {
   EXPECT_EQ(window->SpinY[1]->value(), label->y() - 1);
   // Without the button held nothing moves.
   const QPoint before = label->pos();
-  QMouseEvent hover(QEvent::MouseMove, QPointF(30, 30), label->mapToGlobal(QPointF(30, 30)), Qt::NoButton,
-                    Qt::NoButton, Qt::NoModifier);
+  QMouseEvent hover(QEvent::MouseMove, QPointF(30, 30), label->mapToGlobal(QPointF(30, 30)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(label, &hover);
   EXPECT_EQ(label->pos(), before);
 }

@@ -147,8 +147,7 @@ TEST_F(CardWidgetTest, HiddenAndStyledLinesAndColours) {
     EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   }
   EXPECT_EQ(page.Lview[1]->pos(), QPoint(100, 50));
-  EXPECT_EQ(page.cxDBLabel[1]->pos(),
-            QPoint(100 + page.Lview[1]->fontMetrics().horizontalAdvance(S("姓名")), 48));
+  EXPECT_EQ(page.cxDBLabel[1]->pos(), QPoint(100 + page.Lview[1]->fontMetrics().horizontalAdvance(S("姓名")), 48));
   // A head where the defaults have none; an empty head where they have one.
   EXPECT_TRUE(page.Lview[2]->isVisibleTo(&page));
   EXPECT_EQ(page.cxDBLabel[2]->x(), 336 + page.Lview[2]->fontMetrics().horizontalAdvance(QStringLiteral("Tel")));
@@ -347,12 +346,12 @@ class CardPagesTest : public vmtest::EngineTest {
 };
 
 const QStringList kTextFields = {
-    "COName",      "CODepartment", "COHeadship", "COAddress",    "COTel",       "COFax",       "COPost",
-    "COWeb",       "Email",        "Email2",     "MobileTel",    "MobileTel2",  "MoveTel",     "HomeTel",
-    "HomeFax",     "HomeAddress",  "HomePost",   "HomeWeb",      "MSN",         "QQ",          "NetName",
-    "School",      "Love",         "IDNumber",   "ComEvent",     "COBankName",  "COBankNumber", "COTaxNumber",
-    "COProvince",  "COCity",       "HomeProvince", "HomeCity",   "Item1",       "Item2",       "Item3",
-    "Item4",       "Item5",        "Item6",      "Item7",        "Item8",       "Item9",       "Item10"};
+    "COName",     "CODepartment", "COHeadship",   "COAddress", "COTel",      "COFax",        "COPost",
+    "COWeb",      "Email",        "Email2",       "MobileTel", "MobileTel2", "MoveTel",      "HomeTel",
+    "HomeFax",    "HomeAddress",  "HomePost",     "HomeWeb",   "MSN",        "QQ",           "NetName",
+    "School",     "Love",         "IDNumber",     "ComEvent",  "COBankName", "COBankNumber", "COTaxNumber",
+    "COProvince", "COCity",       "HomeProvince", "HomeCity",  "Item1",      "Item2",        "Item3",
+    "Item4",      "Item5",        "Item6",        "Item7",     "Item8",      "Item9",        "Item10"};
 
 TEST_P(CardPagesTest, TheCardShowsTheFocusedRecordAndANewLayoutAtOnce) {
   const QString a = customer(S("张三")).field("COName", S("远山公司")).field("COTel", "010-1234").insert();
@@ -543,7 +542,8 @@ TEST_P(CardPagesTest, WithoutRight103ThePhotoCanOnlyBeViewed) {
   } cases[] = {{{103}, true}, {{101, 102}, false}};
   for (const auto& c : cases) {
     const QString module = vmtest::AddRightsGroup(db(), QStringLiteral("组%1").arg(c.categories.size()), c.categories);
-    const QString user = vmtest::UserBuilder(db()).name(QStringLiteral("员%1").arg(c.categories.size())).rightsGroup(module).insert();
+    const QString user =
+        vmtest::UserBuilder(db()).name(QStringLiteral("员%1").arg(c.categories.size())).rightsGroup(module).insert();
     loginAs(user, QStringLiteral("员"));
     window->ApplyRights();
     EXPECT_EQ(photo->photoToolsMode(), c.change ? 0 : 2);
