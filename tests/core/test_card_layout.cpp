@@ -159,7 +159,9 @@ TEST(CardLayout, NamesAreResolvedInsideCards) {
   for (const auto& c : cases) {
     QString path;
     EXPECT_EQ(ResolveCardFile(QString::fromLatin1(c.name), &path), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(QFileInfo(path).absolutePath() + '/', QFileInfo(CardsFolder() + "x").absolutePath() + '/');
+    if (c.ok) {
+      EXPECT_EQ(QFileInfo(path).absolutePath() + '/', QFileInfo(CardsFolder() + "x").absolutePath() + '/');
+    }
   }
 }
 

@@ -68,7 +68,9 @@ TEST(CardColours, PlainAndSystemCodes) {
                {-16777201, QGuiApplication::palette().color(QPalette::Active, QPalette::Button)}};
   for (const auto& c : cases) {
     EXPECT_EQ(ColorFromTColor(c.code), c.expected) << c.code;
-    if (c.code >= 0) EXPECT_EQ(TColorFromColor(ColorFromTColor(c.code)), c.code);
+    if (c.code >= 0) {
+      EXPECT_EQ(TColorFromColor(ColorFromTColor(c.code)), c.code);
+    }
   }
 }
 

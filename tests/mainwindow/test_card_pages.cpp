@@ -122,7 +122,9 @@ TEST_F(CardWidgetTest, AMissingLayoutPlacesTheDefaultTable) {
     EXPECT_EQ(head->isVisibleTo(&page), !d.head.isEmpty());
     EXPECT_TRUE(data->isVisibleTo(&page));
     const int headWidth = d.head.isEmpty() ? 0 : head->fontMetrics().horizontalAdvance(d.head);
-    if (!d.head.isEmpty()) EXPECT_GT(headWidth, 0);
+    if (!d.head.isEmpty()) {
+      EXPECT_GT(headWidth, 0);
+    }
     EXPECT_EQ(data->pos(), QPoint(d.x + headWidth, d.y - 2));
     EXPECT_EQ(data->font(), head->font());
     EXPECT_EQ(head->font().pixelSize(), 12);
