@@ -88,7 +88,7 @@ PhotoPanel::PhotoPanel(FieldBinder* binder, QWidget* parent) : QWidget(parent), 
   imgPhoto = new QLabel(frame);
   imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
   imgPhoto->setScaledContents(true);
-  imgPhoto->setMinimumSize(120, 150);
+  imgPhoto->setMinimumSize(40, 40);  // the editor area may be low
   imgPhoto->installEventFilter(this);
   inner->addWidget(imgPhoto);
   layout->addWidget(frame, 1);
