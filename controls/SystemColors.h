@@ -17,4 +17,9 @@ QColor BtnText();
 QColor ScrollBar();
 QColor InfoBk();  // tool-tip background
 
+// A colour by its system index (the low byte of a stored negative colour
+// code: 5 window, 8 window text, 15 button face, …); window text for an
+// index without a colour here.
+QColor SystemColor(int index);
+
 }  // namespace vm::syscolor

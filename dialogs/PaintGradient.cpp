@@ -1,5 +1,7 @@
 #include "dialogs/PaintGradient.h"
 
+#include "controls/SystemColors.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -7,7 +9,12 @@
 
 namespace vm {
 
-QColor ColorFromTColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+QColor ColorFromTColor(TColor color) {
+  if (color < 0) return syscolor::SystemColor(color & 0xFF);
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+TColor TColorFromColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
 
 int MulDiv(int a, int b, int c) {
   const long long product = static_cast<long long>(a) * b;

@@ -12,8 +12,11 @@ namespace vm {
 
 using TColor = int;
 
-// Red in the low byte, then green, then blue.
+// Red in the low byte, then green, then blue; a negative value is a
+// system colour whose index is the low byte (-16777208: window text).
 QColor ColorFromTColor(TColor color);
+// The plain colour value of a colour (red in the low byte).
+TColor TColorFromColor(const QColor& color);
 
 // Fills 0,0 to rect's right and bottom of canvas with 256 bands from
 // fromColor to toColor: style 0 runs left to right, style 1 top to bottom.

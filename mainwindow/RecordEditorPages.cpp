@@ -11,9 +11,12 @@
 #include "core/ViewQuery.h"
 #include "dialogs/DictionaryCombos.h"
 #include "mainwindow/AttachmentPage.h"
+#include "mainwindow/CardPage.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/ContactPage.h"
 #include "mainwindow/CustomerNumberPanel.h"
+#include "mainwindow/DetailsPage.h"
+#include "mainwindow/PhotoPanel.h"
 #include "mainwindow/RecordColors.h"
 #include "mainwindow/Umain.h"
 #include "platform/ui/FieldBinder.h"
@@ -227,6 +230,7 @@ void RecordEditor::buildRecordPages() {
 void RecordEditor::refreshRecordPages() {
   FContactPage->RefreshContactList();
   FAttachmentPage->RefreshAttachmentList(CurrentClientID);
+  static_cast<DetailsPage*>(TabSheetDetail)->refresh();
 }
 
 void RecordEditor::buildPages() {
@@ -239,8 +243,10 @@ void RecordEditor::buildPages() {
   PnlFastInput = new QWidget;
   PnlFastInput->setObjectName(QStringLiteral("PnlFastInput"));
   TabSheetFastInput = scrolled(PnlFastInput, QStringLiteral("TabSheetFastInput"), false);
-  TabSheetCard = placeholderPage(QStringLiteral("TabSheetCard"), QStringLiteral("名片模式"));
-  TabSheetDetail = placeholderPage(QStringLiteral("TabSheetDetail"), QStringLiteral("细节显示"));
+  TabSheetNormal = WithPhotoPanel(TabSheetNormal, new PhotoPanel(m_binder));
+  TabSheetCard = new CardPage(m_binder);
+  TabSheetDetail =
+      new DetailsPage(m_binder->dataset(), [this, pages] { return pages->currentWidget() == TabSheetDetail; });
   buildRecordPages();
   pages->addTab(TabSheetNormal, QStringLiteral("常用信息"));
   pages->addTab(TabSheetPerson, QStringLiteral("个人信息"));

@@ -18,6 +18,7 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
+#include "mainwindow/PhotoPanel.h"
 #include "mainwindow/RecordEditor.h"
 #include "mainwindow/ShellView.h"
 #include "mainwindow/UpdateCheck.h"
@@ -159,6 +160,8 @@ void TFmain::ApplyRights() {
   actGClearTextColor->setEnabled(mayDelete);
   FGridRowDeleteAllowed = CheckRight(CurrentRightModule, 104, false);
   FContactRowDeleteAllowed = CheckRight(CurrentRightModule, 114, false);
+  if (auto* photo = findChild<PhotoPanel*>())
+    photo->SetPhotoToolsMode(CheckRight(CurrentRightModule, 103, false) ? 0 : 2);
 }
 
 void TFmain::InitMainWindow() {
@@ -166,6 +169,7 @@ void TFmain::InitMainWindow() {
   FSelectedIDs.clear();
   LocalizeGridStrings();
   LoadSettings();
+  LoadCardLayout();
   CurrentOrderBy = BuildOrderBy(FSortTerms);
   // The drop-down lists start from the shipped dictionary once.
   try {

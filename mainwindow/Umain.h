@@ -227,6 +227,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* BXItemAbout;           // 关于...
   QAction* BXItemAboutTray;       // the tray's 关于 远川通讯录(&A)...
   QAction* NCheckPY;              // 检查首字拼音
+  QAction* NCardSet;              // 高级设置: the card designer, on the card's menu
   QAction* BXItemAdvSeach;        // 高级组合查询: the grid's filter builder
   QAction* BXItemDateSeach;       // 日期查询: the search by date, on top
   QAction* BXItemOption;          // 选项 (F7), tool button 选项 (right 15)

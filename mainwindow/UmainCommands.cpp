@@ -19,8 +19,10 @@
 #include "dialogs/Uinfo.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uset.h"
+#include "dialogs/UsetCard.h"
 #include "dialogs/Uxinput.h"
 #include "dialogs/Uxoutput.h"
+#include "mainwindow/CardPage.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/DataTools.h"
 #include "mainwindow/RecordEditor.h"
@@ -87,6 +89,8 @@ void TFmain::registerForms() {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFinfo(*DM->ADOCM, DM->QryViewClient, owner);
   });
+  RegisterFormClass(TFsetCard::staticMetaObject,
+                    [](QWidget* owner) -> QWidget* { return Fmain ? new TFsetCard(*Fmain, owner) : nullptr; });
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
   RegisterFormClass<TAboutBox>();
@@ -167,6 +171,11 @@ void TFmain::buildCommands() {
       addCommand("BXItemAboutTray", QStringLiteral("关于 远川通讯录(&A)..."), {}, CommandGate::none(), about);
   pmMin->insertAction(bxtmExitTray, BXItemAboutTray);
   pmMin->insertSeparator(bxtmExitTray);
+
+  // The card page's menu.
+  NCardSet =
+      addCommand("NCardSet", QStringLiteral("高级设置"), {}, CommandGate::none(), modal(TFsetCard::staticMetaObject));
+  if (auto* card = findChild<CardPage*>()) card->pmRcard->addAction(NCardSet);
 
   // Tools.
   NCheckPY =

@@ -4,8 +4,10 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/PinyinFill.h"
+#include "mainwindow/CardPage.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/PhotoPanel.h"
 #include "mainwindow/RecordEditor.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -70,18 +72,19 @@ void TFmain::setEditorPageShown(EditorPage page, bool shown) {
   if (index >= 0) PageControlM->setTabVisible(index, shown);
 }
 
-// The photo panel comes with the customer's photo; until then the wish is
-// kept so the settings round-trip.
 bool TFmain::photoPanelShown() const { return m_photoPanelShown; }
-void TFmain::setPhotoPanelShown(bool shown) { m_photoPanelShown = shown; }
+void TFmain::setPhotoPanelShown(bool shown) {
+  m_photoPanelShown = shown;
+  if (auto* photo = findChild<PhotoPanel*>()) photo->setVisible(shown);
+}
 
 void TFmain::OpenClientView() { FClientView->OpenClientView(); }
 
 void TFmain::FillDictLists() { FEditor->LoadDictionaryLists(); }
 
-// The card page places its labels from the layout when it shows a record;
-// nothing is cached here that a new layout would leave stale.
-void TFmain::LoadCardLayout() {}
+void TFmain::LoadCardLayout() {
+  if (auto* card = findChild<CardPage*>()) card->LoadCardLayout(FCardStyle);
+}
 
 void TFmain::BuildViewSql(Dataset* query, const QString& keyword) { FClientView->BuildViewSql(query, keyword); }
 

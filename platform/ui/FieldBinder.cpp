@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -112,6 +113,8 @@ void FieldBinder::bind(QSpinBox* editor, const QString& field) {
   connect(editor, &QSpinBox::valueChanged, this, [this, editor](int value) { write(editor, value); });
 }
 
+void FieldBinder::bind(QLabel* label, const QString& field) { add(label, field, Kind::Label); }
+
 bool FieldBinder::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->property(kReadOnlyProperty).toBool()) return false;
   switch (event->type()) {
@@ -188,6 +191,8 @@ void FieldBinder::applyReadOnly(const Binding& b) {
     case Kind::Spin:
       static_cast<QAbstractSpinBox*>(b.widget.data())->setReadOnly(ro);
       break;
+    case Kind::Label:
+      break;
     case Kind::Combo:
     case Kind::Color:
     case Kind::Check:
@@ -248,6 +253,12 @@ void FieldBinder::show(const Binding& b) {
     case Kind::Spin: {
       auto* e = static_cast<QSpinBox*>(b.widget.data());
       e->setValue(value.isNull() ? e->minimum() : value.toInt());
+      break;
+    }
+    case Kind::Label: {
+      auto* e = static_cast<QLabel*>(b.widget.data());
+      e->setText(text);
+      e->adjustSize();
       break;
     }
   }

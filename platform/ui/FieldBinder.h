@@ -21,6 +21,7 @@ class QCheckBox;
 class QIcon;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -44,6 +45,8 @@ class FieldBinder : public QObject {
   void bind(QCheckBox* editor, const QString& field);  // a 0/1 flag
   void bind(QDateEdit* editor, const QString& field);
   void bind(QSpinBox* editor, const QString& field);
+  // A read-only label showing the field's text, sized to it.
+  void bind(QLabel* label, const QString& field);
   // A colour drop-down: each item's data is a colour value, stored as an
   // integer (an unknown value shows no item).
   void bindColor(QComboBox* editor, const QString& field);
@@ -77,7 +80,7 @@ class FieldBinder : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Kind { Line, PlainText, RichText, Combo, Check, Date, Spin, Color };
+  enum class Kind { Line, PlainText, RichText, Combo, Check, Date, Spin, Color, Label };
   struct Binding {
     QPointer<QWidget> widget;
     QString field;
