@@ -18,6 +18,7 @@
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowIcon.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/RemindGlyph.h"
 #include "platform/AppPaths.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
@@ -141,6 +142,8 @@ void TFmain::FormShow() {
   FGroupTree->actStDown->setEnabled(mayMoveGroups);
   TrayIcon->setIcon(windowIcon());
   if (trayAvailable()) TrayIcon->show();
+  FRemindGlyph->Start();
+  FRemindGlyph->StartContactTimer();
 }
 
 void TFmain::ApplyRights() {

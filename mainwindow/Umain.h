@@ -34,6 +34,7 @@ class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
 class RecordEditor;
+class RemindGlyph;
 class TSplitter;
 struct rCatalogData;
 
@@ -218,6 +219,13 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* NCheckPY;              // 检查首字拼音
   QAction* BXItemAdvSeach;        // 高级组合查询: the grid's filter builder
   QAction* BXItemDateSeach;       // 日期查询: the search by date, on top
+  QAction* BXItemViewTask;        // 显示提醒窗口 (Shift+F5)
+  QAction* BXItemToolCal;         // 万年历 (F10)
+  QAction* TBXItem12;             // 所有阳历提醒有效 (right 13)
+  QAction* TBXItem11;             // 所有阳历提醒无效
+  QAction* TBXItem13;             // 所有农历提醒有效
+  QAction* TBXItem14;             // 所有农历提醒无效
+  RemindGlyph* FRemindGlyph;      // reminder glyph of RzSBar and its timers
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

@@ -10,6 +10,7 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/RemindGlyph.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 #include "platform/ui/MessageBox.h"
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
@@ -281,6 +283,8 @@ void TFmain::buildStatusBar() {
   RzSBar->addPermanentWidget(RzPS);
   RzSBar->addPermanentWidget(RzClock);
   RzSBar->addPermanentWidget(RzDBState);
+  FRemindGlyph = new RemindGlyph(RzSBar, this);
+  RzSBar->addPermanentWidget(FRemindGlyph->RzGlyph);
 
   m_clockTimer = new QTimer(this);
   m_clockTimer->setInterval(1000);
