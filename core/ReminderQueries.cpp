@@ -1,10 +1,12 @@
 #include "core/ReminderQueries.h"
 
+#include "core/GroupWrite.h"
 #include "core/LunarBirthday.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -145,7 +147,46 @@ QString LunarBirthdayRemindSql(const Session& session) {
 
 int MarkLunarBirthdays(Database& conn, int days, const QDate& today) {
   conn.execute(QStringLiteral("UPDATE CLIENTMAIN SET IsCnday = 0 WHERE IsCnday <> 0"));
-  return UpdateLunarBirthdayReminders(conn, clampDays(days), today);
+  // The lunar month and day of each day of the window, and the records
+  // whose lunar birthday is one of them, grouped by the days left; the
+  // marks then go in one statement per day and chunk of keys, not one per
+  // record.
+  QHash<QString, int> window;
+  for (int k = clampDays(days); k >= 0; --k) window.insert(LunarDateText(today.addDays(k)), k);
+  window.remove(QString());
+  QMap<int, QStringList> dueByDays;
+  QStringList due;
+  {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT CnBirthday, ClientID FROM CLIENTINFO WHERE (IsRmCnBday <> 0)"));
+    while (q.next()) {
+      const auto it = window.constFind(LunarBirthdayKey(q.text(QStringLiteral("CnBirthday"))));
+      if (it == window.constEnd()) continue;
+      const QString id = q.text(QStringLiteral("ClientID"));
+      dueByDays[*it] << id;
+      due << id;
+    }
+  }
+  // Records without a CLIENTMAIN row get one.
+  QSet<QString> missing(due.cbegin(), due.cend());
+  for (const QStringList& chunk : KeyChunks(due)) {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT CMID FROM CLIENTMAIN WHERE CMID IN (%1)").arg(Placeholders(chunk.size())),
+           QVariantList(chunk.cbegin(), chunk.cend()));
+    while (q.next()) missing.remove(q.text(QStringLiteral("CMID")));
+  }
+  for (const QString& id : std::as_const(missing))
+    conn.execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID, IsCnday, FaceIndex) VALUES (?, 0, 0)"), {id});
+  for (auto it = dueByDays.cbegin(); it != dueByDays.cend(); ++it) {
+    for (const QStringList& chunk : KeyChunks(it.value())) {
+      QVariantList params{it.key()};
+      for (const QString& id : chunk) params << id;
+      conn.execute(QStringLiteral("UPDATE CLIENTMAIN SET IsCnday = 1, FaceIndex = ? WHERE CMID IN (%1)")
+                       .arg(Placeholders(chunk.size())),
+                   params);
+    }
+  }
+  return int(due.size());
 }
 
 int CountDueBirthdays(Database& conn, int days, const QDate& today, const Session& session) {

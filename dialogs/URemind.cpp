@@ -143,7 +143,7 @@ QColor TFRemind::SkyBlue() { return QColor(0xA6, 0xCA, 0xF0); }
 TFRemind::TFRemind(MainWindowServices& main, QWidget* parent) : TFbase(parent), m_main(main) {
   setObjectName(QStringLiteral("FRemind"));
   setWindowTitle(QStringLiteral("提醒窗口"));
-  resize(760, 420);
+  resize(840, 420);
 
   pnl_Cale = new QWidget(this);
   pnl_Cale->setObjectName(QStringLiteral("pnl_Cale"));
@@ -151,8 +151,10 @@ TFRemind::TFRemind(MainWindowServices& main, QWidget* parent) : TFbase(parent), 
   ChnCalendar1->setObjectName(QStringLiteral("ChnCalendar1"));
   auto* caleLayout = new QVBoxLayout(pnl_Cale);
   caleLayout->setContentsMargins(0, 0, 0, 0);
-  caleLayout->addWidget(ChnCalendar1);
-  pnl_Cale->setFixedWidth(260);
+  caleLayout->addWidget(ChnCalendar1, 0, Qt::AlignTop);
+  // The month view is laid out at its designed size.
+  ChnCalendar1->setFixedSize(ChnCalendar1->size());
+  pnl_Cale->setFixedWidth(ChnCalendar1->width());
 
   TabBar = new RemindTabBar;
   PageCtl_Remind = new RemindTabs(TabBar, this);

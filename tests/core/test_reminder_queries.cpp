@@ -216,15 +216,20 @@ TEST_P(ReminderQueriesTest, LunarBirthdaysMarkedAfresh) {
   lunar(QStringLiteral("IN3"), 3);
   lunar(QStringLiteral("FAR"), 20);
   lunar(QStringLiteral("OFF"), 1, 0);
-  // A mark left from an earlier day is cleared.
+  lunar(QStringLiteral("NOMAIN"), 5);
+  // A mark left from an earlier day is cleared; a record without its main
+  // row gets one.
   db().execute(QStringLiteral("UPDATE CLIENTMAIN SET IsCnday = 1, FaceIndex = 0 WHERE CMID = 'FAR'"));
+  db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = 'NOMAIN'"));
 
-  EXPECT_EQ(CountDueLunarBirthdays(db(), 7, today, viewer()), 1);
+  EXPECT_EQ(CountDueLunarBirthdays(db(), 7, today, viewer()), 2);
   const auto listed = rows(db(), LunarBirthdayRemindSql(viewer()), QStringLiteral("ClientID"), QStringLiteral("Tday"));
-  EXPECT_EQ(listed.keys(), QStringList{QStringLiteral("IN3")});
+  EXPECT_EQ(listed.keys(), (QStringList{"IN3", "NOMAIN"}));
   EXPECT_EQ(listed.value(QStringLiteral("IN3")).toInt(), 3);
+  EXPECT_EQ(listed.value(QStringLiteral("NOMAIN")).toInt(), 5);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN WHERE CMID = 'NOMAIN'")).toInt(), 1);
 
-  EXPECT_EQ(CountDueLunarBirthdays(db(), 50, today, viewer()), 2);
+  EXPECT_EQ(CountDueLunarBirthdays(db(), 50, today, viewer()), 3);
 }
 
 // --------------------------------------------------------------- visibility

@@ -13,6 +13,7 @@
 #include "dialogs/URemind.h"
 #include "mainwindow/RemindGlyph.h"
 #include "mainwindow/ReminderSwitches.h"
+#include "platform/Clock.h"
 #include "platform/Query.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -297,13 +299,45 @@ class RemindMainWindowTest : public vmtest::MainWindowFixture {};
 
 TEST_P(RemindMainWindowTest, GlyphAndCommandsSitOnTheWindow) {
   MessageBoxHook boxes;
-  ProgramOptions.IsRemind = false;
+  // The window reads its options from Config.ini at its first showing.
+  {
+    QFile config(AppFolder + QStringLiteral("Config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[Others]\r\nIsRemind=0\r\nIsWav=0\r\n");
+  }
+  const QDate today = Clock::currentDate();
+  CustomerBuilder(db())
+      .owner(adminId)
+      .field(QStringLiteral("Birthday"), QDate(1992, today.month(), today.day()))
+      .field(QStringLiteral("IsRmBday"), 1)
+      .insert();
   showWindow();
   FakeRemindWindow remindWindow;  // after the window registered the real one
   auto* glyphButton = window->RzSBar->findChild<QToolButton*>(QStringLiteral("RzGlyph"));
   ASSERT_NE(glyphButton, nullptr);
-  EXPECT_TRUE(window->FRemindGlyph->Timer_Remind->isActive());
-  EXPECT_TRUE(window->FRemindGlyph->TimerRe->isActive());
+  RemindGlyph* glyph = window->FRemindGlyph;
+  // Armed at the first showing; its first count (now, unless the showing
+  // took long enough for the timer) finds the logged-in user's birthday.
+  EXPECT_TRUE(glyph->Timer_Remind->isActive());
+  EXPECT_TRUE(glyph->TimerRe->isActive());
+  if (!glyph->FRemindCounted) glyph->Timer_RemindTimer();
+  if (glyph->image() != RemindGlyph::ImageReminders) glyph->Timer_RemindTimer();
+  glyph->Timer_Remind->stop();  // hold the glyph still for the look below
+  EXPECT_TRUE(glyph->FHasReminders);
+  EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
+  EXPECT_TRUE(glyphButton->toolTip().startsWith(QStringLiteral("生  日提醒:  1 条\n")))
+      << glyphButton->toolTip().toStdString();
+
+  if (const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    QDir().mkpath(dir);
+    QToolTip::showText(glyphButton->mapToGlobal(QPoint(4, -60)), glyphButton->toolTip(), glyphButton);
+    QTest::qWait(300);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible())
+        EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("remind-hint.png"))));
+    EXPECT_TRUE(window->RzSBar->grab().save(QDir(dir).filePath(QStringLiteral("remind-statusbar.png"))));
+    QToolTip::hideText();
+  }
 
   EXPECT_EQ(window->BXItemViewTask->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
   EXPECT_EQ(window->BXItemToolCal->shortcut(), QKeySequence(Qt::Key_F10));
@@ -317,22 +351,10 @@ TEST_P(RemindMainWindowTest, GlyphAndCommandsSitOnTheWindow) {
 
   window->BXItemToolCal->trigger();  // the flags stay
   EXPECT_EQ(remindWindow.made, 1);
-  EXPECT_FALSE(window->FRemindGlyph->FRemindViewed);
+  EXPECT_FALSE(glyph->FRemindViewed);
   window->BXItemViewTask->trigger();
   EXPECT_EQ(remindWindow.made, 2);
-  EXPECT_TRUE(window->FRemindGlyph->FRemindViewed);
-
-  if (const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-    QDir().mkpath(dir);
-    window->FRemindGlyph->RzGlyph->setToolTip(RemindGlyph::HintText(ReminderCounts{3, 1, 2, 4}));
-    QToolTip::showText(glyphButton->mapToGlobal(QPoint(4, -60)), glyphButton->toolTip(), glyphButton);
-    QTest::qWait(300);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->inherits("QTipLabel") && w->isVisible())
-        EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("remind-hint.png"))));
-    EXPECT_TRUE(window->RzSBar->grab().save(QDir(dir).filePath(QStringLiteral("remind-statusbar.png"))));
-    QToolTip::hideText();
-  }
+  EXPECT_TRUE(glyph->FRemindViewed);
 
   // The administrator holds every right: the switch goes through.
   window->TBXItem11->trigger();
