@@ -20,6 +20,7 @@
 #include "mainwindow/MainWindowIcon.h"
 #include "mainwindow/PhotoPanel.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/RemindGlyph.h"
 #include "mainwindow/ShellView.h"
 #include "mainwindow/UpdateCheck.h"
 #include "platform/AppPaths.h"
@@ -150,6 +151,8 @@ void TFmain::FormShow() {
   if (trayAvailable()) TrayIcon->show();
   FUpdateCheck->setServer(ReadUpdateServer(IniFile(ConfigFilePath(settingsFolder()))));
   FUpdateCheck->Arm();
+  FRemindGlyph->Start();
+  FRemindGlyph->StartContactTimer();
 }
 
 void TFmain::ApplyRights() {

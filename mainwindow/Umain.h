@@ -35,6 +35,7 @@ class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
 class RecordEditor;
+class RemindGlyph;
 class ShellView;
 class TSplitter;
 class TUpdateCheck;
@@ -233,6 +234,13 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* BXItemOption;          // 选项 (F7), tool button 选项 (right 15)
   QAction* BXItemFindOption;      // 查找参数设置: the options on 查找设置 (right 15)
   QAction* BXItemFConfig;         // the tray's 选项(&P)... (right 15)
+  QAction* BXItemViewTask;        // 显示提醒窗口 (Shift+F5)
+  QAction* BXItemToolCal;         // 万年历 (F10)
+  QAction* TBXItem12;             // 所有阳历提醒有效 (right 13)
+  QAction* TBXItem11;             // 所有阳历提醒无效
+  QAction* TBXItem13;             // 所有农历提醒有效
+  QAction* TBXItem14;             // 所有农历提醒无效
+  RemindGlyph* FRemindGlyph;      // reminder glyph of RzSBar and its timers
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

@@ -11,6 +11,7 @@
 #include "dialogs/UChangePword.h"
 #include "dialogs/UEmployee.h"
 #include "dialogs/ULog.h"
+#include "dialogs/URemind.h"
 #include "dialogs/URepair.h"
 #include "dialogs/URight.h"
 #include "dialogs/USOrder.h"
@@ -26,6 +27,8 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/DataTools.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/RemindGlyph.h"
+#include "mainwindow/ReminderSwitches.h"
 #include "sms/ui/Usms.h"
 
 #include <QAction>
@@ -98,6 +101,8 @@ void TFmain::registerForms() {
     if (!DM || !DM->ADOCM) return nullptr;
     return new TFRepair(*DM->ADOCM, owner);
   });
+  RegisterFormClass(TFRemind::staticMetaObject,
+                    [](QWidget* owner) -> QWidget* { return Fmain ? new TFRemind(*Fmain, owner) : nullptr; });
 }
 
 void TFmain::buildCommands() {
@@ -161,6 +166,9 @@ void TFmain::buildCommands() {
                        modal(TFLog::staticMetaObject));
   mnuView->addSeparator();
   mnuView->addAction(bxtmLog);
+  BXItemViewTask = addCommand("BXItemViewTask", QStringLiteral("显示提醒窗口"), QKeySequence(Qt::SHIFT | Qt::Key_F5),
+                              CommandGate::none(), [this] { FRemindGlyph->RzGlyphClick(); });
+  mnuView->addAction(BXItemViewTask);
 
   // Help.
   const auto about = [] { ShowFormOfClass(TAboutBox::staticMetaObject, true); };
@@ -195,6 +203,25 @@ void TFmain::buildCommands() {
   mnuTool->addAction(TBXItem10);
   mnuTool->addSeparator();
   mnuTool->addAction(BXItemToolRepair);
+  BXItemToolCal = addCommand("BXItemToolCal", QStringLiteral("万年历"), QKeySequence(Qt::Key_F10), CommandGate::none(),
+                             [] { RemindGlyph::NCalenderviewClick(); });
+  const auto reminderSwitch = [this](ReminderSwitch which, bool on) {
+    return [this, which, on] { SwitchAllBirthdayReminders(which, on, this); };
+  };
+  // The switches check right 13 themselves (SwitchAllBirthdayReminders).
+  TBXItem12 = addCommand("TBXItem12", QStringLiteral("所有阳历提醒有效"), {}, CommandGate::none(),
+                         reminderSwitch(ReminderSwitch::Solar, true));
+  TBXItem11 = addCommand("TBXItem11", QStringLiteral("所有阳历提醒无效"), {}, CommandGate::none(),
+                         reminderSwitch(ReminderSwitch::Solar, false));
+  TBXItem13 = addCommand("TBXItem13", QStringLiteral("所有农历提醒有效"), {}, CommandGate::none(),
+                         reminderSwitch(ReminderSwitch::Lunar, true));
+  TBXItem14 = addCommand("TBXItem14", QStringLiteral("所有农历提醒无效"), {}, CommandGate::none(),
+                         reminderSwitch(ReminderSwitch::Lunar, false));
+  mnuTool->addSeparator();
+  mnuTool->addAction(BXItemToolCal);
+  QMenu* birthdaySwitches = mnuTool->addMenu(QStringLiteral("生日提醒操作"));
+  birthdaySwitches->setObjectName(QStringLiteral("TBXSubmenuItem3"));
+  birthdaySwitches->addActions({TBXItem12, TBXItem11, TBXItem13, TBXItem14});
 
   // Edit: the initials of the record being edited (the editor checks its mode).
   mnuEdit->addSeparator();

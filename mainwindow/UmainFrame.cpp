@@ -10,6 +10,7 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/RemindGlyph.h"
 #include "mainwindow/ShellTools.h"
 #include "mainwindow/ShellView.h"
 #include "mainwindow/UpdateCheck.h"
@@ -34,6 +35,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
@@ -280,6 +282,8 @@ void TFmain::buildStatusBar() {
   RzSBar->addPermanentWidget(RzPS);
   RzSBar->addPermanentWidget(RzClock);
   RzSBar->addPermanentWidget(RzDBState);
+  FRemindGlyph = new RemindGlyph(RzSBar, this);
+  RzSBar->addPermanentWidget(FRemindGlyph->RzGlyph);
 
   FUpdateCheck = new TUpdateCheck(this);
 

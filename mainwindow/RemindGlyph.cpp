@@ -1,0 +1,195 @@
+#include "mainwindow/RemindGlyph.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/ProgramOptions.h"
+#include "dialogs/FormOpening.h"
+#include "dialogs/URemind.h"
+#include "platform/Clock.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Sound.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vm {
+
+namespace {
+
+constexpr int kFirstCountMs = 1500;
+constexpr int kBlinkMs = 700;
+constexpr int kContactCheckMs = 30000;
+
+// Image 0, something is due: a bell on amber; image 1, nothing: a grey dot.
+QIcon glyphIcon(bool due) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (due) {
+    p.setPen(QColor(150, 90, 0));
+    p.setBrush(QColor(255, 190, 30));
+    QPainterPath bell;
+    bell.moveTo(3, 12);
+    bell.cubicTo(4.5, 10, 4, 3, 8, 2.5);
+    bell.cubicTo(12, 3, 11.5, 10, 13, 12);
+    bell.closeSubpath();
+    p.drawPath(bell);
+    p.drawEllipse(QPointF(8, 13.5), 1.5, 1.5);
+  } else {
+    p.setPen(QColor(140, 140, 140));
+    p.setBrush(QColor(210, 210, 210));
+    p.drawEllipse(QPointF(8, 8), 5, 5);
+  }
+  return QIcon(pm);
+}
+
+}  // namespace
+
+RemindGlyph::RemindGlyph(QWidget* statusParent, QObject* parent) : QObject(parent) {
+  m_icons[ImageReminders] = glyphIcon(true);
+  m_icons[ImageNone] = glyphIcon(false);
+  RzGlyph = new QToolButton(statusParent);
+  RzGlyph->setObjectName(QStringLiteral("RzGlyph"));
+  RzGlyph->setAutoRaise(true);
+  RzGlyph->setToolTip(QStringLiteral("显示提醒"));
+  RzGlyph->setIconSize(QSize(16, 16));
+  connect(RzGlyph, &QToolButton::clicked, this, &RemindGlyph::RzGlyphClick);
+  setImage(ImageNone);
+
+  Timer_Remind = new QTimer(this);
+  Timer_Remind->setObjectName(QStringLiteral("Timer_Remind"));
+  Timer_Remind->setInterval(kFirstCountMs);
+  connect(Timer_Remind, &QTimer::timeout, this, &RemindGlyph::Timer_RemindTimer);
+  TimerRe = new QTimer(this);
+  TimerRe->setObjectName(QStringLiteral("TimerRe"));
+  TimerRe->setInterval(kContactCheckMs);
+  connect(TimerRe, &QTimer::timeout, this, &RemindGlyph::TimerReTimer);
+}
+
+RemindGlyph::~RemindGlyph() = default;
+
+void RemindGlyph::setIntervals(int firstMs, int blinkMs, int contactMs) {
+  Timer_Remind->setInterval(firstMs);
+  m_blinkMs = blinkMs;
+  TimerRe->setInterval(contactMs);
+}
+
+void RemindGlyph::setImage(int image) {
+  m_image = image;
+  RzGlyph->setIcon(m_icons[image]);
+}
+
+void RemindGlyph::Start() {
+  FRemindCounted = false;
+  FRemindViewed = false;
+  FHasReminders = false;
+  m_counts = {};
+  Timer_Remind->start();
+}
+
+void RemindGlyph::StartContactTimer() { TimerRe->start(); }
+
+ReminderCounts RemindGlyph::countReminders(Database& conn) {
+  const int days = ProgramOptions.BirthdayRemindDays;
+  const QDate today = Clock::currentDate();
+  ReminderCounts c;
+  try {
+    c.birthdays = CountDueBirthdays(conn, days, today, CurrentSession);
+    c.anniversaries = CountDueAnniversaries(conn, days, today, CurrentSession);
+    c.contacts = CountDueContacts(conn, days, today, CurrentSession);
+    if (ProgramOptions.cnBirthdayRemind) c.lunarBirthdays = CountDueLunarBirthdays(conn, days, today, CurrentSession);
+  } catch (const DbError& e) {
+    Timer_Remind->stop();
+    ShowMessageBox(e.message() + QStringLiteral("\r\n") +
+                       QStringLiteral("可能是数据库中某条记录的生日或纪念日日期不正确,请检查并修改!\r\n错误代码 301 "),
+                   QString());
+  }
+  return c;
+}
+
+QString RemindGlyph::HintText(const ReminderCounts& c) {
+  if (c.total() <= 0) return QStringLiteral("没有任何提醒内容!");
+  // One line each; a tool tip breaks lines at "\n" only.
+  return QStringLiteral("生  日提醒:  %1 条\n阴  历提醒:  %2 条\n纪念日提醒:  %3 条\n联  系提醒:  %4 条")
+      .arg(c.birthdays)
+      .arg(c.lunarBirthdays)
+      .arg(c.anniversaries)
+      .arg(c.contacts);
+}
+
+void RemindGlyph::Timer_RemindTimer() {
+  if (!FRemindCounted) {
+    FRemindCounted = true;
+    if (DM && DM->ADOCM) m_counts = countReminders(*DM->ADOCM);
+    RzGlyph->setToolTip(HintText(m_counts));
+    if (m_counts.total() <= 0) {
+      FRemindViewed = true;
+      setImage(ImageNone);
+    } else {
+      FHasReminders = true;
+      setImage(ImageReminders);
+      PlayReminderSound();
+      if (ProgramOptions.IsRemind) RzGlyphClick();
+    }
+  }
+  if (FRemindViewed) {
+    Timer_Remind->stop();
+    setImage(FHasReminders ? ImageReminders : ImageNone);
+    return;
+  }
+  // A count that failed stopped the timer: the glyph stays as it is.
+  if (!Timer_Remind->isActive()) return;
+  Timer_Remind->setInterval(m_blinkMs);
+  setImage(m_image == ImageReminders ? ImageNone : ImageReminders);
+}
+
+void RemindGlyph::TimerReTimer() {
+  if (!DM || !DM->ADOCM) return;
+  int due = 0;
+  try {
+    due = CountDueDayContacts(*DM->ADOCM, ProgramOptions.PMinute, Clock::currentDateTime(), CurrentSession);
+  } catch (const DbError& e) {
+    TimerRe->stop();
+    ShowMessageBox(e.message(), QString());
+    return;
+  }
+  if (due <= 0) return;
+  PlayReminderSound();
+  if (ProgramOptions.IsRemind) RzGlyphClick();
+}
+
+void RemindGlyph::RzGlyphClick() {
+  FRemindViewed = true;
+  // Once counted, the blinking stops at once; before, the first tick still
+  // counts (and then stops).
+  if (FRemindCounted && Timer_Remind->isActive()) {
+    Timer_Remind->stop();
+    setImage(FHasReminders ? ImageReminders : ImageNone);
+  }
+  ShowFormOfClass(TFRemind::staticMetaObject, false);
+}
+
+void RemindGlyph::NCalenderviewClick() { ShowFormOfClass(TFRemind::staticMetaObject, false); }
+
+QString RemindGlyph::ReminderSoundPath(const QString& wavPath, const QString& programFolder) {
+  QString path = wavPath;
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (wavPath.contains(QLatin1Char(':')) || QDir::isAbsolutePath(path)) return wavPath;
+  QString folder = programFolder;
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder + path;
+}
+
+void RemindGlyph::PlayReminderSound() {
+  if (!ProgramOptions.IsWav) return;
+  const QString path = ReminderSoundPath(ProgramOptions.WavPath, AppFolder);
+  if (QFileInfo::exists(path)) PlayWaveFile(path);
+}
+
+}  // namespace vm

@@ -1,0 +1,75 @@
+#pragma once
+// The reminder glyph of the status bar and its two timers. Shortly after
+// the main window's set-up the due birthdays, lunar birthdays,
+// anniversaries and contacts are counted once; with something due the glyph
+// blinks until the reminder window is opened, and the sound plays. Every
+// 30 seconds the contacts due within the next minutes are checked, which
+// plays the sound and may open the window again.
+
+#include "core/ReminderQueries.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class QToolButton;
+
+namespace vm {
+
+class Database;
+
+class RemindGlyph : public QObject {
+  Q_OBJECT
+ public:
+  enum Image { ImageReminders = 0, ImageNone = 1 };
+
+  // The glyph is made as a child of `statusParent` (the main window puts it
+  // on its status bar).
+  explicit RemindGlyph(QWidget* statusParent, QObject* parent = nullptr);
+  ~RemindGlyph() override;
+
+  // The window's set-up: clears the flags and arms the first count.
+  void Start();
+  // The window's first showing: the contact check every 30 seconds.
+  void StartContactTimer();
+
+  void Timer_RemindTimer();
+  void TimerReTimer();
+  // The glyph's click and "显示提醒窗口": stops the blinking and opens the
+  // reminder window (an open one is brought up).
+  void RzGlyphClick();
+  // "万年历": the reminder window, the flags untouched.
+  static void NCalenderviewClick();
+
+  // The sound when IsWav is on and the file is there.
+  static void PlayReminderSound();
+  // The file WavPath names: a full path (or one with a drive colon) as it
+  // is, anything else inside the program folder.
+  static QString ReminderSoundPath(const QString& wavPath, const QString& programFolder);
+  // The glyph's hint for the counts ("没有任何提醒内容!" for none).
+  static QString HintText(const ReminderCounts& counts);
+
+  // Timer lengths: the first count, the blinking and the contact check.
+  void setIntervals(int firstMs, int blinkMs, int contactMs);
+
+  int image() const { return m_image; }
+  QToolButton* RzGlyph;
+  QTimer* Timer_Remind;
+  QTimer* TimerRe;
+  bool FRemindCounted = false;
+  bool FRemindViewed = false;
+  bool FHasReminders = false;
+  ReminderCounts counts() const { return m_counts; }
+
+ private:
+  void setImage(int image);
+  ReminderCounts countReminders(Database& conn);
+
+  QIcon m_icons[2];
+  int m_image = ImageNone;
+  int m_blinkMs = 700;
+  ReminderCounts m_counts;
+};
+
+}  // namespace vm

@@ -1,0 +1,367 @@
+// The reminder glyph and its timers on every engine against a fixed clock:
+// its states after the first count (nothing due, due with and without the
+// window opening by itself), the blinking and its end, the contact check,
+// the count failing, the sound's paths, the four switches with and without
+// their right, and the main window's commands and status bar. With
+// VOMARK_SCREENSHOT_DIR set (scripts/screenshots-remind.sh) the status bar
+// and the glyph's hint are saved there as PNGs.
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/ProgramOptions.h"
+#include "dialogs/FormOpening.h"
+#include "dialogs/URemind.h"
+#include "mainwindow/RemindGlyph.h"
+#include "mainwindow/ReminderSwitches.h"
+#include "platform/Clock.h"
+#include "platform/Query.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Sound.h"
+#include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/Builders.h"
+#include "tests/support/DataModuleScope.h"
+#include "tests/support/InstalledDatabase.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/SessionScope.h"
+#include "tests/support/TestClock.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace vm;
+using vmtest::CustomerBuilder;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 6, 10), QTime(9, 0, 30));
+
+// Counts the reminder windows asked for, without making one.
+class FakeRemindWindow {
+ public:
+  FakeRemindWindow() {
+    m_saved = RegisterFormClass(TFRemind::staticMetaObject, [this](QWidget*) -> QWidget* {
+      ++made;
+      return nullptr;
+    });
+  }
+  ~FakeRemindWindow() { RegisterFormClass(TFRemind::staticMetaObject, m_saved); }
+  int made = 0;
+
+ private:
+  FormFactory m_saved;
+};
+
+class RemindGlyphTest : public vmtest::InstalledEngineTest {
+ protected:
+  void SetUp() override {
+    InstalledEngineTest::SetUp();
+    m_dm = std::make_unique<vmtest::DataModuleScope>(db());
+    m_session = std::make_unique<vmtest::SessionScope>(vmtest::ViewerSession(5, QStringLiteral(" (UserID = 'U1') ")));
+    m_savedOptions = ProgramOptions;
+    ProgramOptions = ProgramOptionsRecord{};
+    ProgramOptions.IsRemind = false;
+    ProgramOptions.WavPath = QStringLiteral("sound\\remind.wav");
+    folder.write(QStringLiteral("sound/remind.wav"), "RIFF");
+    glyph = std::make_unique<RemindGlyph>(&statusBar);
+  }
+  void TearDown() override {
+    glyph.reset();
+    ProgramOptions = m_savedOptions;
+    m_session.reset();
+    m_dm.reset();
+    InstalledEngineTest::TearDown();
+  }
+  void birthdayIn(int days, int range = 0) {
+    CustomerBuilder(db())
+        .owner(QStringLiteral("U1"))
+        .range(range)
+        .field(QStringLiteral("Birthday"), QDate(1980, 6, 10 + days))
+        .field(QStringLiteral("IsRmBday"), 1)
+        .insert();
+  }
+  void contactAt(const QDateTime& next, int dismissed = 0) {
+    const QString client = CustomerBuilder(db()).owner(QStringLiteral("U1")).insert();
+    db().execute(
+        QStringLiteral("INSERT INTO CONTACT(ContactID, ClientID, NextContactDate, IsRemindOver) VALUES(?, ?, ?, ?)"),
+        {NewGuidText(), client, next, dismissed});
+  }
+  QString playedSound() const { return folder.path() + QStringLiteral("sound/remind.wav"); }
+
+  vmtest::TestClock clock{kNow};
+  vmtest::TempProgramFolder folder;
+  QWidget statusBar;
+  MessageBoxHook boxes;
+  SoundHook sounds;
+  FakeRemindWindow remindWindow;
+  std::unique_ptr<RemindGlyph> glyph;
+
+ private:
+  std::unique_ptr<vmtest::DataModuleScope> m_dm;
+  std::unique_ptr<vmtest::SessionScope> m_session;
+  ProgramOptionsRecord m_savedOptions;
+};
+
+TEST_P(RemindGlyphTest, NothingDueNeverBlinks) {
+  birthdayIn(1, 5);  // above the user's level
+  glyph->Start();
+  EXPECT_TRUE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->Timer_Remind->interval(), 1500);
+  glyph->Timer_RemindTimer();
+  EXPECT_FALSE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->image(), RemindGlyph::ImageNone);
+  EXPECT_EQ(glyph->RzGlyph->toolTip(), QStringLiteral("没有任何提醒内容!"));
+  EXPECT_TRUE(glyph->FRemindViewed);
+  EXPECT_FALSE(glyph->FHasReminders);
+  EXPECT_TRUE(sounds.played().isEmpty());
+  EXPECT_EQ(remindWindow.made, 0);
+}
+
+TEST_P(RemindGlyphTest, DueBlinksUntilClicked) {
+  birthdayIn(0);
+  birthdayIn(7);
+  contactAt(QDateTime(kNow.date().addDays(1), QTime(10, 0)));
+  glyph->Start();
+  glyph->Timer_RemindTimer();
+  EXPECT_EQ(glyph->RzGlyph->toolTip(),
+            QStringLiteral("生  日提醒:  2 条\n阴  历提醒:  0 条\n纪念日提醒:  0 条\n联  系提醒:  1 条"));
+  EXPECT_EQ(sounds.played(), QStringList{playedSound()});
+  EXPECT_TRUE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->Timer_Remind->interval(), 700);
+  const int first = glyph->image();
+  glyph->Timer_RemindTimer();
+  EXPECT_NE(glyph->image(), first);
+  glyph->Timer_RemindTimer();
+  EXPECT_EQ(glyph->image(), first);
+  EXPECT_EQ(sounds.played().size(), 1);  // counted and played once
+  EXPECT_EQ(remindWindow.made, 0);
+
+  glyph->RzGlyph->click();
+  EXPECT_EQ(remindWindow.made, 1);
+  EXPECT_FALSE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
+}
+
+TEST_P(RemindGlyphTest, DueOpensTheWindowByItselfWithIsRemind) {
+  ProgramOptions.IsRemind = true;
+  birthdayIn(3);
+  glyph->Start();
+  glyph->Timer_RemindTimer();
+  EXPECT_EQ(remindWindow.made, 1);
+  EXPECT_FALSE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
+}
+
+TEST_P(RemindGlyphTest, BlinksThroughItsTimer) {
+  birthdayIn(2);
+  glyph->setIntervals(0, 0, 0);
+  glyph->Start();
+  for (int i = 0; i < 100 && !glyph->FRemindCounted; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(glyph->FHasReminders);
+  QList<int> seen;
+  for (int i = 0; i < 100 && seen.size() < 3; ++i) {
+    QCoreApplication::processEvents();
+    if (seen.isEmpty() || seen.last() != glyph->image()) seen << glyph->image();
+  }
+  EXPECT_GE(seen.size(), 3);  // it toggles on every tick
+  glyph->RzGlyphClick();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
+  EXPECT_FALSE(glyph->Timer_Remind->isActive());
+}
+
+TEST_P(RemindGlyphTest, ContactCheck) {
+  struct Case {
+    const char* what;
+    QTime due;
+    int dismissed;
+    bool isRemind;
+    int sounds;
+    int windows;
+  };
+  const Case cases[] = {
+      {"nothing due", QTime(9, 5), 0, true, 0, 0},  // exactly PMinute ahead
+      {"dismissed", QTime(9, 1), 1, true, 0, 0},
+      {"due, window off", QTime(9, 4), 0, false, 1, 0},
+      {"due, window on", QTime(9, 0), 0, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("DELETE FROM CONTACT"));
+    contactAt(QDateTime(kNow.date(), c.due), c.dismissed);
+    ProgramOptions.IsRemind = c.isRemind;
+    const int soundsBefore = int(sounds.played().size()), windowsBefore = remindWindow.made;
+    glyph->StartContactTimer();
+    EXPECT_EQ(glyph->TimerRe->interval(), 30000);
+    glyph->TimerReTimer();
+    EXPECT_EQ(sounds.played().size() - soundsBefore, c.sounds);
+    EXPECT_EQ(remindWindow.made - windowsBefore, c.windows);
+    EXPECT_TRUE(glyph->TimerRe->isActive());
+  }
+  EXPECT_TRUE(boxes.records().isEmpty());
+
+  db().execute(QStringLiteral("DROP TABLE CONTACT"));
+  glyph->TimerReTimer();
+  EXPECT_FALSE(glyph->TimerRe->isActive());
+  EXPECT_EQ(boxes.records().size(), 1);
+}
+
+TEST_P(RemindGlyphTest, AFailingCountSays301AndStops) {
+  birthdayIn(1);
+  db().execute(QStringLiteral("ALTER TABLE CLIENTINFO RENAME COLUMN ComDay TO ComDayOld"));
+  glyph->Start();
+  glyph->Timer_RemindTimer();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(boxes.records()[0].text.endsWith(
+      QStringLiteral("\r\n可能是数据库中某条记录的生日或纪念日日期不正确,请检查并修改!\r\n错误代码 301 ")));
+  EXPECT_FALSE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->counts().birthdays, 1);  // what was counted before the failure stays
+}
+
+TEST_P(RemindGlyphTest, SoundPaths) {
+  const QString absolute = folder.filePath(QStringLiteral("elsewhere.wav"));
+  folder.write(QStringLiteral("elsewhere.wav"), "RIFF");
+  struct Case {
+    QString wavPath;
+    bool isWav;
+    QString played;  // empty: nothing
+  };
+  const Case cases[] = {
+      {QStringLiteral("sound\\remind.wav"), true, playedSound()},
+      {absolute, true, absolute},
+      {QStringLiteral("sound\\missing.wav"), true, {}},
+      {QStringLiteral("C:\\sound\\remind.wav"), true, {}},  // a drive path is kept as it is
+      {QStringLiteral("sound\\remind.wav"), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wavPath.toStdString());
+    ProgramOptions.WavPath = c.wavPath;
+    ProgramOptions.IsWav = c.isWav;
+    const int before = int(sounds.played().size());
+    RemindGlyph::PlayReminderSound();
+    if (c.played.isEmpty())
+      EXPECT_EQ(sounds.played().size(), before);
+    else
+      EXPECT_EQ(sounds.played().value(before), c.played);
+  }
+  EXPECT_EQ(RemindGlyph::ReminderSoundPath(QStringLiteral("C:\\a.wav"), QStringLiteral("/p/")),
+            QStringLiteral("C:\\a.wav"));
+  EXPECT_EQ(RemindGlyph::ReminderSoundPath(QStringLiteral("a\\b.wav"), QStringLiteral("/p")),
+            QStringLiteral("/p/a/b.wav"));
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
+TEST_P(RemindGlyphTest, SwitchesNeedRight13) {
+  const QString seen = CustomerBuilder(db()).owner("U1").field("IsRmBday", 0).insert();
+  CustomerBuilder(db()).owner("U2").range(99).field("IsRmBday", 0).insert();
+  const auto on = [&] { return QueryScalar(db(), QStringLiteral("SELECT SUM(IsRmBday) FROM CLIENTINFO")).toInt(); };
+
+  CurrentSession.RightModule = vmtest::AddRightsGroup(db(), QStringLiteral("无权组"), {});
+  EXPECT_FALSE(SwitchAllBirthdayReminders(ReminderSwitch::Solar, true));
+  EXPECT_EQ(on(), 0);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("您无权进行此操作。"));
+
+  boxes.clear();
+  CurrentSession.RightModule = vmtest::AddRightsGroup(db(), QStringLiteral("用户组"), {13});
+  EXPECT_TRUE(SwitchAllBirthdayReminders(ReminderSwitch::Solar, true));
+  EXPECT_EQ(on(), 2);  // hidden records too
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("操作完成"));
+  EXPECT_EQ(boxes.records()[0].title, QString());
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes.records()[0].timeoutSeconds, ProgramOptions.PromptSeconds);
+
+  boxes.clear();
+  db().execute(QStringLiteral("ALTER TABLE CLIENTINFO RENAME COLUMN IsRmCnBday TO IsRmCnBdayOld"));
+  EXPECT_FALSE(SwitchAllBirthdayReminders(ReminderSwitch::Lunar, false));
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_NE(boxes.records()[0].text, QStringLiteral("操作完成"));
+  Q_UNUSED(seen);
+}
+
+VM_INSTANTIATE_ENGINE_TEST(RemindGlyphTest);
+
+// ------------------------------------------------------------ main window
+
+class RemindMainWindowTest : public vmtest::MainWindowFixture {};
+
+TEST_P(RemindMainWindowTest, GlyphAndCommandsSitOnTheWindow) {
+  MessageBoxHook boxes;
+  // The window reads its options from Config.ini at its first showing.
+  {
+    QFile config(AppFolder + QStringLiteral("Config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[Others]\r\nIsRemind=0\r\nIsWav=0\r\n");
+  }
+  const QDate today = Clock::currentDate();
+  CustomerBuilder(db())
+      .owner(adminId)
+      .field(QStringLiteral("Birthday"), QDate(1992, today.month(), today.day()))
+      .field(QStringLiteral("IsRmBday"), 1)
+      .insert();
+  showWindow();
+  FakeRemindWindow remindWindow;  // after the window registered the real one
+  auto* glyphButton = window->RzSBar->findChild<QToolButton*>(QStringLiteral("RzGlyph"));
+  ASSERT_NE(glyphButton, nullptr);
+  RemindGlyph* glyph = window->FRemindGlyph;
+  // Armed at the first showing; its first count (now, unless the showing
+  // took long enough for the timer) finds the logged-in user's birthday.
+  EXPECT_TRUE(glyph->Timer_Remind->isActive());
+  EXPECT_TRUE(glyph->TimerRe->isActive());
+  if (!glyph->FRemindCounted) glyph->Timer_RemindTimer();
+  if (glyph->image() != RemindGlyph::ImageReminders) glyph->Timer_RemindTimer();
+  glyph->Timer_Remind->stop();  // hold the glyph still for the look below
+  EXPECT_TRUE(glyph->FHasReminders);
+  EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
+  EXPECT_TRUE(glyphButton->toolTip().startsWith(QStringLiteral("生  日提醒:  1 条\n")))
+      << glyphButton->toolTip().toStdString();
+
+  if (const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    QDir().mkpath(dir);
+    QToolTip::showText(glyphButton->mapToGlobal(QPoint(4, -60)), glyphButton->toolTip(), glyphButton);
+    QTest::qWait(300);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible())
+        EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("remind-hint.png"))));
+    EXPECT_TRUE(window->RzSBar->grab().save(QDir(dir).filePath(QStringLiteral("remind-statusbar.png"))));
+    QToolTip::hideText();
+  }
+
+  EXPECT_EQ(window->BXItemViewTask->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  EXPECT_EQ(window->BXItemToolCal->shortcut(), QKeySequence(Qt::Key_F10));
+  EXPECT_TRUE(window->mnuView->actions().contains(window->BXItemViewTask));
+  EXPECT_TRUE(window->mnuTool->actions().contains(window->BXItemToolCal));
+  auto* switches = window->mnuTool->findChild<QMenu*>(QStringLiteral("TBXSubmenuItem3"));
+  ASSERT_NE(switches, nullptr);
+  EXPECT_EQ(switches->title(), QStringLiteral("生日提醒操作"));
+  EXPECT_EQ(switches->actions(),
+            (QList<QAction*>{window->TBXItem12, window->TBXItem11, window->TBXItem13, window->TBXItem14}));
+
+  window->BXItemToolCal->trigger();  // the flags stay
+  EXPECT_EQ(remindWindow.made, 1);
+  EXPECT_FALSE(glyph->FRemindViewed);
+  window->BXItemViewTask->trigger();
+  EXPECT_EQ(remindWindow.made, 2);
+  EXPECT_TRUE(glyph->FRemindViewed);
+
+  // The administrator holds every right: the switch goes through.
+  window->TBXItem11->trigger();
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("操作完成"));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(RemindMainWindowTest);
+
+}  // namespace
