@@ -84,6 +84,14 @@ void TFmain::registerForms() {
     return new TFset(*DM->ADOCM, DM->QrySet, *Fmain, owner);
   });
   TFprint::OpenOptionsDialog = [](QWidget* owner) { OpenOptionsDialogFrom(owner); };
+  // The options' 自定义名片 and the reminder lists' double clicks reach the
+  // card designer and the record details through the main window.
+  TFset::OpenCardDesigner = [](QWidget*) {
+    if (Fmain) ShowCardDesigner(*Fmain);
+  };
+  OpenClientDetails = [](const QString& clientId) {
+    if (!clientId.isEmpty()) ShowRecordDetails(clientId);
+  };
   RegisterFormClass(TfAddID::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM || !Fmain) return nullptr;
     return new TfAddID(*DM->ADOCM, *Fmain, DM->QryViewClient, owner);
