@@ -109,7 +109,7 @@ void addClientViewConfig(Database& conn) {
          gridPos ? gridPos : 100 + viewSort,
          width,
          gridPos ? 1 : 0,
-         f.internal ? 0 : 1,
+         f.internal ? 1 : 0,  // IsModify 0: a field users edit (batch changes, details, renaming)
          searchPos ? 1 : 0,
          searchPos,
          hidden,
@@ -141,7 +141,7 @@ void addClientViewConfig(Database& conn) {
         QStringLiteral("INSERT INTO VIEWCFG(TableName,OldFieldName,DisplayName,DefaultDisplayName,ViewSort,"
                        "DisplaySort,DisplayWidth,DisplayMinWidth,IsDisplay,IsModify,IsSeach,SeachSort,"
                        "IsSeachView,IsFastInput,IsFastInputView,IsAgain,IsAgainView,IsExport,IsExportView,"
-                       "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,0,0,0,0,0,1,0,1,"
+                       "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,1,0,0,0,0,1,0,1,"
                        "1,0,0,1,1,1)"),  // offered for export, not ticked
         {S(j.field), S(j.caption), S(j.caption), ++viewSort, gridPos, j.width});
   }

@@ -53,6 +53,16 @@ TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
   EXPECT_GE(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM VIEWCFG WHERE IsSeach = 1")).toInt(), 3);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT InputClass FROM VIEWCFG WHERE OldFieldName = 'Birthday'")).toInt(),
             3);
+  // IsModify 0 marks the fields users edit (batch changes, details, renaming);
+  // the record's key, photo and the view's joined columns are not among them.
+  const auto isModify = [this](const char* field) {
+    return QueryScalar(db(), QStringLiteral("SELECT IsModify FROM VIEWCFG WHERE OldFieldName = ?"),
+                       {QString::fromLatin1(field)})
+        .toInt();
+  };
+  for (const char* field : {"ClientName", "ClientSex", "Birthday", "Remark", "COName"})
+    EXPECT_EQ(isModify(field), 0) << field;
+  for (const char* field : {"ClientID", "Photo", "Name", "DeptName"}) EXPECT_EQ(isModify(field), 1) << field;
 
   // The program's own start then completes it.
   UpgradeDatabase(db(), CreateMissingTables(db()));
