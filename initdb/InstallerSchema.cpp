@@ -93,7 +93,10 @@ void addClientViewConfig(Database& conn) {
     const int inputPos = positionIn(kFastInput, name);
     const int againPos = positionIn(kCopied, name);
     const int exportPos = positionIn(kExported, name);
-    const int hidden = f.internal ? 1 : 0;  // the "…View" flags: 0 means offered
+    // The "…View" flags and IsModify: 0 means offered. The field lists of the
+    // options, details and batch windows read IsModify = 0, and the schema
+    // upgrade adds its internal fields with 1.
+    const int hidden = f.internal ? 1 : 0;
     const int inputHeight = f.inputClass == 4 ? 60 : 21;
     conn.execute(
         QStringLiteral(
@@ -109,7 +112,7 @@ void addClientViewConfig(Database& conn) {
          gridPos ? gridPos : 100 + viewSort,
          width,
          gridPos ? 1 : 0,
-         f.internal ? 0 : 1,
+         hidden,
          searchPos ? 1 : 0,
          searchPos,
          hidden,
