@@ -130,6 +130,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   void LoadCardLayout() override;
   void BuildViewSql(Dataset* query, const QString& keyword) override;
   int OpenViewSql(const QString& sql) override;
+  void RefreshView() override;
   // "检查首字拼音": fills missing pinyin initials (only the marked rows
   // while FOnlySelected is set, which it clears).
   void NCheckPYClick() override;
