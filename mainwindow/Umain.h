@@ -219,6 +219,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* NCheckPY;              // 检查首字拼音
   QAction* BXItemAdvSeach;        // 高级组合查询: the grid's filter builder
   QAction* BXItemDateSeach;       // 日期查询: the search by date, on top
+  QAction* BXItemBatch;           // 批量修改记录 (administrators)
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

@@ -14,6 +14,7 @@
 #include "dialogs/URight.h"
 #include "dialogs/USOrder.h"
 #include "dialogs/USeach.h"
+#include "dialogs/Ubatch.h"
 #include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
@@ -70,6 +71,9 @@ void TFmain::registerForms() {
   RegisterFormClass(TFxoutput::staticMetaObject, [](QWidget* owner) -> QWidget* {
     return DM && DM->ADOCM && Fmain ? new TFxoutput(*DM->ADOCM, *Fmain, owner) : nullptr;
   });
+  RegisterFormClass(TFbatch::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    return DM && DM->ADOCM && Fmain ? new TFbatch(*DM->ADOCM, *Fmain, owner) : nullptr;
+  });
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
   RegisterFormClass<TAboutBox>();
@@ -121,6 +125,12 @@ void TFmain::buildCommands() {
   mnuSet->addAction(TBXItem6);
   mnuSet->addAction(TBXItem7);
   mnuSet->addAction(BXItemChangePassword);
+
+  // Edit.
+  BXItemBatch = addCommand("BXItemBatch", QStringLiteral("批量修改记录"), {}, CommandGate::administrator(),
+                           modal(TFbatch::staticMetaObject));
+  mnuEdit->addSeparator();
+  mnuEdit->addAction(BXItemBatch);
 
   // View.
   bxtmLog = addCommand("bxtmLog", QStringLiteral("显示日志窗口"), {}, CommandGate::administrator(),

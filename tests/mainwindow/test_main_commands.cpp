@@ -9,6 +9,7 @@
 #include "dialogs/URepair.h"
 #include "dialogs/URight.h"
 #include "dialogs/USeach.h"
+#include "dialogs/Ubatch.h"
 #include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uxinput.h"
@@ -55,6 +56,7 @@ const CommandCase kCommands[] = {
     {"BXItemPrint", &TFprint::staticMetaObject, 12},  {"BXItemToolRepair", &TFRepair::staticMetaObject, 0},
     {"TBXItem6", &TFEmployee::staticMetaObject, 13},  {"TBXItem7", &TFRight::staticMetaObject, 14},
     {"bxtmLog", &TFLog::staticMetaObject, 0},
+    {"BXItemBatch", &TFbatch::staticMetaObject, 0},
 };
 
 // Puts a counting fake in a window class's place: a dialog that ends as
