@@ -12,6 +12,8 @@ namespace vm {
 
 namespace {
 
+constexpr qsizetype kRowsPerInsert = 50;
+
 QVariantList keyParams(const QStringList& keys) {
   QVariantList params;
   params.reserve(keys.size());
@@ -204,16 +206,40 @@ bool RewriteGroupLinks(Database& conn, const QStringList& groupIds, const QStrin
         for (int id : ids)
           if (!QueryScalar(w.conn(), QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {id}).isValid())
             throw GroupRefusal(kGroupGoneMessage);
-        const int total = CountSelected(w.conn());
+        // The marked records once; then by key, which the indexes serve.
+        QStringList marked;
+        {
+          Query q(w.conn());
+          q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE (IsSelect = 1) AND ClientID <> ''"));
+          while (q.next()) marked << q.text(QStringLiteral("ClientID"));
+        }
+        const int total = static_cast<int>(marked.size());
+        int done = 0;
         if (progress) progress(0, total);
-        w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN "
-                                 "(SELECT ClientID FROM CLIENTINFO WHERE IsSelect = 1)"));
-        for (int id : ids)
-          w.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) "
-                                   "SELECT ?, ClientID FROM CLIENTINFO WHERE IsSelect = 1 AND ClientID <> ''"),
-                    {id});
+        for (const QStringList& chunk : KeyChunks(marked)) {
+          const QString in = Placeholders(chunk.size());
+          const QVariantList keys = keyParams(chunk);
+          w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(in), keys);
+          // The new links from the keys in hand, a few rows a statement: the
+          // SQLite driver looks each bound value up among all of the
+          // statement's, so long lists cost more per value.
+          for (int id : ids)
+            for (qsizetype from = 0; from < chunk.size(); from += kRowsPerInsert) {
+              const QStringList part = chunk.mid(from, kRowsPerInsert);
+              QStringList rows;
+              QVariantList values;
+              for (const QString& key : part) {
+                rows << QStringLiteral("(?,?)");
+                values << id << key;
+              }
+              w.execute(
+                  QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES %1").arg(rows.join(QLatin1Char(','))),
+                  values);
+            }
+          done += static_cast<int>(chunk.size());
+          if (progress) progress(done, total);
+        }
         w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE (IsSelect = 1)"), {captions});
-        if (progress) progress(total, total);
       },
       error);
 }

@@ -183,6 +183,37 @@ TEST_P(BatchModifyTest, TwoThousandSelectedIdsAreMarkedInShortLists) {
   EXPECT_FALSE(marked().contains(b));
 }
 
+TEST_P(BatchModifyTest, ARewriteOfManyRecordsLinksEachOnceToEachGroup) {
+  {
+    Transaction tx(db());
+    for (int i = 0; i < 1201; ++i) {
+      const QString id = QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, RangeEdit, IsSelect) VALUES(?,?,0,1)"),
+                   {id, id});
+      db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(?, ?)"), {g1, id});
+    }
+    tx.commit();
+  }
+  QList<int> totals;
+  QString error;
+  ASSERT_TRUE(RewriteGroupLinks(db(), {QString::number(g2), QString::number(g1)}, QStringLiteral("供应商/客户"), &error,
+                                [&](int done, int total) { totals << done << total; }))
+      << error.toStdString();
+  const auto count = [&](const char* where) {
+    return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE %1").arg(QLatin1String(where)))
+        .toInt();
+  };
+  EXPECT_EQ(count("CID LIKE 'm%' AND CLASSID = 1"), 1201);
+  EXPECT_EQ(count("CID LIKE 'm%' AND CLASSID = 2"), 1201);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(DISTINCT CID) FROM CLASSRECORD WHERE CID LIKE 'm%'")).toInt(),
+            1201);
+  EXPECT_EQ(count("CID IN ('a', 'b', 'c', 'd')"), 5) << "records not marked keep their links";
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClassView = '供应商/客户'")).toInt(),
+            1201);
+  // The gauge moves in steps up to every record.
+  EXPECT_EQ(totals, (QList<int>{0, 1201, 500, 1201, 1000, 1201, 1201, 1201}));
+}
+
 TEST_P(BatchModifyTest, TheEditorRowsAreTheChangeableFieldsInTheirOrder) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName = 'COName'"));
   db().execute(QStringLiteral("UPDATE VIEWCFG SET ViewSort = 0 WHERE OldFieldName = 'Birthday'"));
