@@ -94,9 +94,10 @@ void addClientViewConfig(Database& conn) {
     const int againPos = positionIn(kCopied, name);
     const int exportPos = positionIn(kExported, name);
     // The "…View" flags and IsModify: 0 means offered. The field lists of the
-    // options, details and batch windows read IsModify = 0, and the schema
-    // upgrade adds its internal fields with 1.
+    // options, details and batch windows read IsModify = 0; the customer
+    // number is given by its own command, as the schema upgrade adds it.
     const int hidden = f.internal ? 1 : 0;
+    const int notModified = f.internal || name == QLatin1String("AutoID") ? 1 : 0;
     const int inputHeight = f.inputClass == 4 ? 60 : 21;
     conn.execute(
         QStringLiteral(
@@ -112,7 +113,7 @@ void addClientViewConfig(Database& conn) {
          gridPos ? gridPos : 100 + viewSort,
          width,
          gridPos ? 1 : 0,
-         hidden,
+         notModified,
          searchPos ? 1 : 0,
          searchPos,
          hidden,
@@ -144,7 +145,7 @@ void addClientViewConfig(Database& conn) {
         QStringLiteral("INSERT INTO VIEWCFG(TableName,OldFieldName,DisplayName,DefaultDisplayName,ViewSort,"
                        "DisplaySort,DisplayWidth,DisplayMinWidth,IsDisplay,IsModify,IsSeach,SeachSort,"
                        "IsSeachView,IsFastInput,IsFastInputView,IsAgain,IsAgainView,IsExport,IsExportView,"
-                       "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,0,0,0,0,0,1,0,1,"
+                       "IsDetail,IsLoad,IsCard,InputClass) VALUES('CLIENTINFO',?,?,?,?,?,?,20,1,1,0,0,0,0,1,0,1,"
                        "1,0,0,1,1,1)"),  // offered for export, not ticked
         {S(j.field), S(j.caption), S(j.caption), ++viewSort, gridPos, j.width});
   }

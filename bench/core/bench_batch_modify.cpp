@@ -33,9 +33,10 @@ struct Engine {
   QStringList firstIds;  // the records whose groups are rewritten
 };
 
+Engine engines[2];
+
 // Every second record has a known owner, so the node statement shows half.
 Engine& engine(vm::DbEngine kind) {
-  static Engine engines[2];
   Engine& e = engines[kind == vm::DbEngine::SQLite ? 0 : 1];
   if (e.temp) return e;
   e.temp = std::make_unique<vmtest::TempDatabase>(kind);
@@ -211,5 +212,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The databases go while the application still runs.
+  for (Engine& e : engines) e.temp.reset();
   return 0;
 }

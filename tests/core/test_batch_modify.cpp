@@ -225,7 +225,8 @@ TEST_P(BatchModifyTest, TheEditorRowsAreTheChangeableFieldsInTheirOrder) {
   QStringList columns;
   for (const BatchField& f : fields) columns << f.column;
   EXPECT_FALSE(columns.contains(QStringLiteral("COName")));
-  EXPECT_FALSE(columns.contains(QStringLiteral("ClientID"))) << "an internal field is not changeable";
+  for (const char* internal : {"ClientID", "UserID", "RangeEdit", "IsSelect", "AutoID", "Name", "DeptName"})
+    EXPECT_FALSE(columns.contains(QLatin1String(internal))) << internal << " is not offered";
   EXPECT_TRUE(columns.contains(QStringLiteral("ClassView")));
 
   const struct {
