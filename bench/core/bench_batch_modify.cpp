@@ -4,8 +4,9 @@
 // in both),
 // changing one field of every marked record, and rewriting the groups of
 // 10,000 records (against a DELETE and an INSERT per record and group in
-// one transaction). The goal: each at least half the speed of its
-// yardstick.
+// one transaction; the rewrite also reads the marks and writes the records'
+// group texts, a pass over the table each, which that yardstick does not).
+// The goal: each at least half the speed of its yardstick.
 #include "core/BatchModify.h"
 #include "core/DbHelpers.h"
 #include "core/ExportRecords.h"
