@@ -72,6 +72,8 @@ class MainWindowServices {
   // shows: the row count, or -1 when the statement failed (the main window
   // has then said why).
   virtual int OpenViewSql(const QString& sql) = 0;
+  // Reads the grid's rows again, after records were changed behind it.
+  virtual void RefreshView() = 0;
   // The commands "检查首字拼音" and "自动添加分组".
   virtual void NCheckPYClick() = 0;
   virtual void NAutoAddsortClick() = 0;

@@ -93,7 +93,11 @@ void addClientViewConfig(Database& conn) {
     const int inputPos = positionIn(kFastInput, name);
     const int againPos = positionIn(kCopied, name);
     const int exportPos = positionIn(kExported, name);
-    const int hidden = f.internal ? 1 : 0;  // the "…View" flags: 0 means offered
+    // The "…View" flags and IsModify: 0 means offered. The field lists of the
+    // options, details and batch windows read IsModify = 0; the customer
+    // number is given by its own command, as the schema upgrade adds it.
+    const int hidden = f.internal ? 1 : 0;
+    const int notModified = f.internal || name == QLatin1String("AutoID") ? 1 : 0;
     const int inputHeight = f.inputClass == 4 ? 60 : 21;
     conn.execute(
         QStringLiteral(
@@ -109,7 +113,7 @@ void addClientViewConfig(Database& conn) {
          gridPos ? gridPos : 100 + viewSort,
          width,
          gridPos ? 1 : 0,
-         f.internal ? 1 : 0,  // IsModify 0: a field users edit (batch changes, details, renaming)
+         notModified,
          searchPos ? 1 : 0,
          searchPos,
          hidden,

@@ -138,6 +138,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   void LoadCardLayout() override;
   void BuildViewSql(Dataset* query, const QString& keyword) override;
   int OpenViewSql(const QString& sql) override;
+  void RefreshView() override;
   // "检查首字拼音": fills missing pinyin initials (only the marked rows
   // while FOnlySelected is set, which it clears).
   void NCheckPYClick() override;
@@ -241,6 +242,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QAction* TBXItem13;             // 所有农历提醒有效
   QAction* TBXItem14;             // 所有农历提醒无效
   RemindGlyph* FRemindGlyph;      // reminder glyph of RzSBar and its timers
+  QAction* BXItemBatch;           // 批量修改记录 (administrators)
   // Record commands whose use depends on rights; their commands come with
   // the record editor and the data tools.
   QAction* actGDelete;

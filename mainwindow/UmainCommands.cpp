@@ -16,6 +16,7 @@
 #include "dialogs/URight.h"
 #include "dialogs/USOrder.h"
 #include "dialogs/USeach.h"
+#include "dialogs/Ubatch.h"
 #include "dialogs/Uabout.h"
 #include "dialogs/Uinfo.h"
 #include "dialogs/Uprint.h"
@@ -102,6 +103,9 @@ void TFmain::registerForms() {
   });
   RegisterFormClass(TFsetCard::staticMetaObject,
                     [](QWidget* owner) -> QWidget* { return Fmain ? new TFsetCard(*Fmain, owner) : nullptr; });
+  RegisterFormClass(TFbatch::staticMetaObject, [](QWidget* owner) -> QWidget* {
+    return DM && DM->ADOCM && Fmain ? new TFbatch(*DM->ADOCM, *Fmain, owner) : nullptr;
+  });
   RegisterFormClass<TFRight>();
   RegisterFormClass<TFLog>();
   RegisterFormClass<TAboutBox>();
@@ -168,6 +172,12 @@ void TFmain::buildCommands() {
   mnuSet->addAction(TBXItem6);
   mnuSet->addAction(TBXItem7);
   mnuSet->addAction(BXItemChangePassword);
+
+  // Edit.
+  BXItemBatch = addCommand("BXItemBatch", QStringLiteral("批量修改记录"), {}, CommandGate::administrator(),
+                           modal(TFbatch::staticMetaObject));
+  mnuEdit->addSeparator();
+  mnuEdit->addAction(BXItemBatch);
 
   // View.
   bxtmLog = addCommand("bxtmLog", QStringLiteral("显示日志窗口"), {}, CommandGate::administrator(),

@@ -89,6 +89,7 @@ void TFmain::LoadCardLayout() {
 void TFmain::BuildViewSql(Dataset* query, const QString& keyword) { FClientView->BuildViewSql(query, keyword); }
 
 int TFmain::OpenViewSql(const QString& sql) { return FClientView->OpenViewSql(sql); }
+void TFmain::RefreshView() { FClientView->Refresh(); }
 
 void TFmain::NCheckPYClick() {
   const bool onlyMarked = FOnlySelected;

@@ -10,6 +10,7 @@
 #include "dialogs/URepair.h"
 #include "dialogs/URight.h"
 #include "dialogs/USeach.h"
+#include "dialogs/Ubatch.h"
 #include "dialogs/Uabout.h"
 #include "dialogs/Uprint.h"
 #include "dialogs/Uset.h"
@@ -61,6 +62,7 @@ const CommandCase kCommands[] = {
     {"BXItemFindOption", &TFset::staticMetaObject, 15},
     {"BXItemFConfig", &TFset::staticMetaObject, 15},
     {"TBXItem10", &TfAddID::staticMetaObject, 13},
+    {"BXItemBatch", &TFbatch::staticMetaObject, 0},
 };
 
 // Puts a counting fake in a window class's place: a dialog that ends as

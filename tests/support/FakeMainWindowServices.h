@@ -76,6 +76,7 @@ class FakeMainWindowServices : public vm::MainWindowServices {
     Calls << QStringLiteral("OpenViewSql:") + sql;
     return onOpenViewSql ? onOpenViewSql(sql) : 0;
   }
+  void RefreshView() override { Calls << QStringLiteral("RefreshView"); }
   void NCheckPYClick() override {
     Calls << QStringLiteral("NCheckPYClick");
     OnlySelected = false;

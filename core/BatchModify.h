@@ -1,0 +1,117 @@
+#pragma once
+// Changing many customer records at once. The records are first marked in
+// the scratch column CLIENTINFO.IsSelect, which the import, numbering and
+// pinyin commands read too; there is one mark for the whole table, shared by
+// every workstation. Each change is then one statement over the marked rows.
+//
+// Marking, the field change, the group rewrite and the owner change each run
+// in one transaction: a failure keeps nothing of it. Routines throw DbError
+// unless they say otherwise.
+
+#include "core/GroupWrite.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vm {
+
+class Database;
+
+// The record sets, by the tag of their radio button.
+enum class BatchScope { All = 1, Selected = 2, View = 3, Groups = 4 };
+
+struct BatchMarkRequest {
+  BatchScope scope = BatchScope::All;
+  QStringList selectedIds;  // Selected: ClientID of each row selected in the grid
+  bool viewOpen = false;    // View: whether the grid's query is open
+  QString viewSql;          // View: the grid's statement
+  QList<int> groupIds;      // Groups: every checked group, 0 for the root
+
+  static BatchMarkRequest all() { return {}; }
+  static BatchMarkRequest selected(const QStringList& ids) {
+    BatchMarkRequest r;
+    r.scope = BatchScope::Selected;
+    r.selectedIds = ids;
+    return r;
+  }
+  static BatchMarkRequest view(bool open, const QString& sql) {
+    BatchMarkRequest r;
+    r.scope = BatchScope::View;
+    r.viewOpen = open;
+    r.viewSql = sql;
+    return r;
+  }
+  static BatchMarkRequest groups(const QList<int>& ids) {
+    BatchMarkRequest r;
+    r.scope = BatchScope::Groups;
+    r.groupIds = ids;
+    return r;
+  }
+};
+
+enum class MarkOutcome {
+  Marked,
+  NothingSelected,  // Selected without a selected row
+  ViewNotOpen,      // View while the grid's query is closed
+  NoGroupChecked,   // Groups without a checked group
+};
+
+// Marks exactly the scope's records (every other mark is cleared). All
+// marks every record, whatever its view level. A refused request changes
+// nothing.
+MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request);
+
+// The marked records.
+int CountSelected(Database& conn);
+
+// ---------------------------------------------------------------- fields
+
+// An editable customer field, in the order of the field settings.
+struct BatchField {
+  int fieldId = 0;
+  QString column;   // VIEWCFG.OldFieldName
+  QString caption;  // VIEWCFG.DisplayName
+};
+
+enum class BatchEditor { Text, Date, Memo, Groups };
+
+// The fields offered for change (IsModify = 0 of CLIENTINFO, in ViewSort order).
+QList<BatchField> ReadBatchFields(Database& conn);
+// The editor a field gets.
+BatchEditor EditorOfColumn(const QString& column);
+
+// One row of the editor grid: the field by its FieldID and the text typed.
+struct BatchValue {
+  int fieldId = 0;
+  QString value;
+};
+
+struct SetClause {
+  QString assignments;        // "Col = 'value',Col2 = 'x'"; empty when nothing changes
+  bool changeGroups = false;  // the group row holds a choice
+};
+
+// The assignments for the rows holding a value (empty rows are skipped).
+// Each value goes in as a quoted literal; dates must read yyyy-mm-dd and
+// are written so. A field whose setting is missing or whose name is not a
+// column of CLIENTINFO is left out; "Like" is the column Love. The group
+// row (ClassView) only sets changeGroups: its text is written with the
+// links. Returns false with the reason in *error when a value is refused.
+bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* out, QString* error);
+
+// "UPDATE CLIENTINFO SET <assignments> WHERE (IsSelect = 1)"; the rows changed.
+int ApplySetClause(Database& conn, const QString& assignments);
+
+// Every marked record leaves all its groups and joins each of groupIds (in
+// the order given), with captions as its group text; one transaction that
+// holds the group table. A group id that is not a number or a group that is
+// gone refuses the whole change. progress(done, total) follows the marked
+// records. Returns false with the message in *error.
+bool RewriteGroupLinks(Database& conn, const QStringList& groupIds, const QString& captions, QString* error,
+                       const ProgressFn& progress = {});
+
+// Gives every marked record the owner userId (not empty); the rows changed.
+int ChangeSelectedOwner(Database& conn, const QString& userId);
+
+}  // namespace vm

@@ -1,0 +1,96 @@
+#pragma once
+// "批量修改": administrators change chosen fields, the groups or the owner
+// of many customer records at once. The user picks the records (all, the
+// grid's selection, the grid's rows, or the records of checked groups),
+// fills only the fields to change and confirms; the records are marked
+// (core/BatchModify.h) and each change is one statement over the marks.
+// The group text and the group links change together, after their own
+// question. Changes cannot be undone, so each one is asked for first.
+
+#include "core/BatchModify.h"
+#include "dialogs/Ubase.h"
+
+#include <QStringList>
+
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace vm {
+
+class Database;
+class GradientBanner;
+class MainWindowServices;
+class TmbCheckTreeView;
+
+class TFbatch : public TFbase {
+  Q_OBJECT
+ public:
+  TFbatch(Database& conn, MainWindowServices& services, QWidget* parent = nullptr);
+  ~TFbatch() override;
+
+  // Roles of the value cells of vGridB.
+  static constexpr int FieldIdRole = Qt::UserRole;
+  static constexpr int ColumnRole = Qt::UserRole + 1;
+
+  GradientBanner* PaintBox;
+  QGroupBox* gbScope;
+  QRadioButton* RBtnAll;
+  QRadioButton* RBtnSelect;
+  QRadioButton* RBtnView;
+  QRadioButton* RBtnTree;
+  TmbCheckTreeView* CTree;
+  QTableView* vGridB;  // caption | value, one row per field
+  QProgressBar* Gauge;
+  QPushButton* btnYes;
+  QPushButton* btnClose;
+  QPushButton* btnHelp;
+  QPushButton* btnUserID;
+
+  BatchScope scope() const { return FScope; }
+  bool changeGroups() const { return FChangeGroups; }
+  const QStringList& classIds() const { return FClassIDs; }
+  // The grid row of ClassView; -1 when it has none.
+  int classViewRow() const { return FClassViewRow; }
+  // The value cell of the field's row (invalid when there is none).
+  QModelIndex valueIndex(const QString& column) const;
+
+  void FillEditGrid();
+  // Marks the scope's records; says why when it cannot.
+  bool MarkSelection(BatchScope scope);
+  int CountSelected();
+  // The editor rows as typed.
+  QList<BatchValue> EditValues() const;
+  bool RewriteGroupLinks(const QStringList& groupIds);
+
+  void RBtnAllClick(int tag);
+  void ChooseGroups();  // the ClassView row's button
+  void btnYesClick();
+  void btnChangeBelongClick();
+  void btnCloseClick();
+  void btnHelpClick();
+
+ protected:
+  void FormShow() override;
+
+ private:
+  void fillTree();
+  bool askYesNo(const QString& text, const QString& title = QStringLiteral("提示"));
+  void inform(const QString& text);
+  void fail(int code, const QString& detail);
+
+  Database& m_conn;
+  MainWindowServices& m_services;
+  QStandardItemModel* m_model;
+  BatchScope FScope = BatchScope::Selected;
+  bool FChangeGroups = false;
+  QStringList FClassIDs;
+  QString FClassCaptions;
+  int FClassViewRow = -1;
+  bool m_filled = false;
+};
+
+}  // namespace vm

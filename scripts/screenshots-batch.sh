@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Screenshots of the batch window (group tree hidden and shown) and of its
+# group chooser, taken on a virtual X display (real xcb platform, real
+# fonts) by their look test. Usage: scripts/screenshots-batch.sh [build-dir] [output-dir]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-${VM_BUILD_DIR:-build}}
+out=${2:-$root/$build/screenshots}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+cmake --build "$build" --target dialogs_test_batch_dialogs_look -j4 | grep -E "error|FAILED" && exit 1 || true
+mkdir -p "$out"
+VOMARK_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests-bin/dialogs_test_batch_dialogs_look"
+ls -1 "$out"/batch*.png

@@ -1,0 +1,601 @@
+// The batch window and its group chooser on each engine, driven through
+// their widgets with every prompt answered by the message-box hook: the
+// look when shown, the scopes, the question sequence with each answer, the
+// failures with their codes, the owner change, and choosing groups.
+#include "controls/mbCheckTreeView.h"
+#include "core/BatchModify.h"
+#include "dialogs/BatchEditors.h"
+#include "dialogs/GradientBanner.h"
+#include "dialogs/UChangeUserID.h"
+#include "dialogs/USelectSort.h"
+#include "dialogs/Ubatch.h"
+#include "platform/Query.h"
+#include "platform/ui/GridDelegates.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/Builders.h"
+#include "tests/support/DataModuleScope.h"
+#include "tests/support/FakeMainWindowServices.h"
+#include "tests/support/InstalledDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
+
+using namespace vm;
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace {
+
+const QString kCount2 = QStringLiteral("即将修改 2 条记录，此操作不能恢复，是否要执行？");
+const QString kGroupCount2 = QStringLiteral("即将修改 2 条记录的隶属分组内容，此操作不能恢复，是否要执行？");
+const QString kQuitNoRecord = QStringLiteral("当前操作没有选中任何要修改的记录,是否要退出");
+const QString kQuitNothing = QStringLiteral("当前操作没有修改任何内容,是否要退出");
+const QString kFieldsDone = QStringLiteral("当前记录内容修改操作成功。");
+const QString kGroupsDone = QStringLiteral("当前隶属分组修改操作成功。");
+
+// Runs `act` on the modal dialog of the class as soon as its loop runs.
+template <class Dialog>
+void WhenModal(std::function<void(Dialog*)> act) {
+  QTimer::singleShot(0, [act] {
+    auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no modal " << Dialog::staticMetaObject.className();
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    act(d);
+  });
+}
+
+// A click on the button's label (the middle of a wide radio button is not
+// part of it).
+void ClickRadio(QRadioButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2)); }
+
+QTreeWidgetItem* NodeOf(TmbCheckTreeView* tree, const QString& caption) {
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->text(0) == caption) return *it;
+  return nullptr;
+}
+
+// Groups 客户 (1) and 供应商 (2, sorted first); records a and b in 客户,
+// c in 供应商, all owned by 张三 of 销售部; 李四 of 财务部 owns nothing.
+class BatchDialogTest : public vmtest::InstalledEngineTest {
+ protected:
+  void SetUp() override {
+    vmtest::InstalledEngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    dm = std::make_unique<vmtest::DataModuleScope>(db());
+    zhang = vmtest::UserBuilder(db()).name(QStringLiteral("张三")).department(QStringLiteral("销售部")).insert();
+    li = vmtest::UserBuilder(db()).name(QStringLiteral("李四")).department(QStringLiteral("财务部")).insert();
+    vmtest::GroupBuilder(db()).id(1).caption(QStringLiteral("客户")).sort(2).insert();
+    vmtest::GroupBuilder(db()).id(2).caption(QStringLiteral("供应商")).sort(1).insert();
+    for (const char* id : {"a", "b", "c"})
+      vmtest::CustomerBuilder(db()).id(QLatin1String(id)).name(QLatin1String(id)).owner(zhang)
+          .inGroup(*id == 'c' ? 2 : 1).field(QStringLiteral("ClientGrade"), QStringLiteral("普通")).insert();
+    services.SelectedIDs = {QStringLiteral("a"), QStringLiteral("b")};
+  }
+  void TearDown() override {
+    delete dialog;
+    SetGroupWriteHook({});
+    dm.reset();
+    vmtest::InstalledEngineTest::TearDown();
+  }
+
+  TFbatch* open() {
+    delete dialog;
+    dialog = new TFbatch(db(), services);
+    dialog->show();
+    return dialog;
+  }
+  bool closed() const { return !dialog || !dialog->isVisible(); }
+
+  // Types into a text row through its cell editor and presses Enter.
+  void type(const char* column, const QString& text) {
+    const QModelIndex index = dialog->valueIndex(QLatin1String(column));
+    ASSERT_TRUE(index.isValid()) << column;
+    dialog->vGridB->setCurrentIndex(index);
+    dialog->vGridB->edit(index);
+    auto* editor = dialog->vGridB->viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(editor, nullptr) << column;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits on its next turn
+    EXPECT_EQ(index.data().toString(), text);
+  }
+  // Picks a date in a date row's editor and presses Enter.
+  void pickDate(const char* column, const QDate& date) {
+    const QModelIndex index = dialog->valueIndex(QLatin1String(column));
+    ASSERT_TRUE(index.isValid()) << column;
+    dialog->vGridB->setCurrentIndex(index);
+    dialog->vGridB->edit(index);
+    auto* editor = dialog->vGridB->viewport()->findChild<QDateEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(editor, nullptr) << column;
+    EXPECT_EQ(editor->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+    editor->setDate(date);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(index.data().toString(), date.toString(QStringLiteral("yyyy-MM-dd")));
+  }
+  // Chooses the groups with these captions in the group chooser.
+  void chooseGroups(const QStringList& captions) {
+    WhenModal<TFSelectSort>([captions](TFSelectSort* chooser) {
+      for (const QString& caption : captions) chooser->CheckTree->SetChecked(NodeOf(chooser->CheckTree, caption), true);
+      QTest::mouseClick(chooser->btnYes, Qt::LeftButton);
+    });
+    auto* cell = qobject_cast<GroupCell*>(dialog->vGridB->indexWidget(dialog->valueIndex(QStringLiteral("ClassView"))));
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell->button, Qt::LeftButton);
+  }
+
+  QStringList boxTexts() const {
+    QStringList out;
+    for (const MessageBoxRecord& r : boxes.records()) out << r.text;
+    return out;
+  }
+  QString stored(const char* id, const char* column) {
+    return QueryScalar(db(), QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(QLatin1String(column)),
+                       {QString::fromLatin1(id)})
+        .toString();
+  }
+  QStringList links() {
+    QStringList out;
+    Query q(db());
+    q.open(QStringLiteral("SELECT CID, CLASSID FROM CLASSRECORD"));
+    while (q.next()) out << q.text(QStringLiteral("CID")) + QLatin1Char(':') + q.text(QStringLiteral("CLASSID"));
+    out.sort();
+    return out;
+  }
+  int marked() { return CountSelected(db()); }
+
+  std::unique_ptr<vmtest::DataModuleScope> dm;
+  vmtest::FakeMainWindowServices services;
+  MessageBoxHook boxes;
+  QPointer<TFbatch> dialog;
+  QString zhang, li;
+};
+
+TEST_P(BatchDialogTest, ShowsTheScopesTheFieldsAndTheWarning) {
+  TFbatch* d = open();
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("批量修改"));
+  EXPECT_EQ(d->PaintBox->title()->text(), QStringLiteral("批量修改"));
+  ASSERT_EQ(d->PaintBox->lines().size(), 2);
+  EXPECT_EQ(d->PaintBox->lines()[0]->text(), QStringLiteral("先在左边选择要进行修改的记录，不要修改的字段内容请留空。"));
+  EXPECT_EQ(d->PaintBox->lines()[1]->text(),
+            QStringLiteral("当前操作执行后不能恢复，请谨慎使用！(选择修改的记录为全部记录,无查看权限限制)"));
+  EXPECT_EQ(d->gbScope->title(), QStringLiteral(" 选择要修改的记录 "));
+  EXPECT_EQ(d->RBtnAll->text(), QStringLiteral("全部记录"));
+  EXPECT_EQ(d->RBtnSelect->text(), QStringLiteral("当前表格中选中的记录"));
+  EXPECT_EQ(d->RBtnView->text(), QStringLiteral("当前表格中显示的记录"));
+  EXPECT_EQ(d->RBtnTree->text(), QStringLiteral("下面选中的分组记录"));
+  EXPECT_TRUE(d->RBtnSelect->isChecked());
+  EXPECT_EQ(d->scope(), BatchScope::Selected);
+  EXPECT_FALSE(d->CTree->isVisible());
+  EXPECT_FALSE(d->Gauge->isVisible());
+  EXPECT_EQ(d->btnYes->text(), QStringLiteral("确认(&A)"));
+  EXPECT_EQ(d->btnClose->text(), QStringLiteral("取消(&C)"));
+  EXPECT_TRUE(d->btnClose->isDefault());
+  EXPECT_EQ(d->btnHelp->text(), QStringLiteral("帮助(&H)"));
+  EXPECT_EQ(d->btnUserID->text(), QStringLiteral("修改所属人员"));
+
+  // One row per changeable field, in order, with the editor its field needs.
+  const QList<BatchField> fields = ReadBatchFields(db());
+  const QAbstractItemModel* model = d->vGridB->model();
+  ASSERT_EQ(model->rowCount(), fields.size());
+  for (int row = 0; row < fields.size(); ++row) {
+    EXPECT_EQ(model->index(row, 0).data().toString(), fields[row].caption);
+    EXPECT_EQ(model->index(row, 1).data(TFbatch::FieldIdRole).toInt(), fields[row].fieldId);
+    EXPECT_TRUE(model->index(row, 1).data().toString().isEmpty());
+    QAbstractItemDelegate* delegate = d->vGridB->itemDelegateForRow(row);
+    switch (EditorOfColumn(fields[row].column)) {
+      case BatchEditor::Date:
+        EXPECT_NE(dynamic_cast<DateTextDelegate*>(delegate), nullptr) << fields[row].column.toStdString();
+        break;
+      case BatchEditor::Memo:
+        EXPECT_NE(dynamic_cast<MemoColumnDelegate*>(delegate), nullptr) << fields[row].column.toStdString();
+        break;
+      case BatchEditor::Groups:
+        EXPECT_EQ(row, d->classViewRow());
+        EXPECT_FALSE(model->flags(model->index(row, 1)) & Qt::ItemIsEditable);
+        break;
+      case BatchEditor::Text:
+        EXPECT_EQ(delegate, nullptr) << fields[row].column.toStdString();
+        break;
+    }
+  }
+  ASSERT_GE(d->classViewRow(), 0);
+  auto* cell = qobject_cast<GroupCell*>(d->vGridB->indexWidget(model->index(d->classViewRow(), 1)));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->text->isReadOnly());
+  EXPECT_EQ(cell->toolTip(), QStringLiteral("请点击右边小按钮进行操作"));
+}
+
+TEST_P(BatchDialogTest, TheRadioButtonsSetTheScopeAndTheGroupTreeComesWithTheLast) {
+  TFbatch* d = open();
+  ClickRadio(d->RBtnTree);
+  EXPECT_EQ(d->scope(), BatchScope::Groups);
+  ASSERT_TRUE(d->CTree->isVisible());
+  ASSERT_EQ(d->CTree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = d->CTree->topLevelItem(0);
+  EXPECT_EQ(root->text(0), QStringLiteral("总目录"));
+  EXPECT_EQ(root->data(0, Qt::UserRole).toInt(), 0);
+  ASSERT_EQ(root->childCount(), 2);
+  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("供应商")) << "in ClassSort order";
+  EXPECT_EQ(root->child(1)->text(0), QStringLiteral("客户"));
+  EXPECT_TRUE(root->isExpanded());
+  for (QTreeWidgetItemIterator it(d->CTree); *it; ++it) EXPECT_FALSE(d->CTree->GetChecked(*it));
+  EXPECT_FALSE(d->CTree->StateIconRect(root).isEmpty()) << "the root can be checked";
+
+  const struct {
+    QRadioButton* button;
+    BatchScope scope;
+  } others[] = {{d->RBtnAll, BatchScope::All}, {d->RBtnView, BatchScope::View}, {d->RBtnSelect, BatchScope::Selected}};
+  for (const auto& o : others) {
+    ClickRadio(o.button);
+    EXPECT_EQ(d->scope(), o.scope);
+    EXPECT_FALSE(d->CTree->isVisible());
+  }
+}
+
+// Each case: a fresh window over the records as set up, what is filled in,
+// the answers to the questions, and what comes of it.
+TEST_P(BatchDialogTest, TheQuestionsComeInOrderAndEachAnswerIsHonoured) {
+  struct Case {
+    const char* what;
+    QStringList selected;
+    bool fillFields;
+    bool chooseGroups;
+    QList<MsgButton> answers;
+    QStringList texts;
+    bool closes;
+    QString gradeOfA;  // after
+    QStringList linksAfter;
+  };
+  const QStringList before{"a:1", "b:1", "c:2"};
+  const QStringList regrouped{"a:1", "a:2", "b:1", "b:2", "c:2"};
+  const auto Y = QMessageBox::Yes;
+  const auto N = QMessageBox::No;
+  const Case cases[] = {
+      {"nothing selected, quit", {}, true, false, {QMessageBox::Ok, Y},
+       {"对不起,您没有选择任何记录。", kQuitNoRecord}, true, "普通", before},
+      {"nothing selected, stay", {}, true, false, {QMessageBox::Ok, N},
+       {"对不起,您没有选择任何记录。", kQuitNoRecord}, false, "普通", before},
+      {"count question declined", {"a", "b"}, true, true, {N}, {kCount2}, false, "普通", before},
+      {"fields changed, the window stays", {"a", "b"}, true, false, {Y, QMessageBox::Ok},
+       {kCount2, kFieldsDone}, false, "VIP", before},
+      {"nothing filled, quit", {"a", "b"}, false, false, {Y, Y}, {kCount2, kQuitNothing}, true, "普通", before},
+      {"nothing filled, stay", {"a", "b"}, false, false, {Y, N}, {kCount2, kQuitNothing}, false, "普通", before},
+      {"fields and groups", {"a", "b"}, true, true, {Y, QMessageBox::Ok, Y, QMessageBox::Ok},
+       {kCount2, kFieldsDone, kGroupCount2, kGroupsDone}, true, "VIP", regrouped},
+      {"fields, groups declined", {"a", "b"}, true, true, {Y, QMessageBox::Ok, N},
+       {kCount2, kFieldsDone, kGroupCount2}, false, "VIP", before},
+      {"groups alone count as a change", {"a", "b"}, false, true, {Y, Y, QMessageBox::Ok},
+       {kCount2, kGroupCount2, kGroupsDone}, true, "普通", regrouped},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通', Birthday = NULL, ClassView = '客户'"));
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = '供应商' WHERE ClientID = 'c'"));
+    db().execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+    for (const char* link : {"1,'a'", "1,'b'", "2,'c'"})
+      db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(%1)").arg(QLatin1String(link)));
+    services.SelectedIDs = k.selected;
+    services.Calls.clear();
+    TFbatch* d = open();
+    if (k.fillFields) {
+      type("ClientGrade", QStringLiteral("VIP"));
+      pickDate("Birthday", QDate(1980, 5, 6));
+    }
+    if (k.chooseGroups) chooseGroups({QStringLiteral("客户"), QStringLiteral("供应商")});
+    boxes.clear();
+    for (MsgButton answer : k.answers) boxes.queueAnswer(answer);
+    QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    EXPECT_EQ(boxTexts(), k.texts);
+    EXPECT_EQ(closed(), k.closes);
+    EXPECT_EQ(stored("a", "ClientGrade"), k.gradeOfA);
+    EXPECT_EQ(stored("b", "ClientGrade"), k.gradeOfA);
+    EXPECT_EQ(stored("c", "ClientGrade"), QStringLiteral("普通"));
+    EXPECT_EQ(links(), k.linksAfter);
+    const bool fieldsChanged = k.gradeOfA == QStringLiteral("VIP");
+    const bool groupsChanged = k.linksAfter == regrouped;
+    if (fieldsChanged) {
+      EXPECT_EQ(QDate::fromString(stored("a", "Birthday").left(10), Qt::ISODate), QDate(1980, 5, 6));
+    }
+    // The group text changes with the links, or not at all; in tree order.
+    EXPECT_EQ(stored("a", "ClassView"), groupsChanged ? QStringLiteral("供应商/客户") : QStringLiteral("客户"));
+    EXPECT_EQ(services.Calls.contains(QStringLiteral("RefreshView")), fieldsChanged || groupsChanged);
+    // Each question is a Yes/No question.
+    for (const MessageBoxRecord& r : boxes.records()) {
+      if (r.text.startsWith(QStringLiteral("即将")) || r.text.endsWith(QStringLiteral("是否要退出"))) {
+        EXPECT_EQ(r.buttons, QMessageBox::Yes | QMessageBox::No) << r.text.toStdString();
+      }
+    }
+  }
+}
+
+TEST_P(BatchDialogTest, EachScopeSaysWhyItHasNoRecords) {
+  struct Case {
+    const char* what;
+    std::function<void(TFbatch*)> pick;
+    QString text;
+    QString title;
+    MsgIcon icon;
+  };
+  const Case cases[] = {
+      {"grid query closed", [](TFbatch* d) { ClickRadio(d->RBtnView); },
+       QStringLiteral("当前数据表没有打开。"), QStringLiteral("提示"), QMessageBox::Information},
+      {"no group checked", [](TFbatch* d) { ClickRadio(d->RBtnTree); },
+       QStringLiteral("请至少选择一个分组。"), QStringLiteral("提示"), QMessageBox::Question},
+      {"nothing selected",
+       [this](TFbatch*) { services.SelectedIDs.clear(); },
+       QStringLiteral("对不起,您没有选择任何记录。"), QStringLiteral("系统提示"), QMessageBox::Question},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID = 'c'"));
+    TFbatch* d = open();
+    k.pick(d);
+    type("ClientGrade", QStringLiteral("VIP"));
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::Ok);
+    boxes.queueAnswer(QMessageBox::No);
+    QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    ASSERT_EQ(boxes.records().size(), 2);
+    EXPECT_EQ(boxes.records()[0].text, k.text);
+    EXPECT_EQ(boxes.records()[0].title, k.title);
+    EXPECT_EQ(boxes.records()[0].icon, k.icon);
+    EXPECT_EQ(boxes.records()[1].text, kQuitNoRecord);
+    EXPECT_EQ(boxes.records()[1].title, QStringLiteral("提示"));
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(stored("c", "IsSelect").toInt(), 1) << "a refused scope leaves the marks";
+    services.SelectedIDs = {QStringLiteral("a"), QStringLiteral("b")};
+  }
+}
+
+TEST_P(BatchDialogTest, TheGridRowsAndCheckedGroupsAreCounted) {
+  // The grid's rows: what its open query shows.
+  DM->QryViewClient->setSql(QStringLiteral("SELECT * FROM CLIENTINFO WHERE ClientID <> 'b' ORDER BY ClientName"));
+  DM->QryViewClient->open();
+  TFbatch* d = open();
+  ClickRadio(d->RBtnView);
+  boxes.queueAnswer(QMessageBox::No);
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxTexts(), QStringList{"即将修改 2 条记录，此操作不能恢复，是否要执行？"});
+  EXPECT_EQ(stored("b", "IsSelect").toInt(), 0);
+
+  // Checked groups; the root stands for the records linked to group 0.
+  db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(0, 'b')"));
+  ClickRadio(d->RBtnTree);
+  d->CTree->SetChecked(d->CTree->topLevelItem(0), true);
+  d->CTree->SetChecked(NodeOf(d->CTree, QStringLiteral("供应商")), true);
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::No);
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxTexts(), QStringList{"即将修改 2 条记录，此操作不能恢复，是否要执行？"});
+  EXPECT_EQ(stored("b", "IsSelect").toInt(), 1);
+  EXPECT_EQ(stored("c", "IsSelect").toInt(), 1);
+  EXPECT_EQ(stored("a", "IsSelect").toInt(), 0);
+
+  // All records, above every view level too.
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET RangeEdit = 99 WHERE ClientID = 'a'"));
+  ClickRadio(d->RBtnAll);
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::No);
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxTexts(), QStringList{"即将修改 3 条记录，此操作不能恢复，是否要执行？"});
+}
+
+TEST_P(BatchDialogTest, AnInvalidDateIsRefusedBeforeAnythingChanges) {
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID = 'c'"));
+  TFbatch* d = open();
+  type("ClientGrade", QStringLiteral("VIP"));
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("Birthday")), QStringLiteral("1981-02-29"));
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("1981-02-29")));
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(stored("c", "IsSelect").toInt(), 1);
+  EXPECT_EQ(stored("a", "IsSelect").toInt(), 0);
+  EXPECT_EQ(stored("a", "ClientGrade"), QStringLiteral("普通"));
+  EXPECT_FALSE(closed());
+}
+
+TEST_P(BatchDialogTest, AFailedChangeGivesItsCodeAndKeepsTheRecords) {
+  const bool sqlite = engine() == DbEngine::SQLite;
+  const auto refuseUpdateOf = [&](const char* column) {
+    if (sqlite) {
+      db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF %1 ON CLIENTINFO "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused by the server'); END")
+                       .arg(QLatin1String(column)));
+    } else {
+      db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                  "'BEGIN RAISE EXCEPTION ''refused by the server''; END'"));
+      db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF %1 ON CLIENTINFO "
+                                  "FOR EACH ROW EXECUTE FUNCTION refuse()")
+                       .arg(QLatin1String(column)));
+    }
+  };
+  const auto dropTrigger = [&] {
+    db().execute(sqlite ? QStringLiteral("DROP TRIGGER refuse") : QStringLiteral("DROP TRIGGER refuse ON CLIENTINFO"));
+  };
+
+  // 2560: the field change.
+  refuseUpdateOf("ClientGrade");
+  TFbatch* d = open();
+  type("ClientGrade", QStringLiteral("VIP"));
+  boxes.queueAnswer(QMessageBox::Yes);
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 2);
+  EXPECT_TRUE(boxes.records()[1].text.startsWith(QStringLiteral("当前操作出错。错误代码为 2560。\n")));
+  EXPECT_TRUE(boxes.records()[1].text.contains(QStringLiteral("refused by the server")));
+  EXPECT_EQ(boxes.records()[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(stored("a", "ClientGrade"), QStringLiteral("普通"));
+  dropTrigger();
+
+  // 2555: the owner change.
+  refuseUpdateOf("UserID");
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::Yes);
+  WhenModal<TFChangeUserID>([this](TFChangeUserID* owner) {
+    owner->cbbDept->setCurrentIndex(owner->cbbDept->findText(QStringLiteral("财务部")));
+    owner->cbbUser->setCurrentIndex(owner->cbbUser->findData(li));
+    QTest::mouseClick(owner->btnOk, Qt::LeftButton);
+  });
+  QTest::mouseClick(d->btnUserID, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 2);
+  EXPECT_TRUE(boxes.records()[1].text.startsWith(QStringLiteral("当前操作出错。错误代码为 2555。\n")));
+  EXPECT_EQ(boxes.records()[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(stored("a", "UserID"), zhang);
+  dropTrigger();
+
+  // 2561: the group rewrite, failing half-way, keeps every link and text.
+  const QStringList linksBefore = links();
+  SetGroupWriteHook([](int statement) {
+    if (statement == 3) throw DbError(QStringLiteral("lost the connection"), QString());
+  });
+  d = open();
+  chooseGroups({QStringLiteral("客户"), QStringLiteral("供应商")});
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::Yes);
+  boxes.queueAnswer(QMessageBox::Yes);
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxTexts().size(), 3);
+  EXPECT_EQ(boxTexts()[1], kGroupCount2);
+  EXPECT_EQ(boxTexts()[2], QStringLiteral("当前操作出错。错误代码为 2561。\nlost the connection"));
+  EXPECT_EQ(links(), linksBefore);
+  EXPECT_EQ(stored("a", "ClassView"), QStringLiteral("客户"));
+  EXPECT_FALSE(closed());
+  EXPECT_FALSE(d->Gauge->isVisible());
+}
+
+TEST_P(BatchDialogTest, TheOwnerChangesOnlyWhenAnEmployeeIsChosen) {
+  struct Case {
+    const char* what;
+    std::function<void(TFChangeUserID*)> act;
+    QString ownerAfter;
+  };
+  const Case cases[] = {
+      {"cancelled", [](TFChangeUserID* o) { QTest::mouseClick(o->btnCancel, Qt::LeftButton); }, zhang},
+      {"OK without an employee",
+       [](TFChangeUserID* o) {
+         o->cbbDept->setCurrentIndex(o->cbbDept->findText(QStringLiteral("财务部")));
+         QTest::mouseClick(o->btnOk, Qt::LeftButton);
+       },
+       zhang},
+      {"an employee chosen",
+       [this](TFChangeUserID* o) {
+         EXPECT_EQ(o->FUserID, QString()) << "opened without an owner";
+         EXPECT_EQ(o->cbbUser->currentIndex(), -1);
+         o->cbbDept->setCurrentIndex(o->cbbDept->findText(QStringLiteral("财务部")));
+         o->cbbUser->setCurrentIndex(o->cbbUser->findData(li));
+         QTest::mouseClick(o->btnOk, Qt::LeftButton);
+       },
+       li},
+  };
+  TFbatch* d = open();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    services.Calls.clear();
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::Yes);
+    WhenModal<TFChangeUserID>(k.act);
+    QTest::mouseClick(d->btnUserID, Qt::LeftButton);
+    const bool changed = k.ownerAfter == li;
+    const QStringList expected = changed ? QStringList{kCount2, kFieldsDone} : QStringList{kCount2};
+    EXPECT_EQ(boxTexts(), expected);
+    EXPECT_EQ(stored("a", "UserID"), k.ownerAfter);
+    EXPECT_EQ(stored("b", "UserID"), k.ownerAfter);
+    EXPECT_EQ(stored("c", "UserID"), zhang);
+    EXPECT_EQ(services.Calls.contains(QStringLiteral("RefreshView")), changed);
+    EXPECT_FALSE(closed()) << "the window stays open";
+  }
+
+  // Declining the count question opens no owner dialog.
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::No);
+  QTest::mouseClick(d->btnUserID, Qt::LeftButton);
+  EXPECT_EQ(boxTexts(), QStringList{kCount2});
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_P(BatchDialogTest, ChoosingGroupsTwiceKeepsTheSecondChoiceInTreeOrder) {
+  TFbatch* d = open();
+  chooseGroups({QStringLiteral("客户")});
+  EXPECT_EQ(d->classIds(), QStringList{"1"});
+  chooseGroups({QStringLiteral("客户"), QStringLiteral("供应商")});
+  EXPECT_EQ(d->classIds(), (QStringList{"2", "1"}));
+  const QModelIndex cell = d->valueIndex(QStringLiteral("ClassView"));
+  EXPECT_EQ(cell.data().toString(), QStringLiteral("供应商/客户"));
+  EXPECT_EQ(qobject_cast<GroupCell*>(d->vGridB->indexWidget(cell))->text->text(), QStringLiteral("供应商/客户"));
+  EXPECT_TRUE(d->btnYes->hasFocus() || QApplication::focusWidget() == nullptr);
+
+  // Closing the chooser keeps the choice.
+  WhenModal<TFSelectSort>([](TFSelectSort* chooser) { QTest::mouseClick(chooser->btnClose, Qt::LeftButton); });
+  QTest::mouseClick(qobject_cast<GroupCell*>(d->vGridB->indexWidget(cell))->button, Qt::LeftButton);
+  EXPECT_EQ(d->classIds(), (QStringList{"2", "1"}));
+  EXPECT_EQ(cell.data().toString(), QStringLiteral("供应商/客户"));
+}
+
+TEST_P(BatchDialogTest, TheChooserRefusesTheRootAndStaysOpen) {
+  QPointer<TFSelectSort> chooser = new TFSelectSort;
+  chooser->show();
+  EXPECT_EQ(chooser->windowTitle(), QStringLiteral("分组选择窗口"));
+  EXPECT_EQ(chooser->PaintBox->title()->text(), QStringLiteral("隶属分组选择"));
+  EXPECT_EQ(chooser->PaintBox->lines().value(0)->text(), QStringLiteral("请为修改的记录选择一个或多个分组名。"));
+  EXPECT_EQ(chooser->btnYes->text(), QStringLiteral("确认"));
+  EXPECT_TRUE(chooser->btnYes->isDefault());
+  EXPECT_EQ(chooser->btnClose->text(), QStringLiteral("关闭"));
+  QTreeWidgetItem* root = chooser->CheckTree->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), QStringLiteral("总目录"));
+  chooser->CheckTree->SetChecked(root, true);
+  chooser->CheckTree->SetChecked(NodeOf(chooser->CheckTree, QStringLiteral("客户")), true);
+  QTest::mouseClick(chooser->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("请不要选择总目录"));
+  ASSERT_TRUE(chooser);
+  EXPECT_TRUE(chooser->isVisible());
+  EXPECT_EQ(chooser->result(), QDialog::Rejected);
+  EXPECT_TRUE(chooser->FClassIDs.isEmpty());
+
+  chooser->CheckTree->SetChecked(root, false);
+  QTest::mouseClick(chooser->btnYes, Qt::LeftButton);
+  EXPECT_EQ(boxes.records().size(), 1);
+  if (chooser) {
+    EXPECT_EQ(chooser->FClassIDs, QStringList{"1"});
+    EXPECT_EQ(chooser->FClassCaptions, QStringLiteral("客户"));
+    delete chooser;
+  }
+}
+
+TEST_P(BatchDialogTest, HelpOpensTheBatchTopic) {
+  TFbatch* d = open();
+  QTest::mouseClick(d->btnHelp, Qt::LeftButton);
+  // The test program folder has no help pages.
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("帮助文件不存在！"));
+  EXPECT_EQ(boxes.records()[0].title, QStringLiteral("提示"));
+  EXPECT_FALSE(closed());
+}
+
+VM_INSTANTIATE_ENGINE_TEST(BatchDialogTest);
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The batch window and its group chooser as users see them: no text of a
+// label or button is cut and nothing leaves the window, with the group tree
+// hidden and shown. With VOMARK_SCREENSHOT_DIR set
+// (scripts/screenshots-batch.sh) each is also saved there as a PNG.
+
+#include "controls/mbCheckTreeView.h"
+#include "dialogs/BatchEditors.h"
+#include "dialogs/USelectSort.h"
+#include "dialogs/Ubatch.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/Builders.h"
+#include "tests/support/DataModuleScope.h"
+#include "tests/support/FakeMainWindowServices.h"
+#include "tests/support/InstalledDatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace vm;
+
+namespace {
+
+void expectNothingCut(QWidget* window, const std::string& name) {
+  QApplication::processEvents();
+  const auto check = [&](QWidget* w, const QString& text) {
+    if (!w->isVisibleTo(window) || text.isEmpty()) return;
+    // Cell widgets scroll inside their grid.
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+      if (qobject_cast<QAbstractItemView*>(p)) return;
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << ": " << text.toStdString();
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name << ": " << text.toStdString();
+    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << name << ": " << text.toStdString() << " leaves the window";
+  };
+  for (QLabel* l : window->findChildren<QLabel*>()) check(l, l->text());
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) check(b, b->text());
+}
+
+void save(QWidget* window, const QString& name) {
+  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  QApplication::processEvents();
+  QTest::qWait(50);
+  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}
+
+class BatchDialogsLook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.ok()) << temp.error().toStdString();
+    vmtest::InstallDatabase(temp.db());
+    const int customers = vmtest::GroupBuilder(temp.db()).caption(QStringLiteral("客户")).insert();
+    vmtest::GroupBuilder(temp.db()).caption(QStringLiteral("重点客户")).under(customers).insert();
+    vmtest::GroupBuilder(temp.db()).caption(QStringLiteral("供应商")).insert();
+    vmtest::GroupBuilder(temp.db()).caption(QStringLiteral("合作伙伴")).insert();
+    dm = std::make_unique<vmtest::DataModuleScope>(temp.db());
+  }
+  vmtest::TempDatabase temp{DbEngine::SQLite};
+  std::unique_ptr<vmtest::DataModuleScope> dm;
+  vmtest::FakeMainWindowServices services;
+  MessageBoxHook boxes;
+};
+
+TEST_F(BatchDialogsLook, BatchWindow) {
+  auto* d = new TFbatch(temp.db(), services);
+  d->show();
+  expectNothingCut(d, "batch");
+  // The field captions are not cut either.
+  const QAbstractItemModel* model = d->vGridB->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QString caption = model->index(row, 0).data().toString();
+    EXPECT_LE(d->vGridB->fontMetrics().horizontalAdvance(caption) + 8, d->vGridB->columnWidth(0))
+        << caption.toStdString();
+  }
+  save(d, QStringLiteral("batch"));
+
+  d->RBtnTree->click();
+  d->CTree->SetChecked(d->CTree->topLevelItem(0)->child(0), true);
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("ClientGrade")), QStringLiteral("VIP"));
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("Birthday")), QStringLiteral("1980-05-06"));
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("ClassView")), QStringLiteral("客户/供应商"));
+  if (auto* cell = qobject_cast<GroupCell*>(d->vGridB->indexWidget(d->valueIndex(QStringLiteral("ClassView")))))
+    cell->text->setText(QStringLiteral("客户/供应商"));
+  d->vGridB->scrollTo(d->valueIndex(QStringLiteral("ClassView")));
+  expectNothingCut(d, "batch with groups");
+  EXPECT_GE(d->CTree->height(), 120) << "the group tree has room";
+  save(d, QStringLiteral("batch-groups"));
+  delete d;
+}
+
+TEST_F(BatchDialogsLook, GroupChooser) {
+  auto* chooser = new TFSelectSort;
+  chooser->show();
+  chooser->CheckTree->SetChecked(chooser->CheckTree->topLevelItem(0)->child(0), true);
+  expectNothingCut(chooser, "chooser");
+  save(chooser, QStringLiteral("batch-group-chooser"));
+  delete chooser;
+}
+
+}  // namespace
