@@ -54,7 +54,8 @@ TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT InputClass FROM VIEWCFG WHERE OldFieldName = 'Birthday'")).toInt(),
             3);
   // IsModify 0 marks the fields users edit (batch changes, details, renaming);
-  // the record's key, photo and the view's joined columns are not among them.
+  // the key, the customer number (its own command), the photo and the view's
+  // joined columns are not among them.
   const auto isModify = [this](const char* field) {
     return QueryScalar(db(), QStringLiteral("SELECT IsModify FROM VIEWCFG WHERE OldFieldName = ?"),
                        {QString::fromLatin1(field)})
@@ -62,7 +63,7 @@ TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
   };
   for (const char* field : {"ClientName", "ClientSex", "Birthday", "Remark", "COName"})
     EXPECT_EQ(isModify(field), 0) << field;
-  for (const char* field : {"ClientID", "Photo", "Name", "DeptName"}) EXPECT_EQ(isModify(field), 1) << field;
+  for (const char* field : {"ClientID", "AutoID", "Photo", "Name", "DeptName"}) EXPECT_EQ(isModify(field), 1) << field;
 
   // The program's own start then completes it.
   UpgradeDatabase(db(), CreateMissingTables(db()));
