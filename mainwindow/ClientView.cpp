@@ -604,7 +604,16 @@ void ClientView::OpenClientView() {
   fillGroupValues();
 }
 
-void ClientView::SetIndicatorWidth(int count) { cxGDB->verticalHeader()->setFixedWidth(IndicatorWidth(count)); }
+void ClientView::SetIndicatorWidth(int count) {
+  QHeaderView* header = cxGDB->verticalHeader();
+  const int width = IndicatorWidth(count);
+  if (header->width() == width && header->minimumWidth() == width) return;
+  header->setFixedWidth(width);
+  // The cells move over only when the view lays out its headers again; a
+  // count arriving after the rows would otherwise leave the wider header
+  // painted over the first column.
+  QMetaObject::invokeMethod(cxGDB, "updateGeometries");
+}
 
 void ClientView::SetAlternateRows(bool on) {
   ApplyAlternateRows(cxGDB, on);

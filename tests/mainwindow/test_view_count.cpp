@@ -133,6 +133,8 @@ TEST_P(ViewCountTest, CountFollowsTheFirstScreenAndCompletesTheNode) {
   EXPECT_EQ(opened.last()[1].toInt(), kCustomers);
   EXPECT_EQ(view->focusedNode().RCount, kCustomers);
   EXPECT_EQ(view->cxGDB->verticalHeader()->width(), IndicatorWidth(kCustomers));
+  // The wider row numbers push the cells aside instead of covering them.
+  EXPECT_GE(view->cxGDB->viewport()->x(), IndicatorWidth(kCustomers));
   EXPECT_TRUE(pane1.isEmpty() || pane1.last() == total);
 }
 
