@@ -14,24 +14,6 @@ namespace {
 
 constexpr qsizetype kRowsPerInsert = 50;
 
-QVariantList keyParams(const QStringList& keys) {
-  QVariantList params;
-  params.reserve(keys.size());
-  for (const QString& key : keys) params << key;
-  return params;
-}
-
-QStringList distinctKeys(const QStringList& keys) {
-  QStringList out;
-  QSet<QString> seen;
-  for (const QString& key : keys)
-    if (!key.isEmpty() && !seen.contains(key)) {
-      seen.insert(key);
-      out << key;
-    }
-  return out;
-}
-
 QStringList numberTexts(const QList<int>& ids) {
   QStringList out;
   QSet<int> seen;
@@ -65,7 +47,7 @@ QSet<QString> clientColumns(Database& conn) {
 MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
   // Refusals first, so a refused request leaves the marks another command
   // may still need.
-  const QStringList selected = distinctKeys(request.selectedIds);
+  const QStringList selected = DistinctKeys(request.selectedIds);
   const QString viewSql = SplitOrderBy(request.viewSql).trimmed();
   switch (request.scope) {
     case BatchScope::All:
@@ -91,7 +73,7 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
       for (const QStringList& chunk : KeyChunks(selected))
         conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID IN (%1)")
                          .arg(Placeholders(chunk.size())),
-                     keyParams(chunk));
+                     KeyParams(chunk));
       break;
     case BatchScope::View:
       // The grid's own statement (without its sort tail) picks the rows.
@@ -218,7 +200,7 @@ bool RewriteGroupLinks(Database& conn, const QStringList& groupIds, const QStrin
         if (progress) progress(0, total);
         for (const QStringList& chunk : KeyChunks(marked)) {
           const QString in = Placeholders(chunk.size());
-          const QVariantList keys = keyParams(chunk);
+          const QVariantList keys = KeyParams(chunk);
           w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(in), keys);
           // The new links from the keys in hand, a few rows a statement: the
           // SQLite driver looks each bound value up among all of the

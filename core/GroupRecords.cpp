@@ -4,36 +4,12 @@
 #include "platform/Query.h"
 
 #include <QMap>
-#include <QSet>
 
 namespace vm {
 
-namespace {
-
-QVariantList keyParams(const QStringList& keys) {
-  QVariantList params;
-  params.reserve(keys.size());
-  for (const QString& key : keys) params << key;
-  return params;
-}
-
-// Each key once, in the order given.
-QStringList distinctKeys(const QStringList& keys) {
-  QStringList out;
-  QSet<QString> seen;
-  for (const QString& key : keys)
-    if (!key.isEmpty() && !seen.contains(key)) {
-      seen.insert(key);
-      out << key;
-    }
-  return out;
-}
-
-}  // namespace
-
 bool AddRecordsToGroup(Database& conn, const QStringList& clientIds, int groupId, QString* error,
                        const ProgressFn& progress) {
-  const QStringList ids = distinctKeys(clientIds);
+  const QStringList ids = DistinctKeys(clientIds);
   const int total = static_cast<int>(ids.size());
   if (progress) progress(0, total);
   return WriteGroups(
@@ -46,7 +22,7 @@ bool AddRecordsToGroup(Database& conn, const QStringList& clientIds, int groupId
         int done = 0;
         for (const QStringList& chunk : KeyChunks(ids)) {
           const QString in = Placeholders(chunk.size());
-          const QVariantList keys = keyParams(chunk);
+          const QVariantList keys = KeyParams(chunk);
           w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(in), keys);
           w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
                                    "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
@@ -137,7 +113,7 @@ void RenameGroupInMemberTexts(GroupWrite& w, int groupId, const QString& oldCapt
     for (const QStringList& chunk : KeyChunks(it.value())) {
       w.execute(
           QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(Placeholders(chunk.size())),
-          QVariantList{it.key()} + keyParams(chunk));
+          QVariantList{it.key()} + KeyParams(chunk));
       done += static_cast<int>(chunk.size());
       if (progress) progress(done, total);
     }

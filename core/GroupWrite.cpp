@@ -4,6 +4,8 @@
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
+#include <QSet>
+
 namespace vm {
 
 namespace {
@@ -77,6 +79,24 @@ QString Placeholders(qsizetype count) {
   marks.reserve(count * 2);
   for (qsizetype i = 0; i < count; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
   return marks;
+}
+
+QVariantList KeyParams(const QStringList& keys) {
+  QVariantList params;
+  params.reserve(keys.size());
+  for (const QString& key : keys) params << key;
+  return params;
+}
+
+QStringList DistinctKeys(const QStringList& keys) {
+  QStringList out;
+  QSet<QString> seen;
+  for (const QString& key : keys)
+    if (!key.isEmpty() && !seen.contains(key)) {
+      seen.insert(key);
+      out << key;
+    }
+  return out;
 }
 
 void SetGroupWriteHook(GroupWriteHook hook) { writeHook() = std::move(hook); }

@@ -65,6 +65,10 @@ bool WriteGroups(Database& conn, const std::function<void(GroupWrite&)>& work, Q
 // by some engines), and the "?,?,…" for one such list.
 QList<QStringList> KeyChunks(const QStringList& keys);
 QString Placeholders(qsizetype count);
+// The keys as bound values of such a list.
+QVariantList KeyParams(const QStringList& keys);
+// Each non-empty key once, in the order given.
+QStringList DistinctKeys(const QStringList& keys);
 
 // Test seam: called before each writing statement of a group command with
 // its number in the command (1 is the claim of the table). A test throws
