@@ -7,16 +7,14 @@
 #include "core/ImportGroups.h"
 #include "core/RecordClassChoice.h"
 #include "dialogs/GroupCheckTree.h"
-#include "dialogs/PaintGradient.h"
+#include "dialogs/GradientBanner.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/ui/MessageBox.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -26,7 +24,6 @@ namespace vm {
 namespace {
 
 const QString kRootCaption = QStringLiteral("总目录");
-constexpr int kBannerTo = 0xDCCDC7;
 
 int nodeId(const QTreeWidgetItem* node) { return node->data(0, Qt::UserRole).toInt(); }
 
@@ -37,20 +34,10 @@ TFSelectClass::TFSelectClass(QWidget* parent) : TFbase(parent) {
   setWindowTitle(QStringLiteral("分组选择窗口"));
   resize(330, 420);
 
-  PaintBox = new QWidget(this);
-  PaintBox->setObjectName(QStringLiteral("PaintBox"));
-  PaintBox->setFixedHeight(52);
-  PaintBox->installEventFilter(this);
-  Label1 = new QLabel(QStringLiteral("隶属分组选择"), PaintBox);
-  QFont bold = Label1->font();
-  bold.setBold(true);
-  Label1->setFont(bold);
-  Label2 = new QLabel(QStringLiteral("请在原有的分组中选择一个或多个分组名。"), PaintBox);
-  auto* banner = new QVBoxLayout(PaintBox);
-  banner->setContentsMargins(12, 6, 12, 6);
-  banner->setSpacing(4);
-  banner->addWidget(Label1);
-  banner->addWidget(Label2);
+  PaintBox = new GradientBanner(QStringLiteral("隶属分组选择"),
+                                {QStringLiteral("请在原有的分组中选择一个或多个分组名。")}, this);
+  Label1 = PaintBox->title();
+  Label2 = PaintBox->lines().front();
   auto* Bevel1 = new QFrame(this);
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
@@ -90,15 +77,6 @@ TFSelectClass::TFSelectClass(QWidget* parent) : TFbase(parent) {
 }
 
 void TFSelectClass::SetViewOnly(bool viewOnly) { BtnYes->setVisible(!viewOnly); }
-
-bool TFSelectClass::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == PaintBox && event->type() == QEvent::Paint) {
-    QPainter painter(PaintBox);
-    PaintGradient(painter, 1, 0xFFFFFF, kBannerTo, PaintBox->rect());
-    return false;
-  }
-  return TFbase::eventFilter(watched, event);
-}
 
 void TFSelectClass::FormShow() {
   TFbase::FormShow();

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace vm {
 
+class GradientBanner;
 class TmbCheckTreeView;
 
 class TFSelectClass : public TFbase {
@@ -26,7 +27,7 @@ class TFSelectClass : public TFbase {
   // Hides "确认": the groups can be looked at, not changed.
   void SetViewOnly(bool viewOnly);
 
-  QWidget* PaintBox;
+  GradientBanner* PaintBox;
   QLabel* Label1;
   QLabel* Label2;
   TmbCheckTreeView* CheckTree;
@@ -42,7 +43,6 @@ class TFSelectClass : public TFbase {
 
  protected:
   void FormShow() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool m_filled = false;
