@@ -98,17 +98,6 @@ int CountSelected(Database& conn) {
 
 // ------------------------------------------------------------------- fields
 
-QList<BatchField> ReadBatchFields(Database& conn) {
-  QList<BatchField> fields;
-  Query q(conn);
-  q.open(QStringLiteral("SELECT FieldID,OldFieldName,DisplayName FROM VIEWCFG WHERE ((IsModify = 0) and "
-                        "(TableName = 'CLIENTINFO')) ORDER BY ViewSort"));
-  while (q.next())
-    fields.append({q.integer(QStringLiteral("FieldID")), q.text(QStringLiteral("OldFieldName")),
-                   q.text(QStringLiteral("DisplayName"))});
-  return fields;
-}
-
 BatchEditor EditorOfColumn(const QString& column) {
   if (isDateColumn(column)) return BatchEditor::Date;
   if (isColumn(column, "Remark") || isColumn(column, "CORemark")) return BatchEditor::Memo;

@@ -67,18 +67,8 @@ int CountSelected(Database& conn);
 
 // ---------------------------------------------------------------- fields
 
-// An editable customer field, in the order of the field settings.
-struct BatchField {
-  int fieldId = 0;
-  QString column;   // VIEWCFG.OldFieldName
-  QString caption;  // VIEWCFG.DisplayName
-};
-
+// The editor a field of the batch grid gets (the fields: ReadEditableFields).
 enum class BatchEditor { Text, Date, Memo, Groups };
-
-// The fields offered for change (IsModify = 0 of CLIENTINFO, in ViewSort order).
-QList<BatchField> ReadBatchFields(Database& conn);
-// The editor a field gets.
 BatchEditor EditorOfColumn(const QString& column);
 
 // One row of the editor grid: the field by its FieldID and the text typed.

@@ -102,6 +102,17 @@ QList<GridColumnSpec> GridColumnSpecsFromViewCfg(Database& conn, const QString& 
   return columns;
 }
 
+QList<EditableField> ReadEditableFields(Database& conn) {
+  QList<EditableField> fields;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT FieldID,OldFieldName,DisplayName FROM VIEWCFG WHERE ((IsModify = 0) and "
+                        "(TableName = 'CLIENTINFO')) ORDER BY ViewSort"));
+  while (q.next())
+    fields.append({q.integer(QStringLiteral("FieldID")), q.text(QStringLiteral("OldFieldName")),
+                   q.text(QStringLiteral("DisplayName"))});
+  return fields;
+}
+
 bool IsFlagField(const QString& field) {
   // "IsForbid", "RightUser.IsForbid": the schema's 0/1 columns are named so.
   const QString name = field.section(QLatin1Char('.'), -1);

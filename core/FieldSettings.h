@@ -33,6 +33,16 @@ ClientGridColumns ClientGridColumnSpecs(Database& conn);
 // columns (IsFlagField) show as check boxes.
 QList<GridColumnSpec> GridColumnSpecsFromViewCfg(Database& conn, const QString& prefix, const QString& sql,
                                                  const QString& suffix, const QString& keyField, int* keyColumn);
+// A customer field users edit (VIEWCFG IsModify = 0): the rows of the batch
+// change's editor grid and of the details window's field page.
+struct EditableField {
+  int fieldId = 0;
+  QString column;   // VIEWCFG.OldFieldName
+  QString caption;  // VIEWCFG.DisplayName
+};
+// Those fields in ViewSort order.
+QList<EditableField> ReadEditableFields(Database& conn);
+
 // A 0/1 column of the schema ("IsForbid", "RightUser.IsForbid").
 bool IsFlagField(const QString& field);
 // The statement BuildGridForTable reads a table's settings with.

@@ -141,17 +141,6 @@ QStringList BuildDetailLines(Database& conn, const QString& clientId) {
   return lines;
 }
 
-QList<DetailField> ReadModifiableFields(Database& conn) {
-  QList<DetailField> out;
-  Query q(conn);
-  q.open(QStringLiteral("SELECT FieldID,OldFieldName,DisplayName FROM VIEWCFG WHERE (IsModify = 0) and (TableName = "
-                        "'CLIENTINFO') ORDER BY ViewSort"));
-  while (q.next())
-    out.append({q.integer(QStringLiteral("FieldID")), q.text(QStringLiteral("OldFieldName")),
-                q.text(QStringLiteral("DisplayName"))});
-  return out;
-}
-
 bool SetRecordOwner(Database& conn, const QString& clientId, const QString& userId, QString* error) {
   try {
     conn.execute(QStringLiteral("UPDATE CLIENTINFO SET UserID = ? WHERE (ClientID = ?)"), {userId, clientId});

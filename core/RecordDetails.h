@@ -37,14 +37,6 @@ RecordOwner ReadRecordOwner(Database& conn, const QString& userId);
 // owner or the owner's department is not found.
 QStringList BuildDetailLines(Database& conn, const QString& clientId);
 
-struct DetailField {
-  int FieldID = 0;
-  QString OldFieldName;
-  QString DisplayName;
-};
-// The customer fields marked IsModify = 0, in ViewSort order.
-QList<DetailField> ReadModifiableFields(Database& conn);
-
 // A value as the details window shows it: dates (also as SQLite's text) as
 // yyyy-MM-dd, with the time when it is not midnight and `withTime`.
 QString DetailValueText(const QString& field, const QVariant& value, bool withTime = true);

@@ -3,6 +3,7 @@
 #include "controls/mbCheckTreeView.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/FieldSettings.h"
 #include "core/ImportGroups.h"
 #include "dialogs/BatchEditors.h"
 #include "dialogs/GradientBanner.h"
@@ -163,15 +164,15 @@ void TFbatch::FillEditGrid() {
   for (int row = 0; row < m_model->rowCount(); ++row) vGridB->setItemDelegateForRow(row, nullptr);
   m_model->removeRows(0, m_model->rowCount());
   FClassViewRow = -1;
-  QList<BatchField> fields;
+  QList<EditableField> fields;
   try {
-    fields = ReadBatchFields(m_conn);
+    fields = ReadEditableFields(m_conn);
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
   }
   auto* dates = new DateTextDelegate(this);
   auto* memos = new MemoColumnDelegate(this);
-  for (const BatchField& f : fields) {
+  for (const EditableField& f : fields) {
     auto* caption = new QStandardItem(f.caption);
     caption->setEditable(false);
     auto* value = new QStandardItem(QString());

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DbHelpers.h"
+#include "core/FieldSettings.h"
 #include "core/RecordDetails.h"
 #include "dialogs/FormOpening.h"
 #include "dialogs/UChangeUserID.h"
@@ -295,21 +296,21 @@ void TFinfo::BuildDetailText(QPlainTextEdit* memo, const QString& clientId) {
 
 void TFinfo::FillFieldGrid(Database& conn, Dataset* viewQuery, QTreeWidget* grid) {
   grid->clear();
-  QList<DetailField> rows;
+  QList<EditableField> rows;
   try {
-    rows = ReadModifiableFields(conn);
+    rows = ReadEditableFields(conn);
   } catch (const DbError& e) {
     showError(e.message());
     return;
   }
   const bool withValues = viewQuery && viewQuery->isOpen() && viewQuery->currentRow() >= 0;
-  for (const DetailField& f : rows) {
+  for (const EditableField& f : rows) {
     QString value;
-    if (withValues && viewQuery->hasField(f.OldFieldName))
-      value = DetailValueText(f.OldFieldName, viewQuery->value(f.OldFieldName));
-    auto* row = new QTreeWidgetItem(grid, {f.DisplayName, value});
-    const RowEditor editor = EditorOfField(f.OldFieldName);
-    row->setData(0, kFieldIdRole, f.FieldID);
+    if (withValues && viewQuery->hasField(f.column))
+      value = DetailValueText(f.column, viewQuery->value(f.column));
+    auto* row = new QTreeWidgetItem(grid, {f.caption, value});
+    const RowEditor editor = EditorOfField(f.column);
+    row->setData(0, kFieldIdRole, f.fieldId);
     row->setData(0, kEditorRole, static_cast<int>(editor));
     switch (editor) {
       case RowEditor::Text:

@@ -4,6 +4,7 @@
 // unit, and the owner change over the marked records only.
 #include "core/BatchModify.h"
 #include "core/ExportRecords.h"
+#include "core/FieldSettings.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 #include "tests/support/Builders.h"
@@ -217,13 +218,13 @@ TEST_P(BatchModifyTest, ARewriteOfManyRecordsLinksEachOnceToEachGroup) {
 TEST_P(BatchModifyTest, TheEditorRowsAreTheChangeableFieldsInTheirOrder) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName = 'COName'"));
   db().execute(QStringLiteral("UPDATE VIEWCFG SET ViewSort = 0 WHERE OldFieldName = 'Birthday'"));
-  const QList<BatchField> fields = ReadBatchFields(db());
+  const QList<EditableField> fields = ReadEditableFields(db());
   ASSERT_FALSE(fields.isEmpty());
   EXPECT_EQ(fields.first().column, QStringLiteral("Birthday"));
   EXPECT_EQ(fields.first().caption, QStringLiteral("生日"));
   EXPECT_EQ(fields.first().fieldId, fieldId("Birthday"));
   QStringList columns;
-  for (const BatchField& f : fields) columns << f.column;
+  for (const EditableField& f : fields) columns << f.column;
   EXPECT_FALSE(columns.contains(QStringLiteral("COName")));
   for (const char* internal : {"ClientID", "UserID", "RangeEdit", "IsSelect", "AutoID", "Name", "DeptName"})
     EXPECT_FALSE(columns.contains(QLatin1String(internal))) << internal << " is not offered";

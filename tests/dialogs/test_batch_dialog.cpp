@@ -4,6 +4,7 @@
 // failures with their codes, the owner change, and choosing groups.
 #include "controls/mbCheckTreeView.h"
 #include "core/BatchModify.h"
+#include "core/FieldSettings.h"
 #include "dialogs/BatchEditors.h"
 #include "dialogs/GradientBanner.h"
 #include "dialogs/UChangeUserID.h"
@@ -197,7 +198,7 @@ TEST_P(BatchDialogTest, ShowsTheScopesTheFieldsAndTheWarning) {
   EXPECT_EQ(d->btnUserID->text(), QStringLiteral("修改所属人员"));
 
   // One row per changeable field, in order, with the editor its field needs.
-  const QList<BatchField> fields = ReadBatchFields(db());
+  const QList<EditableField> fields = ReadEditableFields(db());
   const QAbstractItemModel* model = d->vGridB->model();
   ASSERT_EQ(model->rowCount(), fields.size());
   for (int row = 0; row < fields.size(); ++row) {
