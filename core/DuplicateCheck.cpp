@@ -108,4 +108,8 @@ DuplicateCheckResult CheckDuplicates(Database& conn, const QString& fieldName, c
   return result;
 }
 
+QString MarkedRecordsSql(const QString& fieldName) {
+  return QStringLiteral(" SELECT CI.* FROM CLIENTINFO AS CI WHERE (CI.IsSelect = 1) ORDER BY CI.") + fieldName;
+}
+
 }  // namespace vm

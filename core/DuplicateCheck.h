@@ -41,4 +41,8 @@ struct DuplicateCheckResult {
 DuplicateCheckResult CheckDuplicates(Database& conn, const QString& fieldName, const QString& viewSql,
                                      const DuplicateStepFn& step = {});
 
+// The view of the marked records ordered by the checked field (one of
+// DuplicateCheckFields), so equal values stand together.
+QString MarkedRecordsSql(const QString& fieldName);
+
 }  // namespace vm

@@ -84,4 +84,16 @@ void RenameDictCategories(Database& conn) {
   tx.commit();
 }
 
+QString FastInputWidthsSql() {
+  return QStringLiteral(
+      "SELECT VIEWCFG.FieldID,VIEWCFG.DisplayName,VIEWCFG.DefaultInputWidth,VIEWCFG.InputWidth FROM VIEWCFG "
+      "WHERE (VIEWCFG.IsFastInput = 1) ORDER BY VIEWCFG.InputSort");
+}
+
+QString FieldCaptionsSql() {
+  return QStringLiteral(
+      "SELECT VIEWCFG.FieldID,VIEWCFG.DisplayName,VIEWCFG.DefaultDisplayName FROM VIEWCFG WHERE "
+      "((VIEWCFG.IsModify = 0) and (TableName = 'CLIENTINFO')) ORDER BY VIEWCFG.ViewSort");
+}
+
 }  // namespace vm

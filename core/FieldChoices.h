@@ -41,6 +41,13 @@ void LoadFieldLists(Database& conn, const FieldListColumns& columns, QList<Field
 // Runs in the caller's transaction. Throws DbError.
 void SaveFieldSelection(Database& conn, const FieldListColumns& columns, const QList<int>& fieldIds, int limit = -1);
 
+// The grids of the fast-input widths page (FieldID, DisplayName,
+// DefaultInputWidth, InputWidth of the fast-input fields in their order) and
+// of the field-names page (FieldID, DisplayName, DefaultDisplayName of the
+// fields users edit, in ViewSort order).
+QString FastInputWidthsSql();
+QString FieldCaptionsSql();
+
 // The fields whose dictionary lists take the field's display name as
 // their caption, in the order they are renamed.
 const QStringList& DictCaptionFields();

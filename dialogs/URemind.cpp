@@ -3,6 +3,7 @@
 #include "controls/ChnCalendar.h"
 #include "core/AppState.h"
 #include "core/ConfigFile.h"
+#include "core/ContactStore.h"
 #include "core/DataModule.h"
 #include "core/ProgramOptions.h"
 #include "core/ReminderQueries.h"
@@ -449,7 +450,7 @@ void TFRemind::editContact(const QString& clientId, const QString& name, const Q
   Dataset* contacts = DM->QryContact;
   try {
     contacts->close();
-    contacts->setSql(QStringLiteral("SELECT * FROM CONTACT WHERE ClientID = '%1'").arg(SqlQuote(clientId)));
+    contacts->setSql(ContactListSql(clientId));
     contacts->open();
     // The reminded record, not the customer's first one.
     if (!contacts->locate(QStringLiteral("ContactID"), contactId)) return;

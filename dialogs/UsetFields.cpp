@@ -342,17 +342,13 @@ void TFset::showFieldGrid(bool inputWidths) {
     m_gridModel->setHeaderCaption(QStringLiteral("DefaultInputWidth"), QStringLiteral("默认显示宽度"));
     m_gridModel->setHeaderCaption(QStringLiteral("InputWidth"), QStringLiteral("显示宽度"));
     editable = QStringLiteral("InputWidth");
-    m_set->setSql(QStringLiteral(
-        "SELECT VIEWCFG.FieldID,VIEWCFG.DisplayName,VIEWCFG.DefaultInputWidth,VIEWCFG.InputWidth FROM VIEWCFG "
-        "WHERE (VIEWCFG.IsFastInput = 1) ORDER BY VIEWCFG.InputSort"));
+    m_set->setSql(FastInputWidthsSql());
   } else {
     fields = {QStringLiteral("FieldID"), QStringLiteral("DefaultDisplayName"), QStringLiteral("DisplayName")};
     m_gridModel->setHeaderCaption(QStringLiteral("DefaultDisplayName"), QStringLiteral("默认显示名"));
     m_gridModel->setHeaderCaption(QStringLiteral("DisplayName"), QStringLiteral("显示名"));
     editable = QStringLiteral("DisplayName");
-    m_set->setSql(QStringLiteral(
-        "SELECT VIEWCFG.FieldID,VIEWCFG.DisplayName,VIEWCFG.DefaultDisplayName FROM VIEWCFG WHERE "
-        "((VIEWCFG.IsModify = 0) and (TableName = 'CLIENTINFO')) ORDER BY VIEWCFG.ViewSort"));
+    m_set->setSql(FieldCaptionsSql());
   }
   m_gridModel->setHeaderCaption(QStringLiteral("FieldID"), QStringLiteral("序号"));
   m_gridModel->setVisibleFields(fields);

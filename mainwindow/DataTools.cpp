@@ -184,8 +184,7 @@ void DataTools::CheckDuplicates(const QString& fieldName) {
     setStatus(kStopped);
     return;
   }
-  m_main.OpenViewSql(QStringLiteral(" SELECT CI.* FROM CLIENTINFO AS CI WHERE (CI.IsSelect = 1) ORDER BY %1")
-                         .arg(QStringLiteral("CI.") + fieldName));
+  m_main.OpenViewSql(MarkedRecordsSql(fieldName));
   setStatus(QStringLiteral(" 系统共找到有 %1 条记录。").arg(result.count));
 }
 
