@@ -24,7 +24,7 @@ QString ReplyText(const QString& body, const QString& name) {
   const qsizetype end = body.indexOf(close);
   if (start < 0 || end < 0 || start >= end) return {};
   const qsizetype from = start + open.size();
-  return from <= end ? body.mid(from, end - from) : QString();
+  return body.mid(from, end - from);
 }
 
 }  // namespace
