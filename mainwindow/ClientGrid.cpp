@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSet>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -72,6 +73,13 @@ IndicatorHeader::IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, pa
   setFont(f);
 }
 
+// The width follows the record count (set by the view) and every row has
+// the default height: nothing to measure. Measuring the numbers' text cost
+// a fifth of every opening of the grid.
+QSize IndicatorHeader::sizeHint() const { return {minimumWidth(), defaultSectionSize()}; }
+
+QSize IndicatorHeader::sectionSizeFromContents(int) const { return {minimumWidth(), defaultSectionSize()}; }
+
 void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
   if (!rect.isValid()) return;
   painter->save();
@@ -83,6 +91,24 @@ void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int log
   painter->setBrush(Qt::NoBrush);
   painter->drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignCenter, QString::number(logicalIndex + 1));
   painter->restore();
+}
+
+CaptionHeader::CaptionHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  // As the table's own header is.
+  setSectionsClickable(true);
+  setHighlightSections(true);
+}
+
+QSize CaptionHeader::sizeHint() const {
+  QString key = style()->name() + font().key();
+  if (QAbstractItemModel* m = model())
+    for (int i = 0, n = count(); i < n; ++i)
+      key += QChar(0x1f) + m->headerData(i, Qt::Horizontal).toString() + QChar(isSectionHidden(i) ? u'-' : u'+');
+  if (key != m_measured) {
+    m_measured = key;
+    m_height = QHeaderView::sizeHint().height();
+  }
+  return {length(), m_height};
 }
 
 void ApplyAlternateRows(QTableView* grid, bool on) {

@@ -33,9 +33,25 @@ class IndicatorHeader : public QHeaderView {
   Q_OBJECT
  public:
   explicit IndicatorHeader(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  QSize sectionSizeFromContents(int logicalIndex) const override;
+};
+
+// The customer grid's column captions. Their height is measured again only
+// when a caption or the font changes, not at every reopening of the grid
+// (measuring every caption's text was a sixth of an opening).
+class CaptionHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  explicit CaptionHeader(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ private:
+  mutable QString m_measured;  // the font and captions last measured
+  mutable int m_height = 0;
 };
 
 // Even rows in the light blue of the customer grid, or plain rows.

@@ -110,6 +110,7 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   cxGDB = new QTableView(this);
   cxGDB->setObjectName(QStringLiteral("cxGDB"));
   cxGDB->setVerticalHeader(new IndicatorHeader(cxGDB));
+  cxGDB->setHorizontalHeader(new CaptionHeader(cxGDB));
   cxGDB->setModel(m_model);
   cxGDB->setSelectionBehavior(QAbstractItemView::SelectRows);
   cxGDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -334,13 +335,11 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
     OpeningGuard guard(cxGDB, m_busy);
     m_filters.clear();
     try {
-      m_query->close();
-      m_query->setSql(sql);
       // One screen of rows first (a small result is then read whole and
       // counted at once); the grid asks for more as it scrolls.
       const int rowHeight = std::max(1, cxGDB->verticalHeader()->defaultSectionSize());
       m_query->setFirstRows(std::max(kFirstRowsAtLeast, cxGDB->viewport()->height() / rowHeight + 2));
-      m_query->open();
+      m_query->openSql(sql);
       count = countAtOnce(m_query, countSql);
       any = count > 0 || (count == kCountPending && !m_query->isEmpty());
     } catch (const DbError& e) {
@@ -424,9 +423,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
         unordered.orderBy.clear();
         countSql = KeywordStatement(unordered, CurrentSession);
       }
-      query->close();
-      query->setSql(sql);
-      query->open();
+      query->openSql(sql);
       rows = query == m_query ? countAtOnce(query, countSql) : query->recordCount();
     } catch (const DbError& e) {
       failure = e.message();

@@ -177,7 +177,14 @@ void Database::prepareSession() {
   }
 }
 
-QString Database::translate(const QString& sql) const { return TranslateSql(sql, m_settings.engine); }
+QString Database::translate(const QString& sql) const {
+  for (const Translated& t : m_translated)
+    if (!t.sql.isNull() && t.sql == sql) return t.text;
+  Translated& slot = m_translated[m_nextTranslated++ % m_translated.size()];
+  slot.text = TranslateSql(sql, m_settings.engine);
+  slot.sql = sql;
+  return slot.text;
+}
 
 void Database::execute(const QString& sql, const QVariantList& params) {
   m_rowsAffected = 0;

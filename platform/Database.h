@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -132,6 +133,12 @@ class Database {
   ConnectionSettings m_settings;
   QString m_name;
   int m_rowsAffected = 0;
+  // The last statements translated: a grid reopens the same few.
+  struct Translated {
+    QString sql, text;
+  };
+  mutable std::array<Translated, 8> m_translated;
+  mutable size_t m_nextTranslated = 0;
 };
 
 // Parameters as the engine stores them (SQLite keeps dates as text and

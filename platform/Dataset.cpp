@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -111,10 +112,15 @@ QStringList Dataset::keyFields() const {
   return m_requestedKeys;
 }
 
-int Dataset::fieldIndex(const QString& name) const {
-  for (int i = 0; i < m_fields.size(); ++i)
-    if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-  return -1;
+int Dataset::fieldIndex(const QString& name) const { return m_fieldLookup.value(name.toCaseFolded(), -1); }
+
+// Names are looked up for every cell a window binds and every column a
+// base table has: by hash, not by a walk over a wide table's fields.
+void Dataset::setFields(QStringList names) {
+  m_fields = std::move(names);
+  m_fieldLookup.clear();
+  m_fieldLookup.reserve(m_fields.size());
+  for (int i = 0; i < m_fields.size(); ++i) m_fieldLookup.insert(m_fields[i].toCaseFolded(), i);  // keeps the first
 }
 
 // ---------------------------------------------------------------- opening
@@ -163,6 +169,12 @@ void Dataset::open() {
   emit afterOpen();
 }
 
+void Dataset::openSql(const QString& sql) {
+  if (m_state == State::Edit || m_state == State::Insert) close();
+  m_sql = sql;
+  open();
+}
+
 // The connection a windowed result is read on, and whether through a
 // cursor. A result read on a connection of its own leaves the shared one
 // free for writes and never needs to be read to its end first.
@@ -204,14 +216,15 @@ void Dataset::openSource() {
   if (reader != m_db && reader->engine() == DbEngine::SQLite) {
     // Stepped by the engine's calls: only the kept fields are converted.
     m_sqliteRows = std::make_unique<SqliteRows>(reader->handle(), text);
-    m_fields.clear();
+    QStringList names;
     std::vector<FieldKind> kinds;
     std::vector<int> types;
     for (int c = 0; c < m_sqliteRows->columnCount(); ++c) {
-      m_fields << m_sqliteRows->columnName(c);
+      names << m_sqliteRows->columnName(c);
       kinds.push_back(Database::SqliteColumnKind(m_sqliteRows->declaredType(c)));
       types.push_back(m_sqliteRows->valueType(c));
     }
+    setFields(std::move(names));
     setFieldKinds(std::move(kinds), types);
     m_baseResolved = false;
     m_sourceActive = true;
@@ -263,8 +276,9 @@ void Dataset::openSource() {
     }
   }
   const QSqlRecord record = m_source.record();
-  m_fields.clear();
-  for (int i = 0; i < record.count(); ++i) m_fields << record.fieldName(i);
+  QStringList names;
+  for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
+  setFields(std::move(names));
   readFieldKinds(*reader);
   m_baseResolved = false;
   m_sourceActive = true;
@@ -298,13 +312,12 @@ void Dataset::setupWindow() {
   m_windowed = true;
   const int key = m_keyColumns.front();
   if (!m_compactFields.isEmpty()) {
+    QSet<QString> kept;
+    for (const QString& f : m_compactFields) kept.insert(f.toCaseFolded());
     m_slotOf.assign(m_fields.size(), -1);
     int slot = 0;
-    for (int c = 0; c < fieldCount(); ++c) {
-      bool keep = c == key;
-      for (const QString& f : m_compactFields) keep = keep || f.compare(m_fields[c], Qt::CaseInsensitive) == 0;
-      if (keep) m_slotOf[c] = slot++;
-    }
+    for (int c = 0; c < fieldCount(); ++c)
+      if (c == key || kept.contains(m_fields[c].toCaseFolded())) m_slotOf[c] = slot++;
   }
   m_lookupSql =
       m_db->translate(QStringLiteral("SELECT * FROM (%1) vm_w WHERE vm_w.%2").arg(SplitOrderBy(m_sql), m_fields[key]));
@@ -690,7 +703,7 @@ void Dataset::clearResult() {
   m_resident = 0;
   m_focus = 0;
   forgetWhole();
-  m_fields.clear();
+  setFields({});
   m_kinds.clear();
   m_types.clear();
   m_current = -1;
@@ -733,7 +746,12 @@ void Dataset::refresh() {
 void Dataset::resolveBaseTable() const {
   if (m_baseResolved) return;
   const bool explicitTable = !m_uniqueTable.isEmpty();
-  const QString table = explicitTable ? m_uniqueTable : singleTableOf(m_sql);
+  if (!explicitTable && m_plainTableSql != m_sql) {
+    // Reopenings of the same statement skip the pattern match.
+    m_plainTable = singleTableOf(m_sql);
+    m_plainTableSql = m_sql;
+  }
+  const QString table = explicitTable ? m_uniqueTable : m_plainTable;
   m_baseTable.clear();
   m_keyFields.clear();
   m_baseField.assign(m_fields.size(), false);

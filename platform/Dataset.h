@@ -60,6 +60,12 @@ class Dataset : public QObject {
 
   // Runs the statement. Throws DbError; the dataset is then closed.
   void open();
+  // Runs `sql` in place of the statement shown, as setSql() and open()
+  // would, but resets the rows once: the grid goes from the old rows to the
+  // new ones without passing through an empty, closed dataset. Pending
+  // changes are discarded as close() does. Throws DbError; the dataset is
+  // then closed.
+  void openSql(const QString& sql);
   // Discards pending changes and frees the rows.
   void close();
   bool isOpen() const { return m_state != State::Inactive; }
@@ -241,6 +247,7 @@ class Dataset : public QObject {
   QVariantList keyValuesOfWhole(const Row& row) const;
   QString keyCondition() const;
   void clearResult();
+  void setFields(QStringList names);
   bool matches(int row, const std::vector<int>& columns, const QVariantList& values) const;
 
   Database* m_db = nullptr;
@@ -250,6 +257,7 @@ class Dataset : public QObject {
 
   State m_state = State::Inactive;
   QStringList m_fields;
+  QHash<QString, int> m_fieldLookup;  // case-folded name -> its first field
   std::vector<FieldKind> m_kinds;
   std::vector<int> m_types;         // QMetaType id of each field's values
   mutable std::vector<Row> m_rows;  // cells are converted in place on first read
@@ -265,6 +273,8 @@ class Dataset : public QObject {
   mutable std::vector<int> m_keyColumns;               // field indexes of the key
   mutable QHash<QString, QStringList> m_tableColumns;  // base table -> its columns
   mutable QHash<QString, QStringList> m_tablePrimaryKeys;
+  mutable QString m_plainTableSql;  // the statement m_plainTable was found in
+  mutable QString m_plainTable;
 
   // Row window: settings, then the state of the open result.
   int m_windowRows = 0;

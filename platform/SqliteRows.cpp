@@ -73,8 +73,10 @@ QVariant SqliteRows::value(int column) const {
     case SQLITE_NULL:
       return QVariant(QMetaType::fromType<QString>());
     default: {
-      const auto* text = static_cast<const QChar*>(sqlite3_column_text16(m_stmt, column));
-      return QVariant(QString(text, sqlite3_column_bytes16(m_stmt, column) / static_cast<int>(sizeof(QChar))));
+      // The file holds UTF-8: converted once, by Qt, without the engine
+      // first making a UTF-16 copy of its own.
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+      return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
     }
   }
 }
