@@ -120,7 +120,10 @@ void Dataset::setFields(QStringList names) {
   m_fields = std::move(names);
   m_fieldLookup.clear();
   m_fieldLookup.reserve(m_fields.size());
-  for (int i = 0; i < m_fields.size(); ++i) m_fieldLookup.insert(m_fields[i].toCaseFolded(), i);  // keeps the first
+  for (int i = 0; i < m_fields.size(); ++i) {
+    const QString name = m_fields[i].toCaseFolded();
+    if (!m_fieldLookup.contains(name)) m_fieldLookup.insert(name, i);  // a later field of that name is not found by it
+  }
 }
 
 // ---------------------------------------------------------------- opening

@@ -5,7 +5,8 @@
 //
 // Also the attachment list of a customer with 100 files of 5 MB: opening
 // the page's list within 1.5 times the same SELECT without the bytes (the
-// list never reads the bytes; what remains is the dataset's own work).
+// list never reads the bytes; the yardstick reads each value once, as a
+// list showing them must; what remains is the dataset's own work).
 #include "core/AttachmentStore.h"
 #include "core/ContactStore.h"
 #include "core/DbHelpers.h"
@@ -170,9 +171,14 @@ void PlainSelectWithoutBytes(benchmark::State& state, vm::DbEngine kind) {
     q.prepare(sql);
     q.addBindValue(e.attachmentClient);
     if (!q.exec()) qFatal("select failed");
+    // A list shows its values: each is read once, as the list's rows are.
     int rows = 0;
-    while (q.next()) ++rows;
-    if (rows != kAttachments) qFatal("select failed");
+    qint64 sink = 0;
+    while (q.next()) {
+      ++rows;
+      for (int c = 0; c < 8; ++c) sink += q.value(c).isNull() ? 0 : 1;
+    }
+    if (rows != kAttachments || sink < 0) qFatal("select failed");
   }
 }
 

@@ -434,6 +434,53 @@ TEST_P(DatasetTest, SignalsFollowTheRecordLife) {
   EXPECT_EQ(states.last().at(0).value<Dataset::State>(), Dataset::State::Inactive);
 }
 
+// A grid moving to another statement: one reset, never an empty closed
+// dataset in between; what is pending is dropped as close() drops it; a
+// failing statement leaves the dataset closed as a failing open() does.
+TEST_P(DatasetTest, OpenSqlReplacesTheRowsInOneReset) {
+  Dataset ds;
+  openView(ds);
+  ds.edit();
+  ds.setValue(QStringLiteral("ClientName"), QStringLiteral("never saved"));
+  QSignalSpy resets(&ds, &Dataset::resetDone);
+  QSignalSpy closes(&ds, &Dataset::afterClose);
+  QSignalSpy opens(&ds, &Dataset::afterOpen);
+  // The same name twice: names resolve to the first field of that name.
+  ds.openSql(QStringLiteral("select CI.ClientID, CI.ClientName, Employee.Name AS CLIENTNAME, CI.UserID "
+                            "from CLIENTINFO AS CI,Employee where (CI.UserID = Employee.ID) and "
+                            "(CI.ClientName = 'Bob')"));
+  EXPECT_EQ(clientName(m_ids[QStringLiteral("Alice")]), QStringLiteral("Alice"));
+  EXPECT_EQ(ds.state(), Dataset::State::Browse);
+  EXPECT_EQ(ds.recordCount(), 1);
+  EXPECT_EQ(ds.fieldIndex(QStringLiteral("clientname")), 1);
+  EXPECT_EQ(ds.fieldIndex(QStringLiteral("USERID")), 3);
+  EXPECT_EQ(ds.fieldIndex(QStringLiteral("Remark")), -1);
+  EXPECT_EQ(ds.value(QStringLiteral("ClientName")).toString(), QStringLiteral("Bob"));
+  EXPECT_EQ(opens.count(), 1);
+  // The pending edit went with a close; the new rows came in one reset more.
+  EXPECT_EQ(closes.count(), 1);
+  EXPECT_EQ(resets.count(), 2);
+
+  // Back on the same statement without an edit: one reset, no close.
+  resets.clear();
+  closes.clear();
+  ds.openSql(QString::fromLatin1(kViewSql));
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(closes.count(), 0);
+  EXPECT_EQ(ds.recordCount(), 4);
+  // The base table is found again for the new statement: edits still save.
+  ds.edit();
+  ds.setValue(QStringLiteral("ClientName"), QStringLiteral("Alicia"));
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(clientName(m_ids[QStringLiteral("Alice")]), QStringLiteral("Alicia"));
+
+  closes.clear();
+  EXPECT_THROW(ds.openSql(QStringLiteral("select * from NoSuchTable")), DbError);
+  EXPECT_EQ(ds.state(), Dataset::State::Inactive);
+  EXPECT_EQ(closes.count(), 1);
+  EXPECT_EQ(ds.fieldIndex(QStringLiteral("ClientName")), -1);
+}
+
 TEST_P(DatasetTest, LargeResultsLoadAsNeededAndCompleteWhenIdle) {
   db().execute(QStringLiteral("CREATE TABLE BIG ([ID] [int] NOT NULL PRIMARY KEY, [Txt] [nvarchar] (20) NULL)"));
   db().beginTransaction();
