@@ -361,6 +361,11 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
       emit statusPane1Changed(RecordCountText(n));
       if (m_nodePending && m_nodeCountSql == countSql) finishNode(n);
     });
+  m_shownCountSql = countSql;
+  m_showCount = [this](int n) {
+    SetIndicatorWidth(n);
+    emit statusPane1Changed(RecordCountText(n));
+  };
   fillGroupValues();
   onSelectionChanged(false);
   return count;
@@ -455,6 +460,12 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     return;
   }
   if (query == m_query) {
+    m_shownCountSql = countSql;
+    m_showCount = [this](int n) {
+      SetIndicatorWidth(n);
+      emit statusPane1Changed(SearchCountText(n));
+      emit statusPane2Changed(SearchFoundText(n));
+    };
     fillGroupValues();
     onSelectionChanged(false);
   }
@@ -536,6 +547,11 @@ int ClientView::OpenNode(const rCatalogData& node) {
     m_nodePending = true;
     m_nodeCountSql = CurrentViewSql;
   }
+  if (gridShown())
+    m_showCount = [this](int n) {
+      emit statusPane1Changed(RecordCountText(n));
+      finishNode(n);
+    };
   // The tab's reopening of the same statement keeps a pending node count.
   if (pinyinBarShown() && PCPYfilter->currentIndex() != 0) PCPYfilter->setCurrentIndex(0);
   if (count == kCountPending) return kCountPending;  // finishNode follows with the count
@@ -570,9 +586,22 @@ void ClientView::Refresh() {
     }
     m_filters.clear();
   }
-  if (!failure.isEmpty()) showQueryFailure(failure);
+  if (!failure.isEmpty()) {
+    showQueryFailure(failure);
+  } else {
+    recountShown();
+  }
   fillGroupValues();
   onSelectionChanged(false);
+}
+
+void ClientView::recountShown() {
+  if (m_shownCountSql.isEmpty() || !m_showCount || !m_query->isOpen()) return;
+  const int count = countAtOnce(m_query, m_shownCountSql);
+  if (count >= 0)
+    m_showCount(count);
+  else
+    startCount(m_shownCountSql, m_showCount);
 }
 
 void ClientView::SetSortTerms(const QString& terms) {
@@ -586,6 +615,8 @@ void ClientView::OpenClientView() {
   m_counter->cancel();
   m_countDone = nullptr;
   m_nodePending = false;
+  m_shownCountSql.clear();
+  m_showCount = nullptr;
   if (m_query->isOpen()) m_query->close();
   try {
     BuildClientGridColumns(conn(), cxGDB, ClientIdColumn, ClassViewColumn, TextColorColumn);

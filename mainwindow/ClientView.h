@@ -190,6 +190,9 @@ class ClientView : public QWidget {
   // opening came first.
   void startCount(const QString& countSql, std::function<void(int)> done);
   void finishNode(int count);
+  // The rows shown are counted again, as their opening counted them (a
+  // refresh shows what other workstations added or deleted meanwhile).
+  void recountShown();
   void onPinyinTabChanged(int index);
   void onCurrentRowChanged();
   void showSearchOptions();
@@ -210,6 +213,9 @@ class ClientView : public QWidget {
   // the pinyin bar's reopening of the same statement keeps it.
   bool m_nodePending = false;
   QString m_nodeCountSql;
+  // How the rows shown were counted: the statement and what shows the count.
+  QString m_shownCountSql;
+  std::function<void(int)> m_showCount;
   ClientGridModel* m_model;
   QToolButton* m_closePinyin = nullptr;
   QWidget* m_pinyinRow = nullptr;

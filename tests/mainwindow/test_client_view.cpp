@@ -420,6 +420,59 @@ TEST_P(ClientViewTest, RefreshComesBackToTheCurrentRecord) {
   EXPECT_EQ(view->cxGDB->currentIndex().row(), query()->currentRow());
 }
 
+// Another workstation added two records and deleted one that the rows
+// shown held: after a refresh the count says what the grid now holds, in
+// the texts of the opening it repeats (a node's, with its tree count; a
+// search's), whether counted at once or after the rows.
+TEST_P(ClientViewTest, RefreshCountsTheRowsAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    QString pane1Format;
+    bool nodeCount;
+  };
+  const QList<Case> cases = {
+      {"group, counted at once", [&] { view->OpenNode(groupNode(1)); }, QStringLiteral("记录数为: %1"), true},
+      {"all records, counted after the rows", [&] { openCounted(systemNode(KindAllRecords)); },
+       QStringLiteral("记录数为: %1"), true},
+      {"key word", [&] { view->BuildViewSql(query(), QStringLiteral("北京")); }, QStringLiteral(" 记录数为: %1"),
+       false},
+  };
+  int added = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane1.clear();
+    c.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane1.isEmpty(); }, 20000));
+    const int before = query()->recordCount();
+    ASSERT_EQ(pane1, c.pane1Format.arg(before));
+    // Two more in the node and the search (Beijing companies in group 1),
+    // and the first row shown gone.
+    for (int i = 0; i < 2; ++i) {
+      const QString id = QStringLiteral("N%1").arg(++added);
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, COName, UserID, "
+                                  "RangeEdit) VALUES(?, '新客户', 'XKH', '北京新公司', 'e1', 0)"),
+                   {id});
+      db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(1, ?)"), {id});
+    }
+    const QString gone = query()->text(QStringLiteral("ClientID"));
+    db().execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID = ?"), {gone});
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {gone});
+    QSignalSpy opened(view.get(), &ClientView::nodeOpened);
+    pane1.clear();
+    view->Refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane1.isEmpty(); }, 20000));
+    EXPECT_EQ(pane1, c.pane1Format.arg(before + 1));
+    EXPECT_EQ(query()->recordCount(), before + 1);
+    if (c.nodeCount) {
+      ASSERT_FALSE(opened.isEmpty());
+      EXPECT_EQ(opened.last()[1].toInt(), before + 1);
+    } else {
+      EXPECT_TRUE(opened.isEmpty()) << "a search is no node";
+    }
+  }
+}
+
 // ---------------------------------------------------------------- selection
 
 TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
