@@ -88,8 +88,13 @@ class LocalHttpServer {
   void Serve() {
     pollfd entry{listener_, POLLIN, 0};
     while (::poll(&entry, 1, 20) == 0) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return Finish();
+      bool stopping = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping = stopping_;
+      }
+      // Finish takes the lock itself.
+      if (stopping) return Finish();
     }
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return Finish();
