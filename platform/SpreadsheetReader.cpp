@@ -214,13 +214,9 @@ QString SpreadsheetReader::text(int column, int row) const {
 
 void SpreadsheetReader::setCell(int column, int row, const QString& text) {
   if (text.isEmpty() || column < 0 || row < 0) return;
-  if (m_rows.size() <= row) m_rows.resize(row + 1);
+  while (m_rows.size() <= row) m_rows.append(QStringList());
   QStringList& cells = m_rows[row];
-  if (cells.size() <= column) {
-    // A new row has room for the columns seen so far.
-    if (cells.isEmpty()) cells.reserve(std::max(m_columns, column + 1));
-    cells.resize(column + 1);
-  }
+  while (cells.size() <= column) cells.append(QString());
   cells[column] = text;
   m_columns = std::max(m_columns, column + 1);
 }
