@@ -3,6 +3,7 @@
 #include "core/DbHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Query.h"
+#include "platform/SqlText.h"
 #include "platform/Transaction.h"
 
 #include <QSqlError>
@@ -219,33 +220,57 @@ void ImportRun::writeItem(int index) {
   }
 }
 
+namespace {
+
+// A value as the engine takes it bound, as ToEngineParams gives it. Texts
+// and whole numbers, nearly every cell, are handled here without a list.
+QVariant EngineValue(const QVariant& v, DbEngine engine) {
+  switch (v.typeId()) {
+    case QMetaType::QString:
+      return v.isNull() ? v : QVariant(SqlSafeText(v.toString()));
+    case QMetaType::Int:
+    case QMetaType::UnknownType:
+      return v;
+    default:
+      return ToEngineParams({v}, engine).constFirst();
+  }
+}
+
+}  // namespace
+
+void ImportRun::prepareInsert() {
+  const QString sql = QStringLiteral("INSERT INTO CLIENTINFO (") + m_newColumns.join(QLatin1Char(',')) +
+                      QStringLiteral(") VALUES (") + QStringList(m_newColumns.size(), QStringLiteral("?")).join(',') +
+                      QStringLiteral(")");
+  auto insert = std::make_unique<QSqlQuery>(m_conn.handle());
+  if (!insert->prepare(m_conn.translate(sql))) throw DbError(insert->lastError().text(), sql);
+  m_insert = std::move(insert);
+  // The preset values in the engine's form, once for the run; the key is
+  // new for every record.
+  m_presets = ToEngineParams({QString(), m_today, 1, 0, 0, m_session.UserID, kUngrouped}, m_conn.engine());
+}
+
 void ImportRun::addRecord(int row) {
-  if (!m_insert) {
-    QString sql = QStringLiteral("INSERT INTO CLIENTINFO (") + m_newColumns.join(QLatin1Char(',')) +
-                  QStringLiteral(") VALUES (") + QStringList(m_newColumns.size(), QStringLiteral("?")).join(',') +
-                  QStringLiteral(")");
-    m_insert = std::make_unique<QSqlQuery>(m_conn.handle());
-    if (!m_insert->prepare(m_conn.translate(sql))) {
-      const QString message = m_insert->lastError().text();
-      m_insert.reset();
-      throw DbError(message, sql);
-    }
-  }
+  if (!m_insert) prepareInsert();
   const ImportFileKind kind = m_plan.table.kind;
-  QVariantList values = {NewGuidText(), m_today, 1, 0, 0, m_session.UserID, kUngrouped};
-  for (int i = 0; i < m_newColumns.size(); ++i) {
-    if (m_newCells[i] < 0) continue;
-    bool set = true;
-    const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]), TrimCell(m_plan.table.cell(m_newCells[i], row)),
-                                kind, m_today, &set);
-    if (i < values.size()) {
-      if (set) values[i] = v;
-    } else {
-      values.append(set ? v : QVariant());
+  const DbEngine engine = m_conn.engine();
+  static const QStringList kNoCells;
+  static const QVariant kNull;  // the value of a column without a preset
+  const QList<QStringList>& rows = m_plan.table.rows;
+  const QStringList& cells = row >= 0 && row < rows.size() ? rows[row] : kNoCells;
+  m_insert->bindValue(0, NewGuidText());
+  for (int i = 1; i < m_newColumns.size(); ++i) {
+    const QVariant& preset = i < m_presets.size() ? m_presets[i] : kNull;
+    const int column = m_newCells[i];
+    if (column < 0) {
+      m_insert->bindValue(i, preset);
+      continue;
     }
+    bool set = true;
+    const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]),
+                                TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
+    m_insert->bindValue(i, set ? EngineValue(v, engine) : preset);
   }
-  const QVariantList params = ToEngineParams(values, m_conn.engine());
-  for (int i = 0; i < params.size(); ++i) m_insert->bindValue(i, params[i]);
   if (!m_insert->exec()) throw DbError(m_insert->lastError().text(), m_insert->lastQuery());
   ++m_added;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The import run: new records added and duplicates updated or appended to,
-// a few hundred rows per transaction so the wizard can show progress and
-// honour a stop between them.
+// in transactions of kRowsPerTransaction rows so the wizard can show
+// progress and honour a stop between them. A commit costs about as much as
+// a few thousand inserts (the engine writes back every page the rows
+// touched), so a transaction holds a fraction of a second's work.
 //
 // New records are marked with IsSelect = 1 (the mark is cleared on every
 // record first), so the group step that follows files exactly them.
@@ -50,7 +52,7 @@ bool MayUpdateRecords(Database& conn, const Session& session);
 
 class ImportRun {
  public:
-  static constexpr int kRowsPerTransaction = 5000;
+  static constexpr int kRowsPerTransaction = 10000;
 
   ImportRun(Database& conn, const Session& session, ImportPlan plan);
 
@@ -71,6 +73,7 @@ class ImportRun {
  private:
   void writeRange(int from, int to, int* at);
   void writeItem(int index);
+  void prepareInsert();
   void addRecord(int row);
   void updateDuplicate(const ImportRecord& record);
   QString lookupCondition(const ImportRecord& record, QVariantList* params) const;
@@ -83,6 +86,7 @@ class ImportRun {
   QList<int> m_newCells;                // the column of the file for each, -1 for a preset
   QList<int> m_newKinds;                // the value rule of each
   std::unique_ptr<QSqlQuery> m_insert;  // prepared once for the run
+  QVariantList m_presets;               // a new record's preset values, bound as they are
   bool m_cleared = false;
   int m_done = 0;
   int m_added = 0;

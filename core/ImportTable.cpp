@@ -31,8 +31,10 @@ bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table
     return false;
   }
   table->columnCount = reader.columnCount() + 1;
-  table->rows.reserve(reader.records().size());
-  for (const QStringList& record : reader.records()) table->rows.append(QStringList(QString()) + record);
+  table->rows = reader.takeRecords();
+  // Column 0 stays empty. Only each row's list moves: the texts are not
+  // touched, which on a large file is most of the cost of copying rows.
+  for (QStringList& row : table->rows) row.prepend(QString());
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 namespace vm {
 
 namespace {
@@ -40,61 +42,76 @@ void CommaTextReader::parse(const QByteArray& bytes) {
   m_records.clear();
   m_error.clear();
   const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : FromGbk(bytes);
+  const QChar* const data = text.constData();
   const qsizetype n = text.size();
+  auto endsField = [data](qsizetype p) {
+    const char16_t c = data[p].unicode();
+    return c == u',' || c == u'\n' || c == u'\r';
+  };
   qsizetype i = 0;
+  qsizetype width = 0;  // fields of the record before, to size the next
   while (i < n) {
     QStringList fields;
+    fields.reserve(width);
     // One record: fields up to the end of the line outside quotes.
     for (;;) {
       qsizetype p = i;
-      while (p < n && IsBlank(text[p]) && text[p] != QLatin1Char('\n') && text[p] != QLatin1Char('\r')) ++p;
-      QString field;
-      if (p < n && text[p] == QLatin1Char('"')) {
+      while (p < n && IsBlank(data[p]) && !endsField(p)) ++p;
+      if (p < n && data[p] == QLatin1Char('"')) {
         // Quoted: up to the closing quote; "" stands for one quote. What
         // follows the closing quote up to the comma is kept as it stands.
+        QString field;
         ++p;
         while (p < n) {
-          if (text[p] == QLatin1Char('"')) {
-            if (p + 1 < n && text[p + 1] == QLatin1Char('"')) {
-              field += QLatin1Char('"');
-              p += 2;
-              continue;
-            }
-            ++p;
-            break;
+          const qsizetype run = p;
+          while (p < n && data[p] != QLatin1Char('"')) ++p;
+          field.append(data + run, p - run);
+          if (p == n) break;
+          if (p + 1 < n && data[p + 1] == QLatin1Char('"')) {
+            field += QLatin1Char('"');
+            p += 2;
+            continue;
           }
-          field += text[p++];
+          ++p;
+          break;
         }
         const qsizetype start = p;
-        while (p < n && text[p] != QLatin1Char(',') && text[p] != QLatin1Char('\n') && text[p] != QLatin1Char('\r'))
-          ++p;
-        field += QStringView(text).mid(start, p - start);
+        while (p < n && !endsField(p)) ++p;
+        field.append(data + start, p - start);
+        fields.append(Trimmed(field));
       } else {
-        const qsizetype start = p;
-        while (p < n && text[p] != QLatin1Char(',') && text[p] != QLatin1Char('\n') && text[p] != QLatin1Char('\r'))
-          ++p;
-        field = QStringView(text).mid(start, p - start).toString();
-        field.replace(QLatin1String("\"\""), QLatin1String("\""));
+        // Unquoted: one string of the trimmed text; a doubled quote in it
+        // still stands for one.
+        qsizetype begin = p;
+        while (p < n && !endsField(p)) ++p;
+        qsizetype end = p;
+        while (end > begin && IsBlank(data[end - 1])) --end;
+        const QStringView view(data + begin, end - begin);
+        QString field = view.toString();
+        if (view.contains(QLatin1Char('"'))) field.replace(QLatin1String("\"\""), QLatin1String("\""));
+        fields.append(field);
       }
-      fields.append(Trimmed(field));
       i = p;
-      if (i < n && text[i] == QLatin1Char(',')) {
+      if (i < n && data[i] == QLatin1Char(',')) {
         ++i;
         continue;
       }
       break;
     }
     // End of line: \r\n, \n or \r.
-    if (i < n && text[i] == QLatin1Char('\r')) {
+    if (i < n && data[i] == QLatin1Char('\r')) {
       ++i;
-      if (i < n && text[i] == QLatin1Char('\n')) ++i;
-    } else if (i < n && text[i] == QLatin1Char('\n')) {
+      if (i < n && data[i] == QLatin1Char('\n')) ++i;
+    } else if (i < n && data[i] == QLatin1Char('\n')) {
       ++i;
     }
     // A blank line holds no field.
     if (fields.size() == 1 && fields.first().isEmpty()) fields.clear();
-    m_records.append(fields);
+    width = std::max(width, fields.size());
+    m_records.append(std::move(fields));
   }
 }
+
+QList<QStringList> CommaTextReader::takeRecords() { return std::exchange(m_records, {}); }
 
 }  // namespace vm

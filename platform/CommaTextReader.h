@@ -22,6 +22,8 @@ class CommaTextReader {
 
   // The records in file order, header first; each one's fields 0-based.
   const QList<QStringList>& records() const { return m_records; }
+  // The records, taken out of the reader (which is empty afterwards).
+  QList<QStringList> takeRecords();
   // Fields of the header line.
   int columnCount() const { return m_records.isEmpty() ? 0 : static_cast<int>(m_records.first().size()); }
 

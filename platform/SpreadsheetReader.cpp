@@ -169,6 +169,18 @@ QString XmlError(const QString& entry, const QXmlStreamReader& xml) {
   return QStringLiteral("%1 的格式不正确: %2").arg(entry, xml.errorString());
 }
 
+// A string index written in a cell's value: plain decimal digits.
+bool ParseIndex(QByteArrayView digits, int* out) {
+  if (digits.isEmpty() || digits.size() > 9) return false;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  *out = n;
+  return true;
+}
+
 }  // namespace
 
 // ---- display texts ------------------------------------------------------
@@ -347,6 +359,10 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
         shared.append(item);
       } else if (token == XmlTagScanner::EmptyTag && x.is("si")) {
         shared.append(QString());
+      } else if (token == XmlTagScanner::StartTag && x.is("sst")) {
+        // Room for the strings the part says it holds, within reason.
+        const int count = x.attribute("uniqueCount").toInt();
+        if (count > 0) shared.reserve(std::min<qsizetype>(count, sst.size() / 8));
       }
     }
   }
@@ -400,9 +416,13 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     const QByteArrayView ref = x.attribute("r");
     column = ref.isEmpty() ? column + 1 : ColumnOfReference(ref);
     const int cellRow = ref.isEmpty() ? row : RowOfReference(ref);
-    const QByteArray type = x.attribute("t").toByteArray();
+    const QByteArrayView type = x.attribute("t");
     const int style = x.attribute("s").toInt();
+    // The value as it stands when it holds no reference (numbers and
+    // string indexes never do), else decoded: no string for an index.
+    QByteArrayView raw;
     QString value;
+    bool decoded = false;
     QString inline_;
     if (token == XmlTagScanner::StartTag) {
       for (;;) {
@@ -413,29 +433,36 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
         if (inner != XmlTagScanner::StartTag) continue;
         if (x.is("v")) {
           if (x.next() != XmlTagScanner::EndTag) return fail(broken + QStringLiteral("单元格的值不完整"));
-          value = x.text();
+          decoded = !x.rawText(&raw);
+          value = decoded ? x.text() : QString();
         } else if (x.is("is")) {
           if (!ReadStringItem(x, "is", &inline_)) return fail(broken + x.errorString());
         }
       }
     }
+    auto valueText = [&] { return decoded ? value : QString::fromUtf8(raw); };
+    const bool empty = decoded ? value.isEmpty() : raw.isEmpty();
     QString text;
     if (type == "s") {
-      bool ok = false;
-      const int index = value.toInt(&ok);
-      if (ok && index >= 0 && index < shared.size()) text = shared[index];
+      int index = -1;
+      if (decoded || !ParseIndex(raw, &index)) {
+        bool ok = false;
+        index = valueText().toInt(&ok);
+        if (!ok) index = -1;
+      }
+      if (index >= 0 && index < shared.size()) text = shared[index];
     } else if (type == "inlineStr") {
       text = inline_;
     } else if (type == "str" || type == "e") {
-      text = UnescapeXstring(value);
+      text = UnescapeXstring(valueText());
     } else if (type == "b") {
-      text = value.isEmpty() ? QString()
-                             : (value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    } else if (!value.isEmpty()) {
+      text = empty ? QString() : (valueText() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    } else if (!empty) {
+      const QString v = valueText();
       bool ok = false;
-      double number = value.toDouble(&ok);
+      double number = v.toDouble(&ok);
       if (!ok) {
-        text = value;
+        text = v;
       } else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
         if (date1904) number += 1462;
         text = serialDateText(number, false);

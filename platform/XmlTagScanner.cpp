@@ -76,6 +76,14 @@ QString XmlTagScanner::text() const {
   return m_hasCdata ? plain + m_cdata : plain;
 }
 
+bool XmlTagScanner::rawText(QByteArrayView* out) const {
+  if (m_hasCdata) return false;
+  const QByteArrayView raw = QByteArrayView(m_data).sliced(m_textBegin, m_textEnd - m_textBegin);
+  if (raw.contains('&')) return false;
+  *out = raw;
+  return true;
+}
+
 XmlTagScanner::Token XmlTagScanner::next() {
   const char* d = m_data.constData();
   const qsizetype n = m_data.size();

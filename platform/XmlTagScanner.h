@@ -29,6 +29,10 @@ class XmlTagScanner {
   QByteArrayView attribute(const char* localName) const;
   // The text before the current tag, with its references resolved.
   QString text() const;
+  // The same text as it stands in the document, without a QString, when it
+  // holds no reference and no CDATA (false otherwise): for the many short
+  // numbers of a sheet.
+  bool rawText(QByteArrayView* out) const;
   QString errorString() const { return m_error; }
 
  private:

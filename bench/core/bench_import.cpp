@@ -5,7 +5,8 @@
 // against reading the eleven stored columns it needs.
 //
 // Goals: each import at least half the speed of the bulk insert; the
-// duplicate check within three times the read.
+// duplicate check within three times the read. The ratios are printed at
+// the end, by wall and by CPU time (CPU time counts every thread).
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
 #include "core/ImportRun.h"
@@ -25,7 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -226,6 +232,39 @@ void BM_ReadStoredColumnsBaseline(benchmark::State& state) {
   }
 }
 
+// Keeps each benchmark's wall and CPU time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colours only on a terminal, so the output reads well in a log.
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+  struct Times {
+    double wall = 0, cpu = 0;
+  };
+  std::map<std::string, Times> times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.iterations <= 0 || run.run_type != Run::RT_Iteration) continue;
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find('/'));
+      times[name] = {run.real_accumulated_time / double(run.iterations),
+                     run.cpu_accumulated_time / double(run.iterations)};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // fast / slow: the speed of `slow` as a share of the speed of `fast`.
+  void printRatio(const char* what, const std::string& fast, const std::string& slow, double goal) const {
+    const auto f = times.find(fast);
+    const auto s = times.find(slow);
+    if (f == times.end() || s == times.end() || s->second.wall <= 0 || s->second.cpu <= 0) return;
+    const double wall = f->second.wall / s->second.wall;
+    const double cpu = f->second.cpu / s->second.cpu;
+    std::printf("%s: %.0f%% by wall time, %.0f%% by CPU time (goal >= %.0f%%) %s\n", what, wall * 100, cpu * 100,
+                goal * 100, wall >= goal ? "met" : "NOT MET");
+  }
+};
+
 }  // namespace
 
 BENCHMARK(BM_BulkInsertBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -240,7 +279,12 @@ BENCHMARK(BM_DuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  reporter.printRatio("import .xlsx speed / bulk insert speed", "BM_BulkInsertBaseline", "BM_ImportXlsx", 0.5);
+  reporter.printRatio("import .csv speed / bulk insert speed", "BM_BulkInsertBaseline", "BM_ImportCsv", 0.5);
+  reporter.printRatio("duplicate check speed / column read speed", "BM_ReadStoredColumnsBaseline", "BM_DuplicateCheck",
+                      1.0 / 3);
   return 0;
 }

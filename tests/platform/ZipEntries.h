@@ -1,13 +1,17 @@
 #pragma once
 // Reads the entries of a small zip archive for tests that check a written
-// workbook: the central directory, then each entry stored or deflated.
+// workbook: the central directory, then each entry stored or deflated; and
+// writes one with stored entries, for workbooks made by hand.
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QMap>
 #include <QString>
 
 #include <zlib.h>
+
+#include <utility>
 
 namespace vmtest {
 
@@ -62,6 +66,57 @@ inline QMap<QString, QByteArray> ReadZipEntries(const QString& path) {
     at += 46 + nameLen + extraLen + commentLen;
   }
   return entries;
+}
+
+inline void zipPut(QByteArray* b, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b->append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// Writes the entries, stored, in the order given. False when the file
+// cannot be written.
+inline bool WriteZipEntries(const QString& path, const QList<std::pair<QString, QByteArray>>& entries) {
+  QByteArray out, central;
+  for (const auto& [name, data] : entries) {
+    const QByteArray n = name.toUtf8();
+    const quint32 crc = static_cast<quint32>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
+    const auto offset = static_cast<quint32>(out.size());
+    auto header = [&](QByteArray* b, bool local) {
+      zipPut(b, local ? 0x04034b50 : 0x02014b50, 4);
+      if (!local) zipPut(b, 20, 2);  // made by
+      zipPut(b, 20, 2);              // needed to extract
+      zipPut(b, 0x0800, 2);          // names in UTF-8
+      zipPut(b, 0, 2);               // stored
+      zipPut(b, 0, 4);               // time and date
+      zipPut(b, crc, 4);
+      zipPut(b, static_cast<quint32>(data.size()), 4);
+      zipPut(b, static_cast<quint32>(data.size()), 4);
+      zipPut(b, static_cast<quint32>(n.size()), 2);
+      zipPut(b, 0, 2);  // extra
+      if (!local) {
+        zipPut(b, 0, 2);  // comment
+        zipPut(b, 0, 2);  // disk
+        zipPut(b, 0, 2);  // internal attributes
+        zipPut(b, 0, 4);  // external attributes
+        zipPut(b, offset, 4);
+      }
+      b->append(n);
+    };
+    header(&out, true);
+    out.append(data);
+    header(&central, false);
+  }
+  const auto centralAt = static_cast<quint32>(out.size());
+  out.append(central);
+  zipPut(&out, 0x06054b50, 4);
+  zipPut(&out, 0, 4);  // disks
+  zipPut(&out, static_cast<quint32>(entries.size()), 2);
+  zipPut(&out, static_cast<quint32>(entries.size()), 2);
+  zipPut(&out, static_cast<quint32>(central.size()), 4);
+  zipPut(&out, centralAt, 4);
+  zipPut(&out, 0, 2);  // comment
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
 }
 
 }  // namespace vmtest

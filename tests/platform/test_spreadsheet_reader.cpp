@@ -3,6 +3,7 @@
 // writer makes, the used size, and failures said instead of an empty sheet.
 #include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
+#include "tests/platform/ZipEntries.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -101,6 +102,91 @@ TEST_F(SpreadsheetReaderXlsx, ReadsWhatTheWriterWrites) {
   for (const auto& c : cases)
     EXPECT_EQ(r.text(c.column, c.row).toStdString(), c.text) << "cell " << c.column << "," << c.row;
   EXPECT_FALSE(r.text(7, 2).isEmpty()) << "a flag shows as a number or word, not nothing";
+}
+
+// A workbook as spreadsheet programs write it: texts in the shared strings,
+// numbers and indexes in the cells.
+struct HandMadeWorkbook {
+  QByteArray sharedStrings =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"5\" uniqueCount=\"5\">"
+      "<si><t>姓名</t></si><si><t>手机</t></si>"
+      "<si><r><t>张</t></r><r><t xml:space=\"preserve\">三 &amp; 李</t></r><rPh sb=\"0\" "
+      "eb=\"1\"><t>zhang</t></rPh></si>"
+      "<si/><si><t>O&apos;Neil</t></si></sst>";
+  QByteArray sheet =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>13800138000</v></c>"
+      "<c r=\"C2\" s=\"1\"><v>45351</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>4</v></c><c r=\"B3\" t=\"s\"><v>3</v></c>"
+      "<c r=\"C3\" t=\"s\"><v>99</v></c><c r=\"D3\"><v>1&#48;</v></c><c r=\"E3\" t=\"str\"><v>a&lt;b</v></c>"
+      "<c r=\"F3\" t=\"b\"><v>1</v></c></row>"
+      "</sheetData></worksheet>";
+
+  bool write(const QString& path) const {
+    return vmtest::WriteZipEntries(
+        path, {{QStringLiteral("xl/workbook.xml"),
+                "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+               {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+               {QStringLiteral("xl/styles.xml"),
+                "<styleSheet><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+               {QStringLiteral("xl/sharedStrings.xml"), sharedStrings},
+               {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+  }
+};
+
+TEST_F(SpreadsheetReaderXlsx, SharedStringsAndCellValues) {
+  ASSERT_TRUE(HandMadeWorkbook().write(path("shared.xlsx")));
+  SpreadsheetReader r;
+  ASSERT_TRUE(r.open(path("shared.xlsx"))) << r.errorString().toStdString();
+  EXPECT_EQ(r.rowCount(), 3);
+  EXPECT_EQ(r.columnCount(), 6);
+  const CellCase cases[] = {
+      {0, 0, "姓名"},
+      {1, 0, "手机"},
+      {0, 1, "张三 & 李"},  // the runs joined, the phonetic run left out
+      {1, 1, "13800138000"},
+      {2, 1, "2024-02-29"},  // a date style
+      {0, 2, "O'Neil"},
+      {1, 2, ""},    // an empty shared string
+      {2, 2, ""},    // an index past the strings
+      {3, 2, "10"},  // a number written with a character reference
+      {4, 2, "a<b"},
+      {5, 2, "TRUE"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(r.text(c.column, c.row).toStdString(), c.text) << "cell " << c.column << "," << c.row;
+}
+
+TEST_F(SpreadsheetReaderXlsx, BrokenPartsAreSaidInTheirOrder) {
+  const QByteArray brokenStrings = "<sst><si><t>x</sst>";
+  const QByteArray brokenSheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"";
+  struct BrokenCase {
+    const char* name;
+    bool strings, sheet;
+    const char* message;  // how the error starts
+  } cases[] = {
+      {"strings", true, false, "xl/sharedStrings.xml"},
+      {"sheet", false, true, "xl/worksheets/sheet1.xml"},
+      {"both: the strings come first", true, true, "xl/sharedStrings.xml"},
+  };
+  for (const auto& c : cases) {
+    HandMadeWorkbook book;
+    if (c.strings) book.sharedStrings = brokenStrings;
+    if (c.sheet) book.sheet = brokenSheet;
+    ASSERT_TRUE(book.write(path("broken.xlsx")));
+    SpreadsheetReader r;
+    EXPECT_FALSE(r.open(path("broken.xlsx"))) << c.name;
+    EXPECT_TRUE(r.errorString().startsWith(QLatin1String(c.message)))
+        << c.name << ": " << r.errorString().toStdString();
+    EXPECT_EQ(r.rowCount(), 0) << c.name;
+  }
 }
 
 TEST(SpreadsheetReaderTexts, NumbersAndSerialDates) {
