@@ -170,7 +170,7 @@ ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
 bool ImportRun::step() {
   if (finished()) return false;
   const int first = m_done;
-  const int last = std::min(total(), first + kRowsPerTransaction);
+  const int last = std::min(total(), first + RowsPerTransaction(m_conn.engine()));
   const int added = m_added;
   const int updated = m_updated;
   int at = first;

@@ -1,6 +1,6 @@
 #pragma once
 // The import run: new records added and duplicates updated or appended to,
-// in transactions of kRowsPerTransaction rows so the wizard can show
+// in transactions of RowsPerTransaction rows so the wizard can show
 // progress and honour a stop between them. A commit costs about as much as
 // a few thousand inserts (the engine writes back every page the rows
 // touched), so a transaction holds a fraction of a second's work.
@@ -14,6 +14,7 @@
 #include "core/ImportMapping.h"
 #include "core/ImportTable.h"
 #include "core/Session.h"
+#include "platform/SqlText.h"
 
 #include <QDate>
 #include <QList>
@@ -52,7 +53,11 @@ bool MayUpdateRecords(Database& conn, const Session& session);
 
 class ImportRun {
  public:
-  static constexpr int kRowsPerTransaction = 10000;
+  // Rows written per transaction on `engine`: the stop question comes
+  // between transactions. An embedded commit costs a few thousand inserts,
+  // so SQLite takes large ones; a server's commit is cheap and each row a
+  // round trip, so smaller ones keep the stop prompt on a distant server.
+  static int RowsPerTransaction(DbEngine engine) { return engine == DbEngine::SQLite ? 10000 : 2000; }
 
   ImportRun(Database& conn, const Session& session, ImportPlan plan);
 

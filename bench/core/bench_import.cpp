@@ -174,7 +174,7 @@ void BulkInsert(benchmark::State& state, int chunk) {
 void BM_BulkInsertBaseline(benchmark::State& state) { BulkInsert(state, 0); }
 // The same in the import's transactions, to tell their cost from the rest.
 void BM_BulkInsertInImportTransactions(benchmark::State& state) {
-  BulkInsert(state, vm::ImportRun::kRowsPerTransaction);
+  BulkInsert(state, vm::ImportRun::RowsPerTransaction(vm::DbEngine::SQLite));
 }
 
 // 100,000 stored rows for the duplicate check and its baseline.

@@ -317,8 +317,9 @@ TEST_P(ImportRunTest, RefusedRowStopsTheRunAndKeepsTheRowsBefore) {
       .field(QStringLiteral("QQ"), QStringLiteral("taken"))
       .insert();
   QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
-  const int n = ImportRun::kRowsPerTransaction + 50;
-  const int refused = ImportRun::kRowsPerTransaction + 10;  // in the second transaction
+  const int perTransaction = ImportRun::RowsPerTransaction(db().engine());
+  const int n = perTransaction + 50;
+  const int refused = perTransaction + 10;  // in the second transaction
   for (int i = 1; i <= n; ++i)
     rows.append({QStringLiteral("客户%1").arg(i), i == refused ? QStringLiteral("taken") : QString::number(i)});
   ImportPlan plan;
@@ -328,8 +329,8 @@ TEST_P(ImportRunTest, RefusedRowStopsTheRunAndKeepsTheRowsBefore) {
 
   ImportRun run(db(), session, plan);
   EXPECT_TRUE(run.step());
-  EXPECT_EQ(run.done(), ImportRun::kRowsPerTransaction);
-  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), ImportRun::kRowsPerTransaction) << "each transaction is kept";
+  EXPECT_EQ(run.done(), perTransaction);
+  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), perTransaction) << "each transaction is kept";
   EXPECT_FALSE(run.step());
   EXPECT_TRUE(run.failed());
   EXPECT_TRUE(run.finished());

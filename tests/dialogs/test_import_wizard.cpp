@@ -344,7 +344,7 @@ TEST_P(ImportWizardTest, NameNotMappedIsSaid) {
 TEST_P(ImportWizardTest, StopEndsTheRunWithoutTheGroupStep) {
   const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("目标")).insert();
   // Enough rows for several transactions, so the question comes between them.
-  const int rows = 3 * ImportRun::kRowsPerTransaction + 10;
+  const int rows = 3 * ImportRun::RowsPerTransaction(db().engine()) + 10;
   QString text = QStringLiteral("姓名\r\n");
   for (int i = 0; i < rows; ++i) text += QStringLiteral("客户%1\r\n").arg(i);
   const QString path = writeCsv(text);
