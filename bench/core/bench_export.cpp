@@ -43,8 +43,12 @@ struct Fixture {
   vm::Session session;
 };
 
+// Made on first use; main() frees it, which removes its folder.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& fixture() {
-  static Fixture* f = [] {
+  if (g_fixture) return *g_fixture;
+  g_fixture.reset([] {
     auto* fx = new Fixture;
     vm::ConnectionSettings s;
     s.database = fx->dir.filePath(QStringLiteral("bench.db"));
@@ -84,8 +88,8 @@ Fixture& fixture() {
     }
     fx->db->commit();
     return fx;
-  }();
-  return *f;
+  }());
+  return *g_fixture;
 }
 
 void ReportMemory(benchmark::State& state) {
@@ -177,5 +181,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_fixture.reset();
   return 0;
 }

@@ -63,8 +63,12 @@ struct Fixture {
   vm::Session session;
 };
 
+// Made on first use; main() frees it, which removes its folder.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& fixture() {
-  static Fixture* f = [] {
+  if (g_fixture) return *g_fixture;
+  g_fixture.reset([] {
     auto* fx = new Fixture;
     vm::ConnectionSettings s;
     s.database = fx->dir.filePath(QStringLiteral("bench.db"));
@@ -92,8 +96,8 @@ Fixture& fixture() {
     QFile file(fx->csv);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) qFatal("cannot write the text file");
     return fx;
-  }();
-  return *f;
+  }());
+  return *g_fixture;
 }
 
 void Empty(vm::Database& db) { db.execute(QStringLiteral("DELETE FROM CLIENTINFO")); }
@@ -286,5 +290,6 @@ int main(int argc, char** argv) {
   reporter.printRatio("import .csv speed / bulk insert speed", "BM_BulkInsertBaseline", "BM_ImportCsv", 0.5);
   reporter.printRatio("duplicate check speed / column read speed", "BM_ReadStoredColumnsBaseline", "BM_DuplicateCheck",
                       1.0 / 3);
+  g_fixture.reset();
   return 0;
 }

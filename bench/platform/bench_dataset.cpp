@@ -163,8 +163,9 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  fixture();
+  Fixture& data = fixture();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  delete &data;  // closes the database and removes its folder
   return 0;
 }
