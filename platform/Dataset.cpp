@@ -680,8 +680,10 @@ namespace {
 template <typename Rows, typename Keys>
 void releaseLater(Rows& rows, Keys& keys) {
   if (rows.size() < 20000) {
+    // The room stays, as the rows' own does: the next opening of a large
+    // result needs it again.
     rows.clear();
-    keys.clear();
+    keys.clearKeepingRoom();
     return;
   }
   auto bag = std::make_shared<std::pair<Rows, Keys>>();

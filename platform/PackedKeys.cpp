@@ -10,6 +10,12 @@ void PackedKeys::clear() {
   std::vector<char16_t>().swap(m_text);
 }
 
+void PackedKeys::clearKeepingRoom() {
+  m_value.clear();
+  m_length.clear();
+  m_text.clear();
+}
+
 void PackedKeys::swap(PackedKeys& other) noexcept {
   m_value.swap(other.m_value);
   m_length.swap(other.m_length);

@@ -14,7 +14,12 @@ class PackedKeys {
  public:
   size_t size() const { return m_length.size(); }
   bool empty() const { return m_length.empty(); }
+  // Frees the keys and their room.
   void clear();
+  // Drops the keys but keeps the room made for them: untouched room costs
+  // no memory, while giving it back and making it again at the next count
+  // of a large result costs a reopening milliseconds.
+  void clearKeepingRoom();
   void swap(PackedKeys& other) noexcept;
 
   // Room for n keys, their texts as long as those so far.
