@@ -170,6 +170,12 @@ void Database::prepareSession() {
         throw DbError(QStringLiteral("无法为 PostgreSQL 连接开启 standard_conforming_strings，"
                                      "为避免数据被错误解释，不使用此连接。"),
                       show);
+      // A grid wants its first rows at once. Over a large table the planner
+      // compiles the whole plan first (20-40 ms at a million customers for
+      // a screen of 40 rows read in under a millisecond), which pays off
+      // only for long analytic statements. A server older than JIT (before
+      // 11) refuses the setting: nothing to turn off there.
+      q.exec(QStringLiteral("SET jit = off"));
       break;
     }
     case DbEngine::SqlServer:
