@@ -21,13 +21,13 @@ const QString kUngrouped = QStringLiteral("未分组记录");
 // Records between two progress reports while reading and planning.
 constexpr int kReportEvery = 1000;
 // Rows a cursor hands over at a time.
-constexpr int kRowsPerFetch = 5000;
+constexpr int kRowsPerFetch = 2000;
 const QString kCursorName = QStringLiteral("vm_auto_groups");
 
 // Calls row for each row of sql, run inside the command's transaction. The
-// rows come a part at a time, so the caller's progress reports (and the
-// window's painting) go on between them: PostgreSQL hands a whole result
-// over at once unless it is read through a cursor.
+// rows come a part at a time, so progress goes on between them and memory
+// holds one part: PostgreSQL hands a whole result over at once unless it is
+// read through a cursor.
 void ReadInParts(Database& conn, const QString& sql, const std::function<void(const Query&)>& row) {
   if (conn.engine() != DbEngine::PostgreSQL) {
     Query q(conn);
@@ -168,6 +168,7 @@ int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress)
     // the records and links there are.
     const int toRead = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt() +
                        QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+    if (progress) progress(0, toRead);
     int read = 0;
     const auto readOne = [&] {
       if (progress && ++read % kReportEvery == 0) progress(std::min(read, toRead), toRead);
