@@ -49,7 +49,10 @@ class StallMeter {
     m_timer.setInterval(2);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       const qint64 now = m_clock.nsecsElapsed();
-      m_longest = std::max(m_longest, now - m_last);
+      if (now - m_last > m_longest) {
+        m_longest = now - m_last;
+        m_longestEnd = now;
+      }
       m_last = now;
     });
   }
@@ -57,7 +60,13 @@ class StallMeter {
     m_clock.start();
     m_last = 0;
     m_longest = 0;
+    m_longestEnd = 0;
     m_timer.start();
+  }
+  // When the longest gap ended (now, for the one still open), since start().
+  double longestEndMs() const {
+    const qint64 now = m_clock.nsecsElapsed();
+    return (now - m_last > m_longest ? now : m_longestEnd) / 1e6;
   }
   // The longest gap so far, the one still open included.
   double longestMs() const { return std::max(m_longest, m_clock.nsecsElapsed() - m_last) / 1e6; }
@@ -71,6 +80,7 @@ class StallMeter {
   QElapsedTimer m_clock;
   qint64 m_last = 0;
   qint64 m_longest = 0;
+  qint64 m_longestEnd = 0;
 };
 
 // Runs the event loop until `done` holds (checked every millisecond) or
@@ -268,6 +278,11 @@ double engineMs(Database& db) {
   return t.nsecsElapsed() / 1e6;
 }
 
+QByteArray loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -302,7 +317,8 @@ int main(int argc, char** argv) {
   QObject::connect(panel.get(), &GroupTreePanel::treeFilled, [&] { filled = true; });
   QString status;
   QObject::connect(panel.get(), &GroupTreePanel::statusText, [&](const QString& text) { status = text; });
-  // Where the command went longest without reporting: the place of a stall.
+  // Where the command went longest without reporting progress: on the GUI
+  // thread the place of a stall, on a worker the statement to look at.
   QElapsedTimer sinceReport;
   double longestSilence = 0;
   QString silenceAt;
@@ -318,12 +334,20 @@ int main(int argc, char** argv) {
   });
   QCoreApplication::processEvents();
 
+  // The machine's own noise: the same meter over an idle loop.
+  {
+    StallMeter idle;
+    idle.start();
+    waitFor([] { return false; }, 5000);
+    std::printf("idle event loop for 5 s: longest stall %.1f ms (load %s)\n", idle.stopMs(), loadAverage().constData());
+  }
+
   std::vector<double> walls, stalls, fillStalls, engines;
   for (int run = 0; run < o.runs; ++run) {
     resetWork(*engineConn);
     filled = false;
     StallMeter stall;
-    double wall = 0, commandStall = 0;
+    double wall = 0, commandStall = 0, stallEnd = 0;
     bool ran = false;
     stall.start();
     QTimer::singleShot(0, [&] {
@@ -335,6 +359,7 @@ int main(int argc, char** argv) {
       panel->NAutoAddsortClick(false);
       wall = t.nsecsElapsed() / 1e6;
       commandStall = stall.longestMs();
+      stallEnd = stall.longestEndMs();
       ran = true;
     });
     waitFor([&] { return ran; });
@@ -350,7 +375,9 @@ int main(int argc, char** argv) {
     std::printf("run %d: command %9.1f ms  longest stall %7.1f ms (tree refill after it %6.1f ms)  engine %8.1f ms  "
                 "ratio %6.2f\n",
                 run + 1, wall, commandStall, fillStall, engine, wall / std::max(engine, 0.001));
-    std::printf("       longest between progress reports %.1f ms (%s)\n", longestSilence, qPrintable(silenceAt));
+    std::printf("       the longest stall ended %.0f ms after the command's start (it ended at %.0f ms)\n", stallEnd,
+                wall);
+    std::printf("       longest without a progress report %.1f ms (%s)\n", longestSilence, qPrintable(silenceAt));
     std::printf("       %s | groups %d, links %d, records in a group %d; engine: groups %d, links %d, records %d\n",
                 qPrintable(status), ours.groups, ours.links, ours.linked, theirs.groups, theirs.links, theirs.linked);
     walls.push_back(wall);
