@@ -166,14 +166,19 @@ int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress)
     const QString where = onlySelected ? QStringLiteral("  WHERE ( IsSelect = 1 )") : QString();
     // Reading many records takes a while too: progress follows it against
     // the records and links there are.
-    const int toRead = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt() +
-                       QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+    const int records = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt();
+    const int links = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+    const int toRead = records + links;
     if (progress) progress(0, toRead);
     int read = 0;
     const auto readOne = [&] {
       if (progress && ++read % kReportEvery == 0) progress(std::min(read, toRead), toRead);
     };
+    // Room for all of them at once: growing a million entries step by step
+    // copies them over and over, and the large blocks taken and given back
+    // meanwhile held up the window's thread too (stalls of ~100 ms).
     QVector<QPair<QString, QString>> rows;  // ClientID, ClassView
+    rows.reserve(records);
     ReadInParts(w.conn(), QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO") + where,
                 [&](const Query& q) {
                   rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
@@ -183,6 +188,7 @@ int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress)
     // Each link is read (a key twice is once in the set): a DISTINCT would
     // make the engine gather them all before the first one comes.
     QSet<QString> linked;
+    linked.reserve(links);
     ReadInParts(w.conn(), QStringLiteral("SELECT CID FROM CLASSRECORD"), [&](const Query& q) {
       linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
       readOne();
