@@ -10,11 +10,44 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
+
 namespace vm {
 
 namespace {
 
 const QString kUngrouped = QStringLiteral("未分组记录");
+
+// Records between two progress reports while reading and planning.
+constexpr int kReportEvery = 1000;
+// Rows a cursor hands over at a time.
+constexpr int kRowsPerFetch = 2000;
+const QString kCursorName = QStringLiteral("vm_auto_groups");
+
+// Calls row for each row of sql, run inside the command's transaction. The
+// rows come a part at a time, so progress goes on between them and memory
+// holds one part: PostgreSQL hands a whole result over at once unless it is
+// read through a cursor.
+void ReadInParts(Database& conn, const QString& sql, const std::function<void(const Query&)>& row) {
+  if (conn.engine() != DbEngine::PostgreSQL) {
+    Query q(conn);
+    q.open(sql);
+    while (q.next()) row(q);
+    return;
+  }
+  conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, sql));
+  for (bool more = true; more;) {
+    Query q(conn);
+    q.open(QStringLiteral("FETCH %1 FROM %2").arg(kRowsPerFetch).arg(kCursorName));
+    int fetched = 0;
+    while (q.next()) {
+      row(q);
+      ++fetched;
+    }
+    more = fetched == kRowsPerFetch;
+  }
+  conn.execute(QStringLiteral("CLOSE ") + kCursorName);
+}
 
 // A top group after all others: its sort position is its id, above every
 // position in use.
@@ -27,18 +60,22 @@ class AutoGroupPlan {
  public:
   explicit AutoGroupPlan(GroupWrite& w) : m_w(w) {}
 
-  void addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
+  // Returns whether the record's group had to be looked up or made: a
+  // statement, worth a progress report.
+  bool addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
+    const int lookups = m_lookups;
     if (classView.isEmpty()) {
       // The record leaves its groups for "未分组记录".
       m_unlink << clientId;
       m_links[groupFor(kUngrouped, nullptr)] << clientId;
-      return;
+      return m_lookups != lookups;
     }
     bool created = false;
     const int id = groupFor(LeadingGroupName(classView), &created);
     // A record already in some group stays where it is, unless its group
     // had to be made.
     if (created || !hasLinks) m_links[id] << clientId;
+    return m_lookups != lookups;
   }
 
   // The writing is the long part on many records: progress follows its
@@ -77,9 +114,13 @@ class AutoGroupPlan {
   // The group of that caption, made when missing.
   int groupFor(const QString& caption, bool* created) {
     if (const auto it = m_known.constFind(caption); it != m_known.cend()) return it.value();
+    ++m_lookups;
     int id = FindGroupByCaption(m_w.conn(), caption);
     if (id == 0) {
-      id = NextClassID(m_w.conn());
+      // The command holds the group table: after the first id, the next
+      // ones are the ones it made itself.
+      id = m_nextId ? m_nextId : NextClassID(m_w.conn());
+      m_nextId = id + 1;
       m_w.execute(kInsertTopGroup, {id, caption, id});
       ++m_created;
       if (created) *created = true;
@@ -93,6 +134,8 @@ class AutoGroupPlan {
   QStringList m_unlink;
   QMap<int, QStringList> m_links;  // group -> records joining it
   int m_created = 0;
+  int m_nextId = 0;
+  int m_lookups = 0;  // captions asked of the engine
 };
 
 }  // namespace
@@ -123,38 +166,40 @@ int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress)
     const QString where = onlySelected ? QStringLiteral("  WHERE ( IsSelect = 1 )") : QString();
     // Reading many records takes a while too: progress follows it against
     // the records and links there are.
-    const int toRead = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt() +
-                       QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+    const int records = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt();
+    const int links = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+    const int toRead = records + links;
+    if (progress) progress(0, toRead);
     int read = 0;
     const auto readOne = [&] {
-      if (progress && ++read % 1000 == 0) progress(std::min(read, toRead), toRead);
+      if (progress && ++read % kReportEvery == 0) progress(std::min(read, toRead), toRead);
     };
+    // Room for all of them at once: growing a million entries step by step
+    // copies them over and over, and the large blocks taken and given back
+    // meanwhile held up the window's thread too (stalls of ~100 ms).
     QVector<QPair<QString, QString>> rows;  // ClientID, ClassView
-    {
-      Query q(w.conn());
-      q.open(QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO") + where);
-      while (q.next()) {
-        rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
-        readOne();
-      }
-    }
+    rows.reserve(records);
+    ReadInParts(w.conn(), QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO") + where,
+                [&](const Query& q) {
+                  rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
+                  readOne();
+                });
     // Keys compare as the engine compares them: without regard to case.
+    // Each link is read (a key twice is once in the set): a DISTINCT would
+    // make the engine gather them all before the first one comes.
     QSet<QString> linked;
-    {
-      Query q(w.conn());
-      q.open(QStringLiteral("SELECT DISTINCT CID FROM CLASSRECORD"));
-      while (q.next()) {
-        linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
-        readOne();
-      }
-    }
+    linked.reserve(links);
+    ReadInParts(w.conn(), QStringLiteral("SELECT CID FROM CLASSRECORD"), [&](const Query& q) {
+      linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
+      readOne();
+    });
     const int total = static_cast<int>(rows.size());
     if (progress) progress(0, total);
     AutoGroupPlan plan(w);
     int done = 0;
     for (const auto& [clientId, classView] : rows) {
-      plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
-      if (progress && ++done % 1000 == 0) progress(done, total);
+      const bool asked = plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
+      if (progress && (++done % kReportEvery == 0 || asked)) progress(done, total);
     }
     plan.write(progress);
     created = plan.created();

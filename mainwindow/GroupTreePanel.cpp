@@ -17,17 +17,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
+#include <QThread>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace vm {
@@ -369,17 +372,46 @@ void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
   if (!RequireAdministrator(window(), false)) return;
   emit statusText(QStringLiteral(" 正在自动添加分组，请稍候..."));
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // On many records single statements of the command (the engine's commit
+  // above all) take longer than a window may go unpainted: the command runs
+  // on a worker with a connection of its own, in its one transaction, while
+  // this thread's loop paints and moves the bar. Input waits, as it does
+  // between the chunks of the other commands.
   int created = 0;
-  try {
-    created = AutoAddGroups(database(), onlySelected, [this](int done, int total) { showProgress(done, total); });
-  } catch (const DbError& e) {
-    QApplication::restoreOverrideCursor();
+  QString error;
+  bool failed = false;
+  const ConnectionSettings settings = database().settings();
+  const auto report = [this](int done, int total) {
+    QMetaObject::invokeMethod(this, [this, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
+  };
+  QEventLoop loop;
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    try {
+      std::unique_ptr<Database> conn = Database::open(settings, &error);
+      if (!conn) {
+        failed = true;
+        return;
+      }
+      created = AutoAddGroups(*conn, onlySelected, report);
+    } catch (const DbError& e) {
+      failed = true;
+      error = e.message();
+    } catch (const GroupRefusal& e) {
+      failed = true;
+      error = e.message();
+    }
+  }));
+  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  worker->start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker->wait();
+  QApplication::restoreOverrideCursor();
+  if (failed) {
     showProgress(0, 0);
     emit statusText(QString());
-    showFailure(e.message(), window());
+    showFailure(error, window());
     return;
   }
-  QApplication::restoreOverrideCursor();
   emit statusText(QStringLiteral("共添加了 %1 个分组名。").arg(created));
   showProgress(0, 0);
   actStRefreshExecute();

@@ -69,7 +69,8 @@ class GroupTreePanel : public QWidget {
   void actStRangeExecute();
   void NDelAllsortClick();
   // Automatic groups over all records, or over the marked ones (after an
-  // import; the caller clears its FOnlySelected afterwards).
+  // import; the caller clears its FOnlySelected afterwards). Returns when
+  // done; it runs on a connection of its own while the window paints.
   void NAutoAddsortClick(bool onlySelected = false);
   // Puts the records into the group as their only group, with the group's
   // stored caption as their group text. False (and shown) on failure.

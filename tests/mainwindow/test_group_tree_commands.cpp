@@ -10,11 +10,13 @@
 #include "mainwindow/MainWindowIds.h"
 
 #include <QMimeData>
+#include <QSet>
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace vm;
@@ -479,6 +481,68 @@ TEST_P(GroupCommandsTest, AutomaticGroupsOnlyOnTheMarkedRecords) {
   EXPECT_EQ(groupsOf(marked), QList<int>{created});
   EXPECT_TRUE(groupsOf(unmarked).isEmpty());
   EXPECT_EQ(FindGroupByCaption(db(), QStringLiteral("别组")), 0);
+}
+
+// Records and links are read a part at a time (2,000 rows a part on a
+// cursor): at a part's edge or just past it no row is lost or read twice.
+TEST_P(GroupCommandsTest, AutomaticGroupsReadEveryRecordAndLinkAtThePartEdges) {
+  struct Case {
+    int records;
+    int linked;  // the first ones, already in group A
+  };
+  for (const Case c : {Case{2000, 1}, Case{4001, 2000}, Case{2001, 2001}}) {
+    SCOPED_TRACE(c.records);
+    db().execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    db().execute(QStringLiteral("DELETE FROM CLASS WHERE ID > 4"));
+    QSet<int> newGroups;
+    db().beginTransaction();
+    for (int i = 0; i < c.records; ++i) {
+      // A linked record names its own group, so it stays there alone.
+      const bool linked = i < c.linked;
+      const QString id = addClient(QStringLiteral("客户%1").arg(i),
+                                   linked ? QStringLiteral("A") : QStringLiteral("组%1/下级").arg(i % 3));
+      if (linked)
+        link(1, id);
+      else
+        newGroups.insert(i % 3);
+    }
+    db().commit();
+
+    EXPECT_EQ(AutoAddGroups(db(), false), newGroups.size());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 4 + newGroups.size());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD")), c.records);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CLASSID = 1")), c.linked);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT CID) FROM CLASSRECORD")), c.records);
+    for (int g : newGroups) {
+      const int id = FindGroupByCaption(db(), QStringLiteral("组%1").arg(g));
+      ASSERT_GT(id, 4);
+      int expected = 0;
+      for (int i = c.linked; i < c.records; ++i) expected += i % 3 == g;
+      EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CLASSID = %1").arg(id)), expected);
+    }
+  }
+}
+
+// New groups are numbered past every id in use, a link to a deleted group
+// included, one after another.
+TEST_P(GroupCommandsTest, AutomaticGroupsNumberNewGroupsPastEveryIdInUse) {
+  const QString first = addClient(QStringLiteral("甲"), QStringLiteral("新组一"));
+  const QString second = addClient(QStringLiteral("乙"), QStringLiteral("新组二/下级"));
+  const QString third = addClient(QStringLiteral("丙"), QString());
+  link(40, addClient(QStringLiteral("丁"), QStringLiteral("B")));  // group 40 is gone
+  EXPECT_EQ(AutoAddGroups(db(), false), 3);
+  const QList<int> made{FindGroupByCaption(db(), QStringLiteral("新组一")),
+                        FindGroupByCaption(db(), QStringLiteral("新组二")),
+                        FindGroupByCaption(db(), QStringLiteral("未分组记录"))};
+  QList<int> sorted = made;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (QList<int>{41, 42, 43}));
+  EXPECT_EQ(groupsOf(first), QList<int>{made[0]});
+  EXPECT_EQ(groupsOf(second), QList<int>{made[1]});
+  EXPECT_EQ(groupsOf(third), QList<int>{made[2]});
+  for (int id : made)
+    EXPECT_EQ(count(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = %1").arg(id)), id);
 }
 
 TEST_P(GroupCommandsTest, CreateTopGroupAndLinkRecordToGroup) {

@@ -1,0 +1,396 @@
+// "自动添加分组" on a large customer base, beside the engine alone.
+//
+//   bench_auto_groups [--engine sqlite|postgresql] [--customers N] [--runs R] [--db FILE] [--pgdb NAME]
+//
+// Data: bench/data/CustomerGenerator, generated once into FILE (SQLite;
+// default /tmp/vomark-bench-autogroups-<n>.db) or database NAME on the
+// server of VOMARK_TEST_PG (default vmbench_autogroups_<n>), then given
+// work for the command once: 2,000 group texts naming groups that do not
+// exist yet ("自动分组N/下级"), one record in 16 without a text, and half of
+// the records out of every group. That state is kept in side tables, and
+// every run starts from it again, because the command writes.
+//
+// For each run it prints the command's wall time as the user waits for it
+// (from the menu to the end of the command; the tree's refill after it is
+// timed apart), the longest stall of the event loop (a timer ticking every
+// 2 ms on the GUI thread) during the command and during the refill, and
+// the engine doing the same work the best way it can: the same reads and
+// writes as set-based statements in one transaction, no GUI; and the ratio.
+#include "bench/data/CustomerGenerator.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/Schema.h"
+#include "initdb/InstallerSchema.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "platform/Database.h"
+#include "platform/Query.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+// The longest gap between ticks of a 2 ms timer on the GUI thread.
+class StallMeter {
+ public:
+  StallMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(2);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const qint64 now = m_clock.nsecsElapsed();
+      if (now - m_last > m_longest) {
+        m_longest = now - m_last;
+        m_longestEnd = now;
+      }
+      m_last = now;
+    });
+  }
+  void start() {
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+    m_longestEnd = 0;
+    m_timer.start();
+  }
+  // When the longest gap ended (now, for the one still open), since start().
+  double longestEndMs() const {
+    const qint64 now = m_clock.nsecsElapsed();
+    return (now - m_last > m_longest ? now : m_longestEnd) / 1e6;
+  }
+  // The longest gap so far, the one still open included.
+  double longestMs() const { return std::max(m_longest, m_clock.nsecsElapsed() - m_last) / 1e6; }
+  double stopMs() {
+    m_timer.stop();
+    return longestMs();
+  }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  qint64 m_last = 0;
+  qint64 m_longest = 0;
+  qint64 m_longestEnd = 0;
+};
+
+// Runs the event loop until `done` holds (checked every millisecond) or
+// `limitMs` passed.
+void waitFor(const std::function<bool()>& done, int limitMs = 600000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+struct Options {
+  DbEngine engine = DbEngine::SQLite;
+  CustomerSpec spec;
+  int runs = 3;
+  QString file;
+  QString pgName;
+};
+
+bool parse(const QStringList& args, Options* o) {
+  for (int i = 1; i < args.size(); ++i) {
+    const QString a = args[i], v = args.value(i + 1);
+    if (a == QLatin1String("--engine")) {
+      if (v == QLatin1String("sqlite"))
+        o->engine = DbEngine::SQLite;
+      else if (v == QLatin1String("postgresql"))
+        o->engine = DbEngine::PostgreSQL;
+      else
+        return false;
+    } else if (a == QLatin1String("--customers"))
+      o->spec.customers = v.toInt();
+    else if (a == QLatin1String("--runs"))
+      o->runs = v.toInt();
+    else if (a == QLatin1String("--db"))
+      o->file = v;
+    else if (a == QLatin1String("--pgdb"))
+      o->pgName = v;
+    else
+      return false;
+    ++i;
+  }
+  if (o->file.isEmpty()) o->file = QStringLiteral("/tmp/vomark-bench-autogroups-%1.db").arg(o->spec.customers);
+  if (o->pgName.isEmpty()) o->pgName = QStringLiteral("vmbench_autogroups_%1").arg(o->spec.customers);
+  return o->spec.customers > 0 && o->runs > 0;
+}
+
+ConnectionSettings pgSettings(const QString& name) {
+  ConnectionSettings s;
+  s.engine = DbEngine::PostgreSQL;
+  s.server = QStringLiteral("127.0.0.1");
+  for (const QString& part : qEnvironmentVariable("VOMARK_TEST_PG").split(';', Qt::SkipEmptyParts)) {
+    const QString key = part.section('=', 0, 0).trimmed(), value = part.section('=', 1).trimmed();
+    if (key == QLatin1String("host"))
+      s.server = value;
+    else if (key == QLatin1String("port"))
+      s.port = value.toInt();
+    else if (key == QLatin1String("user"))
+      s.user = value;
+    else if (key == QLatin1String("password"))
+      s.password = value;
+  }
+  s.database = name;
+  return s;
+}
+
+// A statement as the engine takes it, without the program's translation.
+void raw(Database& db, const QString& sql) {
+  QSqlQuery q(db.handle());
+  if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(80)), qPrintable(q.lastError().text()));
+}
+
+int rawInt(Database& db, const QString& sql) {
+  QSqlQuery q(db.handle());
+  if (!q.exec(sql) || !q.next()) qFatal("%s: %s", qPrintable(sql.left(80)), qPrintable(q.lastError().text()));
+  return q.value(0).toInt();
+}
+
+// A record without a group text.
+QString emptyText(const QString& column) { return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column); }
+
+// The group name of a ClassView text in the engine's own SQL.
+QString leadingName(DbEngine engine, const QString& column) {
+  if (engine == DbEngine::PostgreSQL) return QStringLiteral("split_part(%1, '/', 1)").arg(column);
+  return QStringLiteral("CASE WHEN instr(%1, '/') > 0 THEN substr(%1, 1, instr(%1, '/') - 1) ELSE %1 END")
+      .arg(column);
+}
+
+int customerCount(Database& db) {
+  if (!db.hasTable(QStringLiteral("CLIENTINFO"))) return -1;
+  try {
+    return QueryScalar(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt();
+  } catch (const DbError&) {
+    return -1;
+  }
+}
+
+// An installed database holding the generated customers and the work for
+// the command.
+std::unique_ptr<Database> prepareDatabase(const Options& o) {
+  ConnectionSettings s;
+  if (o.engine == DbEngine::SQLite) {
+    s.database = o.file;
+  } else {
+    if (qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) qFatal("set VOMARK_TEST_PG for PostgreSQL");
+    s = pgSettings(o.pgName);
+  }
+  QString error;
+  std::unique_ptr<Database> db = Database::open(s, &error);
+  if (db && customerCount(*db) == o.spec.customers && db->hasTable(QStringLiteral("BENCH_AG_LINKS"))) return db;
+  db.reset();
+  if (o.engine == DbEngine::SQLite) {
+    QFile::remove(o.file);
+  } else {
+    auto admin = Database::open(pgSettings(QStringLiteral("postgres")), &error);
+    if (!admin) qFatal("cannot reach PostgreSQL: %s", qPrintable(error));
+    admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(o.pgName));
+    admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(o.pgName));
+  }
+  db = Database::open(s, &error);
+  if (!db) qFatal("cannot open the database: %s", qPrintable(error));
+  QElapsedTimer t;
+  t.start();
+  InstallTables(*db);
+  UpgradeDatabase(*db, CreateMissingTables(*db));
+  GenerateCustomers(*db, o.spec);
+
+  // The generator's texts name its own groups; these name new ones. The
+  // last character of a key is a hex digit of the record's number.
+  const QString lastChar = QStringLiteral("substr(%1, length(%1), 1)");
+  raw(*db, QStringLiteral("BEGIN"));
+  raw(*db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = CASE WHEN %1 = '0' THEN '' "
+                          "ELSE '自动' || ClassView || '/下级' END")
+               .arg(lastChar.arg(QLatin1String("ClientID"))));
+  raw(*db, QStringLiteral("DELETE FROM CLASSRECORD WHERE %1 IN ('1','2','3','4','5','6','7','8')")
+               .arg(lastChar.arg(QLatin1String("CID"))));
+  raw(*db, QStringLiteral("CREATE TABLE BENCH_AG_LINKS (CLASSID int, CID varchar(64))"));
+  raw(*db, QStringLiteral("INSERT INTO BENCH_AG_LINKS SELECT CLASSID, CID FROM CLASSRECORD"));
+  raw(*db, QStringLiteral("CREATE TABLE BENCH_AG_BASE (LastGroup int)"));
+  raw(*db, QStringLiteral("INSERT INTO BENCH_AG_BASE SELECT max(ID) FROM CLASS"));
+  raw(*db, QStringLiteral("COMMIT"));
+  std::printf("generated %d customers in %.1f s\n", o.spec.customers, t.elapsed() / 1000.0);
+  return db;
+}
+
+// Back to the state before any run: the generated groups and the links
+// kept aside.
+void resetWork(Database& db) {
+  raw(db, QStringLiteral("BEGIN"));
+  raw(db, QStringLiteral("DELETE FROM CLASS WHERE ID > (SELECT LastGroup FROM BENCH_AG_BASE)"));
+  raw(db, db.engine() == DbEngine::PostgreSQL ? QStringLiteral("TRUNCATE CLASSRECORD")
+                                              : QStringLiteral("DELETE FROM CLASSRECORD"));
+  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CLASSID, CID FROM BENCH_AG_LINKS"));
+  raw(db, QStringLiteral("COMMIT"));
+  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLASSRECORD, CLASS"));
+}
+
+struct Outcome {
+  int groups = 0;
+  int links = 0;
+  int linked = 0;  // records in some group
+};
+
+Outcome outcome(Database& db) {
+  return {rawInt(db, QStringLiteral("SELECT count(*) FROM CLASS")),
+          rawInt(db, QStringLiteral("SELECT count(*) FROM CLASSRECORD")),
+          rawInt(db, QStringLiteral("SELECT count(DISTINCT CID) FROM CLASSRECORD"))};
+}
+
+// The engine alone: the command's reads and writes as set-based statements
+// in one transaction.
+double engineMs(Database& db) {
+  const DbEngine e = db.engine();
+  const QString column = QStringLiteral("c.ClassView"), empty = emptyText(column);
+  const QString name =
+      QStringLiteral("CASE WHEN %1 THEN '未分组记录' ELSE %2 END").arg(empty, leadingName(e, column));
+  QElapsedTimer t;
+  t.start();
+  raw(db, QStringLiteral("BEGIN"));
+  raw(db, QStringLiteral("UPDATE CLASS SET PID = PID WHERE ID = (SELECT min(ID) FROM CLASS)"));
+  const int last = std::max(rawInt(db, QStringLiteral("SELECT coalesce(max(ID), 0) FROM CLASS")),
+                            rawInt(db, QStringLiteral("SELECT coalesce(max(CLASSID), 0) FROM CLASSRECORD")));
+  raw(db, QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) "
+                         "SELECT %1 + n.k, 0, n.name, %1 + n.k, 0 FROM ("
+                         "SELECT name, row_number() OVER (ORDER BY name) AS k FROM ("
+                         "SELECT DISTINCT %2 AS name FROM CLIENTINFO c) d "
+                         "WHERE NOT EXISTS (SELECT 1 FROM CLASS g WHERE g.Caption = d.name)) n")
+               .arg(last)
+               .arg(name));
+  raw(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (SELECT c.ClientID FROM CLIENTINFO c WHERE %1)")
+               .arg(empty));
+  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT g.ID, c.ClientID FROM CLIENTINFO c "
+                         "JOIN CLASS g ON g.Caption = %1 "
+                         "WHERE NOT EXISTS (SELECT 1 FROM CLASSRECORD r WHERE r.CID = c.ClientID)")
+               .arg(name));
+  raw(db, QStringLiteral("COMMIT"));
+  return t.nsecsElapsed() / 1e6;
+}
+
+QByteArray loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Options o;
+  if (!parse(app.arguments(), &o)) {
+    std::fprintf(stderr,
+                 "usage: bench_auto_groups [--engine sqlite|postgresql] [--customers N] [--runs R] [--db FILE] "
+                 "[--pgdb NAME]\n");
+    return 2;
+  }
+  std::unique_ptr<Database> db = prepareDatabase(o);
+  std::unique_ptr<Database> engineConn = db->clone();
+  std::printf("engine %s, %d customers\n", o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL", o.spec.customers);
+
+  CurrentUserIsSystem = true;
+  CurrentRange = 100;
+  CurrentUserName = QStringLiteral("管理员");
+  auto dm = std::make_unique<TDM>();
+  dm->attach(std::move(db));
+  DM = dm.get();
+  auto panel = std::make_unique<GroupTreePanel>();
+  panel->resize(300, 800);
+  panel->show();
+  bool filled = false;
+  QObject::connect(panel.get(), &GroupTreePanel::treeFilled, [&] { filled = true; });
+  QString status;
+  QObject::connect(panel.get(), &GroupTreePanel::statusText, [&](const QString& text) { status = text; });
+  // Where the command went longest without reporting progress: on the GUI
+  // thread the place of a stall, on a worker the statement to look at.
+  QElapsedTimer sinceReport;
+  double longestSilence = 0;
+  QString silenceAt;
+  QPair<int, int> lastReport;
+  QObject::connect(panel.get(), &GroupTreePanel::progressChanged, [&](int done, int total) {
+    const double ms = sinceReport.nsecsElapsed() / 1e6;
+    if (ms > longestSilence) {
+      longestSilence = ms;
+      silenceAt = QStringLiteral("%1/%2 -> %3/%4").arg(lastReport.first).arg(lastReport.second).arg(done).arg(total);
+    }
+    lastReport = {done, total};
+    sinceReport.start();
+  });
+  QCoreApplication::processEvents();
+
+  // The machine's own noise: the same meter over an idle loop.
+  {
+    StallMeter idle;
+    idle.start();
+    waitFor([] { return false; }, 5000);
+    std::printf("idle event loop for 5 s: longest stall %.1f ms (load %s)\n", idle.stopMs(), loadAverage().constData());
+  }
+
+  std::vector<double> walls, stalls, fillStalls, engines;
+  for (int run = 0; run < o.runs; ++run) {
+    resetWork(*engineConn);
+    filled = false;
+    StallMeter stall;
+    double wall = 0, commandStall = 0, stallEnd = 0;
+    bool ran = false;
+    stall.start();
+    QTimer::singleShot(0, [&] {
+      QElapsedTimer t;
+      t.start();
+      sinceReport.start();
+      longestSilence = 0;
+      lastReport = {-1, -1};
+      panel->NAutoAddsortClick(false);
+      wall = t.nsecsElapsed() / 1e6;
+      commandStall = stall.longestMs();
+      stallEnd = stall.longestEndMs();
+      ran = true;
+    });
+    waitFor([&] { return ran; });
+    stall.stopMs();
+    stall.start();
+    waitFor([&] { return filled; });
+    const double fillStall = stall.stopMs();
+    const Outcome ours = outcome(*engineConn);
+
+    resetWork(*engineConn);
+    const double engine = engineMs(*engineConn);
+    const Outcome theirs = outcome(*engineConn);
+    std::printf("run %d: command %9.1f ms  longest stall %7.1f ms (tree refill after it %6.1f ms)  engine %8.1f ms  "
+                "ratio %6.2f\n",
+                run + 1, wall, commandStall, fillStall, engine, wall / std::max(engine, 0.001));
+    std::printf("       the longest stall ended %.0f ms after the command's start (it ended at %.0f ms)\n", stallEnd,
+                wall);
+    std::printf("       longest without a progress report %.1f ms (%s)\n", longestSilence, qPrintable(silenceAt));
+    std::printf("       %s | groups %d, links %d, records in a group %d; engine: groups %d, links %d, records %d\n",
+                qPrintable(status), ours.groups, ours.links, ours.linked, theirs.groups, theirs.links, theirs.linked);
+    walls.push_back(wall);
+    stalls.push_back(commandStall);
+    fillStalls.push_back(fillStall);
+    engines.push_back(engine);
+  }
+  resetWork(*engineConn);
+  std::printf("median: command %.1f ms, longest stall %.1f ms (max %.1f), tree refill stall %.1f ms, engine %.1f ms, "
+              "ratio %.2f\n",
+              median(walls), median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(fillStalls),
+              median(engines), median(walls) / std::max(median(engines), 0.001));
+  panel.reset();
+  DM = nullptr;
+  return 0;
+}
