@@ -1118,7 +1118,8 @@ void Dataset::postUpdate() {
   params << keyValuesOfWhole(m_original);
   m_db->execute(sql, params);
   if (m_db->rowsAffected() == 0)
-    fail(QStringLiteral("The record to update was not found: it was changed or deleted by another user"), sql);
+    // Shown to the user, who can do something about it: reload the rows.
+    fail(QStringLiteral("要保存的记录已不存在，它可能已被其他用户删除。请刷新后再修改。"), sql);
 }
 
 void Dataset::postInsert() {

@@ -359,7 +359,12 @@ TEST_P(DatasetTest, ErrorsSurfaceAndLeaveTheDatasetUsable) {
   db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {m_ids["Bob"]});
   ds.edit();
   ds.setValue(QStringLiteral("ClientName"), QStringLiteral("Bobby"));
-  EXPECT_THROW(ds.post(), DbError);
+  try {
+    ds.post();
+    ADD_FAILURE() << "a post to a deleted record reported success";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("要保存的记录已不存在"))) << e.message().toStdString();
+  }
   EXPECT_EQ(ds.state(), Dataset::State::Edit);
   ds.cancel();
   EXPECT_EQ(ds.text(QStringLiteral("ClientName")), QStringLiteral("Bob"));
