@@ -10,6 +10,7 @@
 // statement (SQLite through its C API, PostgreSQL through a cursor's first
 // FETCH), and their ratio (the goal: at most 1.5); and the same for
 // "查询" on the open window (the statement alone, no window to lay out).
+#include "bench/data/BenchDatabase.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/OperationLog.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,25 +47,6 @@ struct Options {
   QString pgName;
 };
 
-ConnectionSettings pgSettings(const QString& name) {
-  ConnectionSettings s;
-  s.engine = DbEngine::PostgreSQL;
-  s.server = QStringLiteral("127.0.0.1");
-  for (const QString& part : qEnvironmentVariable("VOMARK_TEST_PG").split(';', Qt::SkipEmptyParts)) {
-    const QString key = part.section('=', 0, 0).trimmed(), value = part.section('=', 1).trimmed();
-    if (key == QLatin1String("host"))
-      s.server = value;
-    else if (key == QLatin1String("port"))
-      s.port = value.toInt();
-    else if (key == QLatin1String("user"))
-      s.user = value;
-    else if (key == QLatin1String("password"))
-      s.password = value;
-  }
-  s.database = name;
-  return s;
-}
-
 int logRows(Database& db) {
   try {
     return db.hasTable(QStringLiteral("XLOG")) ? QueryScalar(db, QStringLiteral("SELECT count(*) FROM XLOG")).toInt()
@@ -76,27 +57,12 @@ int logRows(Database& db) {
 }
 
 std::unique_ptr<Database> prepareDatabase(const Options& o) {
-  ConnectionSettings s;
-  if (o.engine == DbEngine::SQLite) {
-    s.database = o.file;
-  } else {
-    if (qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) qFatal("set VOMARK_TEST_PG for PostgreSQL");
-    s = pgSettings(o.pgName);
-  }
+  const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
   QString error;
   std::unique_ptr<Database> db = Database::open(s, &error);
   if (db && logRows(*db) == o.rows) return db;
   db.reset();
-  if (o.engine == DbEngine::SQLite) {
-    QFile::remove(o.file);
-  } else {
-    auto admin = Database::open(pgSettings(QStringLiteral("postgres")), &error);
-    if (!admin) qFatal("cannot reach PostgreSQL: %s", qPrintable(error));
-    admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(o.pgName));
-    admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(o.pgName));
-  }
-  db = Database::open(s, &error);
-  if (!db) qFatal("cannot open the database: %s", qPrintable(error));
+  db = RecreateBenchDatabase(s);
   InstallTables(*db);
   UpgradeDatabase(*db, CreateMissingTables(*db));
   db->execute(QStringLiteral("DELETE FROM XLOG"));

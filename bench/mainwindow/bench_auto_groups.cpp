@@ -16,7 +16,9 @@
 // 2 ms on the GUI thread) during the command and during the refill, and
 // the engine doing the same work the best way it can: the same reads and
 // writes as set-based statements in one transaction, no GUI; and the ratio.
+#include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
+#include "bench/data/StallMeter.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/Schema.h"
@@ -41,47 +43,6 @@ using namespace vm;
 
 namespace {
 
-// The longest gap between ticks of a 2 ms timer on the GUI thread.
-class StallMeter {
- public:
-  StallMeter() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(2);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      const qint64 now = m_clock.nsecsElapsed();
-      if (now - m_last > m_longest) {
-        m_longest = now - m_last;
-        m_longestEnd = now;
-      }
-      m_last = now;
-    });
-  }
-  void start() {
-    m_clock.start();
-    m_last = 0;
-    m_longest = 0;
-    m_longestEnd = 0;
-    m_timer.start();
-  }
-  // When the longest gap ended (now, for the one still open), since start().
-  double longestEndMs() const {
-    const qint64 now = m_clock.nsecsElapsed();
-    return (now - m_last > m_longest ? now : m_longestEnd) / 1e6;
-  }
-  // The longest gap so far, the one still open included.
-  double longestMs() const { return std::max(m_longest, m_clock.nsecsElapsed() - m_last) / 1e6; }
-  double stopMs() {
-    m_timer.stop();
-    return longestMs();
-  }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  qint64 m_last = 0;
-  qint64 m_longest = 0;
-  qint64 m_longestEnd = 0;
-};
 
 // Runs the event loop until `done` holds (checked every millisecond) or
 // `limitMs` passed.
@@ -126,25 +87,6 @@ bool parse(const QStringList& args, Options* o) {
   return o->spec.customers > 0 && o->runs > 0;
 }
 
-ConnectionSettings pgSettings(const QString& name) {
-  ConnectionSettings s;
-  s.engine = DbEngine::PostgreSQL;
-  s.server = QStringLiteral("127.0.0.1");
-  for (const QString& part : qEnvironmentVariable("VOMARK_TEST_PG").split(';', Qt::SkipEmptyParts)) {
-    const QString key = part.section('=', 0, 0).trimmed(), value = part.section('=', 1).trimmed();
-    if (key == QLatin1String("host"))
-      s.server = value;
-    else if (key == QLatin1String("port"))
-      s.port = value.toInt();
-    else if (key == QLatin1String("user"))
-      s.user = value;
-    else if (key == QLatin1String("password"))
-      s.password = value;
-  }
-  s.database = name;
-  return s;
-}
-
 // A statement as the engine takes it, without the program's translation.
 void raw(Database& db, const QString& sql) {
   QSqlQuery q(db.handle());
@@ -179,27 +121,12 @@ int customerCount(Database& db) {
 // An installed database holding the generated customers and the work for
 // the command.
 std::unique_ptr<Database> prepareDatabase(const Options& o) {
-  ConnectionSettings s;
-  if (o.engine == DbEngine::SQLite) {
-    s.database = o.file;
-  } else {
-    if (qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) qFatal("set VOMARK_TEST_PG for PostgreSQL");
-    s = pgSettings(o.pgName);
-  }
+  const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
   QString error;
   std::unique_ptr<Database> db = Database::open(s, &error);
   if (db && customerCount(*db) == o.spec.customers && db->hasTable(QStringLiteral("BENCH_AG_LINKS"))) return db;
   db.reset();
-  if (o.engine == DbEngine::SQLite) {
-    QFile::remove(o.file);
-  } else {
-    auto admin = Database::open(pgSettings(QStringLiteral("postgres")), &error);
-    if (!admin) qFatal("cannot reach PostgreSQL: %s", qPrintable(error));
-    admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(o.pgName));
-    admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(o.pgName));
-  }
-  db = Database::open(s, &error);
-  if (!db) qFatal("cannot open the database: %s", qPrintable(error));
+  db = RecreateBenchDatabase(s);
   QElapsedTimer t;
   t.start();
   InstallTables(*db);

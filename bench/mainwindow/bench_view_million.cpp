@@ -14,7 +14,9 @@
 // ratio; the longest stall of the event loop (a timer ticking every 2 ms
 // on the GUI thread) while the view opens and loads, scrolls to its end,
 // and is left; and the resident memory at each step.
+#include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
+#include "bench/data/StallMeter.h"
 #include "core/AppState.h"
 #include "core/ClientQuery.h"
 #include "core/DataModule.h"
@@ -63,37 +65,6 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
-
-// The longest gap between ticks of a 2 ms timer on the GUI thread.
-class StallMeter {
- public:
-  StallMeter() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(2);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      const qint64 now = m_clock.nsecsElapsed();
-      m_longest = std::max(m_longest, now - m_last);
-      m_last = now;
-    });
-  }
-  void start() {
-    m_clock.start();
-    m_last = 0;
-    m_longest = 0;
-    m_timer.start();
-  }
-  double stopMs() {
-    m_timer.stop();
-    m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
-    return m_longest / 1e6;
-  }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  qint64 m_last = 0;
-  qint64 m_longest = 0;
-};
 
 // Runs the event loop until `done` holds (checked every millisecond) or
 // `limitMs` passed; the time it took.
@@ -151,25 +122,6 @@ bool parse(const QStringList& args, Options* o) {
   return o->spec.customers > 0;
 }
 
-ConnectionSettings pgSettings(const QString& name) {
-  ConnectionSettings s;
-  s.engine = DbEngine::PostgreSQL;
-  s.server = QStringLiteral("127.0.0.1");
-  for (const QString& part : qEnvironmentVariable("VOMARK_TEST_PG").split(';', Qt::SkipEmptyParts)) {
-    const QString key = part.section('=', 0, 0).trimmed(), value = part.section('=', 1).trimmed();
-    if (key == QLatin1String("host"))
-      s.server = value;
-    else if (key == QLatin1String("port"))
-      s.port = value.toInt();
-    else if (key == QLatin1String("user"))
-      s.user = value;
-    else if (key == QLatin1String("password"))
-      s.password = value;
-  }
-  s.database = name;
-  return s;
-}
-
 int customerCount(Database& db) {
   if (!db.hasTable(QStringLiteral("CLIENTINFO"))) return -1;
   try {
@@ -181,27 +133,12 @@ int customerCount(Database& db) {
 
 // An installed database holding the generated customers.
 std::unique_ptr<Database> prepareDatabase(const Options& o) {
-  ConnectionSettings s;
-  if (o.engine == DbEngine::SQLite) {
-    s.database = o.file;
-  } else {
-    if (qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) qFatal("set VOMARK_TEST_PG for PostgreSQL");
-    s = pgSettings(o.pgName);
-  }
+  const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
   QString error;
   std::unique_ptr<Database> db = Database::open(s, &error);
   if (db && customerCount(*db) == o.spec.customers) return db;
   db.reset();
-  if (o.engine == DbEngine::SQLite) {
-    QFile::remove(o.file);
-  } else {
-    auto admin = Database::open(pgSettings(QStringLiteral("postgres")), &error);
-    if (!admin) qFatal("cannot reach PostgreSQL: %s", qPrintable(error));
-    admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(o.pgName));
-    admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(o.pgName));
-  }
-  db = Database::open(s, &error);
-  if (!db) qFatal("cannot open the database: %s", qPrintable(error));
+  db = RecreateBenchDatabase(s);
   QElapsedTimer t;
   t.start();
   InstallTables(*db);
