@@ -469,11 +469,9 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     fillGroupValues();
     onSelectionChanged(false);
   }
-  if (rows == kCountPending) {
-    startCount(countSql, [this](int n) {
-      SetIndicatorWidth(n);
-      emit statusPane1Changed(SearchCountText(n));
-      emit statusPane2Changed(SearchFoundText(n));
+  if (rows == kCountPending) {  // only the grid's own dataset counts later
+    startCount(countSql, [this, show = m_showCount](int n) {
+      show(n);
       emit searchDone(n);
     });
     return;
