@@ -4,8 +4,10 @@
 #include "core/DataModule.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
+#include "core/ViewQuery.h"
 #include "dialogs/GridBuilders.h"
 #include "platform/DatasetModel.h"
+#include "platform/ui/GridHeaders.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@ namespace vm {
 
 namespace {
 constexpr int kLogRowWindow = 2000;
+constexpr int kFirstLogRowsAtLeast = 40;  // before the window has its size
 }  // namespace
 
 TFLog::TFLog(QWidget* parent) : TFbase(parent), m_log(DM->qrylog) {
@@ -61,7 +64,15 @@ TFLog::TFLog(QWidget* parent) : TFbase(parent), m_log(DM->qrylog) {
   m_model->setHeadersWhileClosed(true);
 
   cxGridDB = new QTableView(this);
+  cxGridDB->setHorizontalHeader(new CaptionHeader(cxGridDB));
+  cxGridDB->setVerticalHeader(new IndicatorHeader(cxGridDB));
+  cxGridDB->verticalHeader()->setDefaultSectionSize(cxGridDB->fontMetrics().height() + 6);
   cxGridDB->setModel(m_model);
+  // The row numbers are as wide as the rows read so far need.
+  const auto fitNumbers = [this] { SetIndicatorHeaderWidth(cxGridDB, IndicatorWidth(m_model->rowCount())); };
+  connect(m_model, &QAbstractItemModel::modelReset, this, fitNumbers);
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, fitNumbers);
+  fitNumbers();
   cxGridDB->setSelectionBehavior(QAbstractItemView::SelectRows);
   cxGridDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
   cxGridDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -105,9 +116,10 @@ void TFLog::showError(const QString& message) {
 
 void TFLog::openLog(const QString& searchText) {
   try {
-    m_log->close();
-    m_log->setSql(OperationLogSql(conn().engine(), searchText));
-    m_log->open();
+    // One screen of rows first; the grid asks for more as it scrolls.
+    const int rowHeight = std::max(1, cxGridDB->verticalHeader()->defaultSectionSize());
+    m_log->setFirstRows(std::max(kFirstLogRowsAtLeast, cxGridDB->viewport()->height() / rowHeight + 2));
+    m_log->openSql(OperationLogSql(conn().engine(), searchText));
   } catch (const DbError& e) {
     showError(e.message());
   }

@@ -4,9 +4,7 @@
 #include "mainwindow/RecordColors.h"
 
 #include <QMimeData>
-#include <QPainter>
 #include <QSet>
-#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -62,53 +60,6 @@ QMimeData* ClientGridModel::mimeData(const QModelIndexList& indexes) const {
   auto* mime = new QMimeData;
   mime->setData(QString::fromLatin1(ClientIdsMimeType), ids.join(QLatin1Char('\n')).toUtf8());
   return mime;
-}
-
-IndicatorHeader::IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
-  setSectionsClickable(true);
-  setHighlightSections(true);
-  setSectionResizeMode(QHeaderView::Fixed);
-  QFont f = font();
-  f.setPointSizeF(std::max(6.0, f.pointSizeF() - 1.5));
-  setFont(f);
-}
-
-// The width follows the record count (set by the view) and every row has
-// the default height: nothing to measure. Measuring the numbers' text cost
-// a fifth of every opening of the grid.
-QSize IndicatorHeader::sizeHint() const { return {minimumWidth(), defaultSectionSize()}; }
-
-QSize IndicatorHeader::sectionSizeFromContents(int) const { return {minimumWidth(), defaultSectionSize()}; }
-
-void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-  if (!rect.isValid()) return;
-  painter->save();
-  painter->fillRect(rect, palette().button());
-  painter->setPen(Qt::black);
-  painter->drawLine(rect.topLeft(), rect.bottomLeft());
-  painter->drawLine(rect.topRight(), rect.bottomRight());
-  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-  painter->setBrush(Qt::NoBrush);
-  painter->drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignCenter, QString::number(logicalIndex + 1));
-  painter->restore();
-}
-
-CaptionHeader::CaptionHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-  // As the table's own header is.
-  setSectionsClickable(true);
-  setHighlightSections(true);
-}
-
-QSize CaptionHeader::sizeHint() const {
-  QString key = style()->name() + font().key();
-  if (QAbstractItemModel* m = model())
-    for (int i = 0, n = count(); i < n; ++i)
-      key += QChar(0x1f) + m->headerData(i, Qt::Horizontal).toString() + QChar(isSectionHidden(i) ? u'-' : u'+');
-  if (key != m_measured) {
-    m_measured = key;
-    m_height = QHeaderView::sizeHint().height();
-  }
-  return {length(), m_height};
 }
 
 void ApplyAlternateRows(QTableView* grid, bool on) {

@@ -17,6 +17,7 @@
 #include "platform/SystemHelpers.h"
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridColumns.h"
+#include "platform/ui/GridHeaders.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlaceUnderEdit.h"
 
@@ -630,16 +631,7 @@ void ClientView::OpenClientView() {
   fillGroupValues();
 }
 
-void ClientView::SetIndicatorWidth(int count) {
-  QHeaderView* header = cxGDB->verticalHeader();
-  const int width = IndicatorWidth(count);
-  if (header->width() == width && header->minimumWidth() == width) return;
-  header->setFixedWidth(width);
-  // The cells move over only when the view lays out its headers again; a
-  // count arriving after the rows would otherwise leave the wider header
-  // painted over the first column.
-  QMetaObject::invokeMethod(cxGDB, "updateGeometries");
-}
+void ClientView::SetIndicatorWidth(int count) { SetIndicatorHeaderWidth(cxGDB, IndicatorWidth(count)); }
 
 void ClientView::SetAlternateRows(bool on) {
   ApplyAlternateRows(cxGDB, on);

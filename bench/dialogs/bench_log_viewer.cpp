@@ -37,8 +37,7 @@ using namespace vm;
 
 namespace {
 
-constexpr int kScreenRows = 50;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 struct Options {
   DbEngine engine = DbEngine::SQLite;
@@ -78,7 +77,8 @@ std::unique_ptr<Database> prepareDatabase(const Options& o) {
   return db;
 }
 
-double engineFirstScreenMs(Database& db, const QString& sql) {
+// The engine reads as many rows as the viewer read for its first screen.
+double engineFirstScreenMs(Database& db, const QString& sql, int screenRows) {
   const QString text = db.translate(sql);
   qint64 sink = 0;
   QElapsedTimer t;
@@ -89,7 +89,7 @@ double engineFirstScreenMs(Database& db, const QString& sql) {
     const QByteArray utf8 = text.toUtf8();
     if (sqlite3_prepare_v2(h, utf8.constData(), -1, &st, nullptr) != SQLITE_OK)
       qFatal("prepare: %s", sqlite3_errmsg(h));
-    for (int read = 0; read < kScreenRows && sqlite3_step(st) == SQLITE_ROW; ++read)
+    for (int read = 0; read < screenRows && sqlite3_step(st) == SQLITE_ROW; ++read)
       for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) sink += sqlite3_column_bytes(st, c);
     sqlite3_finalize(st);
   } else {
@@ -100,7 +100,7 @@ double engineFirstScreenMs(Database& db, const QString& sql) {
     };
     run(QStringLiteral("BEGIN"));
     run(QStringLiteral("DECLARE bench_screen NO SCROLL CURSOR FOR ") + text);
-    run(QStringLiteral("FETCH %1 FROM bench_screen").arg(kScreenRows));
+    run(QStringLiteral("FETCH %1 FROM bench_screen").arg(screenRows));
     while (q.next())
       for (int c = 0, n = q.record().count(); c < n; ++c) sink += q.value(c).toString().size();
     run(QStringLiteral("CLOSE bench_screen"));
@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
   const QString sql = OperationLogSql(o.engine);
 
   std::vector<double> ours, searches, theirs;
+  int screenRows = 0;
   for (int run = 0; run < kRuns; ++run) {
     auto* log = new TFLog;
     QElapsedTimer t;
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     while (log->model()->rowCount() == 0) QCoreApplication::processEvents();
     log->model()->index(0, 0).data();
     ours.push_back(t.nsecsElapsed() / 1e6);
+    screenRows = log->model()->rowCount();
     // "查询" with an empty box: the same statement again, the window up.
     t.restart();
     log->btnSeachClick();
@@ -160,13 +162,13 @@ int main(int argc, char** argv) {
     searches.push_back(t.nsecsElapsed() / 1e6);
     delete log;
     dm.qrylog->close();
-    theirs.push_back(engineFirstScreenMs(*engineConn, sql));
+    theirs.push_back(engineFirstScreenMs(*engineConn, sql, screenRows));
   }
   const double a = median(ours), c = median(searches), b = median(theirs);
   std::printf(
-      "engine %s, %d log rows: engine %.2f ms; viewer shown %.2f ms (ratio %.2f), search %.2f ms "
+      "engine %s, %d log rows, first screen %d rows: engine %.2f ms; viewer shown %.2f ms (ratio %.2f), search %.2f ms "
       "(ratio %.2f)\n",
-      o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL", o.rows, b, a, a / std::max(b, 0.001), c,
+      o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL", o.rows, screenRows, b, a, a / std::max(b, 0.001), c,
       c / std::max(b, 0.001));
   return 0;
 }

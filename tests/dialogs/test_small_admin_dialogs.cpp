@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/DbHelpers.h"
 #include "core/OperationLog.h"
+#include "core/ViewQuery.h"
 #include "dialogs/UChangePword.h"
 #include "dialogs/ULog.h"
 #include "dialogs/URange.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +304,10 @@ TEST_P(LogViewerTest, DeletesRowsFarApartInALongLog) {
   model->dataset()->fetchAll();
   while (model->canFetchMore({})) model->fetchMore({});
   ASSERT_EQ(model->rowCount(), 5004);
+  // The row numbers widen with the rows read, the cells beside them.
+  QApplication::processEvents();
+  EXPECT_EQ(log->cxGridDB->verticalHeader()->width(), IndicatorWidth(5004));
+  EXPECT_EQ(log->cxGridDB->viewport()->x(), log->cxGridDB->frameWidth() + IndicatorWidth(5004));
   const int column = model->columnOfField(QStringLiteral("Remark"));
   const QString near = model->index(3, column).data().toString();
   const QString far = model->index(4990, column).data().toString();

@@ -1,8 +1,7 @@
-// The customer grid's headers size themselves without measuring every
-// opening: the caption header measures again when a caption, a hidden
-// column or the font changes, and the row numbers take the width the view
-// gives them.
-#include "mainwindow/ClientGrid.h"
+// Grid headers size themselves without measuring at every opening: the
+// caption header measures again when a caption, a hidden column or the font
+// changes, and the row numbers take the width the grid gives them.
+#include "platform/ui/GridHeaders.h"
 
 #include <QStandardItemModel>
 #include <QTableView>
@@ -27,7 +26,7 @@ struct Grid {
   }
 };
 
-TEST(ClientGridHeaders, CaptionHeightFollowsCaptionsAndFont) {
+TEST(GridHeaders, CaptionHeightFollowsCaptionsAndFont) {
   Grid g;
   const int oneLine = g.captions->sizeHint().height();
   ASSERT_GT(oneLine, 0);
@@ -47,7 +46,7 @@ TEST(ClientGridHeaders, CaptionHeightFollowsCaptionsAndFont) {
   EXPECT_EQ(g.captions->sizeHint().width(), g.captions->length());
 }
 
-TEST(ClientGridHeaders, RowNumbersTakeTheWidthGivenAndTheRowHeight) {
+TEST(GridHeaders, RowNumbersTakeTheWidthGivenAndTheRowHeight) {
   Grid g;
   g.numbers->setDefaultSectionSize(23);
   g.numbers->setFixedWidth(57);
