@@ -128,6 +128,30 @@ void Dataset::setFields(QStringList names) {
 
 // ---------------------------------------------------------------- opening
 
+// Takes back what the last opening derived when this one runs the same
+// statement, with the same settings, and the engine names the same fields.
+bool Dataset::reuseShape(const QStringList& names, bool ownReader) {
+  if (m_shape.fields.isEmpty() || m_shape.ownReader != ownReader || m_shape.sql != m_sql ||
+      m_shape.uniqueTable != m_uniqueTable ||
+      m_shape.requestedKeys != m_requestedKeys || m_shape.compactFields != m_compactFields ||
+      m_shape.fields != names)
+    return false;
+  m_fields = std::move(m_shape.fields);
+  m_fieldLookup = std::move(m_shape.fieldLookup);
+  m_kinds = std::move(m_shape.kinds);
+  m_types = std::move(m_shape.types);
+  m_baseResolved = m_shape.baseResolved;
+  m_baseTable = std::move(m_shape.baseTable);
+  m_keyFields = std::move(m_shape.keyFields);
+  m_baseField = std::move(m_shape.baseField);
+  m_keyColumns = std::move(m_shape.keyColumns);
+  m_windowed = m_shape.windowed;
+  m_slotOf = std::move(m_shape.slotOf);
+  m_lookupSql = std::move(m_shape.lookupSql);
+  m_shape = Shape();
+  return true;
+}
+
 void Dataset::requireDatabase() const {
   if (!m_db) fail(QStringLiteral("Dataset has no database"));
 }
@@ -216,25 +240,29 @@ void Dataset::openSource() {
   const QString text = m_db->translate(m_sql);
   bool cursor = false;
   Database* reader = readerFor(&cursor);
+  m_ownReader = reader != m_db;
   if (reader != m_db && reader->engine() == DbEngine::SQLite) {
     // Stepped by the engine's calls: only the kept fields are converted.
     m_sqliteRows = std::make_unique<SqliteRows>(reader->handle(), text);
     QStringList names;
-    std::vector<FieldKind> kinds;
-    std::vector<int> types;
-    for (int c = 0; c < m_sqliteRows->columnCount(); ++c) {
-      names << m_sqliteRows->columnName(c);
-      kinds.push_back(Database::SqliteColumnKind(m_sqliteRows->declaredType(c)));
-      types.push_back(m_sqliteRows->valueType(c));
+    for (int c = 0; c < m_sqliteRows->columnCount(); ++c) names << m_sqliteRows->columnName(c);
+    const bool reused = reuseShape(names, true);
+    if (!reused) {
+      std::vector<FieldKind> kinds;
+      std::vector<int> types;
+      for (int c = 0; c < m_sqliteRows->columnCount(); ++c) {
+        kinds.push_back(Database::SqliteColumnKind(m_sqliteRows->declaredType(c)));
+        types.push_back(m_sqliteRows->valueType(c));
+      }
+      setFields(std::move(names));
+      setFieldKinds(std::move(kinds), types);
+      m_baseResolved = false;
     }
-    setFields(std::move(names));
-    setFieldKinds(std::move(kinds), types);
-    m_baseResolved = false;
     m_sourceActive = true;
     m_sourcePending = false;
     m_sourceRemaining = -1;
     m_sourceRead = 0;
-    setupWindow();
+    if (!reused) setupWindow();
     m_sourceError.clear();
     readChunk(m_firstRows, false);
     // A statement prepared against a schema another connection has changed
@@ -247,6 +275,7 @@ void Dataset::openSource() {
     // restart, a dropped network): one fresh log-in.
     m_reader.reset();
     reader = readerFor(&cursor);
+    m_ownReader = reader != m_db;
   }
   m_source = QSqlQuery(reader->handle());
   const Database::ResultReading reading = reader->resultReading();
@@ -281,9 +310,12 @@ void Dataset::openSource() {
   const QSqlRecord record = m_source.record();
   QStringList names;
   for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
-  setFields(std::move(names));
-  readFieldKinds(*reader);
-  m_baseResolved = false;
+  const bool reused = reuseShape(names, m_ownReader);
+  if (!reused) {
+    setFields(std::move(names));
+    readFieldKinds(*reader);
+    m_baseResolved = false;
+  }
   m_sourceActive = true;
   // Only a statement pending on the shared connection must be settled
   // before this dataset writes through it.
@@ -292,7 +324,7 @@ void Dataset::openSource() {
   m_sourceRead = 0;
   if (!cursor && m_source.driver()->hasFeature(QSqlDriver::QuerySize) && m_source.size() >= 0)
     m_sourceRemaining = m_source.size();
-  if (reader != m_db) setupWindow();
+  if (reader != m_db && !reused) setupWindow();
   if (reading == Database::ResultReading::ReadAtOnce) {
     while (m_sourceActive)
       if (readChunk(kIdleChunkRows, false) == 0) break;
@@ -702,6 +734,29 @@ void releaseLater(Rows& rows, Keys& keys) {
 void Dataset::clearResult() {
   if (m_sourceActive) endSource();
   releaseLater(m_rows, m_keys);
+  if (!m_fields.isEmpty()) {
+    m_shape.sql = m_sql;
+    m_shape.uniqueTable = m_uniqueTable;
+    m_shape.requestedKeys = m_requestedKeys;
+    m_shape.compactFields = m_compactFields;
+    m_shape.ownReader = m_ownReader;
+    m_shape.fields = std::move(m_fields);
+    m_shape.fieldLookup = std::move(m_fieldLookup);
+    m_shape.kinds = std::move(m_kinds);
+    m_shape.types = std::move(m_types);
+    m_shape.baseResolved = m_baseResolved;
+    m_shape.baseTable = std::move(m_baseTable);
+    m_shape.keyFields = std::move(m_keyFields);
+    m_shape.baseField = std::move(m_baseField);
+    m_shape.keyColumns = std::move(m_keyColumns);
+    m_shape.windowed = m_windowed;
+    m_shape.slotOf = std::move(m_slotOf);
+    m_shape.lookupSql = std::move(m_lookupSql);
+  }
+  m_baseTable.clear();
+  m_keyFields.clear();
+  m_baseField.clear();
+  m_keyColumns.clear();
   m_windowed = false;
   m_slotOf.clear();
   m_lookupSql.clear();

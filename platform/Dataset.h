@@ -248,6 +248,7 @@ class Dataset : public QObject {
   QString keyCondition() const;
   void clearResult();
   void setFields(QStringList names);
+  bool reuseShape(const QStringList& names, bool ownReader);
   bool matches(int row, const std::vector<int>& columns, const QVariantList& values) const;
 
   Database* m_db = nullptr;
@@ -276,6 +277,28 @@ class Dataset : public QObject {
   mutable QString m_plainTableSql;  // the statement m_plainTable was found in
   mutable QString m_plainTable;
 
+  // What the last opening derived from its statement and its fields, kept
+  // when it closed: a reopening of the same statement (a refresh, the same
+  // node clicked again) takes it back instead of working it out again.
+  struct Shape {
+    QString sql, uniqueTable;
+    QStringList requestedKeys, compactFields;
+    bool ownReader = false;  // read on a connection of its own (a windowed result)
+    QStringList fields;
+    QHash<QString, int> fieldLookup;
+    std::vector<FieldKind> kinds;
+    std::vector<int> types;
+    bool baseResolved = false;
+    QString baseTable;
+    QStringList keyFields;
+    std::vector<bool> baseField;
+    std::vector<int> keyColumns;
+    bool windowed = false;
+    std::vector<int> slotOf;
+    QString lookupSql;
+  };
+  Shape m_shape;
+
   // Row window: settings, then the state of the open result.
   int m_windowRows = 0;
   int m_firstRows = 64;
@@ -291,6 +314,7 @@ class Dataset : public QObject {
   mutable Row m_peek;  // every field of another row asked for once
   mutable int m_peekRow = -1;
   std::unique_ptr<Database> m_reader;  // the connection a windowed result is read on
+  bool m_ownReader = false;            // the open result is read on m_reader
 
   // The engine's result still being read.
   QSqlQuery m_source;

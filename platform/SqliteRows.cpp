@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace vm {
 
 namespace {
@@ -29,6 +31,7 @@ SqliteRows::SqliteRows(const QSqlDatabase& connection, const QString& sql) {
     m_stmt = nullptr;
     throw DbError(message, sql);
   }
+  m_firstStep = sqlite3_step(m_stmt);
   m_columns = sqlite3_column_count(m_stmt);
 }
 
@@ -53,7 +56,7 @@ int SqliteRows::valueType(int column) const {
 
 bool SqliteRows::next() {
   if (m_done) return false;
-  const int rc = sqlite3_step(m_stmt);
+  const int rc = m_firstStep ? std::exchange(m_firstStep, 0) : sqlite3_step(m_stmt);
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
   m_done = true;

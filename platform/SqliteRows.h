@@ -18,7 +18,11 @@ namespace vm {
 
 class SqliteRows {
  public:
-  // Prepares `sql` (the engine's dialect) on the connection. Throws DbError.
+  // Prepares `sql` (the engine's dialect) on the connection and steps to
+  // its first row, so the columns are those of the schema as it is now: the
+  // engine prepares against the schema it last read and prepares again at
+  // the first step when another connection has changed it (a "T.*" then
+  // has the new columns). Throws DbError when it cannot be prepared.
   SqliteRows(const QSqlDatabase& connection, const QString& sql);
   ~SqliteRows();
   SqliteRows(const SqliteRows&) = delete;
@@ -42,6 +46,7 @@ class SqliteRows {
   sqlite3_stmt* m_stmt = nullptr;
   int m_columns = 0;
   bool m_done = false;
+  int m_firstStep = 0;  // the result of the step made when prepared, not yet handed out
   QString m_error;
 };
 

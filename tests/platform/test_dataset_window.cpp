@@ -208,6 +208,39 @@ TEST_P(DatasetWindowTest, ReopensAfterTheReaderLostItsServer) {
 
 // Without a key in the result there is nothing to read rows back by: the
 // dataset reads as usual.
+// A reopening of the same statement takes back what the last opening
+// worked out (fields, base table, kept fields) only while that still holds.
+TEST_P(DatasetWindowTest, AReopeningOfTheSameStatementFollowsWhatChanged) {
+  Dataset ds;
+  openView(ds);
+  ds.close();
+  ds.open();
+  ASSERT_TRUE(ds.isWindowed());
+  ds.edit();
+  ds.setValue(QStringLiteral("Remark"), QStringLiteral("saved after a reopening"));
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Remark FROM CLIENTINFO WHERE ClientID = ?"), {idOf(0)}).toString(),
+            QStringLiteral("saved after a reopening"));
+
+  // Another workstation adds a column: the same statement now has it.
+  ds.close();
+  db().execute(QStringLiteral("ALTER TABLE CLIENTINFO ADD Mobile varchar(20)"));
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET Mobile = '13800000000' WHERE ClientID = ?"), {idOf(0)});
+  ds.open();
+  ASSERT_GE(ds.fieldIndex(QStringLiteral("Mobile")), 0);
+  EXPECT_EQ(ds.text(QStringLiteral("Mobile")), QStringLiteral("13800000000"));
+  EXPECT_EQ(ds.text(QStringLiteral("Name")), QStringLiteral("王五"));
+
+  // Without a row window the same statement is read whole, not windowed.
+  ds.close();
+  ds.setRowWindow(0);
+  ds.open();
+  EXPECT_FALSE(ds.isWindowed());
+  EXPECT_EQ(ds.recordCount(), kRows);
+  ds.last();
+  EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(kRows - 1));
+}
+
 TEST_P(DatasetWindowTest, ResultWithoutKeyIsNotWindowed) {
   Dataset ds;
   ds.setDatabase(&db());
