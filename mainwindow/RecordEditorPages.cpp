@@ -66,8 +66,10 @@ class EditorPanel : public QWidget {
   EditorPanel(const QString& name, std::function<void()> onResize) : m_onResize(std::move(onResize)) {
     setObjectName(name);
   }
-  // Tall enough for every row of editors; narrow enough for the resize rules.
-  void fitRows() { setMinimumSize(200, childrenRect().bottom() + 8); }
+  // Tall enough for every row of editors, and wide enough for every column
+  // up to `stretchFrom`, where the column the resize rules widen begins: a
+  // narrower editor area scrolls to the columns it cannot show.
+  void fitRows(int stretchFrom) { setMinimumSize(stretchFrom + kStretchRoom, childrenRect().bottom() + 8); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -76,8 +78,12 @@ class EditorPanel : public QWidget {
   }
 
  private:
+  static constexpr int kStretchRoom = 60;  // the least the widened column keeps
   std::function<void()> m_onResize;
 };
+
+// Where a widget ends on its panel.
+int rightEdge(const QWidget* w) { return w ? w->x() + w->width() : 0; }
 
 // Asks for room for its whole panel, but makes do with little.
 class PageScrollArea : public QScrollArea {
@@ -367,7 +373,7 @@ QWidget* RecordEditor::buildNormalPage() {
   placeAddress({widget(QStringLiteral("cxCOProvince")), widget(QStringLiteral("cxCOCArea")),
                 widget(QStringLiteral("cxCOCity")), widget(QStringLiteral("cxCOPost"))},
                c2 + kLabelW, rowY(3), w);
-  static_cast<EditorPanel*>(PnlNL)->fitRows();
+  static_cast<EditorPanel*>(PnlNL)->fitRows(rightEdge(widget(QStringLiteral("cxEF1"))) + 15);
   watchExit(cxClientName, &RecordEditor::cxClientNameExit);
   watchExit(widget(QStringLiteral("cxCOName")), &RecordEditor::cxCONameExit);
   for (const char* name : {"cxEF1", "cxEF2", "cxEF3", "cxEF4"})
@@ -440,7 +446,7 @@ QWidget* RecordEditor::buildPersonPage() {
   placeAddress({widget(QStringLiteral("cxHomeProvince")), widget(QStringLiteral("cxHomeArea")),
                 widget(QStringLiteral("cxHomeCity")), widget(QStringLiteral("cxHomePost"))},
                c3 + kLabelW, rowY(0), w);
-  static_cast<EditorPanel*>(PnlHome)->fitRows();
+  static_cast<EditorPanel*>(PnlHome)->fitRows(rightEdge(widget(QStringLiteral("cxGov"))) + 15);
   cxHClientName = widgetAs<QLineEdit>(QStringLiteral("cxHClientName"));
   watchExit(cxHClientName, &RecordEditor::cxClientNameExit);
   for (const char* name : {"cxHMobileTel", "cxHMobileTel2", "cxHMoveTel", "cxHomeTel", "cxHomeFax"})
@@ -490,7 +496,7 @@ QWidget* RecordEditor::buildCompanyPage() {
   placeAddress({widget(QStringLiteral("cxCCOProvince")), widget(QStringLiteral("cxCCOArea")),
                 widget(QStringLiteral("cxCCOCity")), widget(QStringLiteral("cxCCOPost"))},
                c1 + kLabelW, rowY(3), w);
-  static_cast<EditorPanel*>(PnlCO)->fitRows();
+  static_cast<EditorPanel*>(PnlCO)->fitRows(rightEdge(widget(QStringLiteral("cxCCOTel"))) + 5);
   for (const char* name : {"cxCCOTel", "cxCCOFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
   return PnlCO;
@@ -540,7 +546,7 @@ void RecordEditor::PnlNLResize() {
   QWidget* ef1 = widget(QStringLiteral("cxEF1"));
   QWidget* remark = widget(QStringLiteral("cxRemark"));
   if (!ef1 || !remark) return;
-  const int a = ef1->x() + ef1->width() + 15;
+  const int a = rightEdge(ef1) + 15;
   if (a < PnlNL->width()) remark->setGeometry(a, remark->y(), PnlNL->width() - a, remark->height());
 }
 
@@ -549,7 +555,7 @@ void RecordEditor::PnlHomeResize() {
   QWidget* remark = widget(QStringLiteral("cxDBRemark"));
   QWidget* idNumber = widget(QStringLiteral("cxIDNumber"));
   if (!gov || !remark || !idNumber) return;
-  const int a = gov->x() + gov->width() + 15;
+  const int a = rightEdge(gov) + 15;
   const int width = PnlHome->width();
   if (a >= width) return;
   remark->setGeometry(a, remark->y(), width - a - 8, remark->height());
@@ -562,7 +568,7 @@ void RecordEditor::PnlCOResize() {
   QWidget* tel = widget(QStringLiteral("cxCCOTel"));
   QWidget* remark = widget(QStringLiteral("cxCORemark"));
   if (!tel || !remark) return;
-  const int a = tel->x() + tel->width();
+  const int a = rightEdge(tel);
   if (a + 15 < PnlCO->width()) remark->setGeometry(a + 5, remark->y(), PnlCO->width() - a - 15, remark->height());
 }
 

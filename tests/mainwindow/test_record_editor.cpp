@@ -856,14 +856,16 @@ TEST_P(RecordEditorTest, ResizeRules) {
     const char* panel;
     int width;
     const char* target;
-    int expectedWidth;  // -1: unchanged
+    int expectedWidth;
   } cases[] = {
       {"PnlNL", 1200, "cxRemark", 1200 - (432 + 56 + 140 + 15)},
       {"PnlHome", 1200, "cxDBRemark", 1200 - (614 + 56 + 130 + 15) - 8},
       {"PnlHome", 1200, "cxIDNumber", 1200 - 64 - 15},
       {"PnlHome", 1200, "cxECF10", 1200 - 64 - 15},
       {"PnlCO", 1200, "cxCORemark", 1200 - (650 + 56 + 140) - 15},
-      {"PnlHome", 700, "cxDBRemark", -1},
+      // Narrower than its columns the panel keeps its least width (the
+      // page scrolls), and the widened memo the least it keeps.
+      {"PnlHome", 700, "cxDBRemark", 60 - 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.panel).arg(c.width).arg(c.target).toStdString());
@@ -878,13 +880,8 @@ TEST_P(RecordEditorTest, ResizeRules) {
       if (panel == editor->PnlCO) editor->PnlCOResize();
     };
     resize(1200);
-    const int before = target->width();
     resize(c.width);
-    if (c.expectedWidth < 0) {
-      EXPECT_EQ(target->width(), before);
-    } else {
-      EXPECT_EQ(target->width(), c.expectedWidth);
-    }
+    EXPECT_EQ(target->width(), c.expectedWidth);
   }
 }
 

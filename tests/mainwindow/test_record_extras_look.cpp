@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,6 +32,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +201,27 @@ TEST_F(RecordExtrasLookTest, PhoneFieldMenuAndFilledAddress) {
   editor->btnGetCnBirthday->click();
   EXPECT_EQ(editor->cboxCnMonth->currentText(), QStringLiteral("二月"));
   save(window.get(), QStringLiteral("record-person"));
+}
+
+// At the size a first run opens with, the editor pages are narrower than
+// their columns: each page scrolls to them instead of cutting them off.
+TEST_F(RecordExtrasLookTest, EditorPagesScrollToEveryColumnAtTheFirstRunSize) {
+  showMain();
+  window->resize(792, 554);
+  RecordEditor* editor = window->FEditor;
+  for (QWidget* page : {editor->TabSheetNormal, editor->TabSheetPerson, editor->TabSheetCompany}) {
+    window->PageControlM->setCurrentWidget(page);
+    QApplication::processEvents();
+    auto* area = page->findChild<QScrollArea*>();
+    ASSERT_TRUE(area) << page->objectName().toStdString();
+    QWidget* panel = area->widget();
+    EXPECT_GT(panel->width(), area->viewport()->width()) << page->objectName().toStdString();
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << page->objectName().toStdString();
+    for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isHidden()) continue;
+      EXPECT_LE(w->geometry().right(), panel->width()) << w->objectName().toStdString();
+    }
+  }
 }
 
 }  // namespace
