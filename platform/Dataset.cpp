@@ -87,6 +87,7 @@ void Dataset::setDatabase(Database* db) {
   m_reader.reset();
   m_tableColumns.clear();
   m_tablePrimaryKeys.clear();
+  m_shape = Shape();  // worked out on the other database
   m_baseResolved = false;
 }
 

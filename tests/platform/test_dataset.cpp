@@ -523,4 +523,24 @@ TEST_P(DatasetTest, LargeResultsLoadAsNeededAndCompleteWhenIdle) {
 
 VM_INSTANTIATE_ENGINE_TEST(DatasetTest);
 
+// The same statement on another database is worked out afresh there: its
+// table may have another key.
+TEST(DatasetOnAnotherDatabase, FindsTheKeyOfTheNewDatabase) {
+  vmtest::TempDatabase first(vm::DbEngine::SQLite), second(vm::DbEngine::SQLite);
+  ASSERT_TRUE(first.ok() && second.ok());
+  first.db().execute(QStringLiteral("CREATE TABLE T (ID varchar(10) NOT NULL PRIMARY KEY, Name varchar(10))"));
+  second.db().execute(QStringLiteral("CREATE TABLE T (ID varchar(10), Name varchar(10) NOT NULL PRIMARY KEY)"));
+  for (vmtest::TempDatabase* d : {&first, &second})
+    d->db().execute(QStringLiteral("INSERT INTO T(ID, Name) VALUES('1', 'a')"));
+  Dataset ds;
+  ds.setDatabase(&first.db());
+  ds.setSql(QStringLiteral("SELECT * FROM T"));
+  ds.open();
+  EXPECT_EQ(ds.keyFields(), QStringList{QStringLiteral("ID")});
+  ds.setDatabase(&second.db());
+  ds.open();
+  EXPECT_EQ(ds.keyFields(), QStringList{QStringLiteral("Name")});
+}
+
+
 }  // namespace
