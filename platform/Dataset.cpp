@@ -234,7 +234,17 @@ void Dataset::reserveRows(int rows) {
 void Dataset::prepareReader() {
   if (!m_db) return;
   bool cursor = false;
-  readerFor(&cursor);
+  Database* reader = readerFor(&cursor);
+  if (m_uniqueTable.isEmpty()) return;
+  // What the first opening would look up otherwise: the table's columns and
+  // key, and the reading connection's own first look at the schema.
+  try {
+    tableColumns(m_uniqueTable);
+    if (m_requestedKeys.isEmpty()) tablePrimaryKey(m_uniqueTable);
+    if (reader != m_db) Query(*reader).open(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(m_uniqueTable));
+  } catch (const DbError&) {
+    // The opening meets the same failure and says it.
+  }
 }
 
 void Dataset::openSource() {
@@ -804,6 +814,28 @@ void Dataset::refresh() {
 
 // ------------------------------------------------------------- base table
 
+const QStringList& Dataset::tableColumns(const QString& table) const {
+  auto columns = m_tableColumns.find(table.toLower());
+  if (columns == m_tableColumns.end()) {
+    Query q(*m_db);
+    q.open(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+    columns = m_tableColumns.insert(table.toLower(), q.columnNames());
+  }
+  return *columns;
+}
+
+QStringList Dataset::tablePrimaryKey(const QString& table) const {
+  auto known = m_tablePrimaryKeys.constFind(table.toLower());
+  if (known == m_tablePrimaryKeys.cend()) {
+    QSqlIndex primary = m_db->handle().primaryIndex(table);
+    if (primary.isEmpty()) primary = m_db->handle().primaryIndex(table.toLower());  // PostgreSQL folds names
+    QStringList names;
+    for (int i = 0; i < primary.count(); ++i) names << primary.fieldName(i);
+    known = m_tablePrimaryKeys.insert(table.toLower(), names);
+  }
+  return *known;
+}
+
 void Dataset::resolveBaseTable() const {
   if (m_baseResolved) return;
   const bool explicitTable = !m_uniqueTable.isEmpty();
@@ -820,21 +852,15 @@ void Dataset::resolveBaseTable() const {
   m_baseResolved = true;
   if (table.isEmpty() || !m_db) return;
 
-  auto columns = m_tableColumns.find(table.toLower());
-  if (columns == m_tableColumns.end()) {
-    QStringList names;
-    try {
-      Query q(*m_db);
-      q.open(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
-      names = q.columnNames();
-    } catch (const DbError&) {
-      if (explicitTable) {
-        m_baseResolved = false;
-        throw;
-      }
-      return;  // not a table we can write to: the dataset stays read-only
+  const QStringList* columns = nullptr;
+  try {
+    columns = &tableColumns(table);
+  } catch (const DbError&) {
+    if (explicitTable) {
+      m_baseResolved = false;
+      throw;
     }
-    columns = m_tableColumns.insert(table.toLower(), names);
+    return;  // not a table we can write to: the dataset stays read-only
   }
   // Each base column is the first field of that name (a joined table's
   // column of the same name comes later in "T.*, Other.Col" views).
@@ -843,18 +869,7 @@ void Dataset::resolveBaseTable() const {
     if (i >= 0) m_baseField[i] = true;
   }
 
-  QStringList keys = m_requestedKeys;
-  if (keys.isEmpty()) {
-    auto known = m_tablePrimaryKeys.constFind(table.toLower());
-    if (known == m_tablePrimaryKeys.cend()) {
-      QSqlIndex primary = m_db->handle().primaryIndex(table);
-      if (primary.isEmpty()) primary = m_db->handle().primaryIndex(table.toLower());  // PostgreSQL folds names
-      QStringList names;
-      for (int i = 0; i < primary.count(); ++i) names << primary.fieldName(i);
-      known = m_tablePrimaryKeys.insert(table.toLower(), names);
-    }
-    keys = *known;
-  }
+  const QStringList keys = m_requestedKeys.isEmpty() ? tablePrimaryKey(table) : m_requestedKeys;
   std::vector<int> keyColumns;
   for (const QString& key : keys) {
     const int i = fieldIndex(key);

@@ -151,7 +151,8 @@ class Dataset : public QObject {
   // come as they are asked for.
   void setFirstRows(int rows) { m_firstRows = std::max(1, rows); }
   // Opens the connection a windowed result is read on, ahead of the first
-  // opening (it takes a log-in on a server).
+  // opening (it takes a log-in on a server), and looks up the unique
+  // table's columns and key there and then.
   void prepareReader();
   // The number of records the result has, once counted: room for all of
   // them is made at once, so reading on to the end never moves the rows
@@ -249,6 +250,9 @@ class Dataset : public QObject {
   void clearResult();
   void setFields(QStringList names);
   bool reuseShape(const QStringList& names, bool ownReader);
+  // A table's columns and primary key, looked up once (throws DbError).
+  const QStringList& tableColumns(const QString& table) const;
+  QStringList tablePrimaryKey(const QString& table) const;
   bool matches(int row, const std::vector<int>& columns, const QVariantList& values) const;
 
   Database* m_db = nullptr;
