@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <vector>
 
 namespace vm {
 
@@ -124,11 +125,12 @@ class GridColumnBinder : public QObject {
     QList<int> logical;
     for (int c = 0; c < count; ++c) logical << c;
     if (!m_order.isEmpty()) {
-      auto rank = [this](int c) {
+      std::vector<qsizetype> rank(count);
+      for (int c = 0; c < count; ++c) {
         const qsizetype i = m_order.indexOf(fieldOfColumn(c).toLower());
-        return i < 0 ? m_order.size() : i;
-      };
-      std::stable_sort(logical.begin(), logical.end(), [&](int a, int b) { return rank(a) < rank(b); });
+        rank[c] = i < 0 ? m_order.size() : i;
+      }
+      std::stable_sort(logical.begin(), logical.end(), [&](int a, int b) { return rank[a] < rank[b]; });
     }
     for (int v = 0; v < logical.size(); ++v) header->moveSection(header->visualIndex(logical[v]), v);
     m_laying = false;
