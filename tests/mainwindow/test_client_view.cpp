@@ -625,6 +625,9 @@ TEST_P(ClientViewTest, ColumnLayoutIsStoredForAdministratorsOnly) {
   EXPECT_EQ(order.value(ClientIdColumn).field, QStringLiteral("ClientID"));
   EXPECT_EQ(order.value(TextColorColumn).field, QStringLiteral("TextColor"));
   EXPECT_EQ(order.value(ClassViewColumn).field, QStringLiteral("ClassView"));
+  // A reopening keeps the moved column where the user put it.
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  EXPECT_EQ(header->visualIndex(view->model()->columnOfField(QStringLiteral("ClientSex"))), 0);
 }
 
 TEST_P(ClientViewTest, ColumnResizedWithTheMouseIsStored) {
