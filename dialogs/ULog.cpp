@@ -28,7 +28,6 @@ namespace vm {
 
 namespace {
 constexpr int kLogRowWindow = 2000;
-constexpr int kFirstLogRowsAtLeast = 40;  // before the window has its size
 }  // namespace
 
 TFLog::TFLog(QWidget* parent) : TFbase(parent), m_log(DM->qrylog) {
@@ -117,8 +116,7 @@ void TFLog::showError(const QString& message) {
 void TFLog::openLog(const QString& searchText) {
   try {
     // One screen of rows first; the grid asks for more as it scrolls.
-    const int rowHeight = std::max(1, cxGridDB->verticalHeader()->defaultSectionSize());
-    m_log->setFirstRows(std::max(kFirstLogRowsAtLeast, cxGridDB->viewport()->height() / rowHeight + 2));
+    m_log->setFirstRows(FirstScreenRows(cxGridDB));
     m_log->openSql(OperationLogSql(conn().engine(), searchText));
   } catch (const DbError& e) {
     showError(e.message());

@@ -338,8 +338,7 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
     try {
       // One screen of rows first (a small result is then read whole and
       // counted at once); the grid asks for more as it scrolls.
-      const int rowHeight = std::max(1, cxGDB->verticalHeader()->defaultSectionSize());
-      m_query->setFirstRows(std::max(kFirstRowsAtLeast, cxGDB->viewport()->height() / rowHeight + 2));
+      m_query->setFirstRows(FirstScreenRows(cxGDB));
       m_query->openSql(sql);
       count = countAtOnce(m_query, countSql);
       any = count > 0 || (count == kCountPending && !m_query->isEmpty());

@@ -50,8 +50,6 @@ class ClientView : public QWidget {
   // opening drops that count.
   int OpenViewSql(const QString& sql, const QString& countSql = {});
   static constexpr int kCountPending = -2;
-  // Rows an opening reads at least, whatever the grid's height.
-  static constexpr int kFirstRowsAtLeast = 40;
   // Rows whose values the client query keeps about where the grid shows.
   static constexpr int kRowWindow = 2000;
   // "All" or "A" .. "Z".

@@ -1,25 +1,14 @@
 #include "bench/data/BenchDatabase.h"
 
+#include "tests/support/TestDatabase.h"
+
 #include <QFile>
 
 namespace vm {
 
 ConnectionSettings BenchPgSettings(const QString& name) {
   ConnectionSettings s;
-  s.engine = DbEngine::PostgreSQL;
-  s.server = QStringLiteral("127.0.0.1");
-  for (const QString& part : qEnvironmentVariable("VOMARK_TEST_PG").split(';', Qt::SkipEmptyParts)) {
-    const QString key = part.section('=', 0, 0).trimmed(), value = part.section('=', 1).trimmed();
-    if (key == QLatin1String("host"))
-      s.server = value;
-    else if (key == QLatin1String("port"))
-      s.port = value.toInt();
-    else if (key == QLatin1String("user"))
-      s.user = value;
-    else if (key == QLatin1String("password"))
-      s.password = value;
-  }
-  s.database = name;
+  if (!vmtest::PostgresSettings(name, &s)) qFatal("set VOMARK_TEST_PG for PostgreSQL");
   return s;
 }
 
@@ -29,7 +18,6 @@ ConnectionSettings BenchSettings(DbEngine engine, const QString& file, const QSt
     s.database = file;
     return s;
   }
-  if (qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) qFatal("set VOMARK_TEST_PG for PostgreSQL");
   return BenchPgSettings(pgName);
 }
 

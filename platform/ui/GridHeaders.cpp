@@ -44,6 +44,12 @@ void SetIndicatorHeaderWidth(QTableView* grid, int width) {
   QMetaObject::invokeMethod(grid, "updateGeometries");
 }
 
+int FirstScreenRows(const QTableView* grid) {
+  constexpr int kAtLeast = 40;
+  const int rowHeight = std::max(1, grid->verticalHeader()->defaultSectionSize());
+  return std::max(kAtLeast, grid->viewport()->height() / rowHeight + 2);
+}
+
 CaptionHeader::CaptionHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   // As the table's own header is.
   setSectionsClickable(true);

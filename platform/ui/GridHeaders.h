@@ -27,6 +27,10 @@ class IndicatorHeader : public QHeaderView {
 // it at once.
 void SetIndicatorHeaderWidth(QTableView* grid, int width);
 
+// The rows an opening of `grid` reads first: the rows it shows and two
+// more, and at least 40 (a grid not laid out yet has no height).
+int FirstScreenRows(const QTableView* grid);
+
 // Column captions whose height is measured again only when a caption, a
 // hidden column, the style or the font changes, not at every reopening of
 // the grid (measuring every caption's text was a sixth of an opening).
