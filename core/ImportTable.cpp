@@ -1,6 +1,7 @@
 #include "core/ImportTable.h"
 
 #include "platform/CommaTextReader.h"
+#include "platform/LiveDatabaseFiles.h"
 #include "platform/SpreadsheetReader.h"
 
 namespace vm {
@@ -15,6 +16,12 @@ QString TrimCell(const QString& text) {
 bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error) {
   *table = ImportTable();
   table->kind = kind;
+  // A typed path may name the program's own database: reading it through a
+  // descriptor of ours would drop the engine's locks when closed.
+  if (IsLiveDatabaseFile(path)) {
+    if (error) *error = LiveDatabaseFileMessage(path);
+    return false;
+  }
   if (kind == ImportFileKind::Spreadsheet) {
     SpreadsheetReader reader;
     if (!reader.open(path)) {

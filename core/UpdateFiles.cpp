@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "platform/AppPaths.h"
 #include "platform/Gbk.h"
+#include "platform/LiveDatabaseFiles.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -117,7 +118,7 @@ bool ApplyUpdateEntry(const TUpFile& e, const QString& folder, const QString& ba
   if (!inside(folder, e.OldDir + e.OldName, &oldFile)) return false;
 
   if (e.TargetDir == QLatin1String("Del")) {
-    return isFile(oldFile) && QFile::remove(oldFile);
+    return isFile(oldFile) && !IsLiveDatabaseFile(oldFile) && QFile::remove(oldFile);
   }
 
   QString newFile, targetDir, targetFile, bakOld, bakNew, renamed;
@@ -130,6 +131,10 @@ bool ApplyUpdateEntry(const TUpFile& e, const QString& folder, const QString& ba
   const bool rename = e.Rename && !e.NewName.isEmpty();
   // A relative new name is taken in the program folder.
   if (rename && !inside(folder, e.NewName, &renamed)) return false;
+  // A database file in use is replaced by nobody but its engine: moved
+  // away, the program would go on writing into a file no one else reads.
+  for (const QString& path : {oldFile, newFile, targetFile, renamed})
+    if (IsLiveDatabaseFile(path)) return false;
   if (!isFile(newFile)) return false;
 
   // 1. Retire the old file into the backup folder.

@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/Shell.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
 
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDrag>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -444,7 +444,7 @@ void TFxinput::ListBoxFileClick() {
 void TFxinput::BtnBrowseClick() {
   const QString filter = FFileKind == 1 ? QStringLiteral("Microsoft Office Excel (*.xls *.xlsx)")
                                         : QStringLiteral("Microsoft Exchange(*.csv);;文本文件(以逗号分隔) (*.txt)");
-  const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+  const QString name = ChooseOpenFileName(this, QString(), filter);
   if (!name.isEmpty()) EditFileName->setText(name);
 }
 

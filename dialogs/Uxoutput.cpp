@@ -10,13 +10,13 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Shell.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -284,8 +284,8 @@ ExportSelection TFxoutput::selection() const {
 
 QString TFxoutput::askFileName(const QString& filter, const QString& extension) {
   QString path = m_saveFileName ? m_saveFileName(DefaultFileName(), filter)
-                                : QFileDialog::getSaveFileName(this, QString(), DefaultFileName(), filter, nullptr,
-                                                               QFileDialog::DontConfirmOverwrite);
+                                : ChooseSaveFileName(this, QString(), DefaultFileName(), filter,
+                                                     SaveDialogOption::DontConfirmOverwrite);
   if (path.isEmpty()) return {};
   if (QFileInfo(path).suffix().isEmpty()) path += extension;
   if (QFileInfo::exists(path)) {

@@ -15,6 +15,7 @@
 #include "platform/Dataset.h"
 #include "platform/SpreadsheetWriter.h"
 #include "platform/SystemHelpers.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/GridHeaders.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -796,8 +796,8 @@ void ClientView::showHeaderMenu(const QPoint& pos) {
 bool ClientView::ExportGrid(int kind) {
   if (kind != 1) return false;
   QString path = m_saveFileName ? m_saveFileName()
-                                : QFileDialog::getSaveFileName(this, QStringLiteral("导出到Excel"), QString(),
-                                                               QStringLiteral("*.xlsx"));
+                                : ChooseSaveFileName(this, QStringLiteral("导出到Excel"), QString(),
+                                                     QStringLiteral("*.xlsx"));
   if (path.isEmpty()) return false;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
   QString error;

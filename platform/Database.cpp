@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/EngineFunctions.h"
+#include "platform/LiveDatabaseFiles.h"
 
 #include <QAtomicInteger>
 #include <QSqlDriver>
@@ -106,6 +107,7 @@ Database::~Database() {
     if (db.isOpen()) db.close();
   }
   QSqlDatabase::removeDatabase(m_name);
+  if (m_liveFile) UnregisterLiveDatabaseFile(m_settings.database);
 }
 
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QString* error) {
@@ -139,6 +141,10 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
       if (error) *error = db.lastError().text();
       return nullptr;
     }
+  }
+  if (settings.engine == DbEngine::SQLite) {
+    RegisterLiveDatabaseFile(settings.database);
+    result->m_liveFile = true;
   }
   try {
     result->prepareSession();

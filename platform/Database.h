@@ -132,6 +132,7 @@ class Database {
 
   ConnectionSettings m_settings;
   QString m_name;
+  bool m_liveFile = false;  // an SQLite file registered in LiveDatabaseFiles
   int m_rowsAffected = 0;
   // The last statements translated: a grid reopens the same few.
   struct Translated {

@@ -1,5 +1,7 @@
 #include "platform/SaveFile.h"
 
+#include "platform/LiveDatabaseFiles.h"
+
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -30,6 +32,10 @@ bool syncToDisk(QSaveFile& file, QString* error) {
 }  // namespace
 
 bool SaveWholeFile(const QString& fileName, const QByteArray& data, QString* error) {
+  if (IsLiveDatabaseFile(fileName)) {
+    if (error) *error = LiveDatabaseFileMessage(fileName);
+    return false;
+  }
   QSaveFile file(fileName);
   QString why;
   // Qt 6.4's commit() puts the new file in place even when its own last

@@ -1,7 +1,10 @@
 #pragma once
 // The open and save file dialogs of the program, through one replaceable
 // provider so tests answer them headless (FileDialogHook), as the message
-// box hook answers prompts.
+// box hook answers prompts. Every file dialog of the program comes from
+// here: the dialogs start in the folder last used (else the user's
+// documents), never in the program folder, show icons by the files' names
+// without opening them, and refuse the database files the program has open.
 
 #include <QList>
 #include <QString>
@@ -11,11 +14,19 @@ class QWidget;
 
 namespace vm {
 
+enum class SaveDialogOption { ConfirmOverwrite, DontConfirmOverwrite };
+
 // The chosen file, or an empty text when the user cancelled.
 QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& filter = QString());
-// `fileName` is proposed; `filter` in Qt's form ("*.docx;;*.*").
+// `fileName` is proposed (a bare name goes in the start folder); `filter` in
+// Qt's form ("*.docx;;*.*").
 QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& fileName,
-                           const QString& filter = QString());
+                           const QString& filter = QString(),
+                           SaveDialogOption option = SaveDialogOption::ConfirmOverwrite);
+
+// The folder the next dialog starts in (empty: the user's documents).
+QString LastFileDialogFolder();
+void SetLastFileDialogFolder(const QString& folder);
 
 struct FileDialogRecord {
   bool save = false;

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/LiveDatabaseFiles.h"
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
@@ -85,6 +86,7 @@ void SideFile::open(const QString& password) {
       throw DbError(message, QString());
     }
   }
+  RegisterLiveDatabaseFile(m_path);
   m_open = true;
   try {
     checkPassword(password);
@@ -103,6 +105,7 @@ void SideFile::close() {
   QSqlDatabase::removeDatabase(m_connectionName);
   m_connectionName.clear();
   m_open = false;
+  UnregisterLiveDatabaseFile(m_path);
 }
 
 // A locked file holds a salted SHA-256 of its password; the first read also

@@ -1,10 +1,10 @@
 #include "platform/ui/report/ReportPreview.h"
 
 #include "platform/report/ReportPainter.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
@@ -147,8 +147,8 @@ bool TReportPreview::exportPdf(const QString& path) {
 }
 
 void TReportPreview::pdfWithDialog() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), m_title + QStringLiteral(".pdf"),
-                                                    QStringLiteral("PDF 文件 (*.pdf)"));
+  const QString path = ChooseSaveFileName(this, QStringLiteral("导出PDF"), m_title + QStringLiteral(".pdf"),
+                                          QStringLiteral("PDF 文件 (*.pdf)"));
   if (!path.isEmpty()) exportPdf(path);
 }
 
