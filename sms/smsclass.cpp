@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "sms/UHttpSocket.h"
+#include "sms/XmlTree.h"
 
 namespace vm {
 
@@ -14,7 +15,10 @@ namespace {
 
 QString MakerHost() { return QUrl(MakerWebSite).host(); }
 
-QString EscapeText(const QString& text) {
+// Characters XML cannot carry are dropped: one of them makes the whole
+// request unreadable to the gateway.
+QString EscapeText(const QString& raw) {
+  const QString text = XmlAllowedText(raw);
   QString out;
   out.reserve(text.size());
   const auto codePoints = text.toUcs4();

@@ -140,6 +140,7 @@ class TFsms : public QWidget {
   void FillNotice();
   void LoadHistory();
   void ShowHistory();
+  void TellHistoryNotice();
   void AppendHistory(int amount, const QString& numbers, const QString& message, int state);
 
   void actConnectExecute();
@@ -166,6 +167,10 @@ class TFsms : public QWidget {
   // Runs a change of the recipient rows and updates the captions.
   template <class Change>
   void ChangeRecipients(Change change);
+  // Drops the characters the SMS files and the gateway cannot carry from a
+  // typed text and tells the user how many went; the count.
+  int CleanTypedText(QLineEdit* edit);
+  int CleanTypedText(QPlainTextEdit* edit);
   void ShowRecipientCount();
   void ShowLength();
   void SetConnectedState(bool connected);

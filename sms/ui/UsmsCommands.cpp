@@ -32,6 +32,7 @@
 #include "sms/SmsRecords.h"
 #include "sms/SmsSend.h"
 #include "sms/XmlIni.h"
+#include "sms/XmlTree.h"
 #include "sms/ui/SmsListBox.h"
 #include "sms/ui/SmsRecipientModel.h"
 #include "sms/ui/USmsConfig.h"
@@ -48,7 +49,31 @@ void Inform(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMess
             const QString& title = kHint) {
   ShowMessageBox(text, title, icon, QMessageBox::Ok, parent);
 }
+
+void TellControlCharacters(QWidget* parent, int removed) {
+  Inform(parent,
+         QStringLiteral("输入的文字中有 %1 个控制字符无法保存或发送，已经去掉，请检查修改后的内容。").arg(removed),
+         QMessageBox::Warning);
+}
 }  // namespace
+
+int TFsms::CleanTypedText(QLineEdit* edit) {
+  int removed = 0;
+  const QString text = XmlAllowedText(edit->text(), &removed);
+  if (!removed) return 0;
+  edit->setText(text);
+  TellControlCharacters(this, removed);
+  return removed;
+}
+
+int TFsms::CleanTypedText(QPlainTextEdit* edit) {
+  int removed = 0;
+  const QString text = XmlAllowedText(edit->toPlainText(), &removed);
+  if (!removed) return 0;
+  edit->setPlainText(text);
+  TellControlCharacters(this, removed);
+  return removed;
+}
 
 template <class Change>
 void TFsms::ChangeRecipients(Change change) {
@@ -71,8 +96,11 @@ void TFsms::actSMSConfigExecute() {
   dialog->edtName->setText(FData.User);
   const bool ok = dialog->exec() == QDialog::Accepted && dialog;
   if (ok) {
-    const QString name = dialog->edtName->text().trimmed();
-    const QString password = dialog->edtPword->text().trimmed();
+    int removed = 0;
+    const QString name = XmlAllowedText(dialog->edtName->text().trimmed(), &removed);
+    int removedFromPassword = 0;
+    const QString password = XmlAllowedText(dialog->edtPword->text().trimmed(), &removedFromPassword);
+    if (removed + removedFromPassword) TellControlCharacters(this, removed + removedFromPassword);
     {
       TXmlIni ini(SmsConfigFileName());
       if (dialog->chk1->isChecked()) {
@@ -234,6 +262,9 @@ void TFsms::actSetCheckExecute() {
 
 void TFsms::actSendSMSExecute() {
   if (!FSendingAllowed) return;
+  // What is sent and stored is what the box shows.
+  if (CleanTypedText(mmoText) + CleanTypedText(edtSign) > 0)
+    TXmlIni(SmsConfigFileName()).WriteString(smskeys::Config, smskeys::Sign, edtSign->text());
   const QString message =
       ComposeSmsMessage(mmoText->toPlainText(), edtSign->text(), chksign->isChecked(), rb1->isChecked());
   const QStringList numbers = FRecipients.ValidNumbers();
@@ -299,6 +330,12 @@ void TFsms::actSendSMSExecute() {
 void TFsms::LoadHistory() {
   FHistory->Load();
   ShowHistory();
+  TellHistoryNotice();
+}
+
+void TFsms::TellHistoryNotice() {
+  const QString notice = FHistory->TakeNotice();
+  if (!notice.isEmpty()) Inform(this, notice, QMessageBox::Warning);
 }
 
 void TFsms::ShowHistory() {
@@ -319,6 +356,7 @@ void TFsms::AppendHistory(int amount, const QString& numbers, const QString& mes
   if (!FHistory->Append(Clock::currentDateTime(), amount, numbers, message, state, CurrentUserName, &error))
     Inform(this, QStringLiteral("发送记录无法保存：%1").arg(error), QMessageBox::Critical);
   ShowHistory();
+  TellHistoryNotice();
 }
 
 int TFsms::FocusedHistoryRow() const {
@@ -339,6 +377,7 @@ void TFsms::actHistroyDeleteExecute() {
   if (row < 0) return;
   FHistory->RemoveRow(row);  // a failed save is left unreported, as asked of this command
   ShowHistory();
+  TellHistoryNotice();
 }
 
 void TFsms::actHistroyDelAllExecute() {
@@ -347,6 +386,7 @@ void TFsms::actHistroyDelAllExecute() {
     return;
   FHistory->Clear();
   ShowHistory();
+  TellHistoryNotice();
 }
 
 }  // namespace vm
