@@ -88,6 +88,13 @@ class SoapSocket : public THTTPSocket {
     return end < 0 ? QByteArray() : reply.mid(end + 4);
   }
 
+  // Fewer body bytes came than the header announced (counted on the raw
+  // bytes of an XML reply; a text reply is kept decoded).
+  bool BodyCutShort() const {
+    const qint64 announced = Header().ContentLength();
+    return !FBody.isEmpty() && announced >= 0 && Body().size() < announced;
+  }
+
  private:
   QByteArray FEnvelope;
   QByteArray FBody;
@@ -176,12 +183,20 @@ int smsPortType::Call(const QString& operation, const QList<Param>& params) {
   if (FTotalMs > 0) socket.SetRequestTimeout(FTotalMs);
   const bool ok = socket.DoRequest();
   FLastRequest = socket.RequestBytes();
-  if (!ok) throw SmsGatewayError(QStringLiteral("no answer from %1:%2").arg(FAddress.host).arg(FAddress.port));
+  const QString where = QStringLiteral("%1:%2").arg(FAddress.host).arg(FAddress.port);
+  if (!ok) {
+    if (socket.RequestSent()) throw SmsNoAnswerError(QStringLiteral("no complete answer from %1").arg(where));
+    throw SmsGatewayError(QStringLiteral("no answer from %1").arg(where));
+  }
   const QString status = socket.Header().StatusCode();
   const QByteArray body = socket.Body();
+  // The connection closed before the header, or before the body it announced.
+  if (status.isEmpty()) throw SmsNoAnswerError(QStringLiteral("connection closed without an answer by %1").arg(where));
+  if (socket.BodyCutShort())
+    throw SmsNoAnswerError(QStringLiteral("answer from %1 cut short").arg(where));
   // A fault comes with status 500; its text is worth more than the status.
   if (!status.startsWith(QLatin1Char('2')) && !body.contains("Fault"))
-    throw SmsGatewayError(QStringLiteral("HTTP status %1").arg(status.isEmpty() ? QStringLiteral("?") : status));
+    throw SmsGatewayError(QStringLiteral("HTTP status %1").arg(status));
   return ParseReply(body);
 }
 

@@ -31,6 +31,7 @@
 #include "platform/ui/MessageBox.h"
 #include "sms/BannedWords.h"
 #include "sms/SmsHistory.h"
+#include "sms/UDataTransmit.h"
 #include "sms/XmlIni.h"
 #include "sms/ui/SmsRecipientModel.h"
 
@@ -68,6 +69,10 @@ TFsms::TFsms(MainWindowServices& services, QWidget* parent) : QWidget(parent), F
 }
 
 TFsms::~TFsms() {
+  // A send still running when the page goes: its answer will never be
+  // seen, so the batch is stored as of unknown outcome.
+  if (FGatewayCall) FGatewayCall->Abandon();
+  if (FSending) AppendHistory(FSending->amount, FSending->numbers, FSending->message, SmsStateUnknown, nullptr);
   // The rows go before the widgets that show them.
   VSTreeNumber->setModel(nullptr);
   delete FRecipientModel;
@@ -352,7 +357,7 @@ void TFsms::FormShow() {
     actSendSMS->setToolTip(QStringLiteral("当前缺少配置文件,不能进行发送操作"));
     FSendingAllowed = false;
   }
-  actSendSMS->setEnabled(FSendingAllowed);
+  actSendSMS->setEnabled(FSendingAllowed && !FGatewayBusy);
   LoadHistory();
   FillNotice();
 }
