@@ -185,15 +185,17 @@ int smsPortType::Call(const QString& operation, const QList<Param>& params) {
   FLastRequest = socket.RequestBytes();
   const QString where = QStringLiteral("%1:%2").arg(FAddress.host).arg(FAddress.port);
   if (!ok) {
-    if (socket.RequestSent()) throw SmsNoAnswerError(QStringLiteral("no complete answer from %1").arg(where));
+    if (socket.RequestSent())
+      throw SmsNoAnswerError(QStringLiteral("请求已发出，但短信网关 %1 没有在时限内给出完整的回答").arg(where));
     throw SmsGatewayError(QStringLiteral("no answer from %1").arg(where));
   }
   const QString status = socket.Header().StatusCode();
   const QByteArray body = socket.Body();
   // The connection closed before the header, or before the body it announced.
-  if (status.isEmpty()) throw SmsNoAnswerError(QStringLiteral("connection closed without an answer by %1").arg(where));
+  if (status.isEmpty())
+    throw SmsNoAnswerError(QStringLiteral("请求已发出，但短信网关 %1 没有回答就断开了连接").arg(where));
   if (socket.BodyCutShort())
-    throw SmsNoAnswerError(QStringLiteral("answer from %1 cut short").arg(where));
+    throw SmsNoAnswerError(QStringLiteral("请求已发出，但短信网关 %1 的回答不完整").arg(where));
   // A fault comes with status 500; its text is worth more than the status.
   if (!status.startsWith(QLatin1Char('2')) && !body.contains("Fault"))
     throw SmsGatewayError(QStringLiteral("HTTP status %1").arg(status));

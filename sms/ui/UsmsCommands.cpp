@@ -380,7 +380,7 @@ void TFsms::SendEnded(const SmsCallOutcome& outcome) {
       break;
     case SmsCallOutcome::Kind::NoAnswer:
       Inform(this,
-             QStringLiteral("发送结果未知：短信网关没有给出完整的回答（%1）。\r\n\r\n这批短信可能已经发出，"
+             QStringLiteral("发送结果未知：%1。\r\n\r\n这批短信可能已经发出，"
                             "发送记录中记为\"结果未知\"。请先点\"查余额\"核对余额，不要直接重发。")
                  .arg(outcome.detail),
              QMessageBox::Warning);
