@@ -27,8 +27,8 @@ SmsCallOutcome Run(const SmsGatewayAddress& address, const SmsGatewayTimeouts& t
 
 }  // namespace
 
-SmsCallOutcome CallCheckUser(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts,
-                             const QString& user, const QString& password) {
+SmsCallOutcome CallCheckUser(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts, const QString& user,
+                             const QString& password) {
   return Run(address, timeouts, [&](smsPortType& gateway) { return gateway.check_user(user, password); });
 }
 

@@ -32,8 +32,8 @@ struct SmsCallOutcome {
   QString detail;  // the reason of a failure or a missing answer
 };
 
-SmsCallOutcome CallCheckUser(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts,
-                             const QString& user, const QString& password);
+SmsCallOutcome CallCheckUser(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts, const QString& user,
+                             const QString& password);
 SmsCallOutcome CallSend(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts, const QString& user,
                         const QString& password, const QString& numbers, const QString& text, int amount);
 

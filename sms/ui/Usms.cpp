@@ -59,8 +59,9 @@ TFsms::TFsms(MainWindowServices& services, QWidget* parent) : QWidget(parent), F
         keptAs.isEmpty()
             ? QStringLiteral("短信设置文件 %1 无法读取（%2）。\r\n程序不会改写它，本次更改的短信设置不会保存。")
                   .arg(fileName, reason)
-            : QStringLiteral("短信设置文件 %1 已损坏，无法读取（%2）。\r\n原文件已另存为 %3，短信设置暂用默认值，"
-                             "请重新设置或从该文件中找回。")
+            : QStringLiteral(
+                  "短信设置文件 %1 已损坏，无法读取（%2）。\r\n原文件已另存为 %3，短信设置暂用默认值，"
+                  "请重新设置或从该文件中找回。")
                   .arg(fileName, reason, keptAs);
     ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, nullptr);
   });

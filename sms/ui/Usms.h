@@ -157,8 +157,7 @@ class TFsms : public QWidget {
   void TellHistoryNotice();
   // One batch into the history file (`state`: the gateway's code, or
   // SmsStateUnknown); no message.
-  bool AppendHistory(int amount, const QString& numbers, const QString& message, const QString& state,
-                     QString* error);
+  bool AppendHistory(int amount, const QString& numbers, const QString& message, const QString& state, QString* error);
 
   // Runs `call` on a transfer thread and `done` with its outcome on this
   // thread, unless the page is gone by then.
@@ -192,9 +191,9 @@ class TFsms : public QWidget {
   template <class Change>
   void ChangeRecipients(Change change);
   // Drops the characters the SMS files and the gateway cannot carry from a
-  // typed text and tells the user how many went; the count.
-  int CleanTypedText(QLineEdit* edit);
-  int CleanTypedText(QPlainTextEdit* edit);
+  // typed text and, with `tell`, tells the user how many went; the count.
+  int CleanTypedText(QLineEdit* edit, bool tell = true);
+  int CleanTypedText(QPlainTextEdit* edit, bool tell = true);
   void ShowRecipientCount();
   void ShowLength();
   void SetConnectedState(bool connected);

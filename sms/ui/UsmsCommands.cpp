@@ -60,21 +60,21 @@ void TellControlCharacters(QWidget* parent, int removed) {
 }
 }  // namespace
 
-int TFsms::CleanTypedText(QLineEdit* edit) {
+int TFsms::CleanTypedText(QLineEdit* edit, bool tell) {
   int removed = 0;
   const QString text = XmlAllowedText(edit->text(), &removed);
   if (!removed) return 0;
   edit->setText(text);
-  TellControlCharacters(this, removed);
+  if (tell) TellControlCharacters(this, removed);
   return removed;
 }
 
-int TFsms::CleanTypedText(QPlainTextEdit* edit) {
+int TFsms::CleanTypedText(QPlainTextEdit* edit, bool tell) {
   int removed = 0;
   const QString text = XmlAllowedText(edit->toPlainText(), &removed);
   if (!removed) return 0;
   edit->setPlainText(text);
-  TellControlCharacters(this, removed);
+  if (tell) TellControlCharacters(this, removed);
   return removed;
 }
 
@@ -158,8 +158,7 @@ void TFsms::ConnectEnded(const SmsCallOutcome& outcome) {
                                           : QStringLiteral("其它错误"));
 }
 
-void TFsms::StartGatewayCall(std::function<SmsCallOutcome()> call,
-                             std::function<void(const SmsCallOutcome&)> done) {
+void TFsms::StartGatewayCall(std::function<SmsCallOutcome()> call, std::function<void(const SmsCallOutcome&)> done) {
   auto outcome = std::make_shared<SmsCallOutcome>();
   SetGatewayBusy(true);
   // The thread frees itself; destroying the page abandons it, so a late
@@ -294,8 +293,10 @@ void TFsms::actSetCheckExecute() {
 void TFsms::actSendSMSExecute() {
   if (!FSendingAllowed || FGatewayBusy) return;  // one batch at a time
   // What is sent and stored is what the box shows.
-  if (CleanTypedText(mmoText) + CleanTypedText(edtSign) > 0)
-    TXmlIni(SmsConfigFileName()).WriteString(smskeys::Config, smskeys::Sign, edtSign->text());
+  const int fromSign = CleanTypedText(edtSign, false);
+  const int removed = CleanTypedText(mmoText, false) + fromSign;
+  if (fromSign) TXmlIni(SmsConfigFileName()).WriteString(smskeys::Config, smskeys::Sign, edtSign->text());
+  if (removed) TellControlCharacters(this, removed);
   const QString message =
       ComposeSmsMessage(mmoText->toPlainText(), edtSign->text(), chksign->isChecked(), rb1->isChecked());
   const QStringList numbers = FRecipients.ValidNumbers();

@@ -146,15 +146,16 @@ TEST_F(SmsGatewayWaitsTest, AnAnswerThatNeverComesLeavesThePageRunningAndTheOutc
     window->btnSendSMS->click();
     ASSERT_TRUE(WaitGateway());
     const qint64 elapsed = call.elapsed();
-    std::cout << "[ measure ] " << c.label << ": call " << elapsed << " ms, longest GUI stall "
-              << ticks.LongestGapMs() << " ms, " << ticks.Ticks() << " timer ticks\n";
+    std::cout << "[ measure ] " << c.label << ": call " << elapsed << " ms, longest GUI stall " << ticks.LongestGapMs()
+              << " ms, " << ticks.Ticks() << " timer ticks\n";
     // The event loop ran all along: the timer ticked through the call.
     EXPECT_LT(ticks.LongestGapMs(), 1000);
     if (elapsed >= 500) EXPECT_GE(ticks.Ticks(), elapsed / 10 / 4);
 
     ASSERT_EQ(hook.records().size(), 2) << BoxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(hook.records()[0].text.startsWith(QStringLiteral("当前操作即将发送 1 条记录")));
-    EXPECT_TRUE(hook.records()[1].text.startsWith(QStringLiteral("发送结果未知："))) << hook.records()[1].text.toStdString();
+    EXPECT_TRUE(hook.records()[1].text.startsWith(QStringLiteral("发送结果未知：")))
+        << hook.records()[1].text.toStdString();
     EXPECT_EQ(hook.records()[1].icon, QMessageBox::Warning);
     const QStringList states = HistoryStates();
     ASSERT_EQ(states.size(), rowsBefore + 1);
@@ -171,7 +172,8 @@ TEST_F(SmsGatewayWaitsTest, AnAnswerThatNeverComesLeavesThePageRunningAndTheOutc
 TEST_F(SmsGatewayWaitsTest, ASlowAnswerWithinTheWaitIsTakenAsSent) {
   std::vector<std::string> pieces;
   const std::string reply = XmlReply("0");
-  for (size_t at = 0; at < reply.size(); at += reply.size() / 4 + 1) pieces.push_back(reply.substr(at, reply.size() / 4 + 1));
+  for (size_t at = 0; at < reply.size(); at += reply.size() / 4 + 1)
+    pieces.push_back(reply.substr(at, reply.size() / 4 + 1));
   LocalHttpServer server({pieces, 400, false, false});
   OpenConnectedTo(server.Port());
   hook.queueAnswer(QMessageBox::Yes);

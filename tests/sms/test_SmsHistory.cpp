@@ -130,11 +130,12 @@ TEST_F(SmsHistoryTest, ACutHistoryIsKeptAsideAndTheNextBatchLosesNothing) {
   const QString notice = history.TakeNotice();
   EXPECT_TRUE(notice.contains(QStringLiteral("已损坏"))) << notice.toStdString();
   EXPECT_TRUE(history.TakeNotice().isEmpty());  // told once
-  const QStringList kept = QDir(dir.filePath(QStringLiteral("sms"))).entryList({QStringLiteral("smsRecord.xml.damaged-*")});
+  const QStringList kept =
+      QDir(dir.filePath(QStringLiteral("sms"))).entryList({QStringLiteral("smsRecord.xml.damaged-*")});
   ASSERT_EQ(kept.size(), 1);
   EXPECT_TRUE(notice.contains(kept[0]));
-  ASSERT_TRUE(
-      history.Append(At("2026-03-05T10:00:00"), 1, QStringLiteral("13300000009"), QStringLiteral("新"), 0, QStringLiteral("u")));
+  ASSERT_TRUE(history.Append(At("2026-03-05T10:00:00"), 1, QStringLiteral("13300000009"), QStringLiteral("新"), 0,
+                             QStringLiteral("u")));
   EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("sms/")) + kept[0]), cut);
   EXPECT_EQ(SmsHistory(path()).count(), 1);
 }
@@ -144,8 +145,10 @@ TEST_F(SmsHistoryTest, ACutHistoryIsKeptAsideAndTheNextBatchLosesNothing) {
 TEST_F(SmsHistoryTest, AppendAddsToTheFileAsItIsNowNotToAnOlderCopy) {
   SmsHistory first(path());
   SmsHistory second(path());
-  ASSERT_TRUE(first.Append(At("2026-03-01T09:00:00"), 1, QStringLiteral("1"), QStringLiteral("一"), 0, QStringLiteral("u")));
-  ASSERT_TRUE(second.Append(At("2026-03-01T09:01:00"), 1, QStringLiteral("2"), QStringLiteral("二"), 0, QStringLiteral("u")));
+  ASSERT_TRUE(
+      first.Append(At("2026-03-01T09:00:00"), 1, QStringLiteral("1"), QStringLiteral("一"), 0, QStringLiteral("u")));
+  ASSERT_TRUE(
+      second.Append(At("2026-03-01T09:01:00"), 1, QStringLiteral("2"), QStringLiteral("二"), 0, QStringLiteral("u")));
   ASSERT_TRUE(first.RemoveRow(0));  // the one row first has seen: "一", found again in the file
   const auto rows = SmsHistory(path()).Rows();
   ASSERT_EQ(rows.size(), 1u);

@@ -8,10 +8,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -466,15 +466,13 @@ TEST_F(SmsWindowTest, ControlCharactersTypedAreDroppedAndTold) {
   window->mmoText->setPlainText(QStringLiteral("周五\x0B开会"));
   gateway.SetResult("send", 0);
   hook.queueAnswer(QMessageBox::Ok);
-  hook.queueAnswer(QMessageBox::Ok);
   hook.queueAnswer(QMessageBox::Yes);
   window->btnSendSMS->click();
   EXPECT_TRUE(WaitGateway());
   const QStringList boxes = BoxTexts();
-  ASSERT_EQ(boxes.size(), 4) << boxes.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(boxes[0].contains(QStringLiteral("控制字符"))) << boxes[0].toStdString();
-  EXPECT_TRUE(boxes[1].contains(QStringLiteral("控制字符")));
-  EXPECT_EQ(boxes[3], QStringLiteral("发送成功"));
+  ASSERT_EQ(boxes.size(), 3) << boxes.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(boxes[0].contains(QStringLiteral("2 个控制字符"))) << boxes[0].toStdString();
+  EXPECT_EQ(boxes[2], QStringLiteral("发送成功"));
   EXPECT_EQ(window->mmoText->toPlainText(), QStringLiteral("周五开会"));
   EXPECT_EQ(window->edtSign->text(), QStringLiteral("【甲】"));
   const std::string request = LastSend();
@@ -554,7 +552,8 @@ TEST_F(SmsWindowTest, TheSmsFilesAreCreatedOwnerOnly) {
   QFile::remove(SmsConfigFileName());
   files.folder.write(QStringLiteral("sms/smsConfig.xml.in"), settings);
   QFile::rename(SmsConfigFileName() + QStringLiteral(".in"), SmsConfigFileName());  // a copy, 0644
-  QFile::setPermissions(SmsConfigFileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  QFile::setPermissions(SmsConfigFileName(),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   Open();
   Connect(5);
   Type(QStringLiteral("13300000001"));

@@ -142,9 +142,8 @@ TEST_F(XmlIniTest, DamagedFilesAreKeptAsideAndNeverOverwritten) {
     QDir().mkpath(dir.path());
     WriteAll(path(), c.bytes);
     QStringList told;
-    TXmlIni::SetDamagedNotice([&](const QString& file, const QString& keptAs, const QString& reason) {
-      told << file << keptAs << reason;
-    });
+    TXmlIni::SetDamagedNotice(
+        [&](const QString& file, const QString& keptAs, const QString& reason) { told << file << keptAs << reason; });
     QString keptAs;
     {
       TXmlIni ini(path());
@@ -219,7 +218,11 @@ TEST(XmlAllowedText, CountsWhatItDrops) {
   int removed = -1;
   EXPECT_EQ(vm::XmlAllowedText(QStringLiteral("a\r\nb\tc"), &removed), QStringLiteral("a\r\nb\tc"));
   EXPECT_EQ(removed, 0);
-  EXPECT_EQ(vm::XmlAllowedText(QStringLiteral("\x01" "a" "\x1F") + QChar(0xDC00) + QChar(0xFFFF), &removed),
+  EXPECT_EQ(vm::XmlAllowedText(QStringLiteral("\x01"
+                                              "a"
+                                              "\x1F") +
+                                   QChar(0xDC00) + QChar(0xFFFF),
+                               &removed),
             QStringLiteral("a"));
   EXPECT_EQ(removed, 4);
 }
