@@ -119,7 +119,9 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     switch (settings.engine) {
       case DbEngine::SQLite:
         // SQLite gives a new file 0644, and its -wal and -shm files the
-        // database's own mode: customer data is made owner-only here.
+        // database's own mode: customer data is made owner-only here. The
+        // descriptor closed meanwhile is of a file no connection has open
+        // yet, so no SQLite lock of the process goes with it.
         if (!settings.database.isEmpty() && settings.database != QLatin1String(":memory:") &&
             !settings.database.startsWith(QLatin1String("file:")))
           CreatePrivateFile(settings.database);
