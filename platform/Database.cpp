@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include "platform/PrivateFile.h"
+
 #include "platform/EngineFunctions.h"
 #include "platform/LiveDatabaseFiles.h"
 
@@ -118,6 +120,13 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     QStringList options;
     switch (settings.engine) {
       case DbEngine::SQLite:
+        // SQLite gives a new file 0644, and its -wal and -shm files the
+        // database's own mode: customer data is made owner-only here. The
+        // descriptor closed meanwhile is of a file no connection has open
+        // yet, so no SQLite lock of the process goes with it.
+        if (!settings.database.isEmpty() && settings.database != QLatin1String(":memory:") &&
+            !settings.database.startsWith(QLatin1String("file:")))
+          CreatePrivateFile(settings.database);
         db.setDatabaseName(settings.database);
         options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
         break;

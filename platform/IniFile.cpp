@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Gbk.h"
+#include "platform/PrivateFile.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
@@ -343,7 +344,9 @@ bool IniFile::updateFile() {
   QByteArray data;
   for (const Line& line : std::as_const(m_lines)) data += line.bytes + line.eol;
   QString error;
-  const bool ok = SaveWholeFile(m_fileName, data, &error);
+  // dbset.ini and Config.ini hold a scrambled password: made owner-only.
+  const bool ok = IsPrivateSettingsFile(m_fileName) ? SavePrivateWholeFile(m_fileName, data, &error)
+                                                    : SaveWholeFile(m_fileName, data, &error);
   m_dirty = false;
   if (!ok) {
     m_error = error;

@@ -10,6 +10,13 @@ TDataTransmit::TDataTransmit(const QString& host, const QString& body, int mode,
   start();
 }
 
+TDataTransmit::TDataTransmit(std::function<void()> job, QObject* owner)
+    : FPort(0), FMode(0), FJob(std::move(job)), FResult(nullptr) {
+  connect(this, &QThread::finished, this, &QObject::deleteLater);
+  if (owner) connect(owner, &QObject::destroyed, this, &TDataTransmit::Abandon, Qt::DirectConnection);
+  start();
+}
+
 TDataTransmit::~TDataTransmit() = default;
 
 void TDataTransmit::Abandon() {
@@ -18,6 +25,14 @@ void TDataTransmit::Abandon() {
 }
 
 void TDataTransmit::run() {
+  if (FJob) {
+    try {
+      FJob();
+    } catch (...) {  // nothing may leave the worker thread
+    }
+    if (!FAbandoned.load()) QMetaObject::invokeMethod(this, &TDataTransmit::StoreResult, Qt::QueuedConnection);
+    return;
+  }
   QString reply;
   try {
     THTTPSocket socket(FHost, FPath, FPort);

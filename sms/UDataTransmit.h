@@ -8,6 +8,7 @@
 // owner. Destroying the optional owner object abandons it as well.
 
 #include <atomic>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,11 @@ class TDataTransmit : public QThread {
   // live on that thread too.
   TDataTransmit(const QString& host, const QString& body, int mode, QString* result, const QStringList& cookies,
                 const QString& path, int port, QObject* owner = nullptr);
+  // Runs `job` on the worker in place of a request (a gateway call of the
+  // SMS page): the same hand-over rules, and Ended() when it is done. The
+  // job keeps what it produces where the owner finds it in Ended(); it must
+  // catch its own exceptions.
+  explicit TDataTransmit(std::function<void()> job, QObject* owner = nullptr);
   ~TDataTransmit() override;
 
   // Tells the thread to stop: it skips the hand-over and Ended(), finishes
@@ -49,6 +55,7 @@ class TDataTransmit : public QThread {
   const QStringList FCookies;
   const int FMode;
   const QString FBody;
+  const std::function<void()> FJob;
   QString FReplyText;  // written by the worker, read after it handed over
   QString* const FResult;
   std::atomic<bool> FAbandoned{false};

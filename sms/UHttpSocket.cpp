@@ -182,6 +182,7 @@ bool THTTPCustomSocket::DoRequest() {
 }
 
 bool THTTPCustomSocket::RunExchange() {
+  FRequestSent = false;
   const QDeadlineTimer deadline(FRequestTimeoutMs);
   PrepareRequest();
   if (FPort <= 0 || FPort > 65535) return false;
@@ -214,6 +215,7 @@ bool THTTPCustomSocket::RunExchange() {
     }
     sent += written;
   }
+  FRequestSent = true;
 
   char buffer[PieceSize];
   for (;;) {

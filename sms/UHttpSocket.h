@@ -81,6 +81,9 @@ class THTTPCustomSocket {
 
   const QString& RequestText() const { return FRequestText; }
   const QByteArray& RequestBytes() const { return FRequestBytes; }
+  // Every byte of the request went out: from then on the server may have
+  // acted on it, whether or not its answer arrives.
+  bool RequestSent() const { return FRequestSent; }
 
  protected:
   // Told once at the end of every exchange whether it succeeded so far;
@@ -104,6 +107,7 @@ class THTTPCustomSocket {
   int FRequestTimeoutMs = DefaultRequestTimeoutMs;
   qint64 FMaxReplySize = DefaultMaxReplySize;
   bool FReplyRejected = false;
+  bool FRequestSent = false;
 };
 
 // GET or POST with a fixed set of header lines; collects a text reply

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 
 #include "platform/AppPaths.h"
+#include "sms/DamagedFile.h"
 
 namespace vm {
 
@@ -25,12 +28,57 @@ bool ParseInteger(const QString& text, int* value) {
     *value = text.toInt(&ok, 10);
   return ok;
 }
+
+QMutex gNoticeMutex;
+TXmlIni::DamagedNotice gNotice;
+QSet<QString> gNoticed;  // files the user has been told about in this run
+
+// A file moved aside is news each time; one left alone is told once a run,
+// not at every open of the store.
+void Notify(const QString& fileName, const QString& keptAs, const QString& reason) {
+  TXmlIni::DamagedNotice notice;
+  {
+    QMutexLocker lock(&gNoticeMutex);
+    if (!gNotice) return;
+    if (keptAs.isEmpty()) {
+      if (gNoticed.contains(fileName)) return;
+      gNoticed.insert(fileName);
+    }
+    notice = gNotice;
+  }
+  notice(fileName, keptAs, reason);
+}
 }  // namespace
 
-TXmlIni::TXmlIni(const QString& fileName) : FFileName(fileName) {
-  // A file that is not well-formed reads as empty and is replaced at the
-  // first save.
-  if (QFile::exists(fileName)) FDocument.load(fileName);
+void TXmlIni::SetDamagedNotice(DamagedNotice notice) {
+  QMutexLocker lock(&gNoticeMutex);
+  gNotice = std::move(notice);
+  gNoticed.clear();
+}
+
+TXmlIni::TXmlIni(const QString& fileName) : FFileName(fileName) { Open(); }
+
+void TXmlIni::Open() {
+  const StoreFileRead read = ReadStoreFile(FFileName);
+  if (!read.exists) return;
+  if (!read.readable) {
+    FLeaveFile = true;
+    Notify(FFileName, QString(), read.error);
+    return;
+  }
+  if (read.bytes.trimmed().isEmpty()) return;  // an empty file is an empty store
+  QString reason;
+  if (FDocument.parse(read.bytes, &reason)) return;
+  // The settings it holds are still worth more than a fresh file: moved
+  // aside, never written over.
+  FDocument.clear();
+  QString moveError;
+  FKeptAs = KeepDamagedFile(FFileName, &moveError);
+  if (FKeptAs.isEmpty()) {
+    FLeaveFile = true;
+    reason += QStringLiteral("; ") + moveError;
+  }
+  Notify(FFileName, FKeptAs, reason);
 }
 
 TXmlIni::~TXmlIni() { Save(); }
@@ -92,6 +140,10 @@ void TXmlIni::WriteBool(const QString& section, const QString& key, bool value) 
 }
 
 bool TXmlIni::Save(QString* error) {
+  if (FLeaveFile) {
+    if (error) *error = QStringLiteral("%1: 文件无法读取，没有改写").arg(FFileName);
+    return false;
+  }
   if (!FDocument.hasRoot() || FDocument.root().name != kRoot) FDocument.resetRoot(kRoot);
   return FDocument.save(FFileName, error);
 }

@@ -4,6 +4,14 @@
 // `Key` (KeyName, KeyValue) per key, in the order they were made. Names are
 // case-sensitive. A store is opened, used for a few keys and freed; freeing
 // writes the file back whether anything changed or not.
+//
+// A file that is there but cannot be parsed is never written over: it is
+// renamed aside (see DamagedFile.h) and the store starts empty; one that
+// cannot even be read or moved is left alone and the store saves nothing.
+// Either way the damaged-store notice, when set, tells the user once per
+// file and run.
+
+#include <functional>
 
 #include <QString>
 
@@ -33,13 +41,24 @@ class TXmlIni {
 
   const QString& FileName() const { return FFileName; }
   const XmlDocument& Document() const { return FDocument; }
+  // The damaged file's new name, when it was moved aside at opening.
+  const QString& KeptAs() const { return FKeptAs; }
+
+  // What the user is told: the file, its new name (empty when it could not
+  // be moved and stays untouched) and why it could not be read.
+  using DamagedNotice = std::function<void(const QString& fileName, const QString& keptAs, const QString& reason)>;
+  static void SetDamagedNotice(DamagedNotice notice);
 
  private:
+  void Open();
+
   const XmlElement* FindSection(const QString& section) const;
   XmlElement* EnsureSection(const QString& section);
 
   QString FFileName;
   XmlDocument FDocument;
+  QString FKeptAs;
+  bool FLeaveFile = false;  // unreadable and not moved: never written
 };
 
 // The SMS settings file: program folder + "sms/smsConfig.xml", its folder

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include "platform/SaveFile.h"
+#include "platform/PrivateFile.h"
 
 namespace vm {
 
@@ -11,9 +11,18 @@ namespace {
 
 const char kLineEnd[] = "\r\n";
 
+bool IsXmlChar(char32_t code) {
+  if (code < 0x20) return code == 0x9 || code == 0xA || code == 0xD;
+  if (code <= 0xD7FF) return true;
+  if (code < 0xE000) return false;  // surrogates, paired ones arrive decoded
+  if (code <= 0xFFFD) return true;
+  return code >= 0x10000 && code <= 0x10FFFF;
+}
+
 // Escapes for attribute values and element text. Line breaks and tabs are
 // written as character references so they survive a reader's normalisation.
-QString Escape(const QString& text, bool attribute) {
+QString Escape(const QString& raw, bool attribute) {
+  const QString text = XmlAllowedText(raw);
   QString out;
   out.reserve(text.size());
   for (const QChar ch : text) {
@@ -101,6 +110,29 @@ bool ReadElement(QXmlStreamReader& reader, XmlElement& element) {
 }
 
 }  // namespace
+
+QString XmlAllowedText(const QString& text, int* removed) {
+  int dropped = 0;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar ch = text.at(i);
+    if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      const char32_t code = QChar::surrogateToUcs4(ch, text.at(i + 1));
+      if (IsXmlChar(code))
+        out.append(ch).append(text.at(i + 1));
+      else
+        ++dropped;
+      ++i;
+    } else if (IsXmlChar(ch.unicode())) {
+      out.append(ch);
+    } else {
+      ++dropped;
+    }
+  }
+  if (removed) *removed = dropped;
+  return dropped ? out : text;
+}
 
 QString XmlElement::attribute(const QString& attrName, bool* found) const {
   for (const auto& [name, value] : attributes) {
@@ -198,7 +230,7 @@ QByteArray XmlDocument::serialize() const {
 
 bool XmlDocument::save(const QString& fileName, QString* error) const {
   QString reason;
-  if (SaveWholeFile(fileName, serialize(), &reason)) return true;
+  if (SavePrivateWholeFile(fileName, serialize(), &reason)) return true;
   if (error) *error = reason;
   return false;
 }

@@ -13,6 +13,12 @@
 
 namespace vm {
 
+// The text without the characters XML 1.0 cannot carry (controls other than
+// tab, line feed and carriage return; lone surrogates; U+FFFE and U+FFFF):
+// one of them would make the whole file unreadable. `removed`, when given,
+// receives how many were dropped.
+QString XmlAllowedText(const QString& text, int* removed = nullptr);
+
 struct XmlElement {
   QString name;
   QList<QPair<QString, QString>> attributes;  // in the order written
@@ -48,10 +54,11 @@ class XmlDocument {
   bool load(const QString& fileName, QString* error = nullptr);
 
   // The readable layout, UTF-8. A document without a root is the
-  // declaration alone.
+  // declaration alone. Texts pass through XmlAllowedText.
   QByteArray serialize() const;
   // Writes serialize() so that a failed write (a full disk) leaves the old
-  // file as it was.
+  // file as it was. A new file is readable by its owner only (the SMS files
+  // hold the gateway password and customers' numbers).
   bool save(const QString& fileName, QString* error = nullptr) const;
 
  private:

@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "sms/UHttpSocket.h"
+#include "sms/XmlTree.h"
 
 namespace vm {
 
@@ -14,7 +15,10 @@ namespace {
 
 QString MakerHost() { return QUrl(MakerWebSite).host(); }
 
-QString EscapeText(const QString& text) {
+// Characters XML cannot carry are dropped: one of them makes the whole
+// request unreadable to the gateway.
+QString EscapeText(const QString& raw) {
+  const QString text = XmlAllowedText(raw);
   QString out;
   out.reserve(text.size());
   const auto codePoints = text.toUcs4();
@@ -82,6 +86,13 @@ class SoapSocket : public THTTPSocket {
     const QByteArray reply = FBody.isEmpty() ? GetResponseText().toUtf8() : FBody;
     const qsizetype end = reply.indexOf("\r\n\r\n");
     return end < 0 ? QByteArray() : reply.mid(end + 4);
+  }
+
+  // Fewer body bytes came than the header announced (counted on the raw
+  // bytes of an XML reply; a text reply is kept decoded).
+  bool BodyCutShort() const {
+    const qint64 announced = Header().ContentLength();
+    return !FBody.isEmpty() && announced >= 0 && Body().size() < announced;
   }
 
  private:
@@ -172,12 +183,22 @@ int smsPortType::Call(const QString& operation, const QList<Param>& params) {
   if (FTotalMs > 0) socket.SetRequestTimeout(FTotalMs);
   const bool ok = socket.DoRequest();
   FLastRequest = socket.RequestBytes();
-  if (!ok) throw SmsGatewayError(QStringLiteral("no answer from %1:%2").arg(FAddress.host).arg(FAddress.port));
+  const QString where = QStringLiteral("%1:%2").arg(FAddress.host).arg(FAddress.port);
+  if (!ok) {
+    if (socket.RequestSent())
+      throw SmsNoAnswerError(QStringLiteral("请求已发出，但短信网关 %1 没有在时限内给出完整的回答").arg(where));
+    throw SmsGatewayError(QStringLiteral("no answer from %1").arg(where));
+  }
   const QString status = socket.Header().StatusCode();
   const QByteArray body = socket.Body();
+  // The connection closed before the header, or before the body it announced.
+  if (status.isEmpty())
+    throw SmsNoAnswerError(QStringLiteral("请求已发出，但短信网关 %1 没有回答就断开了连接").arg(where));
+  if (socket.BodyCutShort())
+    throw SmsNoAnswerError(QStringLiteral("请求已发出，但短信网关 %1 的回答不完整").arg(where));
   // A fault comes with status 500; its text is worth more than the status.
   if (!status.startsWith(QLatin1Char('2')) && !body.contains("Fault"))
-    throw SmsGatewayError(QStringLiteral("HTTP status %1").arg(status.isEmpty() ? QStringLiteral("?") : status));
+    throw SmsGatewayError(QStringLiteral("HTTP status %1").arg(status));
   return ParseReply(body);
 }
 

@@ -5,8 +5,11 @@
 // content type says UTF-8, which is what the gateway expects.
 //
 // A call that fails in transport, answers with a SOAP fault, or answers with
-// a result that is no integer throws SmsGatewayError. Calls block for at most
-// the HTTP client's time-outs.
+// a result that is no integer throws SmsGatewayError; one whose request went
+// out whole but whose answer never came complete (a time-out, an endless or
+// cut reply, a connection closed without one) throws SmsNoAnswerError, as
+// the gateway may have acted on it. Calls block for at most the HTTP
+// client's time-outs: run them off the GUI thread.
 
 #include <stdexcept>
 
@@ -23,6 +26,11 @@ class SmsGatewayError : public std::runtime_error {
  public:
   explicit SmsGatewayError(const QString& message) : std::runtime_error(message.toStdString()) {}
   QString message() const { return QString::fromStdString(what()); }
+};
+
+class SmsNoAnswerError : public SmsGatewayError {
+ public:
+  using SmsGatewayError::SmsGatewayError;
 };
 
 struct SmsGatewayAddress {

@@ -31,6 +31,7 @@
 #include "platform/ui/MessageBox.h"
 #include "sms/BannedWords.h"
 #include "sms/SmsHistory.h"
+#include "sms/UDataTransmit.h"
 #include "sms/XmlIni.h"
 #include "sms/ui/SmsRecipientModel.h"
 
@@ -53,11 +54,26 @@ TFsms::TFsms(MainWindowServices& services, QWidget* parent) : QWidget(parent), F
   setObjectName(QStringLiteral("TFsms"));
   FRecipientModel = new SmsRecipientModel(FRecipients, this);
   FHistory = std::make_unique<SmsHistory>(SmsHistoryFileName());
+  TXmlIni::SetDamagedNotice([](const QString& fileName, const QString& keptAs, const QString& reason) {
+    const QString text =
+        keptAs.isEmpty()
+            ? QStringLiteral("短信设置文件 %1 无法读取（%2）。\r\n程序不会改写它，本次更改的短信设置不会保存。")
+                  .arg(fileName, reason)
+            : QStringLiteral(
+                  "短信设置文件 %1 已损坏，无法读取（%2）。\r\n原文件已另存为 %3，短信设置暂用默认值，"
+                  "请重新设置或从该文件中找回。")
+                  .arg(fileName, reason, keptAs);
+    ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, nullptr);
+  });
   BuildActions();
   BuildLayout();
 }
 
 TFsms::~TFsms() {
+  // A send still running when the page goes: its answer will never be
+  // seen, so the batch is stored as of unknown outcome.
+  if (FGatewayCall) FGatewayCall->Abandon();
+  if (FSending) AppendHistory(FSending->amount, FSending->numbers, FSending->message, SmsStateUnknown, nullptr);
   // The rows go before the widgets that show them.
   VSTreeNumber->setModel(nullptr);
   delete FRecipientModel;
@@ -246,8 +262,10 @@ QGroupBox* TFsms::BuildMessageGroup() {
     signChanged();
     TXmlIni(SmsConfigFileName()).WriteBool(smskeys::Config, smskeys::IsSign, on);
   });
-  connect(edtSign, &QLineEdit::editingFinished, this,
-          [this] { TXmlIni(SmsConfigFileName()).WriteString(smskeys::Config, smskeys::Sign, edtSign->text()); });
+  connect(edtSign, &QLineEdit::editingFinished, this, [this] {
+    CleanTypedText(edtSign);
+    TXmlIni(SmsConfigFileName()).WriteString(smskeys::Config, smskeys::Sign, edtSign->text());
+  });
   connect(rb1, &QRadioButton::clicked, this, [this] {
     FSignFirst = true;
     TXmlIni(SmsConfigFileName()).WriteBool(smskeys::Config, smskeys::SignPos, true);
@@ -340,7 +358,7 @@ void TFsms::FormShow() {
     actSendSMS->setToolTip(QStringLiteral("当前缺少配置文件,不能进行发送操作"));
     FSendingAllowed = false;
   }
-  actSendSMS->setEnabled(FSendingAllowed);
+  actSendSMS->setEnabled(FSendingAllowed && !FGatewayBusy);
   LoadHistory();
   FillNotice();
 }

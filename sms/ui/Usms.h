@@ -5,13 +5,19 @@
 // the history of sent batches. The main window shows it as a page of its
 // work area.
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "sms/SmsGatewayCall.h"
 #include "sms/SmsNumbers.h"
 #include "sms/smsclass.h"
+
+class TDataTransmit;
 
 class QAction;
 class QCheckBox;
@@ -53,6 +59,14 @@ class TFsms : public QWidget {
   const QString& PrefixList() const { return FPrefixList; }
   const RecipientList& Recipients() const { return FRecipients; }
   const QStringList& BannedWords() const { return FBannedWords; }
+  // A gateway call (connect or send) is running on the transfer thread; the
+  // page takes no other meanwhile.
+  bool GatewayBusy() const { return FGatewayBusy; }
+  // How long each call may wait (the defaults of SmsGatewayCall.h).
+  void SetGatewayTimeouts(const SmsGatewayTimeouts& check, const SmsGatewayTimeouts& send) {
+    FCheckTimeouts = check;
+    FSendTimeouts = send;
+  }
 
   // Account bar.
   QLineEdit* edtuser;
@@ -140,7 +154,17 @@ class TFsms : public QWidget {
   void FillNotice();
   void LoadHistory();
   void ShowHistory();
-  void AppendHistory(int amount, const QString& numbers, const QString& message, int state);
+  void TellHistoryNotice();
+  // One batch into the history file (`state`: the gateway's code, or
+  // SmsStateUnknown); no message.
+  bool AppendHistory(int amount, const QString& numbers, const QString& message, const QString& state, QString* error);
+
+  // Runs `call` on a transfer thread and `done` with its outcome on this
+  // thread, unless the page is gone by then.
+  void StartGatewayCall(std::function<SmsCallOutcome()> call, std::function<void(const SmsCallOutcome&)> done);
+  void SetGatewayBusy(bool busy);
+  void ConnectEnded(const SmsCallOutcome& outcome);
+  void SendEnded(const SmsCallOutcome& outcome);
 
   void actConnectExecute();
   void actDisConnectExecute();
@@ -166,6 +190,10 @@ class TFsms : public QWidget {
   // Runs a change of the recipient rows and updates the captions.
   template <class Change>
   void ChangeRecipients(Change change);
+  // Drops the characters the SMS files and the gateway cannot carry from a
+  // typed text and, with `tell`, tells the user how many went; the count.
+  int CleanTypedText(QLineEdit* edit, bool tell = true);
+  int CleanTypedText(QPlainTextEdit* edit, bool tell = true);
   void ShowRecipientCount();
   void ShowLength();
   void SetConnectedState(bool connected);
@@ -186,6 +214,18 @@ class TFsms : public QWidget {
   QStringList FBannedWords;
   bool FSendingAllowed = true;
   std::unique_ptr<SmsHistory> FHistory;
+  bool FGatewayBusy = false;
+  QPointer<TDataTransmit> FGatewayCall;
+  // The batch whose send is running, for the history should the page be
+  // destroyed before the answer.
+  struct SendingBatch {
+    int amount = 0;
+    QString numbers;
+    QString message;
+  };
+  std::optional<SendingBatch> FSending;
+  SmsGatewayTimeouts FCheckTimeouts = SmsCheckTimeouts;
+  SmsGatewayTimeouts FSendTimeouts = SmsSendTimeouts;
   RecipientList FRecipients;
   SmsRecipientModel* FRecipientModel;
 };

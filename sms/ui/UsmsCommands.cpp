@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -13,6 +12,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <memory>
+#include <utility>
 
 #include "core/AppState.h"
 #include "core/ConfigFile.h"
@@ -31,7 +33,9 @@
 #include "sms/SmsHistory.h"
 #include "sms/SmsRecords.h"
 #include "sms/SmsSend.h"
+#include "sms/UDataTransmit.h"
 #include "sms/XmlIni.h"
+#include "sms/XmlTree.h"
 #include "sms/ui/SmsListBox.h"
 #include "sms/ui/SmsRecipientModel.h"
 #include "sms/ui/USmsConfig.h"
@@ -48,7 +52,31 @@ void Inform(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMess
             const QString& title = kHint) {
   ShowMessageBox(text, title, icon, QMessageBox::Ok, parent);
 }
+
+void TellControlCharacters(QWidget* parent, int removed) {
+  Inform(parent,
+         QStringLiteral("输入的文字中有 %1 个控制字符无法保存或发送，已经去掉，请检查修改后的内容。").arg(removed),
+         QMessageBox::Warning);
+}
 }  // namespace
+
+int TFsms::CleanTypedText(QLineEdit* edit, bool tell) {
+  int removed = 0;
+  const QString text = XmlAllowedText(edit->text(), &removed);
+  if (!removed) return 0;
+  edit->setText(text);
+  if (tell) TellControlCharacters(this, removed);
+  return removed;
+}
+
+int TFsms::CleanTypedText(QPlainTextEdit* edit, bool tell) {
+  int removed = 0;
+  const QString text = XmlAllowedText(edit->toPlainText(), &removed);
+  if (!removed) return 0;
+  edit->setPlainText(text);
+  if (tell) TellControlCharacters(this, removed);
+  return removed;
+}
 
 template <class Change>
 void TFsms::ChangeRecipients(Change change) {
@@ -71,8 +99,11 @@ void TFsms::actSMSConfigExecute() {
   dialog->edtName->setText(FData.User);
   const bool ok = dialog->exec() == QDialog::Accepted && dialog;
   if (ok) {
-    const QString name = dialog->edtName->text().trimmed();
-    const QString password = dialog->edtPword->text().trimmed();
+    int removed = 0;
+    const QString name = XmlAllowedText(dialog->edtName->text().trimmed(), &removed);
+    int removedFromPassword = 0;
+    const QString password = XmlAllowedText(dialog->edtPword->text().trimmed(), &removedFromPassword);
+    if (removed + removedFromPassword) TellControlCharacters(this, removed + removedFromPassword);
     {
       TXmlIni ini(SmsConfigFileName());
       if (dialog->chk1->isChecked()) {
@@ -95,17 +126,24 @@ void TFsms::actSMSConfigExecute() {
 }
 
 void TFsms::actConnectExecute() {
+  if (FGatewayBusy) return;
   if (!FRemember) actSMSConfigExecute();
-  int result = 0;
-  try {
-    smsPortType gateway(GatewayAddress());
-    result = gateway.check_user(FData.User, FData.Password);
-  } catch (const SmsGatewayError&) {
+  const SmsGatewayAddress address = GatewayAddress();
+  const SmsGatewayTimeouts timeouts = FCheckTimeouts;
+  const QString user = FData.User;
+  const QString password = FData.Password;
+  StartGatewayCall([=] { return CallCheckUser(address, timeouts, user, password); },
+                   [this](const SmsCallOutcome& outcome) { ConnectEnded(outcome); });
+}
+
+void TFsms::ConnectEnded(const SmsCallOutcome& outcome) {
+  if (outcome.kind != SmsCallOutcome::Kind::Answered) {
     SetConnectedState(false);
     FBalance = 0;
     Inform(this, QStringLiteral("连接数据库有误，请检查网络正常。或者是远程服务器没有响应。"));
     return;
   }
+  const int result = outcome.result;
   if (result >= 1) {
     FBalance = result;
     edtbalance->setText(QString::number(result));
@@ -118,6 +156,26 @@ void TFsms::actConnectExecute() {
   Inform(this, result == SmsWrongPassword ? QStringLiteral("密码错误")
                : result == SmsNoSuchUser  ? QStringLiteral("无此用户")
                                           : QStringLiteral("其它错误"));
+}
+
+void TFsms::StartGatewayCall(std::function<SmsCallOutcome()> call, std::function<void(const SmsCallOutcome&)> done) {
+  auto outcome = std::make_shared<SmsCallOutcome>();
+  SetGatewayBusy(true);
+  // The thread frees itself; destroying the page abandons it, so a late
+  // answer never reaches a page that is gone.
+  auto* thread = new TDataTransmit([outcome, call = std::move(call)] { *outcome = call(); }, this);
+  FGatewayCall = thread;
+  connect(thread, &TDataTransmit::Ended, this, [this, outcome, done = std::move(done)] {
+    FGatewayCall = nullptr;
+    SetGatewayBusy(false);
+    done(*outcome);
+  });
+}
+
+void TFsms::SetGatewayBusy(bool busy) {
+  FGatewayBusy = busy;
+  actConnect->setEnabled(!busy);
+  actSendSMS->setEnabled(!busy && FSendingAllowed);
 }
 
 void TFsms::actDisConnectExecute() { SetConnectedState(false); }
@@ -233,7 +291,12 @@ void TFsms::actSetCheckExecute() {
 // --- sending ---------------------------------------------------------------
 
 void TFsms::actSendSMSExecute() {
-  if (!FSendingAllowed) return;
+  if (!FSendingAllowed || FGatewayBusy) return;  // one batch at a time
+  // What is sent and stored is what the box shows.
+  const int fromSign = CleanTypedText(edtSign, false);
+  const int removed = CleanTypedText(mmoText, false) + fromSign;
+  if (fromSign) TXmlIni(SmsConfigFileName()).WriteString(smskeys::Config, smskeys::Sign, edtSign->text());
+  if (removed) TellControlCharacters(this, removed);
   const QString message =
       ComposeSmsMessage(mmoText->toPlainText(), edtSign->text(), chksign->isChecked(), rb1->isChecked());
   const QStringList numbers = FRecipients.ValidNumbers();
@@ -263,35 +326,70 @@ void TFsms::actSendSMSExecute() {
   if (ShowMessageBox(SmsSendQuestion(count, message), kHint, QMessageBox::Information,
                      QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
     return;
+  if (FGatewayBusy) return;  // a connect started while the question was up
 
   FData.Amount = count;
   FData.Numbers = numbers.join(QLatin1Char(','));
   FData.Text = message;
-  actSendSMS->setEnabled(false);
+  FSending = SendingBatch{count, FData.Numbers, message};
+  const SmsGatewayAddress address = GatewayAddress();
+  const SmsGatewayTimeouts timeouts = FSendTimeouts;
+  const TSmsData batch = FData;
+  StartGatewayCall(
+      [=] { return CallSend(address, timeouts, batch.User, batch.Password, batch.Numbers, batch.Text, batch.Amount); },
+      [this](const SmsCallOutcome& outcome) { SendEnded(outcome); });
   actSendSMS->setText(QStringLiteral("正在发送"));
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  int result = 0;
-  bool raised = false;
-  try {
-    smsPortType gateway(GatewayAddress());
-    result = gateway.send(FData.User, FData.Password, FData.Numbers, FData.Text, count, 1);
-  } catch (const SmsGatewayError&) {
-    raised = true;
-  }
-  actSendSMS->setEnabled(true);
-  actSendSMS->setText(QStringLiteral("立即发送"));
+}
 
-  if (raised) {
-    Inform(this, QStringLiteral("未知错误。"), QMessageBox::Critical);
-  } else if (result == 0) {
-    Inform(this, QStringLiteral("发送成功"));
-    FBalance -= count;
-    edtbalance->setText(QString::number(FBalance));
-  } else {
-    Inform(this, QStringLiteral("未知错误,错误返回码 %1").arg(result), QMessageBox::Critical);
+void TFsms::SendEnded(const SmsCallOutcome& outcome) {
+  actSendSMS->setText(QStringLiteral("立即发送"));
+  if (!FSending) return;
+  const SendingBatch batch = *std::exchange(FSending, std::nullopt);
+
+  // The history first: it is what tells a later user whether this batch
+  // went out, even if the program ends while the message below is up.
+  QString state;
+  switch (outcome.kind) {
+    case SmsCallOutcome::Kind::Answered:
+      state = QString::number(outcome.result);
+      break;
+    case SmsCallOutcome::Kind::Failed:
+      state = QStringLiteral("-1");  // nothing sent, or refused by the gateway
+      break;
+    case SmsCallOutcome::Kind::NoAnswer:
+      state = SmsStateUnknown;
+      break;
   }
-  // A call that raised is stored as failed (-1); 0 means sent.
-  AppendHistory(count, FData.Numbers, message, raised ? -1 : result);
+  if (outcome.kind == SmsCallOutcome::Kind::Answered && outcome.result == 0) {
+    FBalance -= batch.amount;
+    edtbalance->setText(QString::number(FBalance));
+  }
+  QString historyError;
+  const bool stored = AppendHistory(batch.amount, batch.numbers, batch.message, state, &historyError);
+  ShowHistory();
+
+  QPointer<TFsms> self(this);
+  switch (outcome.kind) {
+    case SmsCallOutcome::Kind::Answered:
+      if (outcome.result == 0)
+        Inform(this, QStringLiteral("发送成功"));
+      else
+        Inform(this, QStringLiteral("未知错误,错误返回码 %1").arg(outcome.result), QMessageBox::Critical);
+      break;
+    case SmsCallOutcome::Kind::Failed:
+      Inform(this, QStringLiteral("未知错误。"), QMessageBox::Critical);
+      break;
+    case SmsCallOutcome::Kind::NoAnswer:
+      Inform(this,
+             QStringLiteral("发送结果未知：%1。\r\n\r\n这批短信可能已经发出，"
+                            "发送记录中记为\"结果未知\"。请先点\"查余额\"核对余额，不要直接重发。")
+                 .arg(outcome.detail),
+             QMessageBox::Warning);
+      break;
+  }
+  if (!self) return;
+  if (!stored) Inform(this, QStringLiteral("发送记录无法保存：%1").arg(historyError), QMessageBox::Critical);
+  if (self) TellHistoryNotice();
 }
 
 // --- history ---------------------------------------------------------------
@@ -299,6 +397,12 @@ void TFsms::actSendSMSExecute() {
 void TFsms::LoadHistory() {
   FHistory->Load();
   ShowHistory();
+  TellHistoryNotice();
+}
+
+void TFsms::TellHistoryNotice() {
+  const QString notice = FHistory->TakeNotice();
+  if (!notice.isEmpty()) Inform(this, notice, QMessageBox::Warning);
 }
 
 void TFsms::ShowHistory() {
@@ -314,11 +418,9 @@ void TFsms::ShowHistory() {
   grp3->setTitle(QStringLiteral("共有 %1 条发送记录").arg(rows.size()));
 }
 
-void TFsms::AppendHistory(int amount, const QString& numbers, const QString& message, int state) {
-  QString error;
-  if (!FHistory->Append(Clock::currentDateTime(), amount, numbers, message, state, CurrentUserName, &error))
-    Inform(this, QStringLiteral("发送记录无法保存：%1").arg(error), QMessageBox::Critical);
-  ShowHistory();
+bool TFsms::AppendHistory(int amount, const QString& numbers, const QString& message, const QString& state,
+                          QString* error) {
+  return FHistory->Append(Clock::currentDateTime(), amount, numbers, message, state, CurrentUserName, error);
 }
 
 int TFsms::FocusedHistoryRow() const {
@@ -339,6 +441,7 @@ void TFsms::actHistroyDeleteExecute() {
   if (row < 0) return;
   FHistory->RemoveRow(row);  // a failed save is left unreported, as asked of this command
   ShowHistory();
+  TellHistoryNotice();
 }
 
 void TFsms::actHistroyDelAllExecute() {
@@ -347,6 +450,7 @@ void TFsms::actHistroyDelAllExecute() {
     return;
   FHistory->Clear();
   ShowHistory();
+  TellHistoryNotice();
 }
 
 }  // namespace vm

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace vm;
 
 namespace {
@@ -280,6 +282,39 @@ TEST_F(InitdbTest, ProgramExitsNonZeroWhenItRefuses) {
   EXPECT_TRUE(err.contains(QStringLiteral("crm_main"))) << err.toStdString();
   EXPECT_TRUE(initdb.readAllStandardOutput().isEmpty());
   EXPECT_EQ(readBytes(dbset()), kServerSettings);
+}
+
+int modeOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 0777);
+}
+
+// dbset.ini holds the scrambled database password and Vomark.db the
+// customers: the installer makes them (and the database's journals) for
+// their owner alone, even under a umask that lets others read; settings
+// that are there keep their mode.
+TEST_F(InitdbTest, InstalledFilesAreReadableByTheirOwnerOnly) {
+  const QString program = qEnvironmentVariable("VM_PROGRAM_DIR") + QStringLiteral("/Initdb");
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  const mode_t oldMask = ::umask(022);
+  const auto install = [&](QStringList extra) {
+    QProcess initdb;
+    initdb.start(program, QStringList{QStringLiteral("--batch"), QStringLiteral("--folder"), m_dir.path()} + extra);
+    EXPECT_TRUE(initdb.waitForFinished(60000));
+    EXPECT_EQ(initdb.exitCode(), 0) << initdb.readAllStandardError().toStdString();
+  };
+  install({});
+  EXPECT_EQ(modeOf(dbset()), 0600);
+  const QString database = m_dir.filePath(QStringLiteral("Vomark.db"));
+  EXPECT_EQ(modeOf(database), 0600);
+  for (const char* journal : {"-wal", "-shm"})
+    if (QFile::exists(database + QLatin1String(journal))) EXPECT_EQ(modeOf(database + QLatin1String(journal)), 0600);
+
+  ASSERT_EQ(::chmod(QFile::encodeName(dbset()).constData(), 0640), 0);
+  install({QStringLiteral("--force")});
+  EXPECT_EQ(modeOf(dbset()), 0640);
+  ::umask(oldMask);
 }
 
 // scripts/run on a fresh checkout: the first-run step makes the embedded

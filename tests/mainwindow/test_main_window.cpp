@@ -26,6 +26,8 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 
+#include <sys/stat.h>
+
 #include <QtTest/qtestspontaneevent.h>
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -449,6 +451,20 @@ TEST_P(MainWindowTest, SettingsSavedAtCloseAndAppliedAtStart) {
   EXPECT_TRUE(ini.readBool(QStringLiteral("Others"), QStringLiteral("IsShowLogin"), false));
   EXPECT_EQ(ini.readString(QStringLiteral("Line"), QStringLiteral("Rank"), {}), QStringLiteral("ClientName DESC"));
   EXPECT_EQ(ini.readString(QStringLiteral("FPath"), QStringLiteral("Top"), {}), QStringLiteral("77"));
+}
+
+// Config.ini carries the SMS gateway's scrambled password: made at the
+// first close of a fresh program folder, it is for its owner alone.
+TEST_P(MainWindowTest, ConfigIniMadeAtTheFirstCloseIsOwnerOnly) {
+  QFile::remove(configPath());
+  const mode_t oldMask = ::umask(022);
+  TFmain* w = showWindow();
+  w->close();
+  ASSERT_TRUE(closed());
+  ::umask(oldMask);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_P(MainWindowTest, MaximisedWindowComesBackMaximised) {

@@ -3,7 +3,9 @@
 // reaches the owner, self-deletion, and closing the program mid-request.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,6 +58,45 @@ void Watch(TDataTransmit* transmit, const QString* reply, Delivery* delivery) {
     delivery->onCreatingThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     delivery->replyAtEnd = *reply;
   });
+}
+
+// A job in place of a request (the SMS page's gateway calls): it runs on
+// the worker, Ended() follows once on the creating thread, and an owner
+// that goes first never hears of it while the thread still frees itself.
+TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
+  auto ranOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+  QPointer<TDataTransmit> transmit = new TDataTransmit([ranOn] { ranOn->store(QThread::currentThread()); });
+  int ended = 0;
+  bool endedOnCreatingThread = false;
+  QObject::connect(transmit, &TDataTransmit::Ended, [&] {
+    ++ended;
+    endedOnCreatingThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+  });
+  ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(endedOnCreatingThread);
+  EXPECT_NE(ranOn->load(), nullptr);
+  EXPECT_NE(ranOn->load(), QCoreApplication::instance()->thread());
+
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  auto* owner = new QObject;
+  QPointer<TDataTransmit> abandoned = new TDataTransmit(
+      [release, finished] {
+        while (!release->load()) QThread::msleep(5);
+        finished->store(true);
+      },
+      owner);
+  int lateEnds = 0;
+  QObject::connect(abandoned, &TDataTransmit::Ended, owner, [&] { ++lateEnds; });
+  delete owner;  // abandons the running job
+  EXPECT_TRUE(abandoned->IsAbandoned());
+  release->store(true);
+  ASSERT_TRUE(WaitUntil([&] { return abandoned.isNull(); }));
+  QTest::qWait(50);
+  EXPECT_TRUE(finished->load());
+  EXPECT_EQ(lateEnds, 0);
 }
 
 TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/Gbk.h"
@@ -115,6 +116,76 @@ TEST_F(SmsHistoryTest, MissingFileIsEmptyAndLoadKeepsWhatIsThere) {
   EXPECT_EQ(history.count(), 0);
   EXPECT_TRUE(history.Load());
   EXPECT_FALSE(QFile::exists(path()));
+}
+
+// A history cut short (a crash, a full disk elsewhere) reads as nothing;
+// it must not then be written over by the next batch alone.
+TEST_F(SmsHistoryTest, ACutHistoryIsKeptAsideAndTheNextBatchLosesNothing) {
+  QDir().mkpath(dir.filePath(QStringLiteral("sms")));
+  const QByteArray golden = ReadAll(DataPath(QStringLiteral("smsRecord-golden.xml")));
+  const QByteArray cut = golden.left(golden.size() * 2 / 3);
+  WriteAll(path(), cut);
+  SmsHistory history(path());
+  EXPECT_EQ(history.count(), 0);
+  const QString notice = history.TakeNotice();
+  EXPECT_TRUE(notice.contains(QStringLiteral("已损坏"))) << notice.toStdString();
+  EXPECT_TRUE(history.TakeNotice().isEmpty());  // told once
+  const QStringList kept =
+      QDir(dir.filePath(QStringLiteral("sms"))).entryList({QStringLiteral("smsRecord.xml.damaged-*")});
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(notice.contains(kept[0]));
+  ASSERT_TRUE(history.Append(At("2026-03-05T10:00:00"), 1, QStringLiteral("13300000009"), QStringLiteral("新"), 0,
+                             QStringLiteral("u")));
+  EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("sms/")) + kept[0]), cut);
+  EXPECT_EQ(SmsHistory(path()).count(), 1);
+}
+
+// Each change starts from the file as it is now: a batch added by another
+// copy of the history (a second window, another run) is not lost.
+TEST_F(SmsHistoryTest, AppendAddsToTheFileAsItIsNowNotToAnOlderCopy) {
+  SmsHistory first(path());
+  SmsHistory second(path());
+  ASSERT_TRUE(
+      first.Append(At("2026-03-01T09:00:00"), 1, QStringLiteral("1"), QStringLiteral("一"), 0, QStringLiteral("u")));
+  ASSERT_TRUE(
+      second.Append(At("2026-03-01T09:01:00"), 1, QStringLiteral("2"), QStringLiteral("二"), 0, QStringLiteral("u")));
+  ASSERT_TRUE(first.RemoveRow(0));  // the one row first has seen: "一", found again in the file
+  const auto rows = SmsHistory(path()).Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Content, QStringLiteral("二"));
+}
+
+TEST_F(SmsHistoryTest, ControlCharactersInAMessageKeepTheFileReadable) {
+  SmsHistory history(path());
+  AppendTwo(history);
+  ASSERT_TRUE(history.Append(At("2026-03-03T08:00:00"), 1, QStringLiteral("13300000002"),
+                             QStringLiteral("甲\x0B乙\x01丙"), 0, QStringLiteral("李\x02四")));
+  SmsHistory reread(path());
+  EXPECT_TRUE(reread.TakeNotice().isEmpty());
+  const auto rows = reread.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Content, QStringLiteral("甲乙丙"));
+  EXPECT_EQ(rows[0].User, QStringLiteral("李四"));
+}
+
+TEST_F(SmsHistoryTest, AnUnknownOutcomeIsStoredAsSuch) {
+  SmsHistory history(path());
+  ASSERT_TRUE(history.Append(At("2026-03-01T09:15:00"), 1, QStringLiteral("1"), QStringLiteral("c"),
+                             QStringLiteral("结果未知"), QStringLiteral("u")));
+  EXPECT_TRUE(ReadAll(path()).contains(QStringLiteral("<State>结果未知</State>").toUtf8()));
+}
+
+// Something there that cannot be read is never written.
+TEST_F(SmsHistoryTest, AnUnreadableHistoryIsNeverWritten) {
+  ASSERT_TRUE(QDir().mkpath(path()));
+  SmsHistory history(path());
+  EXPECT_FALSE(history.TakeNotice().isEmpty());
+  QString error;
+  EXPECT_FALSE(history.Append(At("2026-03-01T09:15:00"), 1, QStringLiteral("1"), QStringLiteral("c"), 0,
+                              QStringLiteral("u"), &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(history.Clear());
+  EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
 TEST(BannedWords, ScrambleRoundTripsAndChangesTheBytes) {

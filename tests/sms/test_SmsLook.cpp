@@ -70,6 +70,7 @@ TEST_F(SmsLookTest, Page) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   gateway.SetResult("check_user", 320);
   window.actConnect->trigger();
+  for (int i = 0; i < 2000 && window.GatewayBusy(); ++i) QTest::qWait(5);
   window.mmoNumber->setPlainText(QStringLiteral("13300000001,13300000001,18900000003,15300000002,abc,13312345678"));
   window.btnNumAddText->click();
   window.edtSign->setText(QStringLiteral("【蓝栎】"));

@@ -9,6 +9,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +23,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include "../support/FailingWrites.h"
 #include "LocalHttpServer.h"
@@ -54,6 +59,14 @@ class SmsWindowTest : public ::testing::Test {
   void Connect(int balance) {
     gateway.SetResult("check_user", balance);
     window->actConnect->trigger();
+    EXPECT_TRUE(WaitGateway());
+  }
+  // Gateway calls run on a transfer thread; their end comes through the
+  // event loop.
+  bool WaitGateway(int timeoutMs = 20000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (window->GatewayBusy() && !deadline.hasExpired()) QTest::qWait(5);
+    return !window->GatewayBusy();
   }
   void Type(const QString& numbers) {
     window->mmoNumber->setPlainText(numbers);
@@ -167,6 +180,7 @@ TEST_F(SmsWindowTest, ConnectAnswersTable) {
     hook.clear();
     gateway.Set("check_user", c.answer);
     window->btnConnect->click();
+    EXPECT_TRUE(WaitGateway());
     EXPECT_EQ(window->Connected(), c.connected);
     EXPECT_EQ(window->btnConnect->text(), c.connected ? QStringLiteral("查余额") : QStringLiteral("连接"));
     if (c.balance) {
@@ -196,6 +210,7 @@ TEST_F(SmsWindowTest, RefusedPortFailsTheConnection) {
       QStringLiteral("[SMS]\r\nGatewayHost=127.0.0.1\r\nGatewayPort=%1\r\n").arg(refusing.Port()).toUtf8());
   Open();
   window->actConnect->trigger();
+  EXPECT_TRUE(WaitGateway());
   EXPECT_FALSE(window->Connected());
   EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接数据库有误，请检查网络正常。或者是远程服务器没有响应。")});
 }
@@ -226,6 +241,7 @@ TEST_F(SmsWindowTest, AccountDialogStoresTheRememberedAccountScrambled) {
     dialog->btn1->click();
   });
   window->actConnect->trigger();
+  EXPECT_TRUE(WaitGateway());
   EXPECT_TRUE(window->Connected());
   EXPECT_EQ(window->edtuser->text(), QStringLiteral("other"));
   EXPECT_NE(gateway.Requests().back().find(">s3cret</apword>"), std::string::npos);
@@ -396,6 +412,7 @@ TEST_F(SmsWindowTest, SendingABatch) {
   gateway.SetResult("send", 0);
   hook.queueAnswer(QMessageBox::Yes);
   window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
   EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("当前操作即将发送 2 条记录,总 8 个字符，是否确定发送？"),
                                      QStringLiteral("发送成功")}));
   const std::string request = LastSend();
@@ -429,12 +446,132 @@ TEST_F(SmsWindowTest, AHistoryThatCannotBeSavedIsTold) {
     vmtest::FailingWrites full;
     ASSERT_TRUE(full.active());
     window->btnSendSMS->click();
+    EXPECT_TRUE(WaitGateway());
   }
   ASSERT_EQ(hook.records().size(), 3);
   EXPECT_EQ(hook.records()[1].text, QStringLiteral("发送成功"));
   EXPECT_TRUE(hook.records()[2].text.startsWith(QStringLiteral("发送记录无法保存：")))
       << hook.records()[2].text.toStdString();
   EXPECT_TRUE(History().empty());
+}
+
+// A pasted U+000B or U+0001 once made the history and the gateway request
+// unreadable; it is dropped, and the user is told the text changed.
+TEST_F(SmsWindowTest, ControlCharactersTypedAreDroppedAndTold) {
+  Open();
+  Connect(5);
+  Type(QStringLiteral("13300000001"));
+  window->chksign->setChecked(true);
+  window->edtSign->setText(QStringLiteral("【甲\x01】"));
+  window->mmoText->setPlainText(QStringLiteral("周五\x0B开会"));
+  gateway.SetResult("send", 0);
+  hook.queueAnswer(QMessageBox::Ok);
+  hook.queueAnswer(QMessageBox::Yes);
+  window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
+  const QStringList boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 3) << boxes.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(boxes[0].contains(QStringLiteral("2 个控制字符"))) << boxes[0].toStdString();
+  EXPECT_EQ(boxes[2], QStringLiteral("发送成功"));
+  EXPECT_EQ(window->mmoText->toPlainText(), QStringLiteral("周五开会"));
+  EXPECT_EQ(window->edtSign->text(), QStringLiteral("【甲】"));
+  const std::string request = LastSend();
+  EXPECT_EQ(request.find('\x0B'), std::string::npos);
+  EXPECT_EQ(request.find('\x01'), std::string::npos);
+  EXPECT_NE(request.find(vm::ToGbk(QStringLiteral(">【甲】周五开会</text>")).toStdString()), std::string::npos);
+  SmsHistory history(SmsHistoryFileName());
+  EXPECT_TRUE(history.TakeNotice().isEmpty());
+  ASSERT_EQ(history.count(), 1);
+  EXPECT_EQ(history.Rows()[0].Content, QStringLiteral("【甲】周五开会"));
+  EXPECT_EQ(TXmlIni(SmsConfigFileName()).ReadString(smskeys::Config, smskeys::Sign, {}), QStringLiteral("【甲】"));
+}
+
+// A stray "&" typed into smsConfig.xml by hand: the page opens with the
+// defaults, the file is kept beside under another name, and the user is told.
+TEST_F(SmsWindowTest, ADamagedSettingsFileIsKeptAsideAndTold) {
+  QFile store(SmsConfigFileName());
+  ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+  const QByteArray damaged = store.readAll().replace("demo", "de&mo");
+  store.close();
+  files.folder.write(QStringLiteral("sms/smsConfig.xml"), damaged);
+  Open();
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_TRUE(hook.records()[0].text.contains(QStringLiteral("已损坏"))) << hook.records()[0].text.toStdString();
+  EXPECT_EQ(window->edtuser->text(), QString());
+  const QStringList kept =
+      QDir(files.folder.filePath(QStringLiteral("sms"))).entryList({QStringLiteral("smsConfig.xml.damaged-*")});
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(hook.records()[0].text.contains(kept[0]));
+  QFile keptFile(files.folder.filePath(QStringLiteral("sms/")) + kept[0]);
+  ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(keptFile.readAll(), damaged);
+}
+
+// A history cut short showed "共有 0 条发送记录" and the next send wrote
+// over it: now it is kept aside, the user is told, and nothing is lost.
+TEST_F(SmsWindowTest, ACutHistoryIsToldAndNotOverwrittenByTheNextSend) {
+  {
+    SmsHistory history(SmsHistoryFileName());
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(history.Append(QDateTime(QDate(2026, 2, 1), QTime(8, i)), 1, QStringLiteral("13300000001"),
+                                 QStringLiteral("第%1条").arg(i), 0, QStringLiteral("管理员")));
+  }
+  QFile file(SmsHistoryFileName());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray cut = file.readAll().chopped(40);
+  file.close();
+  files.folder.write(QStringLiteral("sms/smsRecord.xml"), cut);
+  Open();
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_TRUE(hook.records()[0].text.contains(QStringLiteral("已损坏"))) << hook.records()[0].text.toStdString();
+  EXPECT_EQ(window->grp3->title(), QStringLiteral("共有 0 条发送记录"));
+  Connect(5);
+  Type(QStringLiteral("13300000001"));
+  window->mmoText->setPlainText(QStringLiteral("新"));
+  gateway.SetResult("send", 0);
+  hook.queueAnswer(QMessageBox::Yes);
+  window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
+  EXPECT_EQ(History().size(), 1u);
+  const QStringList kept =
+      QDir(files.folder.filePath(QStringLiteral("sms"))).entryList({QStringLiteral("smsRecord.xml.damaged-*")});
+  ASSERT_EQ(kept.size(), 1);
+  QFile keptFile(files.folder.filePath(QStringLiteral("sms/")) + kept[0]);
+  ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(keptFile.readAll(), cut);
+}
+
+// The settings file holds the gateway password and the history customers'
+// numbers: both are made for their owner alone.
+TEST_F(SmsWindowTest, TheSmsFilesAreCreatedOwnerOnly) {
+  const mode_t oldMask = ::umask(022);
+  const QByteArray settings = [] {
+    QFile file(SmsConfigFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  QFile::remove(SmsConfigFileName());
+  files.folder.write(QStringLiteral("sms/smsConfig.xml.in"), settings);
+  QFile::rename(SmsConfigFileName() + QStringLiteral(".in"), SmsConfigFileName());  // a copy, 0644
+  QFile::setPermissions(SmsConfigFileName(),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  Open();
+  Connect(5);
+  Type(QStringLiteral("13300000001"));
+  window->mmoText->setPlainText(QStringLiteral("hi"));
+  gateway.SetResult("send", 0);
+  hook.queueAnswer(QMessageBox::Yes);
+  window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
+  const auto mode = [](const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+  };
+  EXPECT_EQ(mode(SmsHistoryFileName()), 0600);
+  EXPECT_EQ(mode(SmsConfigFileName()), 0644);  // there before: keeps its mode
+  QFile::remove(SmsConfigFileName());
+  { TXmlIni ini(SmsConfigFileName()); }
+  EXPECT_EQ(mode(SmsConfigFileName()), 0600);
+  ::umask(oldMask);
 }
 
 TEST_F(SmsWindowTest, FailedSendsAreReportedAndStored) {
@@ -450,7 +587,10 @@ TEST_F(SmsWindowTest, FailedSendsAreReportedAndStored) {
       {{FakeSmsGateway::Kind::Result, "7"}, "未知错误,错误返回码 7", "7"},
       {{FakeSmsGateway::Kind::Result, "-3"}, "未知错误,错误返回码 -3", "-3"},
       {{FakeSmsGateway::Kind::Fault, "x"}, "未知错误。", "-1"},
-      {{FakeSmsGateway::Kind::NoAnswer, ""}, "未知错误。", "-1"},
+      {{FakeSmsGateway::Kind::Garbage, "???"}, "未知错误。", "-1"},
+      // The request went out and the connection closed without an answer:
+      // the batch may have been sent.
+      {{FakeSmsGateway::Kind::NoAnswer, ""}, "发送结果未知：", "结果未知"},
   };
   int rows = 0;
   for (const auto& c : cases) {
@@ -459,9 +599,14 @@ TEST_F(SmsWindowTest, FailedSendsAreReportedAndStored) {
     gateway.Set("send", c.answer);
     hook.queueAnswer(QMessageBox::Yes);
     window->btnSendSMS->click();
+    EXPECT_TRUE(WaitGateway());
     ASSERT_EQ(hook.records().size(), 2);
-    EXPECT_EQ(hook.records()[1].text, QString::fromUtf8(c.box));
-    EXPECT_EQ(hook.records()[1].icon, QMessageBox::Critical);
+    const bool unknown = QString::fromUtf8(c.state) == SmsStateUnknown;
+    if (unknown)
+      EXPECT_TRUE(hook.records()[1].text.startsWith(QString::fromUtf8(c.box))) << hook.records()[1].text.toStdString();
+    else
+      EXPECT_EQ(hook.records()[1].text, QString::fromUtf8(c.box));
+    EXPECT_EQ(hook.records()[1].icon, unknown ? QMessageBox::Warning : QMessageBox::Critical);
     EXPECT_EQ(window->Balance(), 50);
     EXPECT_TRUE(window->btnSendSMS->isEnabled());
     EXPECT_EQ(window->btnSendSMS->text(), QStringLiteral("立即发送"));
@@ -514,6 +659,7 @@ TEST_F(SmsWindowTest, SendStopsInOrderWithoutCallingTheGateway) {
     c.arrange();
     hook.clear();
     window->btnSendSMS->click();
+    EXPECT_TRUE(WaitGateway());
     ASSERT_EQ(hook.records().size(), 1);
     EXPECT_EQ(hook.records()[0].text, QString::fromUtf8(c.box));
     EXPECT_EQ(hook.records()[0].icon, c.icon);
@@ -524,6 +670,7 @@ TEST_F(SmsWindowTest, SendStopsInOrderWithoutCallingTheGateway) {
   hook.clear();
   hook.queueAnswer(QMessageBox::No);
   window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
   ASSERT_EQ(hook.records().size(), 1);
   EXPECT_EQ(hook.records()[0].buttons, QMessageBox::Yes | QMessageBox::No);
   for (const std::string& operation : gateway.Operations()) EXPECT_EQ(operation, "check_user");
@@ -538,6 +685,7 @@ TEST_F(SmsWindowTest, BatchLimitAndEmptyPrefixList) {
   for (int i = 0; i < 1501; ++i) numbers << QStringLiteral("1330%1").arg(i, 7, 10, QLatin1Char('0'));
   Type(numbers.join(QLatin1Char(',')));
   window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
   EXPECT_EQ(BoxTexts(),
             QStringList{QStringLiteral("一次最大发送数为1500，现在已经超过最大发送条数，请分批发送，删除部分记录。")});
   EXPECT_EQ(hook.records()[0].title, QString());
@@ -549,6 +697,7 @@ TEST_F(SmsWindowTest, BatchLimitAndEmptyPrefixList) {
   hook.queueAnswer(QMessageBox::Yes);
   gateway.SetResult("send", 0);
   window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
   EXPECT_EQ(BoxTexts().value(1), QStringLiteral("发送成功"));
   EXPECT_NE(LastSend().find(">1500</amount>"), std::string::npos);
 
@@ -560,6 +709,7 @@ TEST_F(SmsWindowTest, BatchLimitAndEmptyPrefixList) {
   Type(QStringLiteral("13300000001"));
   hook.clear();
   window->btnSendSMS->click();
+  EXPECT_TRUE(WaitGateway());
   EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("没有发送对象，请添加发送手机号码。")});
 }
 
@@ -572,6 +722,7 @@ TEST_F(SmsWindowTest, HistoryCommands) {
     window->mmoText->setPlainText(QString::fromUtf8(text));
     hook.queueAnswer(QMessageBox::Yes);
     window->btnSendSMS->click();
+    EXPECT_TRUE(WaitGateway());
   }
   ASSERT_EQ(window->VSTreeRecord->topLevelItemCount(), 3);
   EXPECT_EQ(window->VSTreeRecord->topLevelItem(0)->text(2), QStringLiteral("三"));

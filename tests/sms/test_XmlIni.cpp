@@ -5,10 +5,13 @@
 
 #include "../support/QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "sms/XmlIni.h"
+#include "sms/XmlTree.h"
 
 using vm::TXmlIni;
 
@@ -113,13 +116,115 @@ TEST_F(XmlIniTest, ForeignRootOnlyReadIsSavedAsAnEmptyStore) {
   EXPECT_EQ(ReadAll(path()), Golden(QStringLiteral("xmlini-empty.xml")));
 }
 
-TEST_F(XmlIniTest, BrokenFileReadsAsEmptyAndIsReplaced) {
-  WriteAll(path(), "<Xmlini><Section SectionName=\"s\">");
+// A store that cannot be parsed still holds the account, the signature and
+// the prefix lists: it is moved aside whole, never written over, and the
+// user hears of it once.
+TEST_F(XmlIniTest, DamagedFilesAreKeptAsideAndNeverOverwritten) {
+  QByteArray good;
   {
     TXmlIni ini(path());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    ini.WriteString(QStringLiteral("sms_config"), QStringLiteral("sms_name"), QStringLiteral("demo"));
+    ini.WriteString(QStringLiteral("sms_filter1"), QStringLiteral("sms_filter_number"), QStringLiteral("133,153"));
+  }
+  good = ReadAll(path());
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"a stray ampersand typed by hand", QByteArray(good).replace("demo", "de&mo")},
+      {"cut short", good.left(good.size() / 2)},
+      {"a raw control character", QByteArray(good).replace("demo", "de\x0Bmo")},
+      {"no root closed", "<Xmlini><Section SectionName=\"s\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+    WriteAll(path(), c.bytes);
+    QStringList told;
+    TXmlIni::SetDamagedNotice(
+        [&](const QString& file, const QString& keptAs, const QString& reason) { told << file << keptAs << reason; });
+    QString keptAs;
+    {
+      TXmlIni ini(path());
+      EXPECT_EQ(ini.ReadString(QStringLiteral("sms_config"), QStringLiteral("sms_name"), QStringLiteral("d")),
+                QStringLiteral("d"));
+      keptAs = ini.KeptAs();
+      ini.WriteString(QStringLiteral("sms_config"), QStringLiteral("sms_sign"), QStringLiteral("新"));
+    }
+    TXmlIni::SetDamagedNotice(nullptr);
+    ASSERT_FALSE(keptAs.isEmpty());
+    EXPECT_EQ(QFileInfo(keptAs).absolutePath(), QFileInfo(path()).absolutePath());
+    EXPECT_EQ(ReadAll(keptAs), c.bytes);  // every byte of the damaged file kept
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told[0], path());
+    EXPECT_EQ(told[1], keptAs);
+    EXPECT_FALSE(told[2].isEmpty());
+    // The store goes on in a fresh file beside it.
+    EXPECT_EQ(TXmlIni(path()).ReadString(QStringLiteral("sms_config"), QStringLiteral("sms_sign"), {}),
+              QStringLiteral("新"));
+  }
+}
+
+TEST_F(XmlIniTest, AnEmptyFileIsAnEmptyStoreAndNothingIsMovedAside) {
+  WriteAll(path(), "");
+  {
+    TXmlIni ini(path());
+    EXPECT_TRUE(ini.KeptAs().isEmpty());
   }
   EXPECT_EQ(ReadAll(path()), Golden(QStringLiteral("xmlini-empty.xml")));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// Something there that cannot be read (here a folder by the file's name)
+// cannot be moved aside as a file would; it is left as it is.
+TEST_F(XmlIniTest, AnUnreadableFileIsLeftAloneAndToldOnce) {
+  ASSERT_TRUE(QDir().mkpath(path()));
+  WriteAll(path() + QStringLiteral("/inside"), "<Xmlini/>");
+  int told = 0;
+  TXmlIni::SetDamagedNotice([&](const QString&, const QString& keptAs, const QString&) {
+    ++told;
+    EXPECT_TRUE(keptAs.isEmpty());
+  });
+  for (int i = 0; i < 2; ++i) {
+    TXmlIni ini(path());
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"));
+    QString error;
+    EXPECT_FALSE(ini.Save(&error));
+    EXPECT_FALSE(error.isEmpty());
+  }
+  TXmlIni::SetDamagedNotice(nullptr);
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(QFileInfo(path()).isDir());
+  EXPECT_TRUE(QFile::exists(path() + QStringLiteral("/inside")));
+}
+
+// Characters XML 1.0 cannot carry would make the file unreadable for good.
+TEST_F(XmlIniTest, ControlCharactersAreDroppedSoTheFileStaysReadable) {
+  {
+    TXmlIni ini(path());
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("sign"),
+                    QStringLiteral("【甲\x0B乙\x01】\t") + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("丙😀"));
+  }
+  int told = 0;
+  TXmlIni::SetDamagedNotice([&](const QString&, const QString&, const QString&) { ++told; });
+  TXmlIni ini(path());
+  TXmlIni::SetDamagedNotice(nullptr);
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("sign"), {}), QStringLiteral("【甲乙】\t丙😀"));
+}
+
+TEST(XmlAllowedText, CountsWhatItDrops) {
+  int removed = -1;
+  EXPECT_EQ(vm::XmlAllowedText(QStringLiteral("a\r\nb\tc"), &removed), QStringLiteral("a\r\nb\tc"));
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(vm::XmlAllowedText(QStringLiteral("\x01"
+                                              "a"
+                                              "\x1F") +
+                                   QChar(0xDC00) + QChar(0xFFFF),
+                               &removed),
+            QStringLiteral("a"));
+  EXPECT_EQ(removed, 4);
 }
 
 TEST_F(XmlIniTest, ForeignLineEndsAndIndentAreRead) {
