@@ -15,7 +15,12 @@ namespace vm {
 
 class CommaTextReader {
  public:
-  // Reads the file. False (see errorString) when it cannot be read.
+  // The longest line a file may hold: far beyond any record of the
+  // customer table, short of what would exhaust memory.
+  static constexpr qint64 kMaxLineBytes = qint64(16) << 20;
+
+  // Reads the file. False (see errorString) when it cannot be read or a
+  // line is longer than kMaxLineBytes (the message gives its number).
   bool open(const QString& path);
   // Reads text already loaded; always succeeds.
   void parse(const QByteArray& bytes);
