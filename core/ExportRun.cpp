@@ -6,14 +6,13 @@
 #include "platform/SaveFile.h"
 #include "platform/SpreadsheetWriter.h"
 
-
 namespace vm {
 
 ExportRun::ExportRun(Database& conn, ExportPlan plan)
     : m_conn(conn),
       m_plan(std::move(plan)),
       m_encoder(m_plan.utf8 && m_plan.kind == ExportKind::CommaText ? QStringEncoder(QStringConverter::Utf8)
-                                                                     : GbkEncoder()) {}
+                                                                    : GbkEncoder()) {}
 
 ExportRun::~ExportRun() = default;  // an unfinished text file is dropped
 
@@ -103,8 +102,7 @@ bool ExportRun::start() {
   } else {
     m_file = std::make_unique<WholeFileWriter>(m_plan.path);
     if (!m_file->open()) return fail(QStringLiteral("无法创建文件 %1").arg(m_file->errorString()));
-    if (m_plan.kind == ExportKind::CommaText && m_plan.utf8 && !write(QByteArrayLiteral("\xEF\xBB\xBF")))
-      return false;
+    if (m_plan.kind == ExportKind::CommaText && m_plan.utf8 && !write(QByteArrayLiteral("\xEF\xBB\xBF"))) return false;
     if (m_plan.kind == ExportKind::CommaText && !m_emptyTable && !writeLine(captions)) return false;
   }
   m_more = m_records != nullptr;

@@ -84,9 +84,9 @@ class ExportRun {
   std::unique_ptr<ExportRecords> m_records;
   std::unique_ptr<WholeFileWriter> m_file;
   std::unique_ptr<SpreadsheetWriter> m_book;
-  QList<bool> m_remark;  // per field: a note field
+  QList<bool> m_remark;      // per field: a note field
   QStringEncoder m_encoder;  // GBK, or UTF-8 (plan.utf8)
-  QByteArray m_pending;  // text not yet handed to the file
+  QByteArray m_pending;      // text not yet handed to the file
   QStringList m_cells;
   QString m_line;
   bool m_emptyTable = false;

@@ -369,13 +369,12 @@ bool TFxoutput::Export(ExportKind kind) {
     // GBK could not hold every character: the user hears how many cells
     // changed and may write the file again in UTF-8, which keeps them all.
     const int changed = run->changedCells();
-    const QString question =
-        QStringLiteral("有 %1 个单元格中的字符无法以 GBK 编码保存,在文件中已变为“?”。\n\n"
-                       "是否改用 UTF-8 编码重新导出,保留全部字符?")
-            .arg(changed);
-    if (kind == ExportKind::CommaText &&
-        ShowMessageBox(question, QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       this) == QMessageBox::Yes) {
+    const QString question = QStringLiteral(
+                                 "有 %1 个单元格中的字符无法以 GBK 编码保存,在文件中已变为“?”。\n\n"
+                                 "是否改用 UTF-8 编码重新导出,保留全部字符?")
+                                 .arg(changed);
+    if (kind == ExportKind::CommaText && ShowMessageBox(question, QStringLiteral("系统提示"), QMessageBox::Question,
+                                                        QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes) {
       plan.utf8 = true;
       run = std::make_unique<ExportRun>(m_conn, plan);
       ok = runToEnd(*run);

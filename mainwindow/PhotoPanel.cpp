@@ -239,8 +239,7 @@ void PhotoPanel::savePhotoAs() {
     error = QStringLiteral("无法保存图片：") + file;
   else if (!SaveWholeFile(file, bytes.data(), &error))
     error = QStringLiteral("无法保存图片：") + error;
-  if (!error.isEmpty())
-    ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  if (!error.isEmpty()) ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
 }
 
 QSize PhotoPanel::PreviewClientSize(const QSize& client, const QSize& picture, const QSize& panelClient,

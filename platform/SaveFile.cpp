@@ -32,9 +32,7 @@ mode_t CurrentUmask() {
 
 // fsync reports what the file system could not place (quotas, network file
 // systems); one that cannot sync says EINVAL or ENOTSUP.
-bool SyncFailed(int fd) {
-  return ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS;
-}
+bool SyncFailed(int fd) { return ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS; }
 
 }  // namespace
 
@@ -146,8 +144,8 @@ bool WholeFileWriter::commit() {
   if (::rename(temp.constData(), target.constData()) != 0) return abandon(errno);
   m_tempPath.clear();
   // The rename itself reaches the disk with the folder.
-  const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder =
+      ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);

@@ -500,7 +500,8 @@ TEST_P(ExportTest, AFullDiskKeepsTheFileItWouldReplace) {
     EXPECT_FALSE(ok) << int(kind);
     EXPECT_TRUE(r.errorString().contains(QStringLiteral("文件超出系统允许的大小"))) << r.errorString().toStdString();
     EXPECT_EQ(readFile(p.path), QByteArray("the old export")) << int(kind);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("old%1").arg(int(kind))).size(), 1)
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("old%1").arg(int(kind))).size(), 1)
         << "no temporary file left beside it";
   }
 }
@@ -508,9 +509,21 @@ TEST_P(ExportTest, AFullDiskKeepsTheFileItWouldReplace) {
 // ---- characters GBK cannot hold ------------------------------------------------
 
 TEST_P(ExportTest, CommaTextCountsTheCellsGbkCannotHoldOrKeepsThemInUtf8) {
-  CustomerBuilder(db()).name(QStringLiteral("张\U00020000\U0001F600")).owner(me).field(QStringLiteral("Remark"), QStringLiteral("好")).insert();
-  CustomerBuilder(db()).name(QStringLiteral("李四")).owner(me).field(QStringLiteral("Remark"), QStringLiteral("€·—")).insert();
-  CustomerBuilder(db()).name(QStringLiteral("王\u00E9")).owner(me).field(QStringLiteral("Remark"), QStringLiteral("\u0E01")).insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("张\U00020000\U0001F600"))
+      .owner(me)
+      .field(QStringLiteral("Remark"), QStringLiteral("好"))
+      .insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("李四"))
+      .owner(me)
+      .field(QStringLiteral("Remark"), QStringLiteral("€·—"))
+      .insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("王\u00E9"))
+      .owner(me)
+      .field(QStringLiteral("Remark"), QStringLiteral("\u0E01"))
+      .insert();
   const QList<ExportField> fields = {field("姓名", "ClientName"), field("备注", "Remark")};
 
   ExportPlan gbk = plan(ExportKind::CommaText, ExportScope::All, QStringLiteral("gbk.csv"));

@@ -130,8 +130,8 @@ TEST(WholeFileWriters, EachWritesItsFileOnARoomyDisk) {
     EXPECT_TRUE(c.write(path, &error)) << c.name << ": " << error.toStdString();
     EXPECT_NE(ReadAll(path), QByteArray("old")) << c.name;
   }
-  EXPECT_EQ(FilesIn(dir.path()).size(), Writers().size()) << "no temporary file left: "
-                                                           << FilesIn(dir.path()).join(' ').toStdString();
+  EXPECT_EQ(FilesIn(dir.path()).size(), Writers().size())
+      << "no temporary file left: " << FilesIn(dir.path()).join(' ').toStdString();
 }
 
 TEST(WholeFileWriters, AFileSizeLimitKeepsTheOldFileAndSaysWhy) {
@@ -174,8 +174,7 @@ TEST(WholeFileWriters, ReasonsAreChinese) {
     const char* text;
   } cases[] = {{ENOSPC, "磁盘空间不足"}, {EDQUOT, "磁盘空间不足"}, {EACCES, "没有写入权限"},
                {EROFS, "只读"},          {ENOENT, "文件夹不存在"}, {EFBIG, "文件超出系统允许的大小"}};
-  for (const auto& c : cases)
-    EXPECT_TRUE(FileErrorText(c.errnum).contains(QString::fromUtf8(c.text))) << c.errnum;
+  for (const auto& c : cases) EXPECT_TRUE(FileErrorText(c.errnum).contains(QString::fromUtf8(c.text))) << c.errnum;
   QString error;
   EXPECT_FALSE(SaveWholeFile(QStringLiteral("/no/such/folder/x.ini"), "x", &error));
   EXPECT_TRUE(error.contains(QStringLiteral("文件夹不存在"))) << error.toStdString();
@@ -213,8 +212,8 @@ TEST(WholeFileWriters, AFullDiskKeepsTheOldFileAndSaysSo) {
         QString error;
         const bool ok = c.write(path, &error);
         out += QByteArray(c.name) + '\t' + (ok ? "written" : "failed") + '\t' +
-               (ReadAll(path) == "old" ? "kept" : "lost") + '\t' +
-               QByteArray::number(FilesIn(mountPoint).size()) + '\t' + error.toUtf8().replace('\n', ' ') + '\n';
+               (ReadAll(path) == "old" ? "kept" : "lost") + '\t' + QByteArray::number(FilesIn(mountPoint).size()) +
+               '\t' + error.toUtf8().replace('\n', ' ') + '\n';
         QFile::remove(mountPoint + QStringLiteral("/filler"));
         QFile::remove(path);
       }
