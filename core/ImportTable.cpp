@@ -12,11 +12,13 @@ QString TrimCell(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
-bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error) {
+bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error,
+                    const std::function<bool(int percent)>& progress) {
   *table = ImportTable();
   table->kind = kind;
   if (kind == ImportFileKind::Spreadsheet) {
     SpreadsheetReader reader;
+    reader.setProgress(progress);
     if (!reader.open(path)) {
       if (error) *error = reader.errorString();
       return false;
@@ -26,6 +28,7 @@ bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table
     return true;
   }
   CommaTextReader reader;
+  reader.setProgress(progress);
   if (!reader.open(path)) {
     if (error) *error = reader.errorString();
     return false;

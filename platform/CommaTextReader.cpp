@@ -50,6 +50,10 @@ bool CommaTextReader::open(const QString& path) {
     }
     bytes.resize(at + got);
     if (got == 0) break;
+    if (m_progress && !m_progress(int(bytes.size() * 100 / std::max<qint64>(file.size(), bytes.size())))) {
+      m_error = QStringLiteral("读取文件已中止");
+      return false;
+    }
     // Lines end in \r\n, \n or \r; \r\n counts once.
     for (const char c : QByteArrayView(bytes).sliced(at)) {
       if (c == '\n' || c == '\r') {

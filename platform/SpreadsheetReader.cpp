@@ -26,7 +26,10 @@ struct ZipCloser {
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 // The bytes of one entry; `found` false when the archive has none by that name.
-QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* error) {
+// `unpacked`, when given, hears how far the unpacking is (bytes done, of
+// total) and may stop it by returning false.
+QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* error,
+                     const std::function<bool(qint64, qint64)>& unpacked = {}) {
   *found = false;
   const QByteArray utf8 = name.toUtf8();
   zip_stat_t st;
@@ -63,10 +66,22 @@ QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* 
     return {};
   }
   QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-  const zip_int64_t got = st.size == 0 ? 0 : zip_fread(file, bytes.data(), st.size);
+  // In pieces, so a large part shows progress and can be stopped.
+  constexpr zip_uint64_t kPiece = zip_uint64_t(8) << 20;
+  zip_uint64_t done = 0;
+  while (done < st.size) {
+    const zip_int64_t got = zip_fread(file, bytes.data() + done, std::min(kPiece, st.size - done));
+    if (got <= 0) break;
+    done += zip_uint64_t(got);
+    if (unpacked && !unpacked(qint64(done), qint64(st.size))) {
+      zip_fclose(file);
+      *error = SpreadsheetReader::stoppedText();
+      return {};
+    }
+  }
   zip_fclose(file);
-  if (got < 0 || zip_uint64_t(got) != st.size) {
-    *error = QStringLiteral("无法读取文件中的 %1").arg(name);
+  if (done != st.size) {
+    *error = QStringLiteral("无法读取文件中的 %1 (文件不完整或已损坏)").arg(name);
     return {};
   }
   return bytes;
@@ -262,6 +277,12 @@ bool SpreadsheetReader::setCell(int column, int row, const QString& text) {
   return true;
 }
 
+bool SpreadsheetReader::goOn(qint64 done, qint64 total) {
+  if (!m_progress) return true;
+  const int percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 0;
+  return m_progress(percent) || fail(stoppedText());
+}
+
 bool SpreadsheetReader::fail(const QString& message) {
   m_rows.clear();
   m_columns = 0;
@@ -338,6 +359,7 @@ bool SpreadsheetReader::readXls(const QString& path) {
                     .arg(kXlsMaxRows)
                     .arg(kXlsMaxColumns));
   for (unsigned int r = 0; r < rows; ++r) {
+    if (r % 1024 == 0 && !goOn(r, rows)) return false;
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue cell;
       rc = freexl_get_cell_value(handle, r, c, &cell);
@@ -490,7 +512,10 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
   }
 
   // The sheet's cells.
-  const QByteArray sheet = ReadEntry(archive.get(), sheetPath, &found, &error);
+  // Unpacking is the first half of the progress, the cells the second.
+  const QByteArray sheet = ReadEntry(archive.get(), sheetPath, &found, &error, [this](qint64 done, qint64 total) {
+    return !m_progress || m_progress(int(done * 50 / std::max<qint64>(total, 1)));
+  });
   if (!found || !error.isEmpty()) return fail(error.isEmpty() ? QStringLiteral("文件中没有 %1").arg(sheetPath) : error);
   XmlTagScanner x(sheet);
   const QString broken = sheetPath + QStringLiteral(" 的格式不正确: ");
@@ -502,12 +527,14 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
                     .arg(kXlsxMaxRows)
                     .arg(kXlsxMaxColumns));
   };
+  qint64 rowsSeen = 0;
   for (;;) {
     const auto token = x.next();
     if (token == XmlTagScanner::Done) break;
     if (token == XmlTagScanner::Error) return fail(broken + x.errorString());
     if (token == XmlTagScanner::EndTag) continue;
     if (x.is("row")) {
+      if (++rowsSeen % 1024 == 0 && !goOn(x.size() + x.position(), 2 * x.size())) return false;
       const QByteArrayView r = x.attribute("r");
       bool ok = false;
       const qint64 number = r.size() <= 15 ? r.toLongLong(&ok) : qint64(1) << 50;

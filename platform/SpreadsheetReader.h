@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 namespace vm {
@@ -25,6 +26,11 @@ class SpreadsheetReader {
   // Reads the file; the kind is taken from its content, not its name.
   // False (see errorString) when it cannot be read; the sheet is then empty.
   bool open(const QString& path);
+  // Called now and then while the cells are read with how much is done
+  // (0 to 100); returning false stops the read, which then fails with
+  // stoppedText(). Set before open().
+  void setProgress(std::function<bool(int percent)> progress) { m_progress = std::move(progress); }
+  static QString stoppedText() { return QStringLiteral("读取文件已中止"); }
 
   // The used size of the first sheet: up to the last row and column that
   // hold a non-empty cell.
@@ -71,6 +77,7 @@ class SpreadsheetReader {
   bool readXlsx(const QString& path);
   bool setCell(int column, int row, const QString& text);
   bool fail(const QString& message);
+  bool goOn(qint64 done, qint64 total);
 
   QList<QStringList> m_rows;
   int m_columns = 0;
@@ -78,6 +85,7 @@ class SpreadsheetReader {
   qint64 m_cells = 0;   // cells with text
   QString m_path;
   QString m_error;
+  std::function<bool(int)> m_progress;
 };
 
 }  // namespace vm

@@ -16,6 +16,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace vm;
@@ -301,6 +302,59 @@ TEST_F(HostileFiles, ACommaTextLineNoRecordCouldFillIsRefusedWithItsNumber) {
   ASSERT_TRUE(r.open(path("long.csv"))) << r.errorString().toStdString();
   ASSERT_EQ(r.records().size(), 2);
   EXPECT_EQ(r.records()[1].value(1).size(), 1 << 20);
+}
+
+TEST_F(HostileFiles, ALargeReadShowsProgressAndCanBeStopped) {
+  {
+    SpreadsheetWriter w;
+    ASSERT_TRUE(w.open(path("large.xlsx")));
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(w.writeRow({QStringLiteral("客户%1").arg(i), i, QString(40, u'x')}));
+    ASSERT_TRUE(w.close());
+    QFile f(path("large.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 200000; ++i) f.write("\"客户\",\"13800000000\",\"" + QByteArray(40, 'x') + "\"\r\n");
+  }
+  struct Reader {
+    const char* name;
+    std::function<bool(const std::function<bool(int)>&, QString*)> read;
+  } readers[] = {
+      {"workbook",
+       [this](const std::function<bool(int)>& progress, QString* error) {
+         SpreadsheetReader r;
+         r.setProgress(progress);
+         const bool ok = r.open(path("large.xlsx"));
+         *error = r.errorString();
+         return ok && r.rowCount() == 20000;
+       }},
+      {"comma text",
+       [this](const std::function<bool(int)>& progress, QString* error) {
+         CommaTextReader r;
+         r.setProgress(progress);
+         const bool ok = r.open(path("large.csv"));
+         *error = r.errorString();
+         return ok && r.records().size() == 200000;
+       }},
+  };
+  for (const Reader& reader : readers) {
+    QList<int> seen;
+    QString error;
+    EXPECT_TRUE(reader.read(
+        [&](int percent) {
+          seen << percent;
+          return true;
+        },
+        &error))
+        << reader.name << ": " << error.toStdString();
+    ASSERT_GE(seen.size(), 3) << reader.name;
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << reader.name;
+    EXPECT_GE(seen.last(), 90) << reader.name;
+    EXPECT_LE(seen.last(), 100) << reader.name;
+
+    int calls = 0;
+    EXPECT_FALSE(reader.read([&](int) { return ++calls < 2; }, &error)) << reader.name;
+    EXPECT_EQ(calls, 2) << reader.name << ": stops at the first refusal";
+    EXPECT_TRUE(error.contains(QStringLiteral("中止"))) << reader.name << ": " << error.toStdString();
+  }
 }
 
 }  // namespace
