@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -332,6 +333,17 @@ bool SpreadsheetReader::readXls(const QString& path) {
                         .arg(rows)
                         .arg(kXlsMaxRows)
                         .arg(kXlsMaxRows + 1));
+      }
+      // The library sets aside room for every declared cell; a real sheet
+      // that large is no file of a few kilobytes.
+      const qint64 declared = qint64(rows) * columns;
+      const qint64 fileSize = QFileInfo(path).size();
+      if (declared > std::max(kMinPlaces * 4, 64 * fileSize)) {
+        freexl_close(handle);
+        return fail(QStringLiteral("工作表声明有 %1 行 × %2 列,与文件的大小 (%3 KB) 不符,可能是损坏或恶意构造的文件")
+                        .arg(rows)
+                        .arg(columns)
+                        .arg(fileSize >> 10));
       }
     }
   }

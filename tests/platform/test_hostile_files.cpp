@@ -132,16 +132,16 @@ bool WriteZipBomb(const QString& path, const QByteArray& chunk, int times) {
   return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
 }
 
-// golden.xls with its sheet's DIMENSION record saying 300 columns: a sheet
-// no .xls can have.
-bool WriteWideXls(const QString& path) {
+// golden.xls with its sheet's DIMENSION record saying `rows` × `columns`.
+bool WriteXlsDeclaring(const QString& path, quint32 rows, quint16 columns) {
   QFile golden(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/tests/platform/data/golden.xls"));
   if (!golden.open(QIODevice::ReadOnly)) return false;
   QByteArray b = golden.readAll();
   const qsizetype at = b.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
   if (at < 0) return false;
-  b[at + 4 + 10] = char(300 & 0xFF);  // last column + 1, little-endian
-  b[at + 4 + 11] = char(300 >> 8);
+  for (int i = 0; i < 4; ++i) b[at + 4 + 4 + i] = char((rows >> (8 * i)) & 0xFF);  // last row + 1
+  b[at + 4 + 10] = char(columns & 0xFF);                                           // last column + 1
+  b[at + 4 + 11] = char(columns >> 8);
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
 }
@@ -156,7 +156,8 @@ struct HostileCase {
   const char* name;
   const char* file;
   std::function<bool(const QString& path)> make;
-  QStringList says;  // what the message holds besides the file's name
+  QStringList says;       // what the message holds besides the file's name
+  qint64 megabytes = 64;  // the most the peak may grow by
 };
 
 TEST_F(HostileFiles, AreRefusedQuicklyWithinBoundedMemory) {
@@ -228,8 +229,16 @@ TEST_F(HostileFiles, AreRefusedQuicklyWithinBoundedMemory) {
        {}},
       {"an .xls declaring 300 columns",
        "wide.xls",
-       [](const QString& p) { return WriteWideXls(p); },
+       [](const QString& p) { return WriteXlsDeclaring(p, 5, 300); },
        {QStringLiteral("300"), QStringLiteral("256")}},
+      {"an .xls of a few KB declaring the whole sheet",
+       "whole.xls",
+       [](const QString& p) { return WriteXlsDeclaring(p, 65536, 256); },
+       {QStringLiteral("65536"), QStringLiteral("256")},
+       // The .xls library sets aside every declared cell while it reads the
+       // sheet's size (at most the format's 65,536 × 256); what follows
+       // that is refused.
+       320},
   };
   for (const HostileCase& c : cases) {
     const QString file = path(c.file);
@@ -249,7 +258,7 @@ TEST_F(HostileFiles, AreRefusedQuicklyWithinBoundedMemory) {
     // Hang detectors, not speed goals: the old reader ran for minutes and
     // took gigabytes on the first, second and sixth of these.
     EXPECT_LT(took, 10000) << c.name;
-    EXPECT_LT(grew, qint64(64) << 20) << c.name << ": peak grew by " << (grew >> 20) << " MB";
+    EXPECT_LT(grew, c.megabytes << 20) << c.name << ": peak grew by " << (grew >> 20) << " MB";
   }
 }
 
