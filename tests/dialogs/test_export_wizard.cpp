@@ -408,6 +408,7 @@ TEST_P(ExportWizardTest, CharactersGbkCannotHoldAreCountedOrKeptInUtf8) {
       EXPECT_TRUE(bytes.contains(ToGbk(QStringLiteral("\"张??\""))));
       EXPECT_TRUE(w->LabelFinish->text().contains(QStringLiteral("1 个单元格")))
           << w->LabelFinish->text().toStdString();
+      shot(*w, QStringLiteral("gbk-note"));
     } else {
       EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
       EXPECT_TRUE(bytes.contains(QStringLiteral("\"张\U00020000\U0001F600\"").toUtf8()));
