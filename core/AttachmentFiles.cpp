@@ -1,15 +1,16 @@
 #include "core/AttachmentFiles.h"
 
 #include "core/TempFiles.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,7 +18,7 @@ namespace vm {
 
 namespace {
 
-QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemReason() { return FileErrorText(errno); }
 
 }  // namespace
 
@@ -75,18 +76,40 @@ QString SaveAsFileName(const QString& chosen, const QString& exName) {
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw SystemError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+  QString error;
+  if (!SaveWholeFile(path, bytes, &error)) throw SystemError(QStringLiteral("无法写入文件 %1").arg(error));
 }
 
 QByteArray ReadWholeFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw SystemError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFile::NoError)
-    throw SystemError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
+  // Read through plain reads, never mapped: the file is one the user may be
+  // changing, and a mapped file cut short under the program kills it.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SystemError(QStringLiteral("无法读取文件 %1: %2").arg(path, systemReason()));
+  constexpr qsizetype kChunk = 1 << 20;
+  struct stat st {};
+  QByteArray bytes;
+  // Room for the whole file and the read that finds its end.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (qint64(1) << 40))
+    bytes.reserve(static_cast<qsizetype>(st.st_size) + kChunk);
+  for (;;) {
+    const qsizetype at = bytes.size();
+    // Grows by what is read, whatever the size said when the read began.
+    if (bytes.capacity() - at < kChunk) bytes.reserve(at + std::max(kChunk, at / 2));
+    bytes.resize(at + kChunk);
+    const ssize_t n = ::read(fd, bytes.data() + at, static_cast<size_t>(kChunk));
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(at);
+      continue;
+    }
+    if (n < 0) {
+      const QString reason = systemReason();
+      ::close(fd);
+      throw SystemError(QStringLiteral("无法读取文件 %1: %2").arg(path, reason));
+    }
+    bytes.resize(at + n);
+    if (n == 0) break;
+  }
+  ::close(fd);
   return bytes;
 }
 

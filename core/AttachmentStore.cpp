@@ -1,6 +1,7 @@
 #include "core/AttachmentStore.h"
 
 #include "platform/Database.h"
+#include "platform/PostgresBlob.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
@@ -16,17 +17,27 @@ QString AttachmentListSql(const QString& clientId) {
          SqlQuote(clientId) + QStringLiteral("')");
 }
 
+// On PostgreSQL the bytes are bound and read in binary (PostgresBlob): the
+// driver's own way holds many times an attachment's size at once.
+
 int InsertAttachment(Database& conn, const NewAttachment& a, const QByteArray& bytes) {
-  const QVariant id = conn.insertReturningKey(
-      QStringLiteral("INSERT INTO ATTACHMENT(RangeRefer,ClientID,Title,ExName,Remark,FileSize,CreateDate,Attach) "
-                     "VALUES(0,?,?,?,?,?,GETDATE(),?)"),
-      {a.clientId, a.title, a.exName, a.remark, a.fileSize, bytes}, QStringLiteral("ID"));
-  return id.toInt();
+  const QString sql = QStringLiteral(
+      "INSERT INTO ATTACHMENT(RangeRefer,ClientID,Title,ExName,Remark,FileSize,CreateDate,Attach) "
+      "VALUES(0,?,?,?,?,?,GETDATE(),?)");
+  const QVariantList params = {a.clientId, a.title, a.exName, a.remark, a.fileSize, bytes};
+  if (conn.engine() == DbEngine::PostgreSQL)
+    return RunPostgresBlobStatement(conn, sql + QStringLiteral(" RETURNING ID"), params, false).firstValue.toInt();
+  return conn.insertReturningKey(sql, params, QStringLiteral("ID")).toInt();
 }
 
 QByteArray ReadAttachmentBytes(Database& conn, int id) {
-  Query q(conn);
   const QString sql = QStringLiteral("SELECT Attach FROM ATTACHMENT WHERE ID = ?");
+  if (conn.engine() == DbEngine::PostgreSQL) {
+    BlobStatementResult r = RunPostgresBlobStatement(conn, sql, {id}, true);
+    if (!r.hasRow) throw DbError(QStringLiteral("附件不存在(ID %1)").arg(id), sql);
+    return std::move(r.firstValue);
+  }
+  Query q(conn);
   q.open(sql, {id});
   if (!q.next()) throw DbError(QStringLiteral("附件不存在(ID %1)").arg(id), sql);
   return q.value(0).toByteArray();
@@ -34,8 +45,14 @@ QByteArray ReadAttachmentBytes(Database& conn, int id) {
 
 void UpdateAttachmentBlob(Database& conn, int id, const QByteArray& bytes, const QString& fileSize) {
   const QString sql = QStringLiteral("UPDATE ATTACHMENT SET Attach = ?, FileSize = ? WHERE (ID = ?)");
-  conn.execute(sql, {bytes, fileSize, id});
-  if (conn.rowsAffected() == 0) throw DbError(QStringLiteral("附件不存在(ID %1)").arg(id), sql);
+  qint64 changed = 0;
+  if (conn.engine() == DbEngine::PostgreSQL) {
+    changed = RunPostgresBlobStatement(conn, sql, {bytes, fileSize, id}, false).rowsAffected;
+  } else {
+    conn.execute(sql, {bytes, fileSize, id});
+    changed = conn.rowsAffected();
+  }
+  if (changed == 0) throw DbError(QStringLiteral("附件不存在(ID %1)").arg(id), sql);
 }
 
 void DeleteAttachments(Database& conn, const QList<int>& ids) {

@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -135,8 +136,14 @@ bool StoreCardPicture(const QString& source, QString* storedName, QString* error
     target = MakeUniqueFileName(target);
   }
   QDir().mkpath(folder);
-  if (!QFile::copy(source, target)) {
-    if (error) *error = QStringLiteral("无法复制图片到：") + target;
+  QFile picture(source);
+  if (!picture.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("无法读取图片：") + source;
+    return false;
+  }
+  QString why;
+  if (!SaveWholeFile(target, picture.readAll(), &why)) {
+    if (error) *error = QStringLiteral("无法复制图片到：") + why;
     return false;
   }
   *storedName = QFileInfo(target).fileName();

@@ -3,27 +3,25 @@
 #include "core/ExportFormats.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/SaveFile.h"
 #include "platform/SpreadsheetWriter.h"
-
-#include <QSaveFile>
 
 namespace vm {
 
-ExportRun::ExportRun(Database& conn, ExportPlan plan) : m_conn(conn), m_plan(std::move(plan)), m_gbk(GbkEncoder()) {}
+ExportRun::ExportRun(Database& conn, ExportPlan plan)
+    : m_conn(conn),
+      m_plan(std::move(plan)),
+      m_encoder(m_plan.utf8 && m_plan.kind == ExportKind::CommaText ? QStringEncoder(QStringConverter::Utf8)
+                                                                    : GbkEncoder()) {}
 
-ExportRun::~ExportRun() {
-  if (m_file) m_file->cancelWriting();
-}
+ExportRun::~ExportRun() = default;  // an unfinished text file is dropped
 
 bool ExportRun::fail(const QString& message) {
   m_failed = true;
   m_more = false;
   m_error = message;
   m_records.reset();
-  if (m_file) {
-    m_file->cancelWriting();
-    m_file.reset();
-  }
+  m_file.reset();
   if (m_book) {
     m_book->discard();
     m_book.reset();
@@ -37,21 +35,38 @@ bool ExportRun::write(const QByteArray& bytes) {
   return m_pending.size() < kWriteChunk || flushPending();
 }
 
-bool ExportRun::writeText(QStringView text) {
+bool ExportRun::writeText(QStringView text, qsizetype* marks) {
   // Encoded straight into the pending bytes.
   const qsizetype at = m_pending.size();
-  m_pending.resize(at + m_gbk.requiredSpace(text.size()));
-  char* end = m_gbk.appendToBuffer(m_pending.data() + at, text);
+  m_pending.resize(at + m_encoder.requiredSpace(text.size()));
+  char* end = m_encoder.appendToBuffer(m_pending.data() + at, text);
   m_pending.resize(end - m_pending.constData());
+  if (marks) *marks = QByteArrayView(m_pending).sliced(at).count('?');
   return m_pending.size() < kWriteChunk || flushPending();
 }
 
 bool ExportRun::flushPending() {
   if (m_pending.isEmpty()) return true;
-  // A buffered write that failed shows in error() only.
-  const bool ok = m_file->write(m_pending) == m_pending.size() && m_file->error() == QFileDevice::NoError;
+  const bool ok = m_file->write(m_pending);
   m_pending.truncate(0);  // keeps its capacity
-  return ok || fail(QStringLiteral("无法写入文件 %1: %2").arg(m_plan.path, m_file->errorString()));
+  return ok || fail(QStringLiteral("无法写入文件 %1").arg(m_file->errorString()));
+}
+
+bool ExportRun::writeLine(const QStringList& cells) {
+  m_line.resize(0);  // keeps its capacity from line to line
+  for (qsizetype i = 0; i < cells.size(); ++i) AppendCommaTextPiece(&m_line, cells[i], i == 0);
+  m_line += QLatin1String("\r\n");
+  if (m_plan.utf8) return writeText(m_line);
+  qsizetype marks = 0;
+  const bool ok = writeText(m_line, &marks);
+  // Only a line the encoder had to change is looked at cell by cell.
+  if (marks > m_line.count(QLatin1Char('?'))) countChanged(cells);
+  return ok;
+}
+
+void ExportRun::countChanged(const QStringList& cells) {
+  for (const QString& cell : cells)
+    if (!IsGbkText(cell)) ++m_changedCells;
 }
 
 bool ExportRun::start() {
@@ -85,10 +100,10 @@ bool ExportRun::start() {
         !m_book->writeRow(QVariantList(captions.cbegin(), captions.cend())))
       return fail(m_book->errorString());
   } else {
-    m_file = std::make_unique<QSaveFile>(m_plan.path);
-    if (!m_file->open(QIODevice::WriteOnly))
-      return fail(QStringLiteral("无法创建文件 %1: %2").arg(m_plan.path, m_file->errorString()));
-    if (m_plan.kind == ExportKind::CommaText && !m_emptyTable && !write(CommaTextLine(captions))) return false;
+    m_file = std::make_unique<WholeFileWriter>(m_plan.path);
+    if (!m_file->open()) return fail(QStringLiteral("无法创建文件 %1").arg(m_file->errorString()));
+    if (m_plan.kind == ExportKind::CommaText && m_plan.utf8 && !write(QByteArrayLiteral("\xEF\xBB\xBF"))) return false;
+    if (m_plan.kind == ExportKind::CommaText && !m_emptyTable && !writeLine(captions)) return false;
   }
   m_more = m_records != nullptr;
   return true;
@@ -107,17 +122,17 @@ bool ExportRun::step() {
   switch (m_plan.kind) {
     case ExportKind::EmailList: {
       const QString address = ExportValueText(m_records->value(0));
-      const QByteArray piece = address.isEmpty() ? QByteArray() : m_gbk.encode(address + QLatin1Char(';'));
+      const QByteArray piece = address.isEmpty() ? QByteArray() : m_encoder.encode(address + QLatin1Char(';'));
+      if (piece.count('?') > address.count(QLatin1Char('?'))) countChanged({address});
       if (!write(piece)) return false;
       if (!piece.isEmpty()) ++m_written;
       break;
     }
     case ExportKind::CommaText: {
-      m_line.resize(0);  // keeps its capacity from line to line
+      m_cells.resize(n);
       for (qsizetype i = 0; i < n; ++i)
-        AppendCommaTextPiece(&m_line, ExportFieldText(m_records->value(static_cast<int>(i)), m_remark[i]), i == 0);
-      m_line += QLatin1String("\r\n");
-      if (!writeText(m_line)) return false;
+        m_cells[i] = ExportFieldText(m_records->value(static_cast<int>(i)), m_remark[i]);
+      if (!writeLine(m_cells)) return false;
       ++m_written;
       break;
     }
@@ -148,11 +163,10 @@ bool ExportRun::finish() {
   if (!m_file) return true;
   if (m_plan.kind == ExportKind::EmailList && !m_emptyTable && !write(QByteArrayLiteral("\r\n"))) return false;
   if (!flushPending()) return false;
-  // commit() does not fail for a last flush that could not write.
-  if (!m_file->flush() || m_file->error() != QFileDevice::NoError || !m_file->commit()) {
+  if (!m_file->commit()) {
     const QString error = m_file->errorString();
     m_file.reset();
-    return fail(QStringLiteral("无法写入文件 %1: %2").arg(m_plan.path, error));
+    return fail(QStringLiteral("无法写入文件 %1").arg(error));
   }
   m_file.reset();
   return true;
@@ -163,10 +177,7 @@ bool ExportRun::stop() {
   m_more = false;
   m_finished = true;
   m_records.reset();
-  if (m_file) {
-    m_file->cancelWriting();
-    m_file.reset();
-  }
+  m_file.reset();
   return true;
 }
 

@@ -4,7 +4,9 @@
 // progress and honour a stop between records.
 //
 // The text forms are written to a temporary file beside the target and put
-// in place by finish(): a stop or a failure never leaves a truncated file.
+// in place by finish(): a stop or a failure never leaves a truncated file,
+// and an existing file stays as it was. GBK text counts the cells whose
+// characters it could not hold (changedCells), so nothing is lost unsaid.
 // The workbook is written by finish() with the rows so far, also after a
 // stop. When CLIENTINFO holds no record at all the text forms write an empty
 // file (no captions, no line).
@@ -18,12 +20,11 @@
 
 #include <memory>
 
-class QSaveFile;
-
 namespace vm {
 
 class Database;
 class SpreadsheetWriter;
+class WholeFileWriter;
 
 enum class ExportKind { Workbook = 3, CommaText = 4, EmailList = 7 };
 
@@ -32,6 +33,9 @@ struct ExportPlan {
   ExportSelection selection;
   QList<ExportField> fields;  // the chosen fields, in order (not for EmailList)
   QString path;               // the file to write
+  // Comma text in UTF-8 with a byte-order mark instead of GBK: every
+  // character kept (the import reads both).
+  bool utf8 = false;
 };
 
 class ExportRun {
@@ -56,6 +60,9 @@ class ExportRun {
   int done() const { return m_done; }        // progress: records (or selected IDs) looked at
   int total() const { return m_total; }      // progress maximum
   int written() const { return m_written; }  // records written; addresses for EmailList
+  // Cells (captions included) holding a character GBK cannot hold, written
+  // with '?' in its place; 0 for UTF-8 and the workbook.
+  int changedCells() const { return m_changedCells; }
   bool failed() const { return m_failed; }
   QString errorString() const { return m_error; }
   const ExportPlan& plan() const { return m_plan; }
@@ -63,24 +70,31 @@ class ExportRun {
  private:
   bool fail(const QString& message);
   bool write(const QByteArray& bytes);
-  bool writeText(QStringView text);
+  // `marks`: how many '?' the encoded text holds (GBK uses no '?' inside
+  // its two-byte characters, so more than the text has were put in for
+  // characters it could not hold).
+  bool writeText(QStringView text, qsizetype* marks = nullptr);
+  bool writeLine(const QStringList& cells);
+  void countChanged(const QStringList& cells);
   bool flushPending();
   static constexpr qsizetype kWriteChunk = 256 * 1024;
 
   Database& m_conn;
   ExportPlan m_plan;
   std::unique_ptr<ExportRecords> m_records;
-  std::unique_ptr<QSaveFile> m_file;
+  std::unique_ptr<WholeFileWriter> m_file;
   std::unique_ptr<SpreadsheetWriter> m_book;
-  QList<bool> m_remark;  // per field: a note field
-  QStringEncoder m_gbk;
-  QByteArray m_pending;  // text not yet handed to the file
+  QList<bool> m_remark;      // per field: a note field
+  QStringEncoder m_encoder;  // GBK, or UTF-8 (plan.utf8)
+  QByteArray m_pending;      // text not yet handed to the file
+  QStringList m_cells;
   QString m_line;
   bool m_emptyTable = false;
   bool m_more = false;
   bool m_failed = false;
   bool m_finished = false;
   int m_written = 0;
+  int m_changedCells = 0;
   int m_done = 0;
   int m_total = 0;
   QString m_error;

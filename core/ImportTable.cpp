@@ -13,7 +13,8 @@ QString TrimCell(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
-bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error) {
+bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error,
+                    const std::function<bool(int percent)>& progress) {
   *table = ImportTable();
   table->kind = kind;
   // A typed path may name the program's own database: reading it through a
@@ -24,6 +25,7 @@ bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table
   }
   if (kind == ImportFileKind::Spreadsheet) {
     SpreadsheetReader reader;
+    reader.setProgress(progress);
     if (!reader.open(path)) {
       if (error) *error = reader.errorString();
       return false;
@@ -33,6 +35,7 @@ bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table
     return true;
   }
   CommaTextReader reader;
+  reader.setProgress(progress);
   if (!reader.open(path)) {
     if (error) *error = reader.errorString();
     return false;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vm {
 
 enum class ImportFileKind { Spreadsheet = 1, CommaText = 2 };
@@ -30,8 +32,10 @@ struct ImportTable {
 };
 
 // Reads a file of the kind into *table. False with the reader's message in
-// *error when it cannot be read.
-bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error);
+// *error when it cannot be read. `progress` (0 to 100) may stop the read by
+// returning false.
+bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table, QString* error,
+                    const std::function<bool(int percent)>& progress = {});
 
 // Leading and trailing blanks and control characters removed.
 QString TrimCell(const QString& text);

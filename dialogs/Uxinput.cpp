@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -455,9 +456,26 @@ void TFxinput::ReadFile() {
   m_resultText.clear();
   QString error;
   const ImportFileKind kind = FFileKind == 2 ? ImportFileKind::CommaText : ImportFileKind::Spreadsheet;
-  if (!ReadImportFile(EditFileName->text(), kind, &m_table, &error)) {
+  // A large file shows how far the read is and can be stopped; a small one
+  // is read before the window would appear.
+  QProgressDialog progress(QStringLiteral("正在读取文件 %1 ...").arg(QFileInfo(EditFileName->text()).fileName()),
+                           QStringLiteral("中止操作"), 0, 100, this);
+  progress.setWindowTitle(QStringLiteral("读取文件"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  bool stopped = false;
+  const bool read = ReadImportFile(EditFileName->text(), kind, &m_table, &error, [&](int percent) {
+    progress.setValue(percent);
+    QCoreApplication::processEvents();
+    stopped = progress.wasCanceled();
+    return !stopped;
+  });
+  progress.close();
+  if (!read) {
     m_table = ImportTable();
-    showFailure(error);
+    if (!stopped) showFailure(error);
   }
   QList<LocalField> local;
   try {

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace vm {
 
@@ -307,6 +308,7 @@ void TFxoutput::RunExport() {
   FStopRequested = false;
   QCoreApplication::processEvents();
 
+  m_finishNote.clear();
   m_lastRunWorked = Export(static_cast<ExportKind>(FExportKind));
 
   m_running = false;
@@ -314,7 +316,7 @@ void TFxoutput::RunExport() {
   btnExit->setText(QStringLiteral("关闭"));
   btnBack->setEnabled(true);
   btnNext->setEnabled(false);
-  if (m_lastRunWorked) LabelFinish->setText(kFinished);
+  if (m_lastRunWorked) LabelFinish->setText(m_finishNote.isEmpty() ? kFinished : m_finishNote);
   if (FStopRequested) done(QDialog::Rejected);
 }
 
@@ -361,24 +363,29 @@ bool TFxoutput::Export(ExportKind kind) {
       if (CheckLBoxField->item(i)->checkState() == Qt::Checked)
         plan.fields.append({CheckLBoxField->item(i)->text(), FieldNames.value(i), true});
 
-  ExportRun run(m_conn, std::move(plan));
-  bool ok = false;
-  {
-    WaitCursor wait;
-    ok = run.start();
-    if (ok) {
-      GaugeF->setMaximum(std::max(1, run.total()));
-      while (!FStopRequested && run.step()) {
-        GaugeF->setValue(run.done());
-        if (m_recordWritten) m_recordWritten(run.done());
-        QCoreApplication::processEvents();
-      }
-      ok = !run.failed() && (FStopRequested ? run.stop() : run.finish());
+  auto run = std::make_unique<ExportRun>(m_conn, plan);
+  bool ok = runToEnd(*run);
+  if (ok && !FStopRequested && run->changedCells() > 0) {
+    // GBK could not hold every character: the user hears how many cells
+    // changed and may write the file again in UTF-8, which keeps them all.
+    const int changed = run->changedCells();
+    const QString question = QStringLiteral(
+                                 "有 %1 个单元格中的字符无法以 GBK 编码保存,在文件中已变为“?”。\n\n"
+                                 "是否改用 UTF-8 编码重新导出,保留全部字符?")
+                                 .arg(changed);
+    if (kind == ExportKind::CommaText && ShowMessageBox(question, QStringLiteral("系统提示"), QMessageBox::Question,
+                                                        QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes) {
+      plan.utf8 = true;
+      run = std::make_unique<ExportRun>(m_conn, plan);
+      ok = runToEnd(*run);
+    } else {
+      m_finishNote =
+          QStringLiteral("已经完成数据的导出,但有 %1 个单元格中的字符无法以 GBK 编码保存,已变为“?”。").arg(changed);
     }
   }
   if (!ok) {
-    LabelFinish->setText(QStringLiteral("导出失败: ") + run.errorString());
-    showFailure(run.errorString());
+    LabelFinish->setText(QStringLiteral("导出失败: ") + run->errorString());
+    showFailure(run->errorString());
     return false;
   }
   GaugeF->setValue(GaugeF->maximum());
@@ -396,12 +403,26 @@ bool TFxoutput::Export(ExportKind kind) {
     case ExportKind::EmailList:
       if (FStopRequested) break;
       btnViewFolder->show();
-      if (run.written() > 0)
-        ShowMessageBox(QStringLiteral("成功导出 %1 条邮件地址。").arg(run.written()), QString(),
+      if (run->written() > 0)
+        ShowMessageBox(QStringLiteral("成功导出 %1 条邮件地址。").arg(run->written()), QString(),
                        QMessageBox::Information, QMessageBox::Ok, this);
       break;
   }
   return !FStopRequested;
+}
+
+// Runs an export to its end, or to a stop; true when its file was written.
+bool TFxoutput::runToEnd(ExportRun& run) {
+  WaitCursor wait;
+  if (!run.start()) return false;
+  GaugeF->setValue(0);
+  GaugeF->setMaximum(std::max(1, run.total()));
+  while (!FStopRequested && run.step()) {
+    GaugeF->setValue(run.done());
+    if (m_recordWritten) m_recordWritten(run.done());
+    QCoreApplication::processEvents();
+  }
+  return !run.failed() && (FStopRequested ? run.stop() : run.finish());
 }
 
 void TFxoutput::btnViewFolderClick() {

@@ -86,6 +86,7 @@ class TFxoutput : public TWizardFrame {
   void setScope(int scope);
   void RunExport();
   bool Export(ExportKind kind);
+  bool runToEnd(ExportRun& run);
   QString askFileName(const QString& filter, const QString& extension);
   ExportSelection selection() const;
   void showFailure(const QString& message);
@@ -97,6 +98,7 @@ class TFxoutput : public TWizardFrame {
   bool m_started = false;
   bool m_running = false;
   bool m_lastRunWorked = false;
+  QString m_finishNote;  // said in place of the plain "finished" text
 };
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 #include "mainwindow/PhotoPanel.h"
 
 #include "platform/Dataset.h"
+#include "platform/SaveFile.h"
 #include "platform/ui/FieldBinder.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -227,9 +229,17 @@ void PhotoPanel::savePhotoAs() {
   if (m_photo.isNull()) return;
   const QString file = ChooseSaveFileName(this, QStringLiteral("保存图片"), QStringLiteral("photo.jpg"),
                                           QStringLiteral("JPEG (*.jpg);;Bitmaps (*.bmp)"));
-  if (!file.isEmpty() && !m_photo.save(file))
-    ShowMessageBox(QStringLiteral("无法保存图片：") + file, QStringLiteral("错误"), QMessageBox::Critical,
-                   QMessageBox::Ok, this);
+  if (file.isEmpty()) return;
+  // Encoded in memory and put in place whole: a failure keeps the old file.
+  const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  QString error;
+  if (!m_photo.save(&bytes, format.isEmpty() ? nullptr : format.constData()))
+    error = QStringLiteral("无法保存图片：") + file;
+  else if (!SaveWholeFile(file, bytes.data(), &error))
+    error = QStringLiteral("无法保存图片：") + error;
+  if (!error.isEmpty()) ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
 }
 
 QSize PhotoPanel::PreviewClientSize(const QSize& client, const QSize& picture, const QSize& panelClient,

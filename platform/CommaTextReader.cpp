@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace vm {
@@ -29,10 +31,46 @@ bool CommaTextReader::open(const QString& path) {
     m_error = QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString());
     return false;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    m_error = QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString());
-    return false;
+  // Read in pieces, each line measured as it comes: a line no record could
+  // fill is refused before it is held (a line break is one byte in GBK and
+  // UTF-8 alike, never part of another character).
+  QByteArray bytes;
+  if (file.size() > 0) bytes.reserve(std::min<qint64>(file.size(), kMaxLineBytes));
+  constexpr qint64 kPiece = 1 << 20;
+  qint64 lineLength = 0;
+  qint64 line = 1;
+  bool afterReturn = false;
+  for (;;) {
+    const qsizetype at = bytes.size();
+    bytes.resize(at + kPiece);
+    const qint64 got = file.read(bytes.data() + at, kPiece);
+    if (got < 0) {
+      m_error = QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString());
+      return false;
+    }
+    bytes.resize(at + got);
+    if (got == 0) break;
+    if (m_progress && !m_progress(int(bytes.size() * 100 / std::max<qint64>(file.size(), bytes.size())))) {
+      m_error = QStringLiteral("读取文件已中止");
+      return false;
+    }
+    // Lines end in \r\n, \n or \r; \r\n counts once.
+    for (const char c : QByteArrayView(bytes).sliced(at)) {
+      if (c == '\n' || c == '\r') {
+        if (!(c == '\n' && afterReturn)) ++line;
+        afterReturn = c == '\r';
+        lineLength = 0;
+        continue;
+      }
+      afterReturn = false;
+      if (++lineLength > kMaxLineBytes) {
+        m_error = QStringLiteral("文件 %1 的第 %2 行超过 %3 MB,不是可以导入的记录")
+                      .arg(path)
+                      .arg(line)
+                      .arg(kMaxLineBytes >> 20);
+        return false;
+      }
+    }
   }
   parse(bytes);
   return true;

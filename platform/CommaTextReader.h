@@ -11,12 +11,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vm {
 
 class CommaTextReader {
  public:
-  // Reads the file. False (see errorString) when it cannot be read.
+  // The longest line a file may hold: far beyond any record of the
+  // customer table, short of what would exhaust memory.
+  static constexpr qint64 kMaxLineBytes = qint64(16) << 20;
+
+  // Reads the file. False (see errorString) when it cannot be read or a
+  // line is longer than kMaxLineBytes (the message gives its number).
   bool open(const QString& path);
+  // Called now and then while the file is read with how much is done (0 to
+  // 100); returning false stops the read, which then fails.
+  void setProgress(std::function<bool(int percent)> progress) { m_progress = std::move(progress); }
   // Reads text already loaded; always succeeds.
   void parse(const QByteArray& bytes);
 
@@ -32,6 +42,7 @@ class CommaTextReader {
  private:
   QList<QStringList> m_records;
   QString m_error;
+  std::function<bool(int)> m_progress;
 };
 
 }  // namespace vm

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -26,19 +27,39 @@ struct ZipCloser {
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 // The bytes of one entry; `found` false when the archive has none by that name.
-QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* error) {
+// `unpacked`, when given, hears how far the unpacking is (bytes done, of
+// total) and may stop it by returning false.
+QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* error,
+                     const std::function<bool(qint64, qint64)>& unpacked = {}) {
   *found = false;
   const QByteArray utf8 = name.toUtf8();
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat(archive, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0) return {};
   *found = true;
-  // A sheet of a million rows stays well below this; a larger entry is a
-  // broken or hostile file, not a workbook to load into memory.
-  constexpr zip_uint64_t kMaxEntry = zip_uint64_t(1) << 31;
-  if (!(st.valid & ZIP_STAT_SIZE) || st.size >= kMaxEntry) {
-    *error = QStringLiteral("文件中的 %1 过大").arg(name);
+  // Checked before anything is unpacked: the sizes the archive declares
+  // are the most that will be read.
+  if (!(st.valid & ZIP_STAT_SIZE)) {
+    *error = QStringLiteral("文件中的 %1 没有注明大小").arg(name);
     return {};
+  }
+  if (st.size > zip_uint64_t(SpreadsheetReader::kMaxPartBytes)) {
+    *error = QStringLiteral("文件中的 %1 解压后有 %2 MB,超出可以读入的大小 (%3 MB)")
+                 .arg(name)
+                 .arg(st.size >> 20)
+                 .arg(SpreadsheetReader::kMaxPartBytes >> 20);
+    return {};
+  }
+  if (st.size > zip_uint64_t(SpreadsheetReader::kRatioFloor)) {
+    const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? std::max<zip_uint64_t>(st.comp_size, 1) : 1;
+    if (st.size / packed > zip_uint64_t(SpreadsheetReader::kMaxRatio)) {
+      *error = QStringLiteral("文件中的 %1 由 %2 KB 解压为 %3 MB (%4 倍),不是正常的工作簿,可能是损坏或恶意构造的文件")
+                   .arg(name)
+                   .arg(packed >> 10)
+                   .arg(st.size >> 20)
+                   .arg(st.size / packed);
+      return {};
+    }
   }
   zip_file_t* file = zip_fopen(archive, utf8.constData(), 0);
   if (!file) {
@@ -46,18 +67,31 @@ QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* 
     return {};
   }
   QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-  const zip_int64_t got = st.size == 0 ? 0 : zip_fread(file, bytes.data(), st.size);
+  // In pieces, so a large part shows progress and can be stopped.
+  constexpr zip_uint64_t kPiece = zip_uint64_t(8) << 20;
+  zip_uint64_t done = 0;
+  while (done < st.size) {
+    const zip_int64_t got = zip_fread(file, bytes.data() + done, std::min(kPiece, st.size - done));
+    if (got <= 0) break;
+    done += zip_uint64_t(got);
+    if (unpacked && !unpacked(qint64(done), qint64(st.size))) {
+      zip_fclose(file);
+      *error = SpreadsheetReader::stoppedText();
+      return {};
+    }
+  }
   zip_fclose(file);
-  if (got < 0 || zip_uint64_t(got) != st.size) {
-    *error = QStringLiteral("无法读取文件中的 %1").arg(name);
+  if (done != st.size) {
+    *error = QStringLiteral("无法读取文件中的 %1 (文件不完整或已损坏)").arg(name);
     return {};
   }
   return bytes;
 }
 
 // "AB12" -> column 27 (0-based); -1 when the reference has no letters.
-int ColumnOfReference(QByteArrayView ref) {
-  int column = 0;
+// Letters past the format's three give a column beyond the sheet.
+qint64 ColumnOfReference(QByteArrayView ref) {
+  qint64 column = 0;
   int letters = 0;
   for (char u : ref) {
     if (u >= 'A' && u <= 'Z') {
@@ -67,18 +101,24 @@ int ColumnOfReference(QByteArrayView ref) {
     } else {
       break;
     }
-    if (++letters > 3) return -1;
+    if (++letters > 6) return qint64(1) << 40;
   }
   return letters == 0 ? -1 : column - 1;
 }
 
-int RowOfReference(QByteArrayView ref) {
+// "AB12" -> row 11 (0-based); -1 when it has no row number.
+qint64 RowOfReference(QByteArrayView ref) {
   qsizetype i = 0;
   while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) ++i;
+  const QByteArrayView digits = ref.sliced(i);
+  if (digits.isEmpty() || digits.size() > 15) return digits.isEmpty() ? -1 : qint64(1) << 50;
   bool ok = false;
-  const int row = ref.sliced(i).toInt(&ok);
+  const qint64 row = digits.toLongLong(&ok);
   return ok && row > 0 ? row - 1 : -1;
 }
+
+// A reference or number from the file as a message shows it, cut short.
+QString RefText(QByteArrayView v) { return QString::fromLatin1(v.first(std::min<qsizetype>(v.size(), 24))); }
 
 // Built-in number formats that show dates or times.
 bool IsBuiltinDateFormat(int id) {
@@ -212,26 +252,55 @@ QString SpreadsheetReader::text(int column, int row) const {
   return m_rows[row].value(column);
 }
 
-void SpreadsheetReader::setCell(int column, int row, const QString& text) {
-  if (text.isEmpty() || column < 0 || row < 0) return;
+QString SpreadsheetReader::cellName(int column, int row) {
+  QString letters;
+  for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
+  return letters + QString::number(qint64(row) + 1);
+}
+
+bool SpreadsheetReader::setCell(int column, int row, const QString& text) {
+  if (text.isEmpty() || column < 0 || row < 0) return true;
+  // Rows up to this one and the places before the cell in its row are kept
+  // as empty entries; what they would cost is weighed against the cells.
+  const qint64 rows = m_rows.size();
+  const qint64 inRow = row < rows ? m_rows[row].size() : 0;
+  const qint64 grow = std::max<qint64>(0, qint64(row) + 1 - rows) + std::max<qint64>(0, qint64(column) + 1 - inRow);
+  if (m_places + grow > std::max(kMinPlaces, kPlacesPerCell * (m_cells + 1)))
+    return fail(
+        QStringLiteral("单元格 %1 离其余数据太远,工作表中的空行和空列过多,无法读入").arg(cellName(column, row)));
+  m_places += grow;
+  ++m_cells;
   while (m_rows.size() <= row) m_rows.append(QStringList());
   QStringList& cells = m_rows[row];
   while (cells.size() <= column) cells.append(QString());
   cells[column] = text;
   m_columns = std::max(m_columns, column + 1);
+  return true;
+}
+
+bool SpreadsheetReader::goOn(qint64 done, qint64 total) {
+  if (!m_progress) return true;
+  const int percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 0;
+  return m_progress(percent) || fail(stoppedText());
 }
 
 bool SpreadsheetReader::fail(const QString& message) {
   m_rows.clear();
   m_columns = 0;
+  m_places = 0;
+  m_cells = 0;
   m_error = message;
+  if (!m_path.isEmpty() && !message.contains(m_path)) m_error += QStringLiteral("\n文件: ") + m_path;
   return false;
 }
 
 bool SpreadsheetReader::open(const QString& path) {
   m_rows.clear();
   m_columns = 0;
+  m_places = 0;
+  m_cells = 0;
   m_error.clear();
+  m_path = path;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString()));
   const QByteArray magic = file.read(8);
@@ -244,7 +313,43 @@ bool SpreadsheetReader::open(const QString& path) {
 bool SpreadsheetReader::readXls(const QString& path) {
   const void* handle = nullptr;
   const QByteArray name = QFile::encodeName(path);
-  int rc = freexl_open(name.constData(), &handle);
+  // The sheet's declared size first, without its cells: the library makes
+  // room for rows × columns cells when it loads them.
+  int rc = freexl_open_info(name.constData(), &handle);
+  if (rc == FREEXL_OK && freexl_select_active_worksheet(handle, 0) == FREEXL_OK) {
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK) {
+      if (columns > kXlsMaxColumns) {
+        freexl_close(handle);
+        return fail(QStringLiteral("工作表有 %1 列,超出 .xls 格式的 %2 列 (第 %3 列起)")
+                        .arg(columns)
+                        .arg(kXlsMaxColumns)
+                        .arg(kXlsMaxColumns + 1));
+      }
+      if (rows > unsigned(kXlsMaxRows)) {
+        freexl_close(handle);
+        return fail(QStringLiteral("工作表有 %1 行,超出 .xls 格式的 %2 行 (第 %3 行起)")
+                        .arg(rows)
+                        .arg(kXlsMaxRows)
+                        .arg(kXlsMaxRows + 1));
+      }
+      // The library sets aside room for every declared cell; a real sheet
+      // that large is no file of a few kilobytes.
+      const qint64 declared = qint64(rows) * columns;
+      const qint64 fileSize = QFileInfo(path).size();
+      if (declared > std::max(kMinPlaces * 4, 64 * fileSize)) {
+        freexl_close(handle);
+        return fail(QStringLiteral("工作表声明有 %1 行 × %2 列,与文件的大小 (%3 KB) 不符,可能是损坏或恶意构造的文件")
+                        .arg(rows)
+                        .arg(columns)
+                        .arg(fileSize >> 10));
+      }
+    }
+  }
+  if (handle) freexl_close(handle);
+  handle = nullptr;
+  rc = freexl_open(name.constData(), &handle);
   auto closer = [](const void* h) {
     if (h) freexl_close(h);
   };
@@ -259,7 +364,14 @@ bool SpreadsheetReader::readXls(const QString& path) {
   unsigned short columns = 0;
   rc = freexl_worksheet_dimensions(handle, &rows, &columns);
   if (rc != FREEXL_OK) return fail(QStringLiteral("无法读取工作表的大小 (错误 %1)").arg(rc));
+  if (rows > unsigned(kXlsMaxRows) || columns > kXlsMaxColumns)
+    return fail(QStringLiteral("工作表有 %1 行 %2 列,超出 .xls 格式的 %3 行 %4 列")
+                    .arg(rows)
+                    .arg(columns)
+                    .arg(kXlsMaxRows)
+                    .arg(kXlsMaxColumns));
   for (unsigned int r = 0; r < rows; ++r) {
+    if (r % 1024 == 0 && !goOn(r, rows)) return false;
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue cell;
       rc = freexl_get_cell_value(handle, r, c, &cell);
@@ -286,7 +398,7 @@ bool SpreadsheetReader::readXls(const QString& path) {
         default:
           break;
       }
-      setCell(c, int(r), text);
+      if (!setCell(c, int(r), text)) return false;
     }
   }
   return true;
@@ -296,10 +408,27 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
   int zerr = 0;
   ZipPtr archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &zerr));
   if (!archive) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, zerr);
-    const QString message = QString::fromUtf8(zip_error_strerror(&e));
-    zip_error_fini(&e);
+    QString message;
+    switch (zerr) {
+      case ZIP_ER_NOZIP:
+        message = QStringLiteral("不是完整的 zip 文件 (可能不完整或已损坏)");
+        break;
+      case ZIP_ER_INCONS:
+        message = QStringLiteral("zip 文件的结构前后不一致 (已损坏)");
+        break;
+      case ZIP_ER_READ:
+        message = QStringLiteral("读取文件出错");
+        break;
+      case ZIP_ER_MEMORY:
+        message = QStringLiteral("内存不足");
+        break;
+      default: {
+        zip_error_t e;
+        zip_error_init_with_code(&e, zerr);
+        message = QString::fromUtf8(zip_error_strerror(&e));
+        zip_error_fini(&e);
+      }
+    }
     return fail(QStringLiteral("无法打开 Excel 文件: %1").arg(message));
   }
   QString error;
@@ -395,27 +524,47 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
   }
 
   // The sheet's cells.
-  const QByteArray sheet = ReadEntry(archive.get(), sheetPath, &found, &error);
+  // Unpacking is the first half of the progress, the cells the second.
+  const QByteArray sheet = ReadEntry(archive.get(), sheetPath, &found, &error, [this](qint64 done, qint64 total) {
+    return !m_progress || m_progress(int(done * 50 / std::max<qint64>(total, 1)));
+  });
   if (!found || !error.isEmpty()) return fail(error.isEmpty() ? QStringLiteral("文件中没有 %1").arg(sheetPath) : error);
   XmlTagScanner x(sheet);
   const QString broken = sheetPath + QStringLiteral(" 的格式不正确: ");
-  int row = -1;
-  int column = -1;
+  qint64 row = -1;
+  qint64 column = -1;
+  const auto beyond = [&](const QString& cell) {
+    return fail(QStringLiteral("%1 中的单元格 %2 超出 .xlsx 工作表的范围 (%3 行 × %4 列)")
+                    .arg(sheetPath, cell)
+                    .arg(kXlsxMaxRows)
+                    .arg(kXlsxMaxColumns));
+  };
+  qint64 rowsSeen = 0;
   for (;;) {
     const auto token = x.next();
     if (token == XmlTagScanner::Done) break;
     if (token == XmlTagScanner::Error) return fail(broken + x.errorString());
     if (token == XmlTagScanner::EndTag) continue;
     if (x.is("row")) {
-      const int r = x.attribute("r").toInt();
-      row = r > 0 ? r - 1 : row + 1;
+      if (++rowsSeen % 1024 == 0 && !goOn(x.size() + x.position(), 2 * x.size())) return false;
+      const QByteArrayView r = x.attribute("r");
+      bool ok = false;
+      const qint64 number = r.size() <= 15 ? r.toLongLong(&ok) : qint64(1) << 50;
+      row = ok && number > 0 ? number - 1 : (r.size() > 15 ? number : row + 1);
+      if (row >= kXlsxMaxRows)
+        return fail(
+            QStringLiteral("%1 中的第 %2 行超出 .xlsx 工作表的 %3 行").arg(sheetPath, RefText(r)).arg(kXlsxMaxRows));
       column = -1;
       continue;
     }
     if (!x.is("c")) continue;
     const QByteArrayView ref = x.attribute("r");
     column = ref.isEmpty() ? column + 1 : ColumnOfReference(ref);
-    const int cellRow = ref.isEmpty() ? row : RowOfReference(ref);
+    const qint64 cellRow = ref.isEmpty() ? row : RowOfReference(ref);
+    if (column >= kXlsxMaxColumns || cellRow >= kXlsxMaxRows)
+      return beyond(ref.isEmpty()
+                        ? cellName(int(std::min<qint64>(column, kXlsxMaxColumns)), int(std::max<qint64>(cellRow, 0)))
+                        : RefText(ref));
     const QByteArrayView type = x.attribute("t");
     const int style = x.attribute("s").toInt();
     // The value as it stands when it holds no reference (numbers and
@@ -470,8 +619,9 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
         text = numberText(number);
       }
     }
-    if (cellRow < 0 || column < 0) return fail(QStringLiteral("工作表中有无效的单元格引用"));
-    setCell(column, cellRow, text);
+    if (cellRow < 0 || column < 0)
+      return fail(QStringLiteral("%1 中有无效的单元格引用 \"%2\"").arg(sheetPath, RefText(ref)));
+    if (!setCell(int(column), int(cellRow), text)) return false;
   }
   return true;
 }

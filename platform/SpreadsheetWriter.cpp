@@ -1,5 +1,7 @@
 #include "platform/SpreadsheetWriter.h"
 
+#include "platform/SaveFile.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -7,6 +9,9 @@
 #include <QTime>
 
 #include <xlsxwriter.h>
+
+#include <cerrno>
+#include <memory>
 
 namespace vm {
 
@@ -18,6 +23,9 @@ struct SpreadsheetWriter::Impl {
   lxw_format* dateTime = nullptr;
   lxw_format* text = nullptr;  // number format "@" (setTextCells, setTextMode)
   QByteArray tmpDir;           // must outlive the workbook
+  // The workbook is written to a new file beside the target and put in
+  // place only when it is complete: a failure keeps the old file.
+  std::unique_ptr<WholeFileWriter> file;
 };
 
 namespace {
@@ -62,7 +70,13 @@ bool SpreadsheetWriter::open(const QString& path, const QString& sheetName) {
   options.constant_memory = LXW_TRUE;
   options.tmpdir = m_impl->tmpDir.data();
   options.use_zip64 = LXW_FALSE;
-  m_impl->workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+  m_impl->file = std::make_unique<WholeFileWriter>(path);
+  if (!m_impl->file->open()) {
+    const QString why = m_impl->file->errorString();
+    discard();
+    return fail(QStringLiteral("无法创建工作簿 %1").arg(why), LXW_NO_ERROR);
+  }
+  m_impl->workbook = workbook_new_opt(QFile::encodeName(m_impl->file->temporaryPath()).constData(), &options);
   if (!m_impl->workbook) {
     discard();
     return fail(QStringLiteral("无法创建工作簿 %1").arg(path), LXW_NO_ERROR);
@@ -204,21 +218,31 @@ bool SpreadsheetWriter::writeRow(const QVariantList& cells, bool header) {
 
 bool SpreadsheetWriter::close() {
   if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
+  errno = 0;
   const lxw_error e = workbook_close(m_impl->workbook);
+  const int why = errno;
   m_impl->workbook = nullptr;
+  std::unique_ptr<WholeFileWriter> file = std::move(m_impl->file);
   delete m_impl;
   m_impl = nullptr;
-  return e == LXW_NO_ERROR || fail(QStringLiteral("无法保存工作簿"), e);
+  if (e != LXW_NO_ERROR) {
+    file->cancel();
+    // The library's own texts are English; the system's reason says more.
+    if (why != 0)
+      return fail(QStringLiteral("无法保存工作簿 %1: %2").arg(file->fileName(), FileErrorText(why)), LXW_NO_ERROR);
+    return fail(QStringLiteral("无法保存工作簿 %1").arg(file->fileName()), e);
+  }
+  return file->commit() || fail(QStringLiteral("无法保存工作簿 %1").arg(file->errorString()), LXW_NO_ERROR);
 }
 
 void SpreadsheetWriter::discard() {
   if (!m_impl) return;
   if (m_impl->workbook) {
-    // libxlsxwriter has no way to drop a workbook: it is written and removed.
-    const QString path = QFile::decodeName(m_impl->workbook->filename);
+    // libxlsxwriter has no way to drop a workbook: it is written to the
+    // new file, which is then removed; the target is never touched.
     workbook_close(m_impl->workbook);
-    QFile::remove(path);
   }
+  if (m_impl->file) m_impl->file->cancel();
   delete m_impl;
   m_impl = nullptr;
 }

@@ -34,6 +34,9 @@ class XmlTagScanner {
   // numbers of a sheet.
   bool rawText(QByteArrayView* out) const;
   QString errorString() const { return m_error; }
+  // How far into the document the scanner is, in bytes (for progress).
+  qsizetype position() const { return m_pos; }
+  qsizetype size() const { return m_data.size(); }
 
  private:
   Token fail(const QString& message);

@@ -1,5 +1,8 @@
 #include "platform/report/ReportPainter.h"
 
+#include "platform/SaveFile.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -81,14 +84,10 @@ void ReportPainter::paintPage(QPainter& painter, const LaidPage& page, const QSi
 
 bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, const QString& path, QString* error,
                     const QString& title) {
-  {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) {
-      if (error) *error = QStringLiteral("不能写入文件 %1: %2").arg(path, probe.errorString());
-      return false;
-    }
-  }
-  QPdfWriter pdf(path);
+  // Drawn in memory and put in place whole: a failure keeps the old file.
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&bytes);
   pdf.setResolution(300);
   pdf.setTitle(title);
   pdf.setCreator(QStringLiteral("vomarkcrm"));
@@ -107,7 +106,15 @@ bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, cons
     drawer.paintPage(painter, pages.pages[i], pages.pageSize, target);
   }
   if (pages.pages.isEmpty()) painter.drawText(QPointF(0, 0), QString());
-  painter.end();
+  if (!painter.end()) {
+    if (error) *error = QStringLiteral("不能写入文件 %1").arg(path);
+    return false;
+  }
+  QString why;
+  if (!SaveWholeFile(path, bytes.data(), &why)) {
+    if (error) *error = QStringLiteral("不能写入文件 %1").arg(why);
+    return false;
+  }
   return true;
 }
 

@@ -1,7 +1,8 @@
 #include "platform/report/ReportTemplateFormat.h"
 
+#include "platform/SaveFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -413,9 +414,9 @@ QByteArray ReportTemplateFormat::toBytes(const ReportTemplate& report) const {
 }
 
 bool ReportTemplateFormat::write(const QString& path, const ReportTemplate& report) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(toBytes(report)) < 0 || !file.commit()) {
-    m_error = QStringLiteral("不能写入文件: %1").arg(file.errorString());
+  QString error;
+  if (!SaveWholeFile(path, toBytes(report), &error)) {
+    m_error = QStringLiteral("不能写入文件: %1").arg(error);
     return false;
   }
   m_error.clear();

@@ -472,6 +472,94 @@ TEST_P(ExportTest, AFailingWriteIsReportedAndLeavesNoFile) {
   EXPECT_FALSE(r.errorString().isEmpty());
 }
 
+TEST_P(ExportTest, AFullDiskKeepsTheFileItWouldReplace) {
+  for (int i = 0; i < 300; ++i)
+    CustomerBuilder(db())
+        .name(QStringLiteral("客户%1").arg(i))
+        .owner(me)
+        .field(QStringLiteral("Email"), QStringLiteral("c%1@example.com").arg(i))
+        .field(QStringLiteral("Remark"), QString(100, QLatin1Char('x')))
+        .insert();
+  for (ExportKind kind : {ExportKind::CommaText, ExportKind::EmailList, ExportKind::Workbook}) {
+    ExportPlan p = plan(kind, ExportScope::All, QStringLiteral("old%1").arg(int(kind)));
+    p.fields = {field("姓名", "ClientName"), field("备注", "Remark")};
+    {
+      QFile old(p.path);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("the old export") == 14);
+    }
+    ExportRun r(db(), p);
+    bool ok = true;
+    {
+      vmtest::FailingWrites full(1024);
+      ASSERT_TRUE(full.active());
+      ok = r.start();
+      while (ok && r.step()) {
+      }
+      ok = ok && !r.failed() && r.finish();
+    }
+    EXPECT_FALSE(ok) << int(kind);
+    EXPECT_TRUE(r.errorString().contains(QStringLiteral("文件超出系统允许的大小"))) << r.errorString().toStdString();
+    EXPECT_EQ(readFile(p.path), QByteArray("the old export")) << int(kind);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("old%1").arg(int(kind))).size(), 1)
+        << "no temporary file left beside it";
+  }
+}
+
+// ---- characters GBK cannot hold ------------------------------------------------
+
+TEST_P(ExportTest, CommaTextCountsTheCellsGbkCannotHoldOrKeepsThemInUtf8) {
+  CustomerBuilder(db())
+      .name(QStringLiteral("张\U00020000\U0001F600"))
+      .owner(me)
+      .field(QStringLiteral("Remark"), QStringLiteral("好"))
+      .insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("李四"))
+      .owner(me)
+      .field(QStringLiteral("Remark"), QStringLiteral("€·—"))
+      .insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("王\u00E9"))
+      .owner(me)
+      .field(QStringLiteral("Remark"), QStringLiteral("\u0E01"))
+      .insert();
+  const QList<ExportField> fields = {field("姓名", "ClientName"), field("备注", "Remark")};
+
+  ExportPlan gbk = plan(ExportKind::CommaText, ExportScope::All, QStringLiteral("gbk.csv"));
+  gbk.fields = fields;
+  {
+    ExportRun r(db(), gbk);
+    ASSERT_TRUE(r.start());
+    while (r.step()) {
+    }
+    ASSERT_TRUE(r.finish()) << r.errorString().toStdString();
+    // "张𠀀😀" and the Thai letter; "王é" is GBK (é is in it), "€·—" too.
+    EXPECT_EQ(r.changedCells(), 2);
+  }
+  EXPECT_TRUE(readFile(gbk.path).contains(ToGbk(QStringLiteral("\"张??\""))));
+
+  ExportPlan utf8 = plan(ExportKind::CommaText, ExportScope::All, QStringLiteral("utf8.csv"));
+  utf8.fields = fields;
+  utf8.utf8 = true;
+  {
+    ExportRun r(db(), utf8);
+    ASSERT_TRUE(r.start());
+    while (r.step()) {
+    }
+    ASSERT_TRUE(r.finish()) << r.errorString().toStdString();
+    EXPECT_EQ(r.changedCells(), 0);
+  }
+  EXPECT_TRUE(readFile(utf8.path).startsWith("\xEF\xBB\xBF"));
+  CommaTextReader reader;
+  ASSERT_TRUE(reader.open(utf8.path));
+  QStringList cells;
+  for (const QStringList& record : reader.records()) cells += record;
+  for (const QString& text : {QStringLiteral("张\U00020000\U0001F600"), QStringLiteral("€·—"),
+                              QStringLiteral("王\u00E9"), QStringLiteral("\u0E01")})
+    EXPECT_TRUE(cells.contains(text)) << text.toStdString();
+}
+
 // ---- the field choice --------------------------------------------------------
 
 TEST_P(ExportTest, FreshInstallTicksTheEightUsualFields) {

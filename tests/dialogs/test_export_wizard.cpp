@@ -384,6 +384,40 @@ TEST_P(ExportWizardTest, AFailingWriteIsShownAsAFailure) {
   EXPECT_EQ(w->btnExit->text(), QStringLiteral("关闭"));
 }
 
+// A name GBK cannot hold is never lost unsaid: the wizard says how many
+// cells changed and offers UTF-8, which keeps every character.
+TEST_P(ExportWizardTest, CharactersGbkCannotHoldAreCountedOrKeptInUtf8) {
+  vmtest::CustomerBuilder(db()).name(QStringLiteral("张\U00020000\U0001F600")).owner(me).insert();
+  struct Case {
+    MsgButton answer;
+    const char* file;
+  } cases[] = {{QMessageBox::No, "gbk.csv"}, {QMessageBox::Yes, "utf8.csv"}};
+  for (const Case& c : cases) {
+    boxes.clear();
+    boxes.queueAnswer(c.answer);
+    auto w = wizard(QString::fromLatin1(c.file));
+    toFields(*w, 1);
+    checkOnly(*w, {QStringLiteral("ClientName")});
+    w->btnNext->click();
+    ASSERT_EQ(boxes.records().size(), 1) << c.file;
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("有 1 个单元格中的字符无法以 GBK 编码保存")))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(w->lastRunWorked());
+    const QByteArray bytes = read(QString::fromLatin1(c.file));
+    if (c.answer == QMessageBox::No) {
+      EXPECT_TRUE(bytes.contains(ToGbk(QStringLiteral("\"张??\""))));
+      EXPECT_TRUE(w->LabelFinish->text().contains(QStringLiteral("1 个单元格")))
+          << w->LabelFinish->text().toStdString();
+      shot(*w, QStringLiteral("gbk-note"));
+    } else {
+      EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+      EXPECT_TRUE(bytes.contains(QStringLiteral("\"张\U00020000\U0001F600\"").toUtf8()));
+      EXPECT_TRUE(bytes.contains("\"Alice\""));
+      EXPECT_EQ(w->LabelFinish->text(), QStringLiteral("已经完成数据的导出!"));
+    }
+  }
+}
+
 VM_INSTANTIATE_ENGINE_TEST(ExportWizardTest);
 
 }  // namespace

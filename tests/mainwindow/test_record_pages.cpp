@@ -31,6 +31,7 @@
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/Builders.h"
 #include "tests/support/TestDatabase.h"
 
@@ -316,6 +317,19 @@ TEST_P(RecordPagesTest, AttachOpenChangeWriteBackSaveACopyAndRemove) {
   attach->actAttSaveAsExecute();
   EXPECT_EQ(readFile(files.filePath(QStringLiteral("另一个.docx"))), QByteArray(3072, 'b'));
   EXPECT_FALSE(QFile::exists(files.filePath(QStringLiteral("另一个.docx.docx"))));
+  // Over an existing file on a full disk: the old file stays and the
+  // failure is said, with the reason in Chinese.
+  writeFile(files.filePath(QStringLiteral("旧.docx")), "old");
+  dialogs.queueAnswer(files.filePath(QStringLiteral("旧.docx")));
+  boxes.clear();
+  {
+    vmtest::FailingWrites full(16);
+    ASSERT_TRUE(full.active());
+    attach->actAttSaveAsExecute();
+  }
+  EXPECT_EQ(readFile(files.filePath(QStringLiteral("旧.docx"))), QByteArray("old"));
+  ASSERT_EQ(boxTexts().size(), 1);
+  EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("文件超出系统允许的大小"))) << boxTexts()[0].toStdString();
 
   // Remove: declined leaves row and log alone; confirmed takes the row.
   ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), first));

@@ -66,10 +66,11 @@ TEST_F(SpreadsheetWriterTest, FailuresAreReported) {
   SpreadsheetWriter w;
   EXPECT_FALSE(w.writeRow({1}));
   EXPECT_FALSE(w.errorString().isEmpty());
-  ASSERT_TRUE(w.open(dir.filePath(QStringLiteral("missing/folder/x.xlsx"))));
-  ASSERT_TRUE(w.writeRow({1}));
-  EXPECT_FALSE(w.close()) << "the folder does not exist";
-  EXPECT_FALSE(w.errorString().isEmpty());
+  // The new file is made beside the target at once, so a missing folder
+  // shows before any row is written.
+  EXPECT_FALSE(w.open(dir.filePath(QStringLiteral("missing/folder/x.xlsx"))));
+  EXPECT_TRUE(w.errorString().contains(QStringLiteral("文件夹不存在"))) << w.errorString().toStdString();
+  EXPECT_FALSE(w.writeRow({1}));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/folder/x.xlsx"))));
 }
 
