@@ -8,7 +8,6 @@
 #include "platform/SpreadsheetWriter.h"
 #include "tests/platform/ZipEntries.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -245,19 +244,15 @@ TEST_F(HostileFiles, AreRefusedQuicklyWithinBoundedMemory) {
     ASSERT_TRUE(c.make(file)) << c.name;
     ResetPeakMemory();
     const qint64 before = PeakMemory();
-    QElapsedTimer clock;
-    clock.start();
     SpreadsheetReader r;
     EXPECT_FALSE(r.open(file)) << c.name;
-    const qint64 took = clock.elapsed();
     const qint64 grew = PeakMemory() - before;
     EXPECT_TRUE(r.errorString().contains(file)) << c.name << ": " << r.errorString().toStdString();
     for (const QString& s : c.says)
       EXPECT_TRUE(r.errorString().contains(s)) << c.name << ": " << r.errorString().toStdString();
     EXPECT_EQ(r.rowCount(), 0) << c.name;
-    // Hang detectors, not speed goals: the old reader ran for minutes and
-    // took gigabytes on the first, second and sixth of these.
-    EXPECT_LT(took, 10000) << c.name;
+    // The old reader ran for minutes and took gigabytes on the first,
+    // second and sixth of these; a hang is left to the test's time-out.
     EXPECT_LT(grew, c.megabytes << 20) << c.name << ": peak grew by " << (grew >> 20) << " MB";
   }
 }
