@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -290,6 +292,78 @@ TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAga
 
   tick.stop();
   std::cout << "[ measured ] longest pause of the event loop through three ended sessions: " << longest << " ms\n";
+  RecordProperty("longest_pause_ms", static_cast<int>(longest));
+}
+
+// The server stays away for a while (the database takes no new sessions,
+// as during a restart): saves fail at once in Chinese with the edit kept,
+// the status pane keeps saying so while the probe finds no server, and the
+// program logs in again by itself once the server is back.
+TEST_P(MainWindowErrorsTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+  const QString lost = QStringLiteral("与数据库服务器的连接中断了");
+  const QString id = NewGuidText();
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
+                              "VALUES(?,'原名','YM',?,1,0)"),
+               {id, adminId});
+  TFmain* w = showWindow();
+  const auto limitSessions = [&](int limit) {
+    QSqlQuery q(db().handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT %2").arg(temp().settings().database).arg(limit)))
+        << q.lastError().text().toStdString();
+  };
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setInterval(2);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  const auto command = [&](std::function<void()> f) {
+    QMetaObject::invokeMethod(w, std::move(f), Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+  };
+  Dataset* q = DM->QryViewClient;
+  GroupNode* root = w->FGroupTree->tree().root();
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->data.Caption == QStringLiteral("所有记录")) w->FGroupTree->focusNode(root->child(i));
+  ASSERT_TRUE(q->isOpen());
+  ASSERT_TRUE(q->locate(QStringLiteral("ClientID"), id));
+  q->edit();
+  q->setValue(QStringLiteral("ClientName"), QStringLiteral("新名"));
+
+  clock.start();
+  tick.start();
+  limitSessions(0);
+  boxes.clear();
+  ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
+  command([&] { w->PostClient(); });
+  QTRY_VERIFY(!boxes.records().isEmpty());
+  EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
+  // Away for longer than a probe's interval and an attempt of a save.
+  QTest::qWait(TDM::ProbeIntervalMs + 1500);
+  EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
+  boxes.clear();
+  command([&] { w->PostClient(); });
+  QTRY_VERIFY(!boxes.records().isEmpty());
+  QTest::qWait(50);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
+  EXPECT_EQ(q->state(), Dataset::State::Edit);
+  EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("新名"));
+
+  limitSessions(-1);
+  QTRY_COMPARE_WITH_TIMEOUT(dbState()->text(), QStringLiteral("已连接"), 10000);
+  boxes.clear();
+  command([&] { w->PostClient(); });
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString(),
+            QStringLiteral("新名"));
+  tick.stop();
+  std::cout << "[ measured ] longest pause of the event loop while the server was away and back: " << longest
+            << " ms\n";
   RecordProperty("longest_pause_ms", static_cast<int>(longest));
 }
 
