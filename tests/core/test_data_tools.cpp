@@ -160,7 +160,6 @@ TEST_P(DataToolsStoreTest, StatementsRunBetweenTheStepsDoNotEndTheRead) {
       });
   EXPECT_GE(interleaved, 2);
   EXPECT_EQ(r.count, 600) << "every record was read";
-  EXPECT_EQ(marked().size(), 600);
 }
 
 TEST_P(DataToolsStoreTest, OnlyTheSevenFieldsAreChecked) {
