@@ -239,6 +239,9 @@ bool Database::reopen(QString* error) {
     m_lost = false;  // the session's own statements run now
     try {
       prepareSession();
+      // A transaction under way went with the old session: what is left of
+      // it must not run on the new one as statements of their own.
+      m_transactionLost = m_inTransaction;
       m_lostWords.clear();
       if (wasLost && m_stateHandler) m_stateHandler(false, QString());
       return true;
@@ -256,16 +259,16 @@ bool Database::reopen(QString* error) {
 }
 
 void Database::ensureOpen() {
-  if (!m_lost) return;
-  if (QDateTime::currentMSecsSinceEpoch() - m_lastReopen >= kInlineReopenIntervalMs) {
+  if (m_lost && QDateTime::currentMSecsSinceEpoch() - m_lastReopen >= kInlineReopenIntervalMs) {
     QSqlDatabase db = handle();
     const QString options = db.connectOptions();
     db.setConnectOptions(connectOptions(m_settings, std::min(kInlineReopenTimeout, connectTimeout(m_settings))));
-    const bool back = reopen();
+    reopen();
     handle().setConnectOptions(options);
-    if (back) return;
   }
-  throw DbError(LostConnectionMessage(m_lostWords), QString());
+  if (m_transactionLost)
+    throw DbError(LostConnectionMessage(QStringLiteral("连接中断时进行中的事务已被服务器撤销。")), QString());
+  if (m_lost) throw DbError(LostConnectionMessage(m_lostWords), QString());
 }
 
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
@@ -443,13 +446,21 @@ void Database::beginTransaction() {
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
       throw DbError(failureMessage(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"));
+    m_inTransaction = true;
     return;
   }
   if (!handle().transaction()) throw DbError(failureMessage(handle().lastError()), QStringLiteral("BEGIN"));
+  m_inTransaction = true;
 }
 void Database::commit() {
+  ensureOpen();
   if (!handle().commit()) throw DbError(failureMessage(handle().lastError()), QStringLiteral("COMMIT"));
+  m_inTransaction = false;
 }
-void Database::rollback() { handle().rollback(); }
+void Database::rollback() {
+  m_inTransaction = false;
+  m_transactionLost = false;
+  handle().rollback();
+}
 
 }  // namespace vm

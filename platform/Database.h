@@ -148,7 +148,9 @@ class Database {
   bool isLost() const { return m_lost; }
   // Logs in again under the same connection name, so every dataset and
   // query bound to this object carries on. False with *error when the
-  // server does not answer; the connection then stays lost.
+  // server does not answer; the connection then stays lost. A transaction
+  // under way is gone with the old session: statements and its commit fail
+  // until it is rolled back.
   bool reopen(QString* error = nullptr);
   // Told on this connection's thread when it is found lost (with the
   // server's words) and when it is open again (lost false).
@@ -174,6 +176,8 @@ class Database {
   mutable std::array<Translated, 8> m_translated;
   mutable size_t m_nextTranslated = 0;
   bool m_lost = false;
+  bool m_inTransaction = false;    // between beginTransaction and commit or rollback
+  bool m_transactionLost = false;  // logged in again inside a transaction: it is gone
   QString m_lostWords;        // the server's words when the connection was lost
   qint64 m_lastReopen = 0;    // ms since epoch of the last attempt to log in again
   StateHandler m_stateHandler;

@@ -100,6 +100,32 @@ TEST_P(LostConnectionTest, AnEndedSessionIsLostAtOnceAndLogsInAgain) {
       << "the session is set up as at the first log-in";
 }
 
+TEST_P(LostConnectionTest, WhatIsLeftOfATransactionDoesNotRunOnTheNewSession) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+  const auto insert = [this](const char* id) {
+    conn->execute(QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic) VALUES (?, ?, 0, 0)"),
+                  {QString::fromLatin1(id), QString::fromLatin1(id)});
+  };
+  {
+    Transaction tx(*conn);
+    insert("T1");
+    endSession();
+    EXPECT_THROW(insert("T2"), DbError);
+    ASSERT_TRUE(conn->reopen());
+    try {
+      insert("T3");
+      FAIL() << "the rest of the transaction ran as a statement of its own";
+    } catch (const DbError& e) {
+      EXPECT_TRUE(e.message().startsWith(kLost)) << e.message().toStdString();
+    }
+    EXPECT_THROW(tx.commit(), DbError);
+  }
+  EXPECT_EQ(customers(), 0);
+  // Rolled back, the connection works as a new one.
+  insert("T4");
+  EXPECT_EQ(customers(), 1);
+}
+
 TEST_P(LostConnectionTest, TheDataModuleLogsInAgainByItself) {
   if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
   TDM dm;
