@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 
 namespace vm {
 
@@ -83,12 +86,61 @@ TDM::~TDM() {
 
 void TDM::bindQueries() {
   for (Dataset* d : findChildren<Dataset*>(Qt::FindDirectChildrenOnly)) d->setDatabase(ADOCM.get());
+  watchConnection();
 }
 
 void TDM::attach(std::unique_ptr<Database> connection) {
   ADOCM = std::move(connection);
   DbConnected = ADOCM != nullptr;
   bindQueries();
+}
+
+void TDM::watchConnection() {
+  m_probeTimer.stop();
+  if (!ADOCM) return;
+  m_probeTimer.setInterval(ProbeIntervalMs);
+  connect(&m_probeTimer, &QTimer::timeout, this, &TDM::probe, Qt::UniqueConnection);
+  ADOCM->setStateHandler([this](bool lost, const QString& words) {
+    if (lost) {
+      // A session ended while the server runs (a restart already over, an
+      // administrator) is logged in again at once.
+      m_probeTimer.start();
+      QTimer::singleShot(0, this, &TDM::probe);
+      emit connectionLost(words);
+    } else {
+      m_probeTimer.stop();
+      emit connectionRestored();
+    }
+  });
+}
+
+bool TDM::Reconnect(QString* error) {
+  if (!ADOCM) return false;
+  if (!ADOCM->isLost()) return true;
+  return ADOCM->reopen(error);
+}
+
+void TDM::probe() {
+  if (!ConnectionLost() || m_probing) return;
+  // The log-in is tried on a thread of its own, so a server that does not
+  // answer holds no window; only a server that answered is logged in to
+  // again here, which is quick.
+  m_probing = true;
+  const ConnectionSettings settings = ADOCM->settings();
+  QPointer<TDM> self(this);
+  QThread* attempt = QThread::create([self, settings] {
+    const bool answers = Database::open(settings) != nullptr;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, answers] {
+          if (!self) return;
+          self->m_probing = false;
+          if (answers && self->ConnectionLost()) self->Reconnect();
+        },
+        Qt::QueuedConnection);
+  });
+  connect(attempt, &QThread::finished, attempt, &QObject::deleteLater);
+  attempt->start();
 }
 
 void TDM::DataModuleCreate() {

@@ -6,6 +6,7 @@
 #include "platform/Dataset.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,15 @@ class TDM : public QObject {
 
   // A data module around a connection made elsewhere (tools and tests).
   void attach(std::unique_ptr<Database> connection);
+
+  // The shared connection is lost: a statement found its session gone
+  // (the server restarted, the network dropped). Each statement then tries
+  // to log in again (Database), and a probe looks for the server in the
+  // background every ProbeIntervalMs and logs in again once it answers.
+  bool ConnectionLost() const { return ADOCM && ADOCM->isLost(); }
+  // Logs in again at once (the user asked, or the probe found the server).
+  bool Reconnect(QString* error = nullptr);
+  static constexpr int ProbeIntervalMs = 3000;
 
   std::unique_ptr<Database> ADOCM;
 
@@ -45,8 +55,19 @@ class TDM : public QObject {
   Dataset* qryRightQuery;
   Dataset* qrySelect;  // the SMS window's list of all records
 
+ signals:
+  // On the GUI thread, as soon as a statement found the connection gone:
+  // the server's words.
+  void connectionLost(const QString& serverWords);
+  void connectionRestored();
+
  private:
   void bindQueries();
+  void watchConnection();
+  void probe();
+
+  QTimer m_probeTimer;
+  bool m_probing = false;  // a background log-in attempt is under way
 };
 
 // Opens the connection wizard modally. Set by the wizard's unit; until then

@@ -3,6 +3,7 @@
 #include "core/GroupWrite.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/ReadConnection.h"
 #include "platform/Transaction.h"
 
 #include <QVariant>
@@ -45,14 +46,16 @@ DuplicateCheckResult CheckDuplicates(Database& conn, const QString& fieldName, c
   DuplicateCheckResult result;
   const QString source = sourceOf(viewSql);
 
-  // The list: one entry per record with a value.
-  Query counter(conn);
+  // The list: one entry per record with a value, read on a connection of
+  // its own (the steps let the program's other statements run meanwhile).
+  ReadConnection reader(conn);
+  Query counter(reader.db());
   counter.open(QStringLiteral("SELECT count(*) FROM %1").arg(source));
   const int rows = counter.next() ? counter.value(0).toInt() : 0;
   std::vector<Entry> entries;
   entries.reserve(rows);
   {
-    Query q(conn);
+    Query q(reader.db());
     q.open(QStringLiteral("SELECT ClientID, %1 FROM %2").arg(fieldName, source));
     int done = 0;
     if (!goOn(DuplicateStage::Reading, 0, rows)) {

@@ -3,6 +3,7 @@
 #include "core/ExportFormats.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/ReadConnection.h"
 #include "platform/SaveFile.h"
 #include "platform/SpreadsheetWriter.h"
 
@@ -16,11 +17,21 @@ ExportRun::ExportRun(Database& conn, ExportPlan plan)
 
 ExportRun::~ExportRun() = default;  // an unfinished text file is dropped
 
+QString ExportRun::failureText() const {
+  if (m_written == 0) return m_error;
+  return QStringLiteral("已导出 %1 条，导出未完成：%2").arg(m_written).arg(m_error);
+}
+
+void ExportRun::closeRecords() {
+  m_records.reset();
+  m_reader.reset();
+}
+
 bool ExportRun::fail(const QString& message) {
   m_failed = true;
   m_more = false;
   m_error = message;
-  m_records.reset();
+  closeRecords();
   m_file.reset();
   if (m_book) {
     m_book->discard();
@@ -84,9 +95,11 @@ bool ExportRun::start() {
     }
   }
   try {
-    m_emptyTable = ClientTableEmpty(m_conn);
+    m_reader = std::make_unique<ReadConnection>(m_conn);
+    Database& conn = m_reader->db();
+    m_emptyTable = ClientTableEmpty(conn);
     if (!m_emptyTable) {
-      m_records = std::make_unique<ExportRecords>(m_conn, m_plan.selection, fields);
+      m_records = std::make_unique<ExportRecords>(conn, m_plan.selection, fields);
       m_records->open();
       m_total = m_records->total();
     }
@@ -153,7 +166,7 @@ bool ExportRun::finish() {
   if (m_finished) return true;
   m_finished = true;
   m_more = false;
-  m_records.reset();
+  closeRecords();
   if (m_book) {
     const bool ok = m_book->close();
     const QString error = m_book->errorString();
@@ -176,7 +189,7 @@ bool ExportRun::stop() {
   if (m_plan.kind == ExportKind::Workbook) return finish();
   m_more = false;
   m_finished = true;
-  m_records.reset();
+  closeRecords();
   m_file.reset();
   return true;
 }

@@ -3,6 +3,11 @@
 // workbook, comma-separated text or an e-mail list, so the wizard can show
 // progress and honour a stop between records.
 //
+// The records are read on a connection of their own (ReadConnection): the
+// run is stepped between turns of the event loop, and a statement the
+// program runs meanwhile on the shared connection must not end the read.
+// A read that stops before the end of its rows is a failure.
+//
 // The text forms are written to a temporary file beside the target and put
 // in place by finish(): a stop or a failure never leaves a truncated file,
 // and an existing file stays as it was. GBK text counts the cells whose
@@ -23,6 +28,7 @@
 namespace vm {
 
 class Database;
+class ReadConnection;
 class SpreadsheetWriter;
 class WholeFileWriter;
 
@@ -65,10 +71,13 @@ class ExportRun {
   int changedCells() const { return m_changedCells; }
   bool failed() const { return m_failed; }
   QString errorString() const { return m_error; }
+  // The failure as the user is told it: with the records written before it.
+  QString failureText() const;
   const ExportPlan& plan() const { return m_plan; }
 
  private:
   bool fail(const QString& message);
+  void closeRecords();
   bool write(const QByteArray& bytes);
   // `marks`: how many '?' the encoded text holds (GBK uses no '?' inside
   // its two-byte characters, so more than the text has were put in for
@@ -81,6 +90,7 @@ class ExportRun {
 
   Database& m_conn;
   ExportPlan m_plan;
+  std::unique_ptr<ReadConnection> m_reader;  // outlives m_records, which reads on it
   std::unique_ptr<ExportRecords> m_records;
   std::unique_ptr<WholeFileWriter> m_file;
   std::unique_ptr<SpreadsheetWriter> m_book;

@@ -243,7 +243,7 @@ void ImportRun::prepareInsert() {
                       QStringLiteral(") VALUES (") + QStringList(m_newColumns.size(), QStringLiteral("?")).join(',') +
                       QStringLiteral(")");
   auto insert = std::make_unique<QSqlQuery>(m_conn.handle());
-  if (!insert->prepare(m_conn.translate(sql))) throw DbError(insert->lastError().text(), sql);
+  if (!insert->prepare(m_conn.translate(sql))) throw DbError(m_conn.failureMessage(insert->lastError()), sql);
   m_insert = std::move(insert);
   // The preset values in the engine's form, once for the run; the key is
   // new for every record.
@@ -271,7 +271,7 @@ void ImportRun::addRecord(int row) {
                                 TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
     m_insert->bindValue(i, set ? EngineValue(v, engine) : preset);
   }
-  if (!m_insert->exec()) throw DbError(m_insert->lastError().text(), m_insert->lastQuery());
+  if (!m_insert->exec()) throw DbError(m_conn.failureMessage(m_insert->lastError()), m_insert->lastQuery());
   ++m_added;
 }
 

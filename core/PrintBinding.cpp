@@ -173,6 +173,8 @@ report::ReportData ReadPrintData(Dataset& query) {
     data.rows << row;
     if (query.currentRow() < 0) break;
   }
+  // A report of part of the records is no report of them.
+  if (!query.readError().isEmpty()) throw DbError(query.readError(), query.sql());
   return data;
 }
 

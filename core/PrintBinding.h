@@ -32,7 +32,8 @@ report::FieldCatalog PrintCatalog();
 // The rows of `query` (from its first to its last) under the names of the
 // catalog: aliases where the list names the field, the field's own name
 // otherwise; hidden fields are left out. Dates print yyyy-mm-dd. The
-// query's current row is left at its end. Throws DbError.
+// query's current row is left at its end. Throws DbError, also when the
+// rows stop before the end of the result.
 report::ReportData ReadPrintData(Dataset& query);
 
 // The names under which ReadPrintData gives the fields of `query`.

@@ -40,7 +40,7 @@ void TFillChild::run() {
     QString error;
     std::unique_ptr<Database> conn = Database::open(m_connection, &error);
     if (!conn)
-      rows.error = error;
+      rows.error = LostConnectionMessage(error);  // the server does not answer now
     else
       rows = ReadAdminTree(*conn, m_kind, m_moduleId, [this] { return isInterruptionRequested(); });
   }  // the connection closes on the thread that made it

@@ -384,8 +384,8 @@ bool TFxoutput::Export(ExportKind kind) {
     }
   }
   if (!ok) {
-    LabelFinish->setText(QStringLiteral("导出失败: ") + run->errorString());
-    showFailure(run->errorString());
+    LabelFinish->setText(QStringLiteral("导出失败: ") + run->failureText());
+    showFailure(run->failureText());
     return false;
   }
   GaugeF->setValue(GaugeF->maximum());

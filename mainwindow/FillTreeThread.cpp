@@ -13,7 +13,7 @@ void TFillTreeThrd::run() {
     QString error;
     std::unique_ptr<Database> conn = Database::open(m_params.connection, &error);
     if (!conn) {
-      tree.error = error;
+      tree.error = LostConnectionMessage(error);  // the server does not answer now
     } else {
       tree = ReadGroupTree(*conn, m_params, [this] { return isInterruptionRequested(); });
     }

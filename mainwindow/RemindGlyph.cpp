@@ -95,7 +95,8 @@ void RemindGlyph::Start() {
 
 void RemindGlyph::StartContactTimer() { TimerRe->start(); }
 
-ReminderCounts RemindGlyph::countReminders(Database& conn) {
+ReminderCounts RemindGlyph::countReminders(Database& conn, bool* lost) {
+  *lost = false;
   const int days = ProgramOptions.BirthdayRemindDays;
   const QDate today = Clock::currentDate();
   ReminderCounts c;
@@ -105,6 +106,12 @@ ReminderCounts RemindGlyph::countReminders(Database& conn) {
     c.contacts = CountDueContacts(conn, days, today, CurrentSession);
     if (ProgramOptions.cnBirthdayRemind) c.lunarBirthdays = CountDueLunarBirthdays(conn, days, today, CurrentSession);
   } catch (const DbError& e) {
+    // A lost connection is no wrong date: the status pane says it, and the
+    // count is made again once the program has logged in again.
+    if (conn.isLost()) {
+      *lost = true;
+      return c;
+    }
     Timer_Remind->stop();
     ShowMessageBox(e.message() + QStringLiteral("\r\n") +
                        QStringLiteral("可能是数据库中某条记录的生日或纪念日日期不正确,请检查并修改!\r\n错误代码 301 "),
@@ -126,7 +133,12 @@ QString RemindGlyph::HintText(const ReminderCounts& c) {
 void RemindGlyph::Timer_RemindTimer() {
   if (!FRemindCounted) {
     FRemindCounted = true;
-    if (DM && DM->ADOCM) m_counts = countReminders(*DM->ADOCM);
+    bool lost = false;
+    if (DM && DM->ADOCM) m_counts = countReminders(*DM->ADOCM, &lost);
+    if (lost) {
+      FRemindCounted = false;
+      return;
+    }
     RzGlyph->setToolTip(HintText(m_counts));
     if (m_counts.total() <= 0) {
       FRemindViewed = true;
@@ -155,6 +167,8 @@ void RemindGlyph::TimerReTimer() {
   try {
     due = CountDueDayContacts(*DM->ADOCM, ProgramOptions.PMinute, Clock::currentDateTime(), CurrentSession);
   } catch (const DbError& e) {
+    // A lost connection: the status pane says it; the next tick counts.
+    if (DM->ADOCM->isLost()) return;
     TimerRe->stop();
     ShowMessageBox(e.message(), QString());
     return;

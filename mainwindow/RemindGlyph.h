@@ -64,7 +64,8 @@ class RemindGlyph : public QObject {
 
  private:
   void setImage(int image);
-  ReminderCounts countReminders(Database& conn);
+  // `lost`: the connection was lost, nothing was counted or shown.
+  ReminderCounts countReminders(Database& conn, bool* lost);
 
   QIcon m_icons[2];
   int m_image = ImageNone;

@@ -82,6 +82,12 @@ TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
   // is gone: the status pane looks again.
   if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance()))
     connect(app, &GuardedApplication::databaseErrorCaught, this, &TFmain::updateDbState);
+  // The data module notices a lost connection at the failing statement and
+  // logs in again once the server is back.
+  if (DM) {
+    connect(DM, &TDM::connectionLost, this, &TFmain::showConnectionLost);
+    connect(DM, &TDM::connectionRestored, this, &TFmain::updateDbState);
+  }
   FormCreate();
 }
 
@@ -220,8 +226,14 @@ bool TFmain::resolvePendingEdit() {
       return PostClient();
     }
     discardPendingEdit();
+  } catch (const DbError& e) {
+    // The save could not even be tried (the rights could not be read, the
+    // connection is gone): the edit stays for another try or a "否".
+    ShowMessageBox(QStringLiteral("修改没有保存，程序没有退出，修改仍在编辑器中：\r\n\r\n") + e.message(),
+                   QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+    return false;
   } catch (const std::exception&) {
-    // Nothing here may keep the user from leaving.
+    // Nothing else here may keep the user from leaving.
   }
   return true;
 }

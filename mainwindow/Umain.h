@@ -278,6 +278,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   void showEditorPanel(bool on);
   void applyAlternatingRows();
   void updateDbState();
+  void showConnectionLost(const QString& serverWords);
   // Asks about a pending edit of the customer query. False: stay (cancelled
   // or the save failed).
   bool resolvePendingEdit();

@@ -414,6 +414,11 @@ void TFmain::showEditorPanel(bool on) {
   PRtop->setVisible(on && PageControlM->count() > 0);
 }
 
+void TFmain::showConnectionLost(const QString& serverWords) {
+  RzDBState->setText(QStringLiteral("连接中断"));
+  RzDBState->setToolTip(QStringLiteral("数据库连接中断：") + serverWords);
+}
+
 void TFmain::updateDbState() {
   // Connected means the database still answers: a connection the server
   // ended, or a file gone from under the program, fails this at once.
@@ -423,8 +428,7 @@ void TFmain::updateDbState() {
     RzDBState->setText(QStringLiteral("已连接"));
     RzDBState->setToolTip(QStringLiteral("数据库状态"));
   } else if (DM && DM->ADOCM) {
-    RzDBState->setText(QStringLiteral("连接中断"));
-    RzDBState->setToolTip(QStringLiteral("数据库连接中断：") + error);
+    showConnectionLost(error);
   } else {
     RzDBState->setText(QStringLiteral("未连接"));
     RzDBState->setToolTip(QStringLiteral("数据库状态"));

@@ -6,6 +6,8 @@
 #include "platform/LiveDatabaseFiles.h"
 
 #include <QAtomicInteger>
+#include <algorithm>
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -60,6 +62,36 @@ QString odbcConnectionText(const ConnectionSettings& s) {
 // '...', so the doubled quotes of SqlQuote are the only escape (a legacy
 // server default of off would let "\'" end a literal early).
 constexpr char kPostgresSessionOptions[] = "options='-c standard_conforming_strings=on -c client_min_messages=warning'";
+
+// Seconds a log-in made again before a statement may take: the window
+// waits for it, so a server that does not answer is given up on soon (the
+// data module's background probe waits longer).
+constexpr int kInlineReopenTimeout = 2;
+// A lost connection tries to log in again before a statement at most this
+// often; in between statements fail at once.
+constexpr qint64 kInlineReopenIntervalMs = 5000;
+
+QString connectOptions(const ConnectionSettings& settings, int timeoutSeconds) {
+  QStringList options;
+  switch (settings.engine) {
+    case DbEngine::SQLite:
+      options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+      break;
+    case DbEngine::PostgreSQL:
+      options << QStringLiteral("connect_timeout=%1").arg(timeoutSeconds);
+      options << QString::fromLatin1(kPostgresSessionOptions);
+      break;
+    case DbEngine::SqlServer:
+      break;
+  }
+  return options.join(';');
+}
+
+// SQLSTATE classes of a session that is gone: 08 (connection exception)
+// and 57P (the server ended the session, is shutting down or starting).
+bool isSessionCode(const QString& code) {
+  return code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"));
+}
 
 sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
   const QVariant h = q.result() ? q.result()->handle() : QVariant();
@@ -117,7 +149,6 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
   std::unique_ptr<Database> result(new Database(settings, name));
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(driverFor(settings.engine), name);
-    QStringList options;
     switch (settings.engine) {
       case DbEngine::SQLite:
         // SQLite gives a new file 0644, and its -wal and -shm files the
@@ -128,7 +159,6 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
             !settings.database.startsWith(QLatin1String("file:")))
           CreatePrivateFile(settings.database);
         db.setDatabaseName(settings.database);
-        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
         break;
       case DbEngine::PostgreSQL:
         db.setHostName(settings.server);
@@ -138,14 +168,12 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
           db.setUserName(settings.user);
           db.setPassword(settings.password);
         }
-        options << QStringLiteral("connect_timeout=%1").arg(connectTimeout(settings));
-        options << QString::fromLatin1(kPostgresSessionOptions);
         break;
       case DbEngine::SqlServer:
         db.setDatabaseName(odbcConnectionText(settings));
         break;
     }
-    db.setConnectOptions(options.join(';'));
+    db.setConnectOptions(connectOptions(settings, connectTimeout(settings)));
     if (!db.open()) {
       if (error) *error = db.lastError().text();
       return nullptr;
@@ -165,6 +193,98 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
 }
 
 std::unique_ptr<Database> Database::clone(QString* error) const { return open(m_settings, error); }
+
+bool Database::copiesShareData() const {
+  if (m_settings.engine != DbEngine::SQLite) return true;
+  const QString file = m_settings.database;
+  return !file.isEmpty() && !file.startsWith(QLatin1Char(':'));
+}
+
+QString LostConnectionMessage(const QString& serverWords) {
+  const QString words = serverWords.trimmed();
+  return QStringLiteral("与数据库服务器的连接中断了，这次操作没有完成。服务器恢复后程序会自动重新连接，"
+                        "届时再做一次即可。\r\n\r\n服务器的原话：%1")
+      .arg(words.isEmpty() ? QStringLiteral("（没有给出原因）") : words);
+}
+
+bool Database::sessionGone(const QSqlError& error) {
+  if (m_settings.engine == DbEngine::SQLite) return false;  // a file, no session to lose
+  QSqlDatabase db = handle();
+  if (!db.isOpen()) return true;
+  const QString code = error.nativeErrorCode();
+  if (isSessionCode(code)) return true;
+  // PostgreSQL gives every error of a statement its code; none means the
+  // client library gave up on the connection, or the driver refused the
+  // statement: does the session still answer?
+  if (m_settings.engine == DbEngine::PostgreSQL && !code.isEmpty()) return false;
+  QSqlQuery probe(db);
+  if (probe.exec(QStringLiteral("SELECT 1"))) return false;
+  const QString again = probe.lastError().nativeErrorCode();
+  // A transaction the failure aborted refuses the probe, but answers.
+  return again.isEmpty() || isSessionCode(again);
+}
+
+void Database::markLost(const QString& serverWords) {
+  m_lostWords = serverWords;
+  if (m_lost) return;
+  m_lost = true;
+  m_lastReopen = QDateTime::currentMSecsSinceEpoch();
+  if (m_stateHandler) m_stateHandler(true, serverWords);
+}
+
+QString Database::failureMessage(const QSqlError& error) {
+  const QString words = error.text().trimmed();
+  if (m_lost || sessionGone(error)) {
+    markLost(words.isEmpty() ? m_lostWords : words);
+    return LostConnectionMessage(m_lostWords);
+  }
+  return words.isEmpty() ? QStringLiteral("数据库没有说明失败的原因。") : words;
+}
+
+bool Database::reopen(QString* error) {
+  m_lastReopen = QDateTime::currentMSecsSinceEpoch();
+  QString why;
+  {
+    QSqlDatabase db = handle();
+    db.close();
+    if (!db.open()) why = db.lastError().text().trimmed();
+  }
+  if (why.isEmpty()) {
+    const bool wasLost = m_lost;
+    m_lost = false;  // the session's own statements run now
+    try {
+      prepareSession();
+      // A transaction under way went with the old session: what is left of
+      // it must not run on the new one as statements of their own.
+      m_transactionLost = m_inTransaction;
+      m_lostWords.clear();
+      if (wasLost && m_stateHandler) m_stateHandler(false, QString());
+      return true;
+    } catch (const DbError& e) {
+      m_lost = wasLost;
+      why = e.message();
+      handle().close();
+    }
+  }
+  if (why.isEmpty()) why = QStringLiteral("无法连接数据库服务器。");
+  if (error) *error = why;
+  markLost(why);
+  m_lostWords = why;
+  return false;
+}
+
+void Database::ensureOpen() {
+  if (m_lost && QDateTime::currentMSecsSinceEpoch() - m_lastReopen >= kInlineReopenIntervalMs) {
+    QSqlDatabase db = handle();
+    const QString options = db.connectOptions();
+    db.setConnectOptions(connectOptions(m_settings, std::min(kInlineReopenTimeout, connectTimeout(m_settings))));
+    reopen();
+    handle().setConnectOptions(options);
+  }
+  if (m_transactionLost)
+    throw DbError(LostConnectionMessage(QStringLiteral("连接中断时进行中的事务已被服务器撤销。")), QString());
+  if (m_lost) throw DbError(LostConnectionMessage(m_lostWords), QString());
+}
 
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
 
@@ -212,28 +332,34 @@ void Database::execute(const QString& sql, const QVariantList& params) {
   const QString text = translate(sql);
   if (text.trimmed().isEmpty()) return;
   QSqlQuery q(handle());
-  RunTranslated(q, text, params, m_settings.engine);
+  run(q, text, params);
   m_rowsAffected = q.numRowsAffected();
 }
 
+namespace {
+
+bool execTranslated(QSqlQuery& query, const QString& text, const QVariantList& params, DbEngine engine) {
+  if (params.isEmpty()) return query.exec(text);
+  if (!query.prepare(text)) return false;
+  for (const QVariant& v : ToEngineParams(params, engine)) query.addBindValue(v);
+  return query.exec();
+}
+
+}  // namespace
+
 void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& params, DbEngine engine) {
-  bool ok;
-  if (params.isEmpty()) {
-    ok = query.exec(text);
-  } else {
-    ok = query.prepare(text);
-    if (ok) {
-      for (const QVariant& v : ToEngineParams(params, engine)) query.addBindValue(v);
-      ok = query.exec();
-    }
-  }
-  if (!ok) throw DbError(query.lastError().text(), text);
+  if (!execTranslated(query, text, params, engine)) throw DbError(query.lastError().text(), text);
+}
+
+void Database::run(QSqlQuery& query, const QString& text, const QVariantList& params) {
+  ensureOpen();
+  if (!execTranslated(query, text, params, m_settings.engine)) throw DbError(failureMessage(query.lastError()), text);
 }
 
 QVariant Database::firstValue(const QString& sql, const QVariantList& params) {
   QSqlQuery q(handle());
   q.setForwardOnly(true);
-  RunTranslated(q, translate(sql), params, m_settings.engine);
+  run(q, translate(sql), params);
   return q.next() ? q.value(0) : QVariant();
 }
 
@@ -327,20 +453,29 @@ QStringList Database::indexNames() {
 }
 
 void Database::beginTransaction() {
+  ensureOpen();
   if (m_settings.engine == DbEngine::SQLite) {
     // A transaction that reads first and writes later cannot take the write
     // lock once another connection holds it: SQLite fails it at once instead
     // of waiting the busy time-out. Starting as a writer waits its turn.
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-      throw DbError(q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
+      throw DbError(failureMessage(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"));
+    m_inTransaction = true;
     return;
   }
-  if (!handle().transaction()) throw DbError(handle().lastError().text(), QStringLiteral("BEGIN"));
+  if (!handle().transaction()) throw DbError(failureMessage(handle().lastError()), QStringLiteral("BEGIN"));
+  m_inTransaction = true;
 }
 void Database::commit() {
-  if (!handle().commit()) throw DbError(handle().lastError().text(), QStringLiteral("COMMIT"));
+  ensureOpen();
+  if (!handle().commit()) throw DbError(failureMessage(handle().lastError()), QStringLiteral("COMMIT"));
+  m_inTransaction = false;
 }
-void Database::rollback() { handle().rollback(); }
+void Database::rollback() {
+  m_inTransaction = false;
+  m_transactionLost = false;
+  handle().rollback();
+}
 
 }  // namespace vm

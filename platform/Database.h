@@ -11,12 +11,14 @@
 #include "platform/SqlText.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -78,6 +80,10 @@ class Database {
   // use the copy (a Qt connection belongs to the thread that made it).
   std::unique_ptr<Database> clone(QString* error = nullptr) const;
 
+  // Whether another connection with the same settings sees this one's
+  // data: not for a private in-memory SQLite database.
+  bool copiesShareData() const;
+
   DbEngine engine() const { return m_settings.engine; }
   const ConnectionSettings& settings() const { return m_settings; }
   QSqlDatabase handle() const;
@@ -125,10 +131,40 @@ class Database {
 
   QString translate(const QString& sql) const;
 
+  // Runs an already translated statement on `query` (a query of this
+  // connection), as RunTranslated does, with failures described by
+  // failureMessage. Throws DbError.
+  void run(QSqlQuery& query, const QString& text, const QVariantList& params = {});
+
+  // The message of a statement that failed on this connection with
+  // `error`; never empty. When the connection itself is gone (the server
+  // ended the session or went away) the connection is marked lost, the
+  // state handler is told, and the message says so in Chinese with the
+  // server's words as detail.
+  QString failureMessage(const QSqlError& error);
+  // Lost: a statement found the session gone. The next statement logs in
+  // again first (at most every few seconds while the server stays away)
+  // and fails at once while that does not succeed.
+  bool isLost() const { return m_lost; }
+  // Logs in again under the same connection name, so every dataset and
+  // query bound to this object carries on. False with *error when the
+  // server does not answer; the connection then stays lost. A transaction
+  // under way is gone with the old session: statements and its commit fail
+  // until it is rolled back.
+  bool reopen(QString* error = nullptr);
+  // Told on this connection's thread when it is found lost (with the
+  // server's words) and when it is open again (lost false).
+  using StateHandler = std::function<void(bool lost, const QString& serverWords)>;
+  void setStateHandler(StateHandler handler) { m_stateHandler = std::move(handler); }
+
  private:
   Database(const ConnectionSettings& settings, const QString& name);
   void prepareSession();
   QVariant firstValue(const QString& sql, const QVariantList& params = {});
+  bool sessionGone(const QSqlError& error);
+  void markLost(const QString& serverWords);
+  // Before a statement: a lost connection logs in again or fails at once.
+  void ensureOpen();
 
   ConnectionSettings m_settings;
   QString m_name;
@@ -140,7 +176,16 @@ class Database {
   };
   mutable std::array<Translated, 8> m_translated;
   mutable size_t m_nextTranslated = 0;
+  bool m_lost = false;
+  bool m_inTransaction = false;    // between beginTransaction and commit or rollback
+  bool m_transactionLost = false;  // logged in again inside a transaction: it is gone
+  QString m_lostWords;        // the server's words when the connection was lost
+  qint64 m_lastReopen = 0;    // ms since epoch of the last attempt to log in again
+  StateHandler m_stateHandler;
 };
+
+// The message shown for a connection that is gone, with the server's words.
+QString LostConnectionMessage(const QString& serverWords);
 
 // Parameters as the engine stores them (SQLite keeps dates as text and
 // flags as integers); texts are made valid (SqlSafeText).

@@ -248,6 +248,7 @@ void Dataset::prepareReader() {
 }
 
 void Dataset::openSource() {
+  m_sourceError.clear();
   const QString text = m_db->translate(m_sql);
   bool cursor = false;
   Database* reader = readerFor(&cursor);
@@ -296,7 +297,7 @@ void Dataset::openSource() {
     m_source.setForwardOnly(true);
     const auto run = [&](const QString& statement) {
       if (m_source.exec(statement)) return;
-      const QString error = m_source.lastError().text();
+      const QString error = reader->failureMessage(m_source.lastError());
       m_source = QSqlQuery();
       // The next opening logs in afresh: the reader may have lost its server.
       m_reader.reset();
@@ -313,7 +314,7 @@ void Dataset::openSource() {
     // the connection busy until read to its end.
     m_source.setForwardOnly(reading != Database::ResultReading::Buffered);
     if (!m_source.exec(text)) {
-      const QString error = m_source.lastError().text();
+      const QString error = reader->failureMessage(m_source.lastError());
       m_source = QSqlQuery();
       fail(error, text);
     }
@@ -468,13 +469,21 @@ bool Dataset::nextSourceRow(int wanted) {
     return false;
   }
   if (m_source.next()) return true;
+  if (m_source.lastError().isValid()) {
+    // The result stopped short of its end (a failed step, a lost session).
+    m_sourceError = m_source.lastError().text();
+    qWarning("Dataset: %s", qPrintable(m_sourceError));
+    return false;
+  }
   if (!m_cursor || m_cursorDone) return false;
   const int rows = std::clamp(wanted, kChunkRows, kMaxFetchRows);
   QSqlQuery fetch(m_reader->handle());
   fetch.setForwardOnly(true);
   if (!fetch.exec(QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(kCursorName))) {
-    // The reader lost its connection: the rows read so far stay.
-    qWarning("Dataset: %s", qPrintable(fetch.lastError().text()));
+    // The reader lost its connection: the rows read so far stay, and
+    // readError() says the result is not complete.
+    m_sourceError = fetch.lastError().text();
+    qWarning("Dataset: %s", qPrintable(m_sourceError));
     return false;
   }
   m_source = std::move(fetch);

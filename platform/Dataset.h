@@ -85,6 +85,9 @@ class Dataset : public QObject {
 
   // Every row of the result (reads the rest of it when needed).
   int recordCount();
+  // Why reading the result stopped before its end (a failed step, a lost
+  // connection); empty while the rows read are the whole result.
+  QString readError() const { return m_sourceError; }
   bool isEmpty();
 
   // Navigation. With pending changes, moving to another record posts them

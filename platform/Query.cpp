@@ -11,13 +11,21 @@ void Query::open(const QString& sql, const QVariantList& params) {
   const QString text = m_db.translate(sql);
   m_query = QSqlQuery(m_db.handle());
   m_query.setForwardOnly(true);
-  RunTranslated(m_query, text, params, m_db.engine());
+  m_db.run(m_query, text, params);
   m_columns.clear();
   const QSqlRecord rec = m_query.record();
   for (int i = 0; i < rec.count(); ++i) m_columns << rec.fieldName(i);
 }
 
-bool Query::next() { return m_query.next(); }
+bool Query::next() {
+  if (m_query.next()) return true;
+  // A result that stops with an error (the connection lost in the middle,
+  // the rest discarded by another statement on the connection) has not
+  // reached the end of its rows.
+  const QSqlError error = m_query.lastError();
+  if (error.isValid()) throw DbError(m_db.failureMessage(error), m_query.lastQuery());
+  return false;
+}
 
 QStringList Query::columnNames() const { return m_columns; }
 

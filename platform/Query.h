@@ -16,6 +16,8 @@ class Query {
 
   // Runs the statement; throws DbError on failure. Parameters bind to '?'.
   void open(const QString& sql, const QVariantList& params = {});
+  // The next row; false at the end of the rows. Throws DbError when the
+  // result stops short of its end.
   bool next();
 
   QStringList columnNames() const;

@@ -144,6 +144,24 @@ TEST_P(DataToolsStoreTest, AStopLeavesTheMarksAsTheyWere) {
   EXPECT_EQ(marked().size(), 600);
 }
 
+TEST_P(DataToolsStoreTest, StatementsRunBetweenTheStepsDoNotEndTheRead) {
+  // 600 records, each name twice: the read spans several steps, and the
+  // main window's timers run their counts on the shared connection between
+  // them.
+  for (int i = 0; i < 600; ++i) add(QStringLiteral("ClientName"), QStringLiteral("客户%1").arg(i % 300));
+  int interleaved = 0;
+  const DuplicateCheckResult r =
+      CheckDuplicates(db(), QStringLiteral("ClientName"), QString(), [&](DuplicateStage stage, int done, int) {
+        if (stage == DuplicateStage::Reading && done > 0) {
+          QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CONTACT"));
+          ++interleaved;
+        }
+        return true;
+      });
+  EXPECT_GE(interleaved, 2);
+  EXPECT_EQ(r.count, 600) << "every record was read";
+}
+
 TEST_P(DataToolsStoreTest, OnlyTheSevenFieldsAreChecked) {
   for (const char* field : {"ClientName", "MobileTel", "COTel", "Email", "COName", "HomeAddress", "COAddress"})
     EXPECT_NO_THROW(CheckDuplicates(db(), QString::fromLatin1(field), QString())) << field;

@@ -25,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -435,6 +437,88 @@ TEST_P(ExportTest, AStopLeavesNoTextFileAndAWorkbookWithTheRowsSoFar) {
     ASSERT_TRUE(sheet.open(p.path)) << sheet.errorString().toStdString();
     EXPECT_EQ(sheet.rowCount(), 3);
     EXPECT_EQ(sheet.text(0, 2), QStringLiteral("N1"));
+  }
+}
+
+// ---- a read no other statement can end -----------------------------------
+
+namespace {
+
+// `n` records of `owner` named K1..Kn, each with an address, in one
+// statement; on PostgreSQL each
+// with a note of `noteBytes` characters, so the result outgrows what the
+// server sends ahead.
+void insertMany(Database& conn, int n, const QString& owner, int noteBytes = 0) {
+  const QString note = conn.engine() == DbEngine::PostgreSQL && noteBytes > 0
+                           ? QStringLiteral("repeat('x', %1)").arg(noteBytes)
+                           : QStringLiteral("'x'");
+  QSqlQuery q(conn.handle());
+  ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                    "INSERT INTO CLIENTINFO (ClientID, ClientName, Email, UserID, RangeEdit, IsPublic, Remark) "
+                                    "SELECT 'K' || i, 'K' || i, 'k' || i || '@example.cn', '%2', 0, 0, %3 FROM n")
+                         .arg(n)
+                         .arg(owner, note)))
+      << q.lastError().text().toStdString();
+}
+
+}  // namespace
+
+TEST_P(ExportTest, AStatementOnTheSharedConnectionDoesNotEndTheRead) {
+  constexpr int kRecords = 3000;
+  insertMany(db(), kRecords, me);
+  for (ExportKind kind : {ExportKind::CommaText, ExportKind::EmailList, ExportKind::Workbook}) {
+    SCOPED_TRACE(int(kind));
+    ExportPlan p = plan(kind, ExportScope::All, QStringLiteral("busy%1").arg(int(kind)));
+    p.fields = {field("姓名", "ClientName"), field("备注", "Remark")};
+    ExportRun r(db(), p);
+    ASSERT_TRUE(r.start()) << r.errorString().toStdString();
+    ASSERT_EQ(r.total(), kRecords);
+    int steps = 0;
+    while (r.step()) {
+      // What the main window's timers run meanwhile on the shared connection.
+      if (++steps % 500 == 0) QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CONTACT"));
+    }
+    ASSERT_FALSE(r.failed()) << r.errorString().toStdString();
+    ASSERT_TRUE(r.finish()) << r.errorString().toStdString();
+    EXPECT_EQ(r.done(), kRecords);
+    if (kind == ExportKind::Workbook) {
+      SpreadsheetReader sheet;
+      ASSERT_TRUE(sheet.open(p.path)) << sheet.errorString().toStdString();
+      EXPECT_EQ(sheet.rowCount(), kRecords + 1);
+    } else {
+      EXPECT_EQ(r.written(), kRecords);
+    }
+  }
+}
+
+TEST_P(ExportTest, AReadCutByAKilledBackendIsAFailure) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+  constexpr int kRecords = 6000;
+  insertMany(db(), kRecords, me, 4000);  // some 24 MB
+  auto killer = db().clone();
+  ASSERT_TRUE(killer);
+  for (ExportKind kind : {ExportKind::CommaText, ExportKind::Workbook}) {
+    SCOPED_TRACE(int(kind));
+    ExportPlan p = plan(kind, ExportScope::All, QStringLiteral("cut%1").arg(int(kind)));
+    p.fields = {field("姓名", "ClientName"), field("备注", "Remark")};
+    ExportRun r(db(), p);
+    ASSERT_TRUE(r.start()) << r.errorString().toStdString();
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(r.step());
+    // Every other session of the test database: the export's reader (and,
+    // were the read on it, the shared connection).
+    ASSERT_GE(vmtest::TerminateOtherSessions(*killer), 1) << "the role ends its own sessions";
+    while (r.step()) {
+    }
+    EXPECT_TRUE(r.failed());
+    EXPECT_FALSE(r.finish());
+    EXPECT_LT(r.written(), kRecords);
+    EXPECT_TRUE(r.failureText().startsWith(QStringLiteral("已导出 %1 条，导出未完成：").arg(r.written())))
+        << r.failureText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p.path));
+    // The shared connection logs in again where it was ended too.
+    if (db().isLost()) {
+      ASSERT_TRUE(db().reopen());
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/ConfigFile.h"
 #include "core/DataModule.h"
+#include "core/DbHelpers.h"
 #include "core/LoginAuth.h"
 #include "core/ProgramOptions.h"
 #include "core/Schema.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
+#include "platform/Dataset.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Query.h"
@@ -22,17 +24,22 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 using namespace vm;
@@ -90,8 +97,12 @@ TEST_P(MainWindowErrorsTest, LostConnectionUnderACommandIsShownAndTheProgramGoes
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(box.text.startsWith(QStringLiteral("数据库操作失败"))) << box.text.toStdString();
   EXPECT_GT(box.text.size(), QStringLiteral("数据库操作失败：\r\n\r\n").size());  // the engine's own words follow
-  EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
-  EXPECT_FALSE(dbState()->toolTip().isEmpty());
+  // A server session ended while the server runs is logged in to again at
+  // once (see EndedSessionsAreSaidInChineseAndTheProgramLogsInAgain).
+  if (engine() != DbEngine::PostgreSQL) {
+    EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
+    EXPECT_FALSE(dbState()->toolTip().isEmpty());
+  }
   // Still running: the window answers and closes normally.
   EXPECT_TRUE(w->isVisible());
   w->TBtnExitClick();
@@ -174,6 +185,186 @@ TEST_P(MainWindowErrorsTest, FirstLoginOpensNoPlaceholderPage) {
     waitForFill();
     window.reset();
   }
+}
+
+// The server ends the program's sessions (a restart, an administrator)
+// under browsing, a save and the exit: each failure is said once, in
+// Chinese with the server's words, the status pane says so at the failing
+// statement, the program logs in again by itself, the edit survives and
+// the next save writes it. The longest pause of the window's event loop
+// meanwhile is printed.
+TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAgain) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+  const QString lost = QStringLiteral("与数据库服务器的连接中断了");
+  const QString id = NewGuidText();
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
+                              "VALUES(?,'原名','YM',?,1,0)"),
+               {id, adminId});
+  TFmain* w = showWindow();
+  QStringList stateAtLoss;
+  QObject::connect(DM, &TDM::connectionLost, w, [&] { stateAtLoss << dbState()->text(); });
+  // The event loop's longest pause, by a 2 ms timer.
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setInterval(2);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  clock.start();
+  tick.start();
+  // A command as the user gives it: through the application's dispatch.
+  const auto command = [&](std::function<void()> f) {
+    QMetaObject::invokeMethod(w, std::move(f), Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+  };
+  const auto end = [&] {
+    boxes.clear();
+    stateAtLoss.clear();
+    ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
+  };
+  const auto saidOnceInChinese = [&](const char* what) {
+    SCOPED_TRACE(what);
+    QTRY_VERIFY(!boxes.records().isEmpty());
+    QTest::qWait(50);
+    ASSERT_EQ(boxes.records().size(), 1);
+    const MessageBoxRecord& box = boxes.records()[0];
+    EXPECT_TRUE(box.text.contains(lost)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("服务器的原话："))) << box.text.toStdString();
+    EXPECT_FALSE(box.title.isEmpty()) << box.text.toStdString();
+    EXPECT_EQ(stateAtLoss, QStringList{QStringLiteral("连接中断")});
+    QTRY_COMPARE_WITH_TIMEOUT(dbState()->text(), QStringLiteral("已连接"), 10000);
+  };
+  Dataset* q = DM->QryViewClient;
+  const auto edit = [&](const QString& name) {
+    GroupNode* root = w->FGroupTree->tree().root();
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->data.Caption == QStringLiteral("所有记录")) w->FGroupTree->focusNode(root->child(i));
+    ASSERT_TRUE(q->isOpen());
+    ASSERT_TRUE(q->locate(QStringLiteral("ClientID"), id));
+    q->edit();
+    q->setValue(QStringLiteral("ClientName"), name);
+  };
+  const auto storedName = [&] {
+    return QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString();
+  };
+
+  // Browsing: the rows are read again; the window's own statements meet
+  // the ended session.
+  end();
+  command([&] { w->Nrefesh->trigger(); });
+  saidOnceInChinese("browse");
+
+  // A save: refused with the edit kept, then written.
+  edit(QStringLiteral("新名"));
+  end();
+  command([&] { w->PostClient(); });
+  saidOnceInChinese("save");
+  EXPECT_EQ(q->state(), Dataset::State::Edit);
+  EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("新名"));
+  EXPECT_EQ(storedName(), QStringLiteral("原名"));
+  boxes.clear();
+  command([&] { w->PostClient(); });
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_EQ(storedName(), QStringLiteral("新名"));
+
+  // The exit with "是": the save fails, the program stays with the edit;
+  // the next exit saves it.
+  edit(QStringLiteral("第三名"));
+  end();
+  boxes.queueAnswer(QMessageBox::Yes);
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  ASSERT_EQ(boxes.records().size(), 2);
+  EXPECT_TRUE(boxes.records()[1].text.contains(lost)) << boxes.records()[1].text.toStdString();
+  EXPECT_TRUE(boxes.records()[1].text.contains(QStringLiteral("程序没有退出")));
+  EXPECT_EQ(q->state(), Dataset::State::Edit);
+  EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("第三名"));
+  QTRY_COMPARE_WITH_TIMEOUT(dbState()->text(), QStringLiteral("已连接"), 10000);
+  EXPECT_EQ(storedName(), QStringLiteral("新名"));
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::Yes);
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(storedName(), QStringLiteral("第三名"));
+
+  tick.stop();
+  std::cout << "[ measured ] longest pause of the event loop through three ended sessions: " << longest << " ms\n";
+  RecordProperty("longest_pause_ms", static_cast<int>(longest));
+}
+
+// The server stays away for a while (the database takes no new sessions,
+// as during a restart): saves fail at once in Chinese with the edit kept,
+// the status pane keeps saying so while the probe finds no server, and the
+// program logs in again by itself once the server is back.
+TEST_P(MainWindowErrorsTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+  const QString lost = QStringLiteral("与数据库服务器的连接中断了");
+  const QString id = NewGuidText();
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
+                              "VALUES(?,'原名','YM',?,1,0)"),
+               {id, adminId});
+  TFmain* w = showWindow();
+  const auto limitSessions = [&](int limit) {
+    QSqlQuery q(db().handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT %2").arg(temp().settings().database).arg(limit)))
+        << q.lastError().text().toStdString();
+  };
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setInterval(2);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  const auto command = [&](std::function<void()> f) {
+    QMetaObject::invokeMethod(w, std::move(f), Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+  };
+  Dataset* q = DM->QryViewClient;
+  GroupNode* root = w->FGroupTree->tree().root();
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->data.Caption == QStringLiteral("所有记录")) w->FGroupTree->focusNode(root->child(i));
+  ASSERT_TRUE(q->isOpen());
+  ASSERT_TRUE(q->locate(QStringLiteral("ClientID"), id));
+  q->edit();
+  q->setValue(QStringLiteral("ClientName"), QStringLiteral("新名"));
+
+  clock.start();
+  tick.start();
+  limitSessions(0);
+  boxes.clear();
+  ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
+  command([&] { w->PostClient(); });
+  QTRY_VERIFY(!boxes.records().isEmpty());
+  EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
+  // Away for longer than a probe's interval and an attempt of a save.
+  QTest::qWait(TDM::ProbeIntervalMs + 1500);
+  EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
+  boxes.clear();
+  command([&] { w->PostClient(); });
+  QTRY_VERIFY(!boxes.records().isEmpty());
+  QTest::qWait(50);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
+  EXPECT_EQ(q->state(), Dataset::State::Edit);
+  EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("新名"));
+
+  limitSessions(-1);
+  QTRY_COMPARE_WITH_TIMEOUT(dbState()->text(), QStringLiteral("已连接"), 10000);
+  boxes.clear();
+  command([&] { w->PostClient(); });
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString(),
+            QStringLiteral("新名"));
+  tick.stop();
+  std::cout << "[ measured ] longest pause of the event loop while the server was away and back: " << longest
+            << " ms\n";
+  RecordProperty("longest_pause_ms", static_cast<int>(longest));
 }
 
 VM_INSTANTIATE_ENGINE_TEST(MainWindowErrorsTest);

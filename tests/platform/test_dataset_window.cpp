@@ -253,6 +253,22 @@ TEST_P(DatasetWindowTest, ResultWithoutKeyIsNotWindowed) {
   EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(kRows - 1));
 }
 
+TEST_P(DatasetWindowTest, AReadCutShortSaysSo) {
+  if (engine() != vm::DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+  Dataset ds;
+  openView(ds);
+  EXPECT_TRUE(ds.readError().isEmpty());
+  // The server ends the reader's session between two fetches.
+  ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
+  EXPECT_LT(ds.recordCount(), kRows);
+  EXPECT_FALSE(ds.readError().isEmpty()) << "the rows read are not the whole result";
+  // Opened again, the reader logs in afresh and reads it all.
+  ds.close();
+  ds.open();
+  EXPECT_EQ(ds.recordCount(), kRows);
+  EXPECT_TRUE(ds.readError().isEmpty());
+}
+
 VM_INSTANTIATE_ENGINE_TEST(DatasetWindowTest);
 
 // The statement a windowed dataset reads rows back with drops the closing

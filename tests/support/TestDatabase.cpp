@@ -115,4 +115,13 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() { m_temp.reset(); }
 
+int TerminateOtherSessions(vm::Database& from) {
+  // The function runs only on the rows the inner query keeps: never on the
+  // session that asks.
+  vm::Query ended(from);
+  ended.open(QStringLiteral("SELECT count(*) FROM (SELECT pg_terminate_backend(pid) AS gone FROM pg_stat_activity "
+                            "WHERE datname = current_database() AND pid <> pg_backend_pid()) s WHERE gone"));
+  return ended.next() ? ended.value(0).toInt() : 0;
+}
+
 }  // namespace vmtest

@@ -47,6 +47,11 @@ class TempDatabase {
 // Returns false when VOMARK_TEST_PG is not set.
 bool PostgresSettings(const QString& name, vm::ConnectionSettings* out);
 
+// PostgreSQL: ends every other session of `from`'s database, as a server
+// restart or a dropped network would (the test role may end its own
+// sessions). Returns how many were ended.
+int TerminateOtherSessions(vm::Database& from);
+
 // Base fixture: one fresh database per test on the parameter's engine.
 class EngineTest : public ::testing::TestWithParam<vm::DbEngine> {
  protected:
