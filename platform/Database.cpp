@@ -3,6 +3,7 @@
 #include "platform/EngineFunctions.h"
 
 #include <QAtomicInteger>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -95,8 +96,26 @@ QVariantList ToEngineParams(const QVariantList& params, DbEngine engine) {
   return out;
 }
 
-DbError::DbError(const QString& message, const QString& sql)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql) {}
+DbError::DbError(const QString& message, const QString& sql, const QString& code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code) {}
+
+bool DbError::isConflict(DbEngine engine) const {
+  switch (engine) {
+    case DbEngine::SQLite: {
+      // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with their extended codes.
+      bool ok = false;
+      const int code = m_code.toInt(&ok);
+      return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+    }
+    case DbEngine::PostgreSQL:
+      // deadlock_detected, serialization_failure, lock_not_available
+      return m_code == QLatin1String("40P01") || m_code == QLatin1String("40001") || m_code == QLatin1String("55P03");
+    case DbEngine::SqlServer:
+      // chosen as deadlock victim, lock request time-out
+      return m_code == QLatin1String("1205") || m_code == QLatin1String("1222");
+  }
+  return false;
+}
 
 Database::Database(const ConnectionSettings& settings, const QString& name) : m_settings(settings), m_name(name) {}
 
@@ -212,7 +231,7 @@ void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& pa
       ok = query.exec();
     }
   }
-  if (!ok) throw DbError(query.lastError().text(), text);
+  if (!ok) throw DbError(query.lastError().text(), text, query.lastError().nativeErrorCode());
 }
 
 QVariant Database::firstValue(const QString& sql, const QVariantList& params) {
@@ -318,14 +337,53 @@ void Database::beginTransaction() {
     // of waiting the busy time-out. Starting as a writer waits its turn.
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-      throw DbError(q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
+      throw DbError(q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"), q.lastError().nativeErrorCode());
     return;
   }
-  if (!handle().transaction()) throw DbError(handle().lastError().text(), QStringLiteral("BEGIN"));
+  if (!handle().transaction())
+    throw DbError(handle().lastError().text(), QStringLiteral("BEGIN"), handle().lastError().nativeErrorCode());
 }
 void Database::commit() {
-  if (!handle().commit()) throw DbError(handle().lastError().text(), QStringLiteral("COMMIT"));
+  if (!handle().commit())
+    throw DbError(handle().lastError().text(), QStringLiteral("COMMIT"), handle().lastError().nativeErrorCode());
 }
 void Database::rollback() { handle().rollback(); }
+
+QString Database::ensureSessionTable(const QString& name, const QString& columns) {
+  if (m_settings.engine == DbEngine::SqlServer) {
+    const QString local = QLatin1Char('#') + name;
+    execute(QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NULL CREATE TABLE %1 (%2)").arg(local, columns));
+    return local;
+  }
+  // The column types as the program's tables get them, so keys compare
+  // (and use the indexes) as the stored ones do.
+  QString text = translate(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
+  static const QRegularExpression create(QStringLiteral("^\\s*CREATE\\s+TABLE\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  text.replace(create, QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS"));
+  QSqlQuery q(handle());
+  RunTranslated(q, text, {}, m_settings.engine);
+  return name;
+}
+
+void Database::lockRowsInKeyOrder(const QString& table, const QString& key, const QString& condition,
+                                  const QVariantList& params) {
+  QString sql;
+  switch (m_settings.engine) {
+    case DbEngine::SQLite:
+      return;
+    case DbEngine::PostgreSQL:
+      sql = QStringLiteral("SELECT %2 FROM %1 WHERE %3 ORDER BY %2 FOR UPDATE").arg(table, key, condition);
+      break;
+    case DbEngine::SqlServer:
+      sql = QStringLiteral("SELECT %2 FROM %1 WITH (UPDLOCK, ROWLOCK) WHERE %3 ORDER BY %2").arg(table, key, condition);
+      break;
+  }
+  QSqlQuery q(handle());
+  q.setForwardOnly(true);
+  RunTranslated(q, translate(sql), params, m_settings.engine);
+  while (q.next()) {
+  }
+}
 
 }  // namespace vm
