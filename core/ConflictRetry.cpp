@@ -3,7 +3,16 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <atomic>
+
 namespace vm {
+
+namespace {
+std::atomic<int> conflictsMet{0};
+}  // namespace
+
+int ConflictsMet() { return conflictsMet.load(); }
+void CountConflict() { ++conflictsMet; }
 
 QString ConflictMessage(const DbError& last) {
   return QStringLiteral("其他工作站正在修改相同的记录，已重试 %1 次仍未完成，请稍后再试。\n%2")

@@ -21,6 +21,11 @@ QString ConflictMessage(const DbError& last);
 // different per connection, so two commands that met do not meet again.
 void PauseBeforeRetry(int attempt);
 
+// Conflicts met by commands of this process so far, retried or not: the
+// soak and the race tests count them.
+int ConflictsMet();
+void CountConflict();
+
 // Runs command (one whole transaction) until it succeeds, fails for another
 // reason (passed on as it is), or met conflicts kConflictAttempts times
 // (DbError with ConflictMessage).
@@ -31,6 +36,7 @@ auto RetryOnConflict(Database& conn, Command&& command) -> decltype(command()) {
       return command();
     } catch (const DbError& e) {
       if (!e.isConflict(conn.engine())) throw;
+      CountConflict();
       if (attempt >= kConflictAttempts) throw DbError(ConflictMessage(e), e.sql(), e.code());
     }
     PauseBeforeRetry(attempt + 1);

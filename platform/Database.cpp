@@ -373,7 +373,9 @@ void Database::lockRowsInKeyOrder(const QString& table, const QString& key, cons
     case DbEngine::SQLite:
       return;
     case DbEngine::PostgreSQL:
-      sql = QStringLiteral("SELECT %2 FROM %1 WHERE %3 ORDER BY %2 FOR UPDATE").arg(table, key, condition);
+      // Counted on the server: the keys need not travel.
+      sql = QStringLiteral("SELECT count(*) FROM (SELECT %2 FROM %1 WHERE %3 ORDER BY %2 FOR UPDATE) L")
+                .arg(table, key, condition);
       break;
     case DbEngine::SqlServer:
       sql = QStringLiteral("SELECT %2 FROM %1 WITH (UPDLOCK, ROWLOCK) WHERE %3 ORDER BY %2").arg(table, key, condition);

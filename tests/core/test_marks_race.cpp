@@ -4,7 +4,10 @@
 // pause all three share) between counting and writing, as the batch window
 // does. Afterwards no value, link or imported record may belong to another
 // workstation, and no command may have failed (a deadlock included).
+// VOMARK_SOAK_SECONDS=n makes the first test run for n seconds instead of a
+// few rounds (scripts/soak-workstations; not for the suite).
 #include "core/BatchModify.h"
+#include "core/ConflictRetry.h"
 #include "core/ImportRun.h"
 #include "core/SessionMarks.h"
 #include "platform/Query.h"
@@ -12,6 +15,8 @@
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <barrier>
@@ -96,9 +101,11 @@ TEST_P(MarksRaceTest, WorkstationsNeverCrossEachOthersChanges) {
   std::barrier answer(kWorkstations);
   std::atomic<int> failures{0};
   std::atomic<int> conflicts{0};  // failures for a deadlock or a busy database
+  std::atomic<int> silent{0};     // failures that do not say why
   std::mutex printing;
   const auto failed = [&](const char* what, const QString& message) {
     ++failures;
+    if (message.isEmpty()) ++silent;
     if (message.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive) ||
         message.contains(QStringLiteral("locked"), Qt::CaseInsensitive) ||
         message.contains(QStringLiteral("其他工作站")))
@@ -107,10 +114,23 @@ TEST_P(MarksRaceTest, WorkstationsNeverCrossEachOthersChanges) {
     std::cout << "[ race     ] " << what << ": " << message.toStdString() << "\n";
   };
 
+  const int conflictsBefore = ConflictsMet();
+  const qint64 soakMs = qEnvironmentVariableIntValue("VOMARK_SOAK_SECONDS") * 1000LL;
+  QElapsedTimer clock;
+  clock.start();
+  std::atomic<bool> goOn{true};
+  int rounds = 0;  // decided by the first workstation, for all
   race([&](int w, Database& conn) {
     const Session session = vmtest::ViewerSession(5, QStringLiteral("1 = 1"), true, {}, QStringLiteral("U%1").arg(w));
     const BatchMarkRequest mine = BatchMarkRequest::selected(own[w]);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0;; ++round) {
+      answer.arrive_and_wait();
+      if (w == 0) {
+        goOn = soakMs > 0 ? clock.elapsed() < soakMs : round < kRounds;
+        if (goOn) rounds = round + 1;
+      }
+      answer.arrive_and_wait();
+      if (!goOn) break;
       // 单位地址 of the own records; the question comes between count and write.
       try {
         CountScope(conn, mine);
@@ -151,7 +171,7 @@ TEST_P(MarksRaceTest, WorkstationsNeverCrossEachOthersChanges) {
   for (int w = 0; w < kWorkstations; ++w) {
     crossedValues += count(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID LIKE ? AND "
                                           "(COAddress IS NULL OR COAddress <> ?)"),
-                           {QStringLiteral("W%1-%").arg(w), QStringLiteral("FROM%1-%2").arg(w).arg(kRounds - 1)});
+                           {QStringLiteral("W%1-%").arg(w), QStringLiteral("FROM%1-%2").arg(w).arg(rounds - 1)});
     // Links: own records in the own group alone, no other record there.
     crossedLinks += count(QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CID LIKE ? AND CLASSID <> ?"),
                           {QStringLiteral("W%1-%").arg(w), groups[w]});
@@ -165,7 +185,7 @@ TEST_P(MarksRaceTest, WorkstationsNeverCrossEachOthersChanges) {
     // Imports: every imported record once, in its own group alone, with its text.
     const QString imported = QStringLiteral("I%1-%").arg(w);
     crossedImports +=
-        std::abs(kRounds * kImportedPerRound -
+        std::abs(rounds * kImportedPerRound -
                  count(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientName LIKE ?"), {imported}));
     crossedImports += count(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientName LIKE ? AND "
                                            "(ClassView IS NULL OR ClassView <> ?)"),
@@ -179,12 +199,16 @@ TEST_P(MarksRaceTest, WorkstationsNeverCrossEachOthersChanges) {
   }
   std::cout << "[ race     ] crossed values " << crossedValues << ", crossed links " << crossedLinks
             << ", crossed imports " << crossedImports << ", failures " << failures.load() << " (conflicts "
-            << conflicts.load() << ") of " << kWorkstations * kRounds * 3 << " commands\n";
+            << conflicts.load() << ", silent " << silent.load() << ") of " << kWorkstations * rounds * 3
+            << " commands in " << clock.elapsed() / 1000 << " s; conflicts met and retried "
+            << ConflictsMet() - conflictsBefore << "\n";
   EXPECT_EQ(crossedValues, 0);
   EXPECT_EQ(crossedLinks, 0);
   EXPECT_EQ(crossedImports, 0);
   EXPECT_EQ(conflicts.load(), 0);
+  EXPECT_EQ(silent.load(), 0);
   EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(ConflictsMet() - conflictsBefore, 0) << "not even a deadlock that a retry hid";
 }
 
 // Two workstations change the same records at once, each the whole set:
@@ -196,6 +220,7 @@ TEST_P(MarksRaceTest, ChangesOfTheSameRecordsWaitInsteadOfDeadlocking) {
   std::reverse(everyone.begin(), everyone.end());  // the order the grid gave them in
   std::barrier start(2);
   std::atomic<int> failures{0};
+  const int conflictsBefore = ConflictsMet();
   race([&](int w, Database& conn) {
     if (w >= 2) return;
     QStringList keys = everyone;
@@ -218,9 +243,52 @@ TEST_P(MarksRaceTest, ChangesOfTheSameRecordsWaitInsteadOfDeadlocking) {
     }
   });
   EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(ConflictsMet() - conflictsBefore, 0) << "not even a deadlock that a retry hid";
   EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT COAddress) FROM CLIENTINFO WHERE ClientID LIKE 'W%'")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT CLASSID) FROM CLASSRECORD WHERE CID LIKE 'W%'")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CID LIKE 'W%'")), kWorkstations * kRecords);
+}
+
+// Two imports update the same stored records (their duplicates) in opposite
+// orders of their files, at once: each run takes the records' locks lowest
+// key first, so one waits for the other.
+TEST_P(MarksRaceTest, ImportsUpdatingTheSameDuplicatesWaitInsteadOfDeadlocking) {
+  fields = LoadImportFields(db());
+  QStringList everyone;
+  for (const QStringList& keys : own) everyone += keys;
+  std::barrier start(2);
+  std::atomic<int> failures{0};
+  const int conflictsBefore = ConflictsMet();
+  race([&](int w, Database& conn) {
+    if (w >= 2) return;
+    const Session session = vmtest::ViewerSession(5, QStringLiteral("1 = 1"), true, {}, QStringLiteral("U%1").arg(w));
+    QStringList names = everyone;
+    if (w == 1) std::reverse(names.begin(), names.end());
+    for (int round = 0; round < 10; ++round) {
+      ImportPlan plan;
+      plan.table.kind = ImportFileKind::Spreadsheet;
+      plan.table.rows.append({QStringLiteral("姓名"), QStringLiteral("单位地址")});
+      for (const QString& name : names) {
+        plan.table.rows.append({name, QStringLiteral("D%1-W%2").arg(round).arg(w)});
+        plan.duplicates.append({static_cast<int>(plan.table.rows.size() - 1), name});
+      }
+      plan.table.columnCount = 2;
+      plan.mapping.reset(HeaderFields(plan.table), fields);
+      plan.mapping.autoMap();
+      plan.mayUpdate = true;
+      start.arrive_and_wait();
+      ImportRun run(conn, session, plan);
+      while (run.step()) {
+      }
+      if (run.failed() || run.updated() != names.size()) {
+        std::cout << "[ race     ] " << run.updated() << " updated; " << run.errorString().toStdString() << "\n";
+        ++failures;
+      }
+    }
+  });
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(ConflictsMet() - conflictsBefore, 0) << "not even a deadlock that a retry hid";
+  EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT COAddress) FROM CLIENTINFO WHERE ClientID LIKE 'W%'")), 1);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(MarksRaceTest);
