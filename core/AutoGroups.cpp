@@ -1,7 +1,9 @@
 #include "core/AutoGroups.h"
 
+#include "core/ConflictRetry.h"
 #include "core/GroupRecords.h"
 #include "core/GroupStore.h"
+#include "core/SessionMarks.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
@@ -160,49 +162,65 @@ QString LeadingGroupName(const QString& classView) {
   return slash < 0 ? classView : classView.left(slash);
 }
 
-int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress) {
+int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records) {
+  AutoGroupPlan plan(w);
+  for (const auto& [clientId, classView] : records) plan.addRecord(clientId, classView, false);
+  plan.write({});
+  return plan.created();
+}
+
+int AutoAddGroups(Database& conn, const QStringList* onlyRecords, const ProgressFn& progress) {
   int created = 0;
-  WriteGroups(conn, [&](GroupWrite& w) {
-    const QString where = onlySelected ? QStringLiteral("  WHERE ( IsSelect = 1 )") : QString();
-    // Reading many records takes a while too: progress follows it against
-    // the records and links there are.
-    const int records = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt();
-    const int links = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
-    const int toRead = records + links;
-    if (progress) progress(0, toRead);
-    int read = 0;
-    const auto readOne = [&] {
-      if (progress && ++read % kReportEvery == 0) progress(std::min(read, toRead), toRead);
-    };
-    // Room for all of them at once: growing a million entries step by step
-    // copies them over and over, and the large blocks taken and given back
-    // meanwhile held up the window's thread too (stalls of ~100 ms).
-    QVector<QPair<QString, QString>> rows;  // ClientID, ClassView
-    rows.reserve(records);
-    ReadInParts(w.conn(), QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO") + where,
-                [&](const Query& q) {
-                  rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
-                  readOne();
-                });
-    // Keys compare as the engine compares them: without regard to case.
-    // Each link is read (a key twice is once in the set): a DISTINCT would
-    // make the engine gather them all before the first one comes.
-    QSet<QString> linked;
-    linked.reserve(links);
-    ReadInParts(w.conn(), QStringLiteral("SELECT CID FROM CLASSRECORD"), [&](const Query& q) {
-      linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
-      readOne();
+  RetryOnConflict(conn, [&] {
+    WriteGroups(conn, [&](GroupWrite& w) {
+      QString where;
+      if (onlyRecords) {
+        // The asking session's marks, made again on this connection inside
+        // the command's transaction.
+        ClearMarks(w.conn(), MarkSet::Command);
+        AddMarks(w.conn(), MarkSet::Command, *onlyRecords);
+        where = QStringLiteral("  WHERE ") + MarkedCondition(w.conn(), MarkSet::Command);
+      }
+      // Reading many records takes a while too: progress follows it against
+      // the records and links there are.
+      const int records = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO") + where).toInt();
+      const int links = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+      const int toRead = records + links;
+      if (progress) progress(0, toRead);
+      int read = 0;
+      const auto readOne = [&] {
+        if (progress && ++read % kReportEvery == 0) progress(std::min(read, toRead), toRead);
+      };
+      // Room for all of them at once: growing a million entries step by step
+      // copies them over and over, and the large blocks taken and given back
+      // meanwhile held up the window's thread too (stalls of ~100 ms).
+      QVector<QPair<QString, QString>> rows;  // ClientID, ClassView
+      rows.reserve(records);
+      ReadInParts(w.conn(), QStringLiteral("SELECT CLIENTINFO.ClassView,CLIENTINFO.ClientID FROM CLIENTINFO") + where,
+                  [&](const Query& q) {
+                    rows.append({q.text(QStringLiteral("ClientID")), q.text(QStringLiteral("ClassView"))});
+                    readOne();
+                  });
+      // Keys compare as the engine compares them: without regard to case.
+      // Each link is read (a key twice is once in the set): a DISTINCT would
+      // make the engine gather them all before the first one comes.
+      QSet<QString> linked;
+      linked.reserve(links);
+      ReadInParts(w.conn(), QStringLiteral("SELECT CID FROM CLASSRECORD"), [&](const Query& q) {
+        linked.insert(q.text(QStringLiteral("CID")).toCaseFolded());
+        readOne();
+      });
+      const int total = static_cast<int>(rows.size());
+      if (progress) progress(0, total);
+      AutoGroupPlan plan(w);
+      int done = 0;
+      for (const auto& [clientId, classView] : rows) {
+        const bool asked = plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
+        if (progress && (++done % kReportEvery == 0 || asked)) progress(done, total);
+      }
+      plan.write(progress);
+      created = plan.created();
     });
-    const int total = static_cast<int>(rows.size());
-    if (progress) progress(0, total);
-    AutoGroupPlan plan(w);
-    int done = 0;
-    for (const auto& [clientId, classView] : rows) {
-      const bool asked = plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
-      if (progress && (++done % kReportEvery == 0 || asked)) progress(done, total);
-    }
-    plan.write(progress);
-    created = plan.created();
   });
   return created;
 }

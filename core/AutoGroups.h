@@ -5,7 +5,10 @@
 
 #include "core/GroupWrite.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace vm {
 
@@ -22,10 +25,17 @@ void LinkRecordToGroup(Database& conn, int groupId, const QString& clientId);
 // The group name a ClassView text stands for: the text before the first "/".
 QString LeadingGroupName(const QString& classView);
 
-// Runs over all records, or only those marked IsSelect = 1, in one
-// transaction. progress(done, total) follows the rows read, then the keys
-// written, ending at (total, total) of the writing. Returns the number
-// of groups created. Throws DbError; nothing is kept then.
-int AutoAddGroups(Database& conn, bool onlySelected, const ProgressFn& progress = {});
+// Runs over all records, or only those of onlyRecords (keys the asking
+// session marked, given so a worker's connection can run it) when it is
+// set, in one transaction. progress(done, total) follows the rows read,
+// then the keys written, ending at (total, total) of the writing. Returns
+// the number of groups created. Throws DbError; nothing is kept then.
+int AutoAddGroups(Database& conn, const QStringList* onlyRecords, const ProgressFn& progress = {});
+
+// Inside a group command: files records that are in no group yet under the
+// group their text names (made when missing), as AutoAddGroups does. Each
+// entry is (ClientID, ClassView). Returns the groups created. Throws
+// DbError.
+int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records);
 
 }  // namespace vm

@@ -1,5 +1,7 @@
 #include "core/BatchModify.h"
 
+#include "core/ConflictRetry.h"
+#include "core/SessionMarks.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/SqlText.h"
@@ -44,56 +46,59 @@ QSet<QString> clientColumns(Database& conn) {
 
 // ------------------------------------------------------------------ marking
 
-MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
-  // Refusals first, so a refused request leaves the marks another command
-  // may still need.
-  const QStringList selected = DistinctKeys(request.selectedIds);
-  const QString viewSql = SplitOrderBy(request.viewSql).trimmed();
+MarkOutcome CheckScope(const BatchMarkRequest& request) {
   switch (request.scope) {
     case BatchScope::All:
       break;
     case BatchScope::Selected:
-      if (selected.isEmpty()) return MarkOutcome::NothingSelected;
+      if (DistinctKeys(request.selectedIds).isEmpty()) return MarkOutcome::NothingSelected;
       break;
     case BatchScope::View:
-      if (!request.viewOpen || viewSql.isEmpty()) return MarkOutcome::ViewNotOpen;
+      if (!request.viewOpen || SplitOrderBy(request.viewSql).trimmed().isEmpty()) return MarkOutcome::ViewNotOpen;
       break;
     case BatchScope::Groups:
       if (request.groupIds.isEmpty()) return MarkOutcome::NoGroupChecked;
       break;
   }
+  return MarkOutcome::Marked;
+}
 
-  Transaction tx(conn);
-  conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 0 WHERE IsSelect <> 0"));
+MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
+  const MarkOutcome outcome = CheckScope(request);
+  if (outcome != MarkOutcome::Marked) return outcome;
+  ClearMarks(conn, MarkSet::Command);
   switch (request.scope) {
     case BatchScope::All:
-      conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1"));
+      MarkSelected(conn, MarkSet::Command, QStringLiteral("SELECT ClientID FROM CLIENTINFO"));
       break;
     case BatchScope::Selected:
-      for (const QStringList& chunk : KeyChunks(selected))
-        conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID IN (%1)")
-                         .arg(Placeholders(chunk.size())),
-                     KeyParams(chunk));
+      AddMarks(conn, MarkSet::Command, request.selectedIds);
       break;
     case BatchScope::View:
       // The grid's own statement (without its sort tail) picks the rows.
-      conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID IN "
-                                  "(SELECT V.ClientID FROM (%1) V)")
-                       .arg(viewSql));
+      MarkSelected(conn, MarkSet::Command,
+                   QStringLiteral("SELECT V.ClientID FROM (%1) V").arg(SplitOrderBy(request.viewSql).trimmed()));
       break;
     case BatchScope::Groups:
       for (const QStringList& chunk : KeyChunks(numberTexts(request.groupIds)))
-        conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID IN "
+        MarkSelected(conn, MarkSet::Command,
+                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN "
                                     "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%1))")
                          .arg(chunk.join(QLatin1Char(','))));
       break;
   }
-  tx.commit();
   return MarkOutcome::Marked;
 }
 
-int CountSelected(Database& conn) {
-  return QueryScalar(conn, QStringLiteral("SELECT count(*) AS xcount FROM CLIENTINFO WHERE IsSelect = 1 ")).toInt();
+int CountScope(Database& conn, const BatchMarkRequest& request) {
+  if (CheckScope(request) != MarkOutcome::Marked) return 0;
+  return RetryOnConflict(conn, [&] {
+    // Marked and counted in a transaction that is then undone: the count is
+    // what the change would mark now.
+    Transaction tx(conn);
+    MarkSelection(conn, request);
+    return CountMarks(conn, MarkSet::Command);
+  });
 }
 
 // ------------------------------------------------------------------- fields
@@ -149,18 +154,24 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
   return true;
 }
 
-int ApplySetClause(Database& conn, const QString& assignments) {
-  Transaction tx(conn);
-  conn.execute(QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (IsSelect = 1)").arg(assignments));
-  const int rows = conn.rowsAffected();
-  tx.commit();
-  return rows;
+int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments) {
+  if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
+  return RetryOnConflict(conn, [&] {
+    Transaction tx(conn);
+    MarkSelection(conn, scope);
+    LockMarkedRecords(conn, MarkSet::Command);
+    conn.execute(
+        QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE %2").arg(assignments, MarkedCondition(conn, MarkSet::Command)));
+    const int rows = conn.rowsAffected();
+    tx.commit();
+    return rows;
+  });
 }
 
 // ------------------------------------------------------------------- groups
 
-bool RewriteGroupLinks(Database& conn, const QStringList& groupIds, const QString& captions, QString* error,
-                       const ProgressFn& progress) {
+bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
+                       const QString& captions, QString* error, const ProgressFn& progress) {
   QList<int> ids;
   for (const QString& text : groupIds) {
     bool ok = false;
@@ -171,58 +182,71 @@ bool RewriteGroupLinks(Database& conn, const QStringList& groupIds, const QStrin
     }
     if (!ids.contains(id)) ids << id;
   }
-  return WriteGroups(
-      conn,
-      [&](GroupWrite& w) {
-        for (int id : ids)
-          if (!QueryScalar(w.conn(), QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {id}).isValid())
-            throw GroupRefusal(kGroupGoneMessage);
-        // The marked records once; then by key, which the indexes serve.
-        QStringList marked;
-        {
-          Query q(w.conn());
-          q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE (IsSelect = 1) AND ClientID <> ''"));
-          while (q.next()) marked << q.text(QStringLiteral("ClientID"));
+  if (CheckScope(scope) != MarkOutcome::Marked) return true;
+  const auto work = [&](GroupWrite& w) {
+    for (int id : ids)
+      if (!QueryScalar(w.conn(), QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {id}).isValid())
+        throw GroupRefusal(kGroupGoneMessage);
+    // The records once, lowest key first, locked in that order; then
+    // by key, which the indexes serve.
+    MarkSelection(w.conn(), scope);
+    LockMarkedRecords(w.conn(), MarkSet::Command);
+    const QStringList marked = MarkedKeys(w.conn(), MarkSet::Command);
+    const int total = static_cast<int>(marked.size());
+    int done = 0;
+    if (progress) progress(0, total);
+    for (const QStringList& chunk : KeyChunks(marked)) {
+      const QString in = Placeholders(chunk.size());
+      const QVariantList keys = KeyParams(chunk);
+      w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(in), keys);
+      // The new links from the keys in hand, a few rows a statement: the
+      // SQLite driver looks each bound value up among all of the
+      // statement's, so long lists cost more per value.
+      for (int id : ids)
+        for (qsizetype from = 0; from < chunk.size(); from += kRowsPerInsert) {
+          const QStringList part = chunk.mid(from, kRowsPerInsert);
+          QStringList rows;
+          QVariantList values;
+          for (const QString& key : part) {
+            rows << QStringLiteral("(?,?)");
+            values << id << key;
+          }
+          w.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES %1").arg(rows.join(QLatin1Char(','))),
+                    values);
         }
-        const int total = static_cast<int>(marked.size());
-        int done = 0;
-        if (progress) progress(0, total);
-        for (const QStringList& chunk : KeyChunks(marked)) {
-          const QString in = Placeholders(chunk.size());
-          const QVariantList keys = KeyParams(chunk);
-          w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(in), keys);
-          // The new links from the keys in hand, a few rows a statement: the
-          // SQLite driver looks each bound value up among all of the
-          // statement's, so long lists cost more per value.
-          for (int id : ids)
-            for (qsizetype from = 0; from < chunk.size(); from += kRowsPerInsert) {
-              const QStringList part = chunk.mid(from, kRowsPerInsert);
-              QStringList rows;
-              QVariantList values;
-              for (const QString& key : part) {
-                rows << QStringLiteral("(?,?)");
-                values << id << key;
-              }
-              w.execute(
-                  QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES %1").arg(rows.join(QLatin1Char(','))),
-                  values);
-            }
-          done += static_cast<int>(chunk.size());
-          if (progress) progress(done, total);
-        }
-        w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE (IsSelect = 1)"), {captions});
-      },
-      error);
+      done += static_cast<int>(chunk.size());
+      if (progress) progress(done, total);
+    }
+    w.execute(
+        QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1").arg(MarkedCondition(w.conn(), MarkSet::Command)),
+        {captions});
+  };
+  try {
+    RetryOnConflict(conn, [&] { WriteGroups(conn, work); });
+    return true;
+  } catch (const GroupRefusal& e) {
+    if (error) *error = e.message();
+  } catch (const DbError& e) {
+    if (error) *error = e.message();
+  }
+  return false;
 }
 
 // -------------------------------------------------------------------- owner
 
-int ChangeSelectedOwner(Database& conn, const QString& userId) {
-  Transaction tx(conn);
-  conn.execute(QStringLiteral("UPDATE CLIENTINFO SET UserID = ? WHERE (IsSelect <> 0)"), {userId});
-  const int rows = conn.rowsAffected();
-  tx.commit();
-  return rows;
+int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId) {
+  if (CheckScope(scope) != MarkOutcome::Marked) return 0;
+  return RetryOnConflict(conn, [&] {
+    Transaction tx(conn);
+    MarkSelection(conn, scope);
+    LockMarkedRecords(conn, MarkSet::Command);
+    conn.execute(
+        QStringLiteral("UPDATE CLIENTINFO SET UserID = ? WHERE %1").arg(MarkedCondition(conn, MarkSet::Command)),
+        {userId});
+    const int rows = conn.rowsAffected();
+    tx.commit();
+    return rows;
+  });
 }
 
 }  // namespace vm

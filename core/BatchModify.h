@@ -1,12 +1,13 @@
 #pragma once
-// Changing many customer records at once. The records are first marked in
-// the scratch column CLIENTINFO.IsSelect, which the import, numbering and
-// pinyin commands read too; there is one mark for the whole table, shared by
-// every workstation. Each change is then one statement over the marked rows.
+// Changing many customer records at once. A change marks the records of its
+// scope among the session's own marks (SessionMarks.h), takes their locks
+// lowest key first and writes them, all in one transaction that runs after
+// the user has answered: another workstation's command never sees or moves
+// these marks. A run the engine gives up for a conflict with another
+// workstation is tried again a few times (ConflictRetry.h).
 //
-// Marking, the field change, the group rewrite and the owner change each run
-// in one transaction: a failure keeps nothing of it. Routines throw DbError
-// unless they say otherwise.
+// A failure keeps nothing of a change. Routines throw DbError unless they
+// say otherwise.
 
 #include "core/GroupWrite.h"
 
@@ -57,13 +58,18 @@ enum class MarkOutcome {
   NoGroupChecked,   // Groups without a checked group
 };
 
-// Marks exactly the scope's records (every other mark is cleared). All
-// marks every record, whatever its view level. A refused request changes
-// nothing.
+// Whether the request names records at all (no database work).
+MarkOutcome CheckScope(const BatchMarkRequest& request);
+
+// Marks exactly the scope's records as the running command's marks of this
+// session (its earlier marks are cleared). All marks every record, whatever
+// its view level. Runs inside the caller's transaction; a refused request
+// changes nothing.
 MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request);
 
-// The marked records.
-int CountSelected(Database& conn);
+// The records of the scope now, for the question before a change (0 for a
+// refused request). Changes nothing.
+int CountScope(Database& conn, const BatchMarkRequest& request);
 
 // ---------------------------------------------------------------- fields
 
@@ -90,18 +96,20 @@ struct SetClause {
 // links. Returns false with the reason in *error when a value is refused.
 bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* out, QString* error);
 
-// "UPDATE CLIENTINFO SET <assignments> WHERE (IsSelect = 1)"; the rows changed.
-int ApplySetClause(Database& conn, const QString& assignments);
+// Marks the scope and runs "UPDATE CLIENTINFO SET <assignments>" over its
+// records, in one transaction; the rows changed (0 for a refused request).
+int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments);
 
-// Every marked record leaves all its groups and joins each of groupIds (in
-// the order given), with captions as its group text; one transaction that
-// holds the group table. A group id that is not a number or a group that is
-// gone refuses the whole change. progress(done, total) follows the marked
-// records. Returns false with the message in *error.
-bool RewriteGroupLinks(Database& conn, const QStringList& groupIds, const QString& captions, QString* error,
-                       const ProgressFn& progress = {});
+// Every record of the scope leaves all its groups and joins each of
+// groupIds (in the order given), with captions as its group text; one
+// transaction that holds the group table. A group id that is not a number
+// or a group that is gone refuses the whole change. progress(done, total)
+// follows the records. Returns false with the message in *error.
+bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
+                       const QString& captions, QString* error, const ProgressFn& progress = {});
 
-// Gives every marked record the owner userId (not empty); the rows changed.
-int ChangeSelectedOwner(Database& conn, const QString& userId);
+// Gives every record of the scope the owner userId (not empty), in one
+// transaction; the rows changed.
+int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId);
 
 }  // namespace vm

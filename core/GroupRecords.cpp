@@ -1,5 +1,6 @@
 #include "core/GroupRecords.h"
 
+#include "core/ConflictRetry.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
@@ -53,29 +54,37 @@ void LinkRecordToClass(Database& conn, int classId, const QString& clientId) {
 }
 
 bool AssignSelectedToClass(Database& conn, int classId, const ProgressFn& progress) {
-  WriteGroups(conn, [&](GroupWrite& w) {
-    const QVariant caption =
-        QueryScalar(w.conn(), QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
-    if (caption.isValid() && !caption.toString().isEmpty())
-      w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE (IsSelect = 1)"), {caption.toString()});
-    const int total = QueryScalar(w.conn(), QStringLiteral("SELECT count(*) FROM CLIENTINFO "
-                                                           "WHERE ( IsSelect = 1 ) AND ClientID <> ''"))
-                          .toInt();
-    if (progress) progress(0, total);
-    // Exactly one link per marked record: doubled links go, missing ones come.
-    w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CLASSID = ? "
-                             "AND CID IN (SELECT ClientID FROM CLIENTINFO WHERE IsSelect = 1) "
-                             "AND CID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = ? "
-                             "GROUP BY CID HAVING count(*) > 1)"),
-              {classId, classId});
-    w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
-                             "SELECT ?, ClientID FROM CLIENTINFO WHERE IsSelect = 1 AND ClientID <> '' "
-                             "AND NOT EXISTS (SELECT AUTOID FROM CLASSRECORD "
-                             "WHERE CLASSRECORD.CLASSID = ? AND CLASSRECORD.CID = CLIENTINFO.ClientID)"),
-              {classId, classId});
-    if (progress) progress(total, total);
+  RetryOnConflict(conn, [&] {
+    WriteGroups(conn, [&](GroupWrite& w) {
+      const QString marked = MarkedCondition(w.conn(), MarkSet::LastImport);
+      LockMarkedRecords(w.conn(), MarkSet::LastImport);
+      const QVariant caption =
+          QueryScalar(w.conn(), QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
+      if (caption.isValid() && !caption.toString().isEmpty())
+        w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1").arg(marked), {caption.toString()});
+      const int total = CountMarks(w.conn(), MarkSet::LastImport);
+      if (progress) progress(0, total);
+      LinkMarkedRecords(w, classId, MarkSet::LastImport);
+      if (progress) progress(total, total);
+    });
   });
   return false;
+}
+
+void LinkMarkedRecords(GroupWrite& w, int classId, MarkSet set) {
+  const QString marked = MarkedCondition(w.conn(), set, QStringLiteral("CID"));
+  // Exactly one link per marked record: doubled links go, missing ones come.
+  w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CLASSID = ? AND %1 "
+                           "AND CID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = ? "
+                           "GROUP BY CID HAVING count(*) > 1)")
+                .arg(marked),
+            {classId, classId});
+  w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
+                           "SELECT ?, ClientID FROM CLIENTINFO WHERE %1 AND ClientID <> '' "
+                           "AND NOT EXISTS (SELECT AUTOID FROM CLASSRECORD "
+                           "WHERE CLASSRECORD.CLASSID = ? AND CLASSRECORD.CID = CLIENTINFO.ClientID)")
+                .arg(MarkedCondition(w.conn(), set)),
+            {classId, classId});
 }
 
 QString RenameInClassView(const QString& classView, const QString& oldCaption, const QString& newCaption) {

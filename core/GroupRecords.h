@@ -4,6 +4,7 @@
 // most 500 keys, inside the command's one transaction (GroupWrite.h).
 
 #include "core/GroupWrite.h"
+#include "core/SessionMarks.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,11 +23,16 @@ bool AddRecordsToGroup(Database& conn, const QStringList& clientIds, int groupId
 // as it is. Throws DbError.
 void LinkRecordToClass(Database& conn, int classId, const QString& clientId);
 
-// Puts every record marked with IsSelect = 1 into the group (keeping its
-// other groups), with the group's caption as its only group text when the
-// group has one. progress(done, total) follows the records. Returns false,
-// as the import wizard expects; throws DbError, and then nothing is kept.
+// Puts every record of this session's last import (SessionMarks.h) into the
+// group (keeping its other groups), with the group's caption as its only
+// group text when the group has one. progress(done, total) follows the
+// records. Returns false, as the import wizard expects; throws DbError, and
+// then nothing is kept.
 bool AssignSelectedToClass(Database& conn, int classId, const ProgressFn& progress = {});
+
+// Inside a group command: each record of the session's mark set gets
+// exactly one link to classId (other groups kept). Throws DbError.
+void LinkMarkedRecords(GroupWrite& w, int classId, MarkSet set);
 
 // A group text with every whole name equal to oldCaption replaced by
 // newCaption ("A/B" -> "C/B"); other names stay, even when they contain the

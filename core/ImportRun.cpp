@@ -1,12 +1,17 @@
 #include "core/ImportRun.h"
 
+#include "core/AutoGroups.h"
+#include "core/ConflictRetry.h"
 #include "core/DbHelpers.h"
+#include "core/SessionMarks.h"
 #include "platform/Clock.h"
 #include "platform/Query.h"
 #include "platform/SqlText.h"
 #include "platform/Transaction.h"
 
 #include <QSqlError>
+
+#include <algorithm>
 
 namespace vm {
 
@@ -165,6 +170,15 @@ ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
     }
   }
   for (const QString& column : m_newColumns) m_newKinds.append(static_cast<int>(KindOf(column)));
+  for (int k = 0; k < m_newColumns.size() && m_classViewColumn < 0; ++k)
+    if (Is(m_newColumns[k], "ClassView")) m_classViewColumn = k;
+}
+
+QString ImportRun::summary() const {
+  const int rest = total() - m_done;
+  QString text = QStringLiteral("已导入 %1 条新记录、更新 %2 条重复记录").arg(m_added).arg(m_updated);
+  if (rest > 0) text += QStringLiteral("，其余 %1 条没有导入").arg(rest);
+  return text + QStringLiteral("。");
 }
 
 bool ImportRun::step() {
@@ -173,29 +187,48 @@ bool ImportRun::step() {
   const int last = std::min(total(), first + RowsPerTransaction(m_conn.engine()));
   const int added = m_added;
   const int updated = m_updated;
-  int at = first;
+  int at = -1;  // the row being written; -1 outside the rows
+  const auto writeAgain = [&](int to) {
+    // A step the engine gave up for another workstation's lock is undone
+    // whole: it starts again from its first row.
+    RetryOnConflict(m_conn, [&] {
+      m_added = added;
+      m_updated = updated;
+      at = -1;
+      writeRange(first, to, &at);
+    });
+  };
   try {
-    writeRange(first, last, &at);
+    writeAgain(last);
+  } catch (const GroupRefusal& e) {
+    m_failed = true;
+    m_error = e.message();
+    m_added = added;
+    m_updated = updated;
+    return false;
   } catch (const DbError& e) {
     const int failedAt = at;
     m_failed = true;
-    if (failedAt < total()) {
-      const int row = failedAt < m_plan.newRows.size() ? m_plan.newRows[failedAt]
-                                                       : m_plan.duplicates[failedAt - m_plan.newRows.size()].row;
-      m_error = QStringLiteral("第%1行: %2").arg(row + 1).arg(e.message());
-    } else {
-      m_error = e.message();  // the mark or the commit, not a row
-    }
-    // The rows before the refused one stay: write them again on their own.
     m_added = added;
     m_updated = updated;
+    if (e.isConflict(m_conn.engine()) || failedAt >= total() || failedAt < first) {
+      m_error = e.message();  // the marks, the group step, the commit or the other workstations: not a row
+      return false;
+    }
+    const int row = failedAt < m_plan.newRows.size() ? m_plan.newRows[failedAt]
+                                                     : m_plan.duplicates[failedAt - m_plan.newRows.size()].row;
+    m_error = QStringLiteral("第%1行: %2").arg(row + 1).arg(e.message());
+    // The rows before the refused one stay: write them again on their own.
     try {
-      if (failedAt > first) writeRange(first, failedAt, &at);
+      if (failedAt > first) writeAgain(failedAt);
       m_done = failedAt;
+    } catch (const GroupRefusal& again) {
+      m_added = added;
+      m_updated = updated;
+      m_error += QLatin1Char('\n') + again.message();
     } catch (const DbError& again) {
       m_added = added;
       m_updated = updated;
-      m_done = first;
       m_error += QLatin1Char('\n') + again.message();
     }
     return false;
@@ -205,11 +238,60 @@ bool ImportRun::step() {
 }
 
 void ImportRun::writeRange(int from, int to, int* at) {
-  Transaction tx(m_conn);
-  if (!m_cleared) m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 0"));
-  for (*at = from; *at < to; ++*at) writeItem(*at);
-  tx.commit();
+  m_stepRecords.clear();
+  const auto marks = [&] {
+    if (!m_cleared) ClearMarks(m_conn, MarkSet::LastImport);
+    QStringList keys;
+    for (const auto& record : m_stepRecords) keys << record.first;
+    AddMarks(m_conn, MarkSet::LastImport, keys);
+  };
+  if (m_plan.group.kind == ImportGroupTarget::Kind::None) {
+    Transaction tx(m_conn);
+    writeItems(from, to, at);
+    marks();
+    tx.commit();
+  } else {
+    // The rows and their group links in one transaction that holds the
+    // group table, as every group command does.
+    WriteGroups(m_conn, [&](GroupWrite& w) {
+      if (m_plan.group.kind == ImportGroupTarget::Kind::Group && m_plan.group.classId != 0 &&
+          !QueryScalar(m_conn, QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {m_plan.group.classId}).isValid())
+        throw GroupRefusal(kGroupGoneMessage);
+      writeItems(from, to, at);
+      marks();
+      fileNewRecords(w);
+    });
+  }
   m_cleared = true;
+}
+
+void ImportRun::writeItems(int from, int to, int* at) {
+  lockDuplicates(from, to);
+  for (*at = from; *at < to; ++*at) writeItem(*at);
+  *at = -1;  // what fails after the rows is not a row's fault
+}
+
+void ImportRun::fileNewRecords(GroupWrite& w) {
+  if (m_stepRecords.isEmpty()) return;
+  if (m_plan.group.kind == ImportGroupTarget::Kind::Auto) {
+    FileUngroupedRecords(w, m_stepRecords);
+    return;
+  }
+  const int classId = m_plan.group.classId;
+  const QVariant caption = QueryScalar(m_conn, QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
+  QStringList keys;
+  for (const auto& record : m_stepRecords) keys << record.first;
+  for (const QStringList& chunk : KeyChunks(keys)) {
+    const QString in = Placeholders(chunk.size());
+    if (caption.isValid() && !caption.toString().isEmpty())
+      w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(in),
+                QVariantList{caption.toString()} + KeyParams(chunk));
+    // New records: no link of theirs exists yet.
+    w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
+                             "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
+                  .arg(in),
+              QVariantList{classId} + KeyParams(chunk));
+  }
 }
 
 void ImportRun::writeItem(int index) {
@@ -258,7 +340,9 @@ void ImportRun::addRecord(int row) {
   static const QVariant kNull;  // the value of a column without a preset
   const QList<QStringList>& rows = m_plan.table.rows;
   const QStringList& cells = row >= 0 && row < rows.size() ? rows[row] : kNoCells;
-  m_insert->bindValue(0, NewGuidText());
+  const QString key = NewGuidText();
+  QString classView = kUngrouped;
+  m_insert->bindValue(0, key);
   for (int i = 1; i < m_newColumns.size(); ++i) {
     const QVariant& preset = i < m_presets.size() ? m_presets[i] : kNull;
     const int column = m_newCells[i];
@@ -269,9 +353,13 @@ void ImportRun::addRecord(int row) {
     bool set = true;
     const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]),
                                 TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
+    if (i == m_classViewColumn && set) classView = v.toString();
     m_insert->bindValue(i, set ? EngineValue(v, engine) : preset);
   }
-  if (!m_insert->exec()) throw DbError(m_conn.failureMessage(m_insert->lastError()), m_insert->lastQuery());
+  if (!m_insert->exec())
+    throw DbError(m_conn.failureMessage(m_insert->lastError()), m_insert->lastQuery(),
+                  m_insert->lastError().nativeErrorCode());
+  m_stepRecords.append({key, classView});
   ++m_added;
 }
 
@@ -318,6 +406,36 @@ QString ImportRun::lookupCondition(const ImportRecord& record, QVariantList* par
     params->append(v);
   }
   return terms.join(QStringLiteral(" OR "));
+}
+
+QString ImportRun::findDuplicate(const ImportRecord& record) {
+  QVariantList params;
+  const QString visible = VisibleRecordsCondition(m_session, &params);
+  QVariantList lookupParams;
+  const QString condition = lookupCondition(record, &lookupParams);
+  if (condition.isEmpty()) return {};
+  params += lookupParams;
+  Query q(m_conn);
+  q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE (") + visible + QStringLiteral(") AND (") + condition +
+             QStringLiteral(")"),
+         params);
+  return q.next() ? q.text(QStringLiteral("ClientID")) : QString();
+}
+
+void ImportRun::lockDuplicates(int from, int to) {
+  // The stored records the step will write, locked lowest key first before
+  // any is written: two runs updating the same records wait for each other.
+  if (m_conn.engine() == DbEngine::SQLite) return;  // its writer holds the whole database
+  QStringList keys;
+  for (int i = std::max<int>(from, static_cast<int>(m_plan.newRows.size())); i < to; ++i) {
+    const QString key = findDuplicate(m_plan.duplicates[i - m_plan.newRows.size()]);
+    if (!key.isEmpty()) keys << key;
+  }
+  keys = DistinctKeys(keys);
+  std::sort(keys.begin(), keys.end());
+  for (const QStringList& chunk : KeyChunks(keys))
+    m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
+                              QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
 }
 
 void ImportRun::updateDuplicate(const ImportRecord& record) {

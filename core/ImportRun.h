@@ -5,11 +5,15 @@
 // a few thousand inserts (the engine writes back every page the rows
 // touched), so a transaction holds a fraction of a second's work.
 //
-// New records are marked with IsSelect = 1 (the mark is cleared on every
-// record first), so the group step that follows files exactly them.
+// Each new record joins its target group in the transaction that adds it,
+// so a stop, a failure or a lost connection never leaves an added record
+// outside its group. The run's new records are the session's last-import
+// marks (SessionMarks.h) for the commands that follow in the same session.
 // A row the database refuses ends the run: the rows before it stay, the
-// message names the row and gives the engine's words.
+// message names the row and gives the engine's words. A transaction the
+// engine gives up for a conflict with another workstation is tried again.
 
+#include "core/GroupWrite.h"
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
 #include "core/ImportTable.h"
@@ -18,6 +22,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -30,6 +35,21 @@ class Database;
 
 enum class DuplicateMode { Update = 1, Append = 2 };
 
+// Where the new records go.
+struct ImportGroupTarget {
+  enum class Kind {
+    None,   // no group (the records keep only their group text)
+    Auto,   // the group their group text names, made when missing
+    Group,  // the group classId (0: the root), which takes its caption as their text
+  };
+  Kind kind = Kind::None;
+  int classId = 0;
+
+  static ImportGroupTarget none() { return {}; }
+  static ImportGroupTarget automatic() { return {Kind::Auto, 0}; }
+  static ImportGroupTarget group(int id) { return {Kind::Group, id}; }
+};
+
 struct ImportPlan {
   ImportTable table;
   ImportMapping mapping;
@@ -38,6 +58,7 @@ struct ImportPlan {
   DuplicateRules rules;            // the lookup of a spreadsheet's duplicates
   DuplicateMode mode = DuplicateMode::Update;
   bool mayUpdate = false;  // right 103; without it no duplicate is written
+  ImportGroupTarget group;
 };
 
 // The value a new record's field gets from a cell (already trimmed), by
@@ -64,8 +85,8 @@ class ImportRun {
   // Writes the next rows in one transaction. Returns true while rows remain
   // and nothing failed.
   bool step();
-  // The first step also clears every record's mark, so a run without
-  // rows still takes one step.
+  // The first step also clears the session's marks of the last import, so
+  // a run without rows still takes one step.
   bool finished() const { return m_failed || (m_cleared && m_done >= total()); }
 
   int done() const { return m_done; }
@@ -74,9 +95,16 @@ class ImportRun {
   int updated() const { return m_updated; }
   bool failed() const { return m_failed; }
   QString errorString() const { return m_error; }
+  // What a run that ended early (stopped or failed) tells the user: what
+  // was imported, and that the rest was not.
+  QString summary() const;
 
  private:
   void writeRange(int from, int to, int* at);
+  void writeItems(int from, int to, int* at);
+  void lockDuplicates(int from, int to);
+  QString findDuplicate(const ImportRecord& record);
+  void fileNewRecords(GroupWrite& w);
   void writeItem(int index);
   void prepareInsert();
   void addRecord(int row);
@@ -87,11 +115,13 @@ class ImportRun {
   Session m_session;
   ImportPlan m_plan;
   QDate m_today;
-  QStringList m_newColumns;             // the INSERT's columns
-  QList<int> m_newCells;                // the column of the file for each, -1 for a preset
-  QList<int> m_newKinds;                // the value rule of each
-  std::unique_ptr<QSqlQuery> m_insert;  // prepared once for the run
-  QVariantList m_presets;               // a new record's preset values, bound as they are
+  QStringList m_newColumns;                      // the INSERT's columns
+  QList<int> m_newCells;                         // the column of the file for each, -1 for a preset
+  QList<int> m_newKinds;                         // the value rule of each
+  std::unique_ptr<QSqlQuery> m_insert;           // prepared once for the run
+  QVariantList m_presets;                        // a new record's preset values, bound as they are
+  int m_classViewColumn = -1;                    // ClassView among m_newColumns
+  QList<QPair<QString, QString>> m_stepRecords;  // the step's new records: key, group text
   bool m_cleared = false;
   int m_done = 0;
   int m_added = 0;

@@ -2,6 +2,7 @@
 
 #include "core/PinyinCode.h"
 #include "core/RepeatedStatement.h"
+#include "core/SessionMarks.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -13,7 +14,7 @@ namespace vm {
 QList<NameWithoutInitials> ReadNamesWithoutInitials(Database& conn, bool onlyMarked) {
   QString sql =
       QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE ((ClientSName IS NULL) OR (ClientSName = ''))");
-  if (onlyMarked) sql += QStringLiteral(" AND (IsSelect = 1)");
+  if (onlyMarked) sql += QStringLiteral(" AND (%1)").arg(MarkedCondition(conn, MarkSet::LastImport));
   QList<NameWithoutInitials> rows;
   Query q(conn);
   q.open(sql);

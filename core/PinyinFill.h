@@ -1,7 +1,8 @@
 #pragma once
 // Pinyin initials (ClientSName) for customers that have none, made from
-// their names. Used by "检查首字拼音" (after an import only for the rows the
-// import marked with IsSelect = 1) and by the database repair.
+// their names. Used by "检查首字拼音" (after an import only for the records
+// this session's last import added, SessionMarks.h) and by the database
+// repair.
 
 #include <QList>
 #include <QString>
@@ -17,8 +18,8 @@ struct NameWithoutInitials {
   QString clientName;
 };
 
-// Customers whose ClientSName is empty; only IsSelect = 1 rows when
-// onlyMarked. Throws DbError.
+// Customers whose ClientSName is empty; only those of the session's last
+// import when onlyMarked. Throws DbError.
 QList<NameWithoutInitials> ReadNamesWithoutInitials(Database& conn, bool onlyMarked);
 
 // Writes the initials of rows[begin, end) in one transaction. Throws DbError

@@ -14,7 +14,8 @@ RepeatedStatement::RepeatedStatement(Database& conn, const QString& sql)
 void RepeatedStatement::run(const QVariantList& params) {
   const QVariantList values = ToEngineParams(params, m_conn.engine());
   for (int i = 0; i < values.size(); ++i) m_query.bindValue(i, values[i]);
-  if (!m_query.exec()) throw DbError(m_conn.failureMessage(m_query.lastError()), m_sql);
+  if (!m_query.exec())
+    throw DbError(m_conn.failureMessage(m_query.lastError()), m_sql, m_query.lastError().nativeErrorCode());
 }
 
 }  // namespace vm

@@ -25,8 +25,8 @@ class MainWindowServices {
   // --- shared state ------------------------------------------------------
   // ClientID of every selected grid row, in selection order (FSelectedIDs).
   virtual QStringList selectedIds() const = 0;
-  // The next "检查首字拼音" or "自动添加分组" works only on the rows marked
-  // IsSelect = 1 (FOnlySelected); the command clears it.
+  // The next "检查首字拼音" or "自动添加分组" works only on the records this
+  // session's last import added (FOnlySelected); the command clears it.
   virtual bool onlySelected() const = 0;
   virtual void setOnlySelected(bool on) = 0;
   // Sort terms of the customer view (FSortTerms); setting them also sets

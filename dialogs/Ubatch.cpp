@@ -258,7 +258,7 @@ void TFbatch::fillTree() {
   TmbCheckTreeView::SetStateIndex(CTree->topLevelItem(0), 1);
 }
 
-bool TFbatch::MarkSelection(BatchScope scope) {
+bool TFbatch::TakeScope(BatchScope scope, BatchMarkRequest* out) {
   BatchMarkRequest request;
   switch (scope) {
     case BatchScope::All:
@@ -280,14 +280,8 @@ bool TFbatch::MarkSelection(BatchScope scope) {
       break;
     }
   }
-  MarkOutcome outcome;
-  try {
-    outcome = vm::MarkSelection(m_conn, request);
-  } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
-    return false;
-  }
-  switch (outcome) {
+  *out = request;
+  switch (CheckScope(request)) {
     case MarkOutcome::Marked:
       return true;
     case MarkOutcome::NothingSelected:
@@ -304,12 +298,12 @@ bool TFbatch::MarkSelection(BatchScope scope) {
   return false;
 }
 
-int TFbatch::CountSelected() {
+int TFbatch::CountScope(const BatchMarkRequest& request) {
   try {
-    return vm::CountSelected(m_conn);
+    return vm::CountScope(m_conn, request);
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
-    return 0;
+    return -1;
   }
 }
 
@@ -343,11 +337,15 @@ void TFbatch::btnYesClick() {
     fail(2560, e.message());
     return;
   }
-  if (!MarkSelection(FScope)) {
+  // The records are marked and written only after the answer, in the
+  // change's one transaction.
+  BatchMarkRequest scope;
+  if (!TakeScope(FScope, &scope)) {
     if (askYesNo(kNoRecordQuit)) reject();
     return;
   }
-  const int count = CountSelected();
+  const int count = CountScope(scope);
+  if (count < 0) return;
   if (!askYesNo(QStringLiteral("即将修改 %1 条记录，此操作不能恢复，是否要执行？").arg(count))) return;
   FChangeGroups = clause.changeGroups && !FClassIDs.isEmpty();
   if (clause.assignments.isEmpty() && !FChangeGroups) {
@@ -356,7 +354,7 @@ void TFbatch::btnYesClick() {
   }
   if (!clause.assignments.isEmpty()) {
     try {
-      ApplySetClause(m_conn, clause.assignments);
+      ApplySetClause(m_conn, scope, clause.assignments);
       m_services.RefreshView();
       inform(kFieldsChanged);
     } catch (const DbError& e) {
@@ -365,19 +363,19 @@ void TFbatch::btnYesClick() {
   }
   if (!FChangeGroups) return;
   if (!askYesNo(QStringLiteral("即将修改 %1 条记录的隶属分组内容，此操作不能恢复，是否要执行？").arg(count))) return;
-  if (RewriteGroupLinks(FClassIDs)) {
+  if (RewriteGroupLinks(scope, FClassIDs)) {
     m_services.RefreshView();
     inform(kGroupsChanged);
     reject();
   }
 }
 
-bool TFbatch::RewriteGroupLinks(const QStringList& groupIds) {
+bool TFbatch::RewriteGroupLinks(const BatchMarkRequest& scope, const QStringList& groupIds) {
   Gauge->setRange(0, 0);
   Gauge->setValue(0);
   Gauge->show();
   QString error;
-  const bool ok = vm::RewriteGroupLinks(m_conn, groupIds, FClassCaptions, &error, [this](int done, int total) {
+  const bool ok = vm::RewriteGroupLinks(m_conn, scope, groupIds, FClassCaptions, &error, [this](int done, int total) {
     Gauge->setRange(0, total);
     Gauge->setValue(done);
   });
@@ -387,11 +385,13 @@ bool TFbatch::RewriteGroupLinks(const QStringList& groupIds) {
 }
 
 void TFbatch::btnChangeBelongClick() {
-  if (!MarkSelection(FScope)) {
+  BatchMarkRequest scope;
+  if (!TakeScope(FScope, &scope)) {
     if (askYesNo(kNoRecordQuit)) reject();
     return;
   }
-  const int count = CountSelected();
+  const int count = CountScope(scope);
+  if (count < 0) return;
   if (!askYesNo(QStringLiteral("即将修改 %1 条记录，此操作不能恢复，是否要执行？").arg(count))) return;
   // Opened without an owner or a current owner; it only chooses.
   QPointer<TFChangeUserID> chooser = new TFChangeUserID(m_conn, nullptr);
@@ -402,7 +402,7 @@ void TFbatch::btnChangeBelongClick() {
   delete chooser;
   if (owner.isEmpty()) return;
   try {
-    ChangeSelectedOwner(m_conn, owner);
+    ChangeSelectedOwner(m_conn, scope, owner);
     m_services.RefreshView();
     inform(kFieldsChanged);
   } catch (const DbError& e) {

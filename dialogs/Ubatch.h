@@ -59,12 +59,13 @@ class TFbatch : public TFbase {
   QModelIndex valueIndex(const QString& column) const;
 
   void FillEditGrid();
-  // Marks the scope's records; says why when it cannot.
-  bool MarkSelection(BatchScope scope);
-  int CountSelected();
+  // The scope's records as a request; says why when it names none.
+  bool TakeScope(BatchScope scope, BatchMarkRequest* request);
+  // The scope's records now; -1 after showing a failure.
+  int CountScope(const BatchMarkRequest& request);
   // The editor rows as typed.
   QList<BatchValue> EditValues() const;
-  bool RewriteGroupLinks(const QStringList& groupIds);
+  bool RewriteGroupLinks(const BatchMarkRequest& request, const QStringList& groupIds);
 
   void RBtnAllClick(int tag);
   void ChooseGroups();  // the ClassView row's button

@@ -1,9 +1,7 @@
 #include "dialogs/Uxinput.h"
 
 #include "controls/mbCheckTreeView.h"
-#include "core/AutoGroups.h"
 #include "core/ConfigFile.h"
-#include "core/GroupRecords.h"
 #include "core/ImportGroups.h"
 #include "core/ImportRun.h"
 #include "dialogs/GroupCheckTree.h"
@@ -637,6 +635,10 @@ void TFxinput::RunImport() {
   for (int r = 0; r < RuleCount; ++r) plan.rules.on[r] = CBoxRule[r]->isChecked();
   plan.mode = FDuplicateMode == 2 ? DuplicateMode::Append : DuplicateMode::Update;
   plan.mayUpdate = m_mayUpdate;
+  // The new records join their group in the transactions that add them.
+  const bool groupRefused = FGroupMode == 1 && !m_session.IsSystem;
+  plan.group = FGroupMode == 1 ? (groupRefused ? ImportGroupTarget::none() : ImportGroupTarget::automatic())
+                               : ImportGroupTarget::group(CheckedGroupId());
 
   ImportRun run(m_conn, m_session, std::move(plan));
   GaugeF->setMaximum(std::max(1, run.total()));
@@ -646,8 +648,6 @@ void TFxinput::RunImport() {
   }
   GaugeF->setValue(run.done());
   m_imported = true;
-  const bool groupStep = !FStopRequested && !run.failed();
-  if (groupStep) GroupStep();
 
   m_running = false;
   btnExit->setProperty("tag", 0);
@@ -655,55 +655,29 @@ void TFxinput::RunImport() {
   btnBack->setEnabled(true);
   btnNext->setEnabled(false);
   if (run.failed()) {
-    m_resultText = QStringLiteral("导入因错误中止，已导入 %1 条记录、更新 %2 条记录。\n%3")
-                       .arg(run.added())
-                       .arg(run.updated())
-                       .arg(run.errorString());
+    m_resultText = QStringLiteral("导入因错误中止，%1\n%2").arg(run.summary(), run.errorString());
     LabelFinish->setText(m_resultText);
-    showFailure(run.errorString());
+    showFailure(m_resultText);
+  } else if (!run.finished()) {
+    m_resultText = QStringLiteral("导入已中止，%1").arg(run.summary());
+    LabelFinish->setText(m_resultText);
+    ShowMessageBox(m_resultText, QStringLiteral("系统提示"), QMessageBox::Information, QMessageBox::Ok, this);
   } else {
     m_resultText = kFinished;
     LabelFinish->setText(m_resultText);
+    // Filing by group text is for administrators: the records stay as
+    // imported, with their group text.
+    if (groupRefused)
+      ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information, QMessageBox::Ok,
+                     this);
   }
 }
 
-void TFxinput::GroupStep() {
-  if (FGroupMode == 1) {
-    if (m_autoGroups) {
-      m_autoGroups();
-      return;
-    }
-    if (!m_session.IsSystem) {
-      ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information, QMessageBox::Ok,
-                     this);
-      return;
-    }
-    try {
-      AutoAddGroups(m_conn, true, [this](int done, int total) {
-        GaugeF->setMaximum(std::max(1, total));
-        GaugeF->setValue(done);
-      });
-    } catch (const DbError& e) {
-      showFailure(e.message());
-    }
-    return;
-  }
+int TFxinput::CheckedGroupId() const {
   // The first checked group in tree order; none checked: group 0.
-  int classId = 0;
-  for (QTreeWidgetItemIterator it(CheckTVSort); *it; ++it) {
-    if (CheckTVSort->GetChecked(*it)) {
-      classId = (*it)->data(0, Qt::UserRole).toInt();
-      break;
-    }
-  }
-  try {
-    AssignSelectedToClass(m_conn, classId, [this](int done, int total) {
-      GaugeF->setMaximum(std::max(1, total));
-      GaugeF->setValue(done);
-    });
-  } catch (const DbError& e) {
-    showFailure(e.message());
-  }
+  for (QTreeWidgetItemIterator it(CheckTVSort); *it; ++it)
+    if (CheckTVSort->GetChecked(*it)) return (*it)->data(0, Qt::UserRole).toInt();
+  return 0;
 }
 
 // ---- closing and help -----------------------------------------------------

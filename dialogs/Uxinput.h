@@ -12,8 +12,6 @@
 
 #include <QTreeWidget>
 
-#include <functional>
-
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -61,7 +59,6 @@ class TFxinput : public TWizardFrame {
   // Files the marked records under the groups named in their ClassView
   // (the main window's automatic groups). Unset: the wizard does it itself
   // for administrators.
-  void setAutoGroupHandler(std::function<void()> handler) { m_autoGroups = std::move(handler); }
 
   // Page 0
   QListWidget* ListBoxFile;
@@ -137,7 +134,8 @@ class TFxinput : public TWizardFrame {
   void CheckDuplicatesStep();
   void FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption);
   void RunImport();
-  void GroupStep();
+  // The import's target group on page 5 (0: none checked).
+  int CheckedGroupId() const;
   bool askStop();
   void showFailure(const QString& message);
 
@@ -145,7 +143,6 @@ class TFxinput : public TWizardFrame {
   Session m_session;
   ImportTable m_table;
   ImportMapping m_mapping;
-  std::function<void()> m_autoGroups;
   bool m_started = false;
   bool m_running = false;
   bool m_imported = false;  // a finished run; only reading the file again allows another

@@ -184,7 +184,7 @@ void DataTools::CheckDuplicates(const QString& fieldName) {
     setStatus(kStopped);
     return;
   }
-  m_main.OpenViewSql(MarkedRecordsSql(fieldName));
+  m_main.OpenViewSql(DuplicateRecordsSql(fieldName, CurrentViewSql));
   setStatus(QStringLiteral(" 系统共找到有 %1 条记录。").arg(result.count));
 }
 

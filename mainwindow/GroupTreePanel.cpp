@@ -7,6 +7,7 @@
 #include "core/GroupRecords.h"
 #include "core/GroupStore.h"
 #include "core/ProgramOptions.h"
+#include "core/SessionMarks.h"
 #include "dialogs/CommandChecks.h"
 #include "dialogs/PromptTimeout.h"
 #include "mainwindow/FillTreeThread.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vm {
@@ -381,6 +383,19 @@ void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
   QString error;
   bool failed = false;
   const ConnectionSettings settings = database().settings();
+  // The worker's connection sees none of this session's marks: it gets
+  // their keys.
+  std::optional<QStringList> marked;
+  if (onlySelected) {
+    try {
+      marked = MarkedKeys(database(), MarkSet::LastImport);
+    } catch (const DbError& e) {
+      QApplication::restoreOverrideCursor();
+      emit statusText(QString());
+      showFailure(e.message(), window());
+      return;
+    }
+  }
   const auto report = [this](int done, int total) {
     QMetaObject::invokeMethod(this, [this, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
   };
@@ -392,7 +407,7 @@ void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
         failed = true;
         return;
       }
-      created = AutoAddGroups(*conn, onlySelected, report);
+      created = AutoAddGroups(*conn, marked ? &*marked : nullptr, report);
     } catch (const DbError& e) {
       failed = true;
       error = e.message();

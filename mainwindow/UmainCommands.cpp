@@ -59,13 +59,7 @@ void TFmain::registerForms() {
   // read the main window's state when they are made.
   RegisterFormClass(TFxinput::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
-    auto* wizard = new TFxinput(*DM->ADOCM, CurrentSession, owner);
-    wizard->setAutoGroupHandler([] {
-      if (!Fmain) return;
-      Fmain->setOnlySelected(true);
-      Fmain->NAutoAddsortClick();
-    });
-    return wizard;
+    return new TFxinput(*DM->ADOCM, CurrentSession, owner);
   });
   RegisterFormClass(TFprint::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;

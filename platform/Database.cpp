@@ -6,8 +6,9 @@
 #include "platform/LiveDatabaseFiles.h"
 
 #include <QAtomicInteger>
-#include <algorithm>
 #include <QDateTime>
+#include <QRegularExpression>
+#include <algorithm>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -130,8 +131,26 @@ QVariantList ToEngineParams(const QVariantList& params, DbEngine engine) {
   return out;
 }
 
-DbError::DbError(const QString& message, const QString& sql)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql) {}
+DbError::DbError(const QString& message, const QString& sql, const QString& code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code) {}
+
+bool DbError::isConflict(DbEngine engine) const {
+  switch (engine) {
+    case DbEngine::SQLite: {
+      // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with their extended codes.
+      bool ok = false;
+      const int code = m_code.toInt(&ok);
+      return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+    }
+    case DbEngine::PostgreSQL:
+      // deadlock_detected, serialization_failure, lock_not_available
+      return m_code == QLatin1String("40P01") || m_code == QLatin1String("40001") || m_code == QLatin1String("55P03");
+    case DbEngine::SqlServer:
+      // chosen as deadlock victim, lock request time-out
+      return m_code == QLatin1String("1205") || m_code == QLatin1String("1222");
+  }
+  return false;
+}
 
 Database::Database(const ConnectionSettings& settings, const QString& name) : m_settings(settings), m_name(name) {}
 
@@ -348,12 +367,14 @@ bool execTranslated(QSqlQuery& query, const QString& text, const QVariantList& p
 }  // namespace
 
 void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& params, DbEngine engine) {
-  if (!execTranslated(query, text, params, engine)) throw DbError(query.lastError().text(), text);
+  if (!execTranslated(query, text, params, engine))
+    throw DbError(query.lastError().text(), text, query.lastError().nativeErrorCode());
 }
 
 void Database::run(QSqlQuery& query, const QString& text, const QVariantList& params) {
   ensureOpen();
-  if (!execTranslated(query, text, params, m_settings.engine)) throw DbError(failureMessage(query.lastError()), text);
+  if (!execTranslated(query, text, params, m_settings.engine))
+    throw DbError(failureMessage(query.lastError()), text, query.lastError().nativeErrorCode());
 }
 
 QVariant Database::firstValue(const QString& sql, const QVariantList& params) {
@@ -460,22 +481,63 @@ void Database::beginTransaction() {
     // of waiting the busy time-out. Starting as a writer waits its turn.
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-      throw DbError(failureMessage(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"));
+      throw DbError(failureMessage(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"), q.lastError().nativeErrorCode());
     m_inTransaction = true;
     return;
   }
-  if (!handle().transaction()) throw DbError(failureMessage(handle().lastError()), QStringLiteral("BEGIN"));
+  if (!handle().transaction())
+    throw DbError(failureMessage(handle().lastError()), QStringLiteral("BEGIN"), handle().lastError().nativeErrorCode());
   m_inTransaction = true;
 }
 void Database::commit() {
   ensureOpen();
-  if (!handle().commit()) throw DbError(failureMessage(handle().lastError()), QStringLiteral("COMMIT"));
+  if (!handle().commit())
+    throw DbError(failureMessage(handle().lastError()), QStringLiteral("COMMIT"), handle().lastError().nativeErrorCode());
   m_inTransaction = false;
 }
 void Database::rollback() {
   m_inTransaction = false;
   m_transactionLost = false;
   handle().rollback();
+}
+
+QString Database::ensureSessionTable(const QString& name, const QString& columns) {
+  if (m_settings.engine == DbEngine::SqlServer) {
+    const QString local = QLatin1Char('#') + name;
+    execute(QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NULL CREATE TABLE %1 (%2)").arg(local, columns));
+    return local;
+  }
+  // The column types as the program's tables get them, so keys compare
+  // (and use the indexes) as the stored ones do.
+  QString text = translate(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
+  static const QRegularExpression create(QStringLiteral("^\\s*CREATE\\s+TABLE\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  text.replace(create, QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS"));
+  QSqlQuery q(handle());
+  RunTranslated(q, text, {}, m_settings.engine);
+  return name;
+}
+
+void Database::lockRowsInKeyOrder(const QString& table, const QString& key, const QString& condition,
+                                  const QVariantList& params) {
+  QString sql;
+  switch (m_settings.engine) {
+    case DbEngine::SQLite:
+      return;
+    case DbEngine::PostgreSQL:
+      // Counted on the server: the keys need not travel.
+      sql = QStringLiteral("SELECT count(*) FROM (SELECT %2 FROM %1 WHERE %3 ORDER BY %2 FOR UPDATE) L")
+                .arg(table, key, condition);
+      break;
+    case DbEngine::SqlServer:
+      sql = QStringLiteral("SELECT %2 FROM %1 WITH (UPDLOCK, ROWLOCK) WHERE %3 ORDER BY %2").arg(table, key, condition);
+      break;
+  }
+  QSqlQuery q(handle());
+  q.setForwardOnly(true);
+  RunTranslated(q, translate(sql), params, m_settings.engine);
+  while (q.next()) {
+  }
 }
 
 }  // namespace vm

@@ -36,16 +36,24 @@ struct ConnectionSettings {
   int connectTimeoutSeconds = 10;  // 0 or less: 10 seconds
 };
 
-// A failed statement. what() is the engine's message (UTF-8).
+// A failed statement. what() is the engine's message (UTF-8); code() the
+// engine's own error code where it gave one (SQLSTATE on PostgreSQL, the
+// result code on SQLite, the error number on SQL Server).
 class DbError : public std::runtime_error {
  public:
-  DbError(const QString& message, const QString& sql);
+  DbError(const QString& message, const QString& sql, const QString& code = {});
   QString message() const { return m_message; }
   QString sql() const { return m_sql; }
+  QString code() const { return m_code; }
+  // The engine gave the statement up because of other connections: a
+  // deadlock, a busy or locked database, a lock wait that timed out. The
+  // whole transaction is undone then and may be tried again.
+  bool isConflict(DbEngine engine) const;
 
  private:
   QString m_message;
   QString m_sql;
+  QString m_code;
 };
 
 class Database {
@@ -128,6 +136,20 @@ class Database {
   void beginTransaction();
   void commit();
   void rollback();
+
+  // A table this connection alone sees, gone with the connection (a
+  // temporary table), created when missing. `columns` is the column list in
+  // the program's dialect. Returns the name statements use for it. Inside
+  // a transaction that is undone, a table it created goes too: call it in
+  // every transaction that uses the table. Throws DbError.
+  QString ensureSessionTable(const QString& name, const QString& columns);
+
+  // Takes the write locks of the rows of `table` that `condition` selects,
+  // lowest `key` first, so commands that touch the same rows wait for each
+  // other instead of deadlocking. Needs a transaction. An engine whose
+  // writer holds the whole database (SQLite) needs nothing. Throws DbError.
+  void lockRowsInKeyOrder(const QString& table, const QString& key, const QString& condition,
+                          const QVariantList& params = {});
 
   QString translate(const QString& sql) const;
 

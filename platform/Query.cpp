@@ -23,7 +23,7 @@ bool Query::next() {
   // the rest discarded by another statement on the connection) has not
   // reached the end of its rows.
   const QSqlError error = m_query.lastError();
-  if (error.isValid()) throw DbError(m_db.failureMessage(error), m_query.lastQuery());
+  if (error.isValid()) throw DbError(m_db.failureMessage(error), m_query.lastQuery(), error.nativeErrorCode());
   return false;
 }
 

@@ -75,16 +75,12 @@ Engine& engine(vm::DbEngine kind) {
 
 void exec(vm::Database& db, const QString& sql) { db.execute(sql); }
 
-void markFirst(Engine& e) {
-  vm::Database& db = e.temp->db();
-  if (vm::MarkSelection(db, vm::BatchMarkRequest::selected(e.firstIds)) != vm::MarkOutcome::Marked)
-    qFatal("mark failed");
-}
-
+// Marking is part of each change's transaction; counting a scope marks it
+// in a transaction that is then undone.
 void MarkAll(benchmark::State& state, vm::DbEngine kind) {
   Engine& e = engine(kind);
   for (auto _ : state)
-    if (vm::MarkSelection(e.temp->db(), vm::BatchMarkRequest::all()) != vm::MarkOutcome::Marked) qFatal("mark failed");
+    if (vm::CountScope(e.temp->db(), vm::BatchMarkRequest::all()) != kCustomers) qFatal("mark failed");
   state.counters["records"] = kCustomers;
 }
 
@@ -102,9 +98,8 @@ void PlainMarkAll(benchmark::State& state, vm::DbEngine kind) {
 void MarkGridRows(benchmark::State& state, vm::DbEngine kind) {
   Engine& e = engine(kind);
   for (auto _ : state)
-    if (vm::MarkSelection(e.temp->db(), vm::BatchMarkRequest::view(true, e.viewSql)) != vm::MarkOutcome::Marked)
-      qFatal("mark failed");
-  if (vm::CountSelected(e.temp->db()) != kCustomers / 2) qFatal("marked the wrong rows");
+    if (vm::CountScope(e.temp->db(), vm::BatchMarkRequest::view(true, e.viewSql)) != kCustomers / 2)
+      qFatal("marked the wrong rows");
   state.counters["records"] = kCustomers / 2;
 }
 
@@ -124,36 +119,32 @@ void PlainMarkSameRows(benchmark::State& state, vm::DbEngine kind) {
 void ChangeOneField(benchmark::State& state, vm::DbEngine kind) {
   Engine& e = engine(kind);
   vm::Database& db = e.temp->db();
-  vm::MarkSelection(db, vm::BatchMarkRequest::all());
-  const int grade = vm::QueryScalar(db, QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE OldFieldName = 'ClientGrade'"))
-                        .toInt();
+  const int grade =
+      vm::QueryScalar(db, QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE OldFieldName = 'ClientGrade'")).toInt();
   int round = 0;
   for (auto _ : state) {
     vm::SetClause clause;
     QString error;
     if (!vm::BuildSetClause(db, {{grade, QStringLiteral("VIP%1").arg(++round)}}, &clause, &error))
       qFatal("clause refused");
-    if (vm::ApplySetClause(db, clause.assignments) != kCustomers) qFatal("change failed");
+    if (vm::ApplySetClause(db, vm::BatchMarkRequest::all(), clause.assignments) != kCustomers) qFatal("change failed");
   }
   state.counters["records"] = kCustomers;
 }
 
 void PlainChangeOneField(benchmark::State& state, vm::DbEngine kind) {
   vm::Database& db = engine(kind).temp->db();
-  vm::MarkSelection(db, vm::BatchMarkRequest::all());
   int round = 0;
-  for (auto _ : state)
-    exec(db, QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = 'W%1' WHERE (IsSelect = 1)").arg(++round));
+  for (auto _ : state) exec(db, QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = 'W%1'").arg(++round));
   state.counters["records"] = kCustomers;
 }
 
 void RewriteGroups(benchmark::State& state, vm::DbEngine kind) {
   Engine& e = engine(kind);
-  markFirst(e);
   for (auto _ : state) {
     QString error;
-    if (!vm::RewriteGroupLinks(e.temp->db(), {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("客户/供应商"),
-                               &error))
+    if (!vm::RewriteGroupLinks(e.temp->db(), vm::BatchMarkRequest::selected(e.firstIds),
+                               {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("客户/供应商"), &error))
       qFatal("rewrite failed: %s", qPrintable(error));
   }
   state.counters["records"] = kRegrouped;
@@ -163,7 +154,6 @@ void RewriteGroups(benchmark::State& state, vm::DbEngine kind) {
 // once, in one transaction.
 void PlainDeleteAndInsert(benchmark::State& state, vm::DbEngine kind) {
   Engine& e = engine(kind);
-  markFirst(e);
   vm::Database& db = e.temp->db();
   for (auto _ : state) {
     db.beginTransaction();

@@ -1,10 +1,11 @@
 // Changing many records at once, on each engine: which records each scope
-// marks (and that a refused scope leaves the marks alone), the SET clause
-// built from the editor rows and what it stores, the group rewrite as one
-// unit, and the owner change over the marked records only.
+// marks among the session's own marks (and that a refused scope leaves them
+// alone), the SET clause built from the editor rows and what it stores, the
+// group rewrite as one unit, and the owner change over the scope only.
 #include "core/BatchModify.h"
 #include "core/ExportRecords.h"
 #include "core/FieldSettings.h"
+#include "core/SessionMarks.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 #include "tests/support/Builders.h"
@@ -13,6 +14,8 @@
 
 #include <QDate>
 #include <QSet>
+
+#include <memory>
 
 using namespace vm;
 
@@ -61,16 +64,12 @@ class BatchModifyTest : public vmtest::InstalledEngineTest {
   }
 
   QSet<QString> marked() {
-    QSet<QString> ids;
-    Query q(db());
-    q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE IsSelect = 1"));
-    while (q.next()) ids.insert(q.text(QStringLiteral("ClientID")));
-    return ids;
+    const QStringList keys = MarkedKeys(db(), MarkSet::Command);
+    return QSet<QString>(keys.cbegin(), keys.cend());
   }
   void markOnly(const QStringList& ids) {
-    db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 0"));
-    for (const QString& id : ids)
-      db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID = ?"), {id});
+    ClearMarks(db(), MarkSet::Command);
+    AddMarks(db(), MarkSet::Command, ids);
   }
   QVariant stored(const QString& id, const char* column) {
     return QueryScalar(db(), QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(QLatin1String(column)),
@@ -131,9 +130,10 @@ TEST_P(BatchModifyTest, EachScopeMarksExactlyItsRecords) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     markOnly({a});  // left by an earlier command
+    EXPECT_EQ(CountScope(db(), k.request), k.expected.size());
+    EXPECT_EQ(marked(), Ids{"a"}) << "counting marks nothing";
     ASSERT_EQ(MarkSelection(db(), k.request), MarkOutcome::Marked);
     EXPECT_EQ(marked(), k.expected);
-    EXPECT_EQ(CountSelected(db()), k.expected.size());
   }
 }
 
@@ -155,15 +155,35 @@ TEST_P(BatchModifyTest, ARefusedScopeLeavesTheMarksAsTheyWere) {
     SCOPED_TRACE(k.what);
     markOnly({a, c});
     EXPECT_EQ(MarkSelection(db(), k.request), k.outcome);
+    EXPECT_EQ(CheckScope(k.request), k.outcome);
+    EXPECT_EQ(CountScope(db(), k.request), 0);
     EXPECT_EQ(marked(), (Ids{"a", "c"}));
   }
 }
 
-TEST_P(BatchModifyTest, ABrokenViewStatementThrowsAndKeepsTheMarks) {
+TEST_P(BatchModifyTest, ABrokenViewStatementThrowsAndChangesNothing) {
   markOnly({a});
-  EXPECT_THROW(MarkSelection(db(), R::view(true, QStringLiteral("SELECT * FROM NOSUCHTABLE"))),
-               DbError);
+  const R broken = R::view(true, QStringLiteral("SELECT * FROM NOSUCHTABLE"));
+  EXPECT_THROW(CountScope(db(), broken), DbError);
+  EXPECT_THROW(ApplySetClause(db(), broken, QStringLiteral("ClientGrade = 'X'")), DbError);
   EXPECT_EQ(marked(), Ids{"a"});
+  EXPECT_EQ(stored(a, "ClientGrade").toString(), QStringLiteral("A"));
+}
+
+TEST_P(BatchModifyTest, MarksBelongToTheirConnection) {
+  // Another workstation: a connection of its own to the same database.
+  std::unique_ptr<Database> other = Database::open(db().settings());
+  ASSERT_TRUE(other);
+  markOnly({a, b});
+  ClearMarks(*other, MarkSet::Command);
+  AddMarks(*other, MarkSet::Command, {c});
+  EXPECT_EQ(marked(), (Ids{"a", "b"}));
+  EXPECT_EQ(MarkedKeys(*other, MarkSet::Command), QStringList{"c"});
+  // A change of the other one touches its own scope, whatever is marked here.
+  EXPECT_EQ(ApplySetClause(*other, R::selected({d}), QStringLiteral("ClientGrade = 'X'")), 1);
+  for (const QString& id : {a, b, c}) EXPECT_NE(stored(id, "ClientGrade").toString(), QStringLiteral("X"));
+  EXPECT_EQ(stored(d, "ClientGrade").toString(), QStringLiteral("X"));
+  EXPECT_EQ(marked(), (Ids{"a", "b"}));
 }
 
 TEST_P(BatchModifyTest, TwoThousandSelectedIdsAreMarkedInShortLists) {
@@ -179,12 +199,14 @@ TEST_P(BatchModifyTest, TwoThousandSelectedIdsAreMarkedInShortLists) {
     tx.commit();
   }
   ids << a;
+  EXPECT_EQ(CountScope(db(), R::selected(ids)), 2001);
   ASSERT_EQ(MarkSelection(db(), R::selected(ids)), MarkOutcome::Marked);
-  EXPECT_EQ(CountSelected(db()), 2001);
+  EXPECT_EQ(CountMarks(db(), MarkSet::Command), 2001);
   EXPECT_FALSE(marked().contains(b));
 }
 
 TEST_P(BatchModifyTest, ARewriteOfManyRecordsLinksEachOnceToEachGroup) {
+  QStringList many;
   {
     Transaction tx(db());
     for (int i = 0; i < 1201; ++i) {
@@ -192,12 +214,14 @@ TEST_P(BatchModifyTest, ARewriteOfManyRecordsLinksEachOnceToEachGroup) {
       db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, RangeEdit, IsSelect) VALUES(?,?,0,1)"),
                    {id, id});
       db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(?, ?)"), {g1, id});
+      many << id;
     }
     tx.commit();
   }
   QList<int> totals;
   QString error;
-  ASSERT_TRUE(RewriteGroupLinks(db(), {QString::number(g2), QString::number(g1)}, QStringLiteral("供应商/客户"), &error,
+  ASSERT_TRUE(RewriteGroupLinks(db(), R::selected(many), {QString::number(g2), QString::number(g1)},
+                                QStringLiteral("供应商/客户"), &error,
                                 [&](int done, int total) { totals << done << total; }))
       << error.toStdString();
   const auto count = [&](const char* where) {
@@ -304,8 +328,7 @@ TEST_P(BatchModifyTest, TheClauseChangesTheMarkedRecordsAsTyped) {
                               {fieldId("ClientGrade"), "VIP"}},
                              &clause, &error))
       << error.toStdString();
-  markOnly({a, c});
-  EXPECT_EQ(ApplySetClause(db(), clause.assignments), 2);
+  EXPECT_EQ(ApplySetClause(db(), R::selected({a, c}), clause.assignments), 2);
   for (const QString& id : {a, c}) {
     SCOPED_TRACE(id.toStdString());
     EXPECT_EQ(stored(id, "COName").toString(), QStringLiteral("O'Neil & Co"));
@@ -318,11 +341,13 @@ TEST_P(BatchModifyTest, TheClauseChangesTheMarkedRecordsAsTyped) {
 }
 
 TEST_P(BatchModifyTest, TheGroupRewriteReplacesTheLinksOfTheMarkedRecords) {
-  markOnly({a, b});
   QList<std::pair<int, int>> steps;
   QString error;
-  ASSERT_TRUE(RewriteGroupLinks(db(), {QString::number(g2), QString::number(g1)}, QStringLiteral("供应商/客户"),
-                                &error, [&](int done, int total) { steps.append({done, total}); }))
+  ASSERT_TRUE(RewriteGroupLinks(db(), R::selected({a, b}), {QString::number(g2), QString::number(g1)},
+                                QStringLiteral("供应商/客户"), &error,
+                                [&](int done, int total) {
+                                  steps.append({done, total});
+                                }))
       << error.toStdString();
   EXPECT_EQ(links(), (QStringList{"a:1", "a:2", "b:1", "b:2", "c:2", "d:0"}));
   EXPECT_EQ(stored(a, "ClassView").toString(), QStringLiteral("供应商/客户"));
@@ -333,12 +358,11 @@ TEST_P(BatchModifyTest, TheGroupRewriteReplacesTheLinksOfTheMarkedRecords) {
   EXPECT_EQ(steps.last(), std::make_pair(2, 2));
 
   // One group afterwards: the second choice replaces the first.
-  ASSERT_TRUE(RewriteGroupLinks(db(), {QString::number(g1)}, QStringLiteral("客户"), &error));
+  ASSERT_TRUE(RewriteGroupLinks(db(), R::selected({a, b}), {QString::number(g1)}, QStringLiteral("客户"), &error));
   EXPECT_EQ(links(), (QStringList{"a:1", "b:1", "c:2", "d:0"}));
 }
 
 TEST_P(BatchModifyTest, AGroupRewriteFailingAtAnyStatementChangesNothing) {
-  markOnly({a, b, d});
   const QStringList linksBefore = links();
   const QStringList textsBefore = classViews();
   int failAt = 1;
@@ -348,8 +372,8 @@ TEST_P(BatchModifyTest, AGroupRewriteFailingAtAnyStatementChangesNothing) {
       if (statement == failAt) throw DbError(QStringLiteral("injected failure"), QString());
     });
     QString error;
-    const bool ok = RewriteGroupLinks(db(), {QString::number(g1), QString::number(g2)}, QStringLiteral("客户/供应商"),
-                                      &error);
+    const bool ok = RewriteGroupLinks(db(), R::selected({a, b, d}), {QString::number(g1), QString::number(g2)},
+                                      QStringLiteral("客户/供应商"), &error);
     SetGroupWriteHook({});
     if (ok) break;
     SCOPED_TRACE(failAt);
@@ -362,12 +386,11 @@ TEST_P(BatchModifyTest, AGroupRewriteFailingAtAnyStatementChangesNothing) {
 }
 
 TEST_P(BatchModifyTest, AGroupThatIsGoneOrNoNumberRefusesTheRewrite) {
-  markOnly({a});
   const QStringList before = links();
   for (const QStringList& ids : {QStringList{"1", "77"}, QStringList{"1", "x"}}) {
     SCOPED_TRACE(ids.join(',').toStdString());
     QString error;
-    EXPECT_FALSE(RewriteGroupLinks(db(), ids, QStringLiteral("客户/?"), &error));
+    EXPECT_FALSE(RewriteGroupLinks(db(), R::selected({a}), ids, QStringLiteral("客户/?"), &error));
     EXPECT_EQ(error, kGroupGoneMessage);
     EXPECT_EQ(links(), before);
     EXPECT_EQ(stored(a, "ClassView").toString(), QStringLiteral("客户"));
@@ -376,8 +399,7 @@ TEST_P(BatchModifyTest, AGroupThatIsGoneOrNoNumberRefusesTheRewrite) {
 
 TEST_P(BatchModifyTest, TheOwnerChangesOnTheMarkedRecordsOnly) {
   db().execute(QStringLiteral("UPDATE CLIENTINFO SET UserID = 'old'"));
-  markOnly({b, d});
-  EXPECT_EQ(ChangeSelectedOwner(db(), QStringLiteral("new")), 2);
+  EXPECT_EQ(ChangeSelectedOwner(db(), R::selected({b, d}), QStringLiteral("new")), 2);
   EXPECT_EQ(stored(a, "UserID").toString(), QStringLiteral("old"));
   EXPECT_EQ(stored(b, "UserID").toString(), QStringLiteral("new"));
   EXPECT_EQ(stored(c, "UserID").toString(), QStringLiteral("old"));

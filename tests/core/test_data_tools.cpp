@@ -1,5 +1,5 @@
 // The statements behind the main window's data tools, on every engine: the
-// duplicate finder (marks, count, view limit, quotes, stops), the lunar and
+// duplicate finder (view, count, view limit, quotes, stops), the lunar and
 // region fills, and the bulk changes.
 #include "core/AreaConversion.h"
 #include "core/DataCleanup.h"
@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -36,11 +37,17 @@ class DataToolsStoreTest : public vmtest::InstalledEngineTest {
   QVariant stored(const QString& id, const QString& field) {
     return QueryScalar(db(), QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(field), {id});
   }
-  QStringList marked() {
+  // The records the finder's view shows, by key; read on a connection of
+  // its own, as the grid reads it.
+  QStringList shown(const QString& field, const QString& viewSql = {}) {
+    std::unique_ptr<Database> reader = Database::open(db().settings());
+    EXPECT_TRUE(reader);
+    if (!reader) return {};
     QStringList ids;
-    Query q(db());
-    q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE IsSelect = 1 ORDER BY ClientID"));
-    while (q.next()) ids << q.value(0).toString();
+    Query q(*reader);
+    q.open(DuplicateRecordsSql(field, viewSql));
+    while (q.next()) ids << q.text(QStringLiteral("ClientID"));
+    ids.sort();
     return ids;
   }
   int rows(const QString& table) {
@@ -50,7 +57,7 @@ class DataToolsStoreTest : public vmtest::InstalledEngineTest {
 
 // ------------------------------------------------------------ duplicates
 
-TEST_P(DataToolsStoreTest, DuplicatesAreMarkedAndCountedPerRecord) {
+TEST_P(DataToolsStoreTest, DuplicatesAreShownAndCountedPerRecord) {
   struct Case {
     const char* label;
     QString field;
@@ -78,7 +85,7 @@ TEST_P(DataToolsStoreTest, DuplicatesAreMarkedAndCountedPerRecord) {
     db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
     QStringList ids;
     for (const QVariant& v : c.values) ids << add(c.field, v);
-    // A mark left by an earlier check or import is reset.
+    // The shared mark column of stored databases plays no part.
     const QString stale = add(QStringLiteral("COTel"), QStringLiteral("1"));
     db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID = ?"), {stale});
 
@@ -87,7 +94,7 @@ TEST_P(DataToolsStoreTest, DuplicatesAreMarkedAndCountedPerRecord) {
     QStringList expected;
     for (int i : c.duplicates) expected << ids[i];
     expected.sort();
-    EXPECT_EQ(marked(), expected);
+    EXPECT_EQ(shown(c.field), expected);
     EXPECT_EQ(r.count, c.duplicates.size());
   }
 }
@@ -96,9 +103,9 @@ TEST_P(DataToolsStoreTest, AViewLimitsTheCheckToItsRecords) {
   const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
   const QString inA = add(QStringLiteral("ClientName"), QStringLiteral("张三"), group);
   const QString inB = add(QStringLiteral("ClientName"), QStringLiteral("张三"), group);
-  const QString outside = add(QStringLiteral("ClientName"), QStringLiteral("张三"));
-  const QString lonely = add(QStringLiteral("ClientName"), QStringLiteral("李四"), group);
-  const QString twinOutside = add(QStringLiteral("ClientName"), QStringLiteral("李四"));
+  add(QStringLiteral("ClientName"), QStringLiteral("张三"));
+  add(QStringLiteral("ClientName"), QStringLiteral("李四"), group);
+  add(QStringLiteral("ClientName"), QStringLiteral("李四"));
   // The shape of a group node's statement.
   const QString view =
       QStringLiteral(
@@ -108,16 +115,12 @@ TEST_P(DataToolsStoreTest, AViewLimitsTheCheckToItsRecords) {
   const DuplicateCheckResult r = CheckDuplicates(db(), QStringLiteral("ClientName"), view);
   QStringList expected{inA, inB};
   expected.sort();
-  EXPECT_EQ(marked(), expected);
+  EXPECT_EQ(shown(QStringLiteral("ClientName"), view), expected);
   EXPECT_EQ(r.count, 2);
-  for (const QString& id : {outside, lonely, twinOutside}) EXPECT_EQ(stored(id, QStringLiteral("IsSelect")).toInt(), 0);
 }
 
-TEST_P(DataToolsStoreTest, AStopLeavesTheMarksAsTheyWere) {
-  QStringList ids;
-  for (int i = 0; i < 600; ++i) ids << add(QStringLiteral("ClientName"), QStringLiteral("客户%1").arg(i % 300));
-  db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID = ?"), {ids[0]});
-  const QStringList before = marked();
+TEST_P(DataToolsStoreTest, AStopGivesNoCount) {
+  for (int i = 0; i < 600; ++i) add(QStringLiteral("ClientName"), QStringLiteral("客户%1").arg(i % 300));
 
   for (DuplicateStage stopAt : {DuplicateStage::Reading, DuplicateStage::Marking}) {
     SCOPED_TRACE(stopAt == DuplicateStage::Reading ? "while the list is built" : "while marking");
@@ -137,11 +140,10 @@ TEST_P(DataToolsStoreTest, AStopLeavesTheMarksAsTheyWere) {
     EXPECT_EQ(r.count, 0);
     EXPECT_GT(lastDone, 0) << "stopped between rows, not at the end";
     EXPECT_EQ(seen.last(), stopAt);
-    EXPECT_EQ(marked(), before);
   }
-  // Run to its end, every record is marked: each name occurs twice.
+  // Run to its end, every record counts and shows: each name occurs twice.
   EXPECT_EQ(CheckDuplicates(db(), QStringLiteral("ClientName"), QString()).count, 600);
-  EXPECT_EQ(marked().size(), 600);
+  EXPECT_EQ(shown(QStringLiteral("ClientName")).size(), 600);
 }
 
 TEST_P(DataToolsStoreTest, StatementsRunBetweenTheStepsDoNotEndTheRead) {

@@ -65,6 +65,8 @@ class GroupCommandTest : public vmtest::EngineTest {
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClassView, IsSelect, RangeEdit) "
                                 "VALUES(?, 'n', ?, ?, 0)"),
                  {id, classView, isSelect});
+    // The import's marks of this session, which the assign command files.
+    if (isSelect) AddMarks(db(), MarkSet::LastImport, {id});
     if (group) db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(?, ?)"), {group, id});
   }
 
@@ -213,7 +215,7 @@ TEST_P(GroupCommandTest, ACommandFailingAtAnyStatementLeavesTableAndTree) {
       {"view level", false, [](GroupCommandTest& t, QString* e) { return SetClassRange(t.db(), 2, 30, true, e); }},
       {"delete all", false, [](GroupCommandTest& t, QString* e) { return DeleteAllGroups(t.db(), e); }},
       {"automatic groups", false,
-       [](GroupCommandTest& t, QString* e) { return failureAsResult([&] { AutoAddGroups(t.db(), false); }, e); }},
+       [](GroupCommandTest& t, QString* e) { return failureAsResult([&] { AutoAddGroups(t.db(), nullptr); }, e); }},
   };
   for (const Command& c : commands) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "core/GroupStore.h"
 #include "core/GroupTree.h"
 #include "core/Schema.h"
+#include "core/SessionMarks.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
@@ -383,9 +384,13 @@ TEST_P(GroupStoreTest, LinkRecordToClassLeavesExactlyOneLink) {
 TEST_P(GroupStoreTest, AssignSelectedPutsMarkedRecordsIntoTheGroup) {
   addGroup(3, 0, QStringLiteral("VIP'客户"));
   const char* rows[][3] = {{"m1", "1", "old"}, {"m2", "1", ""}, {"u1", "0", "keep"}};
-  for (auto& r : rows)
-    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, IsSelect, ClassView) VALUES(?,?,?)"),
-                 {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]).toInt(), QString::fromLatin1(r[2])});
+  // Marked by this session's import; the shared column plays no part.
+  for (auto& r : rows) {
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, IsSelect, ClassView) VALUES(?,1,?)"),
+                 {QString::fromLatin1(r[0]), QString::fromLatin1(r[2])});
+    if (QString::fromLatin1(r[1]) == QLatin1String("1"))
+      AddMarks(db(), MarkSet::LastImport, {QString::fromLatin1(r[0])});
+  }
   db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(3, 'm2')"));
   db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(3, 'm2')"));
 
@@ -407,7 +412,8 @@ TEST_P(GroupStoreTest, AssignSelectedPutsMarkedRecordsIntoTheGroup) {
 }
 
 TEST_P(GroupStoreTest, AssignToAGroupWithoutCaptionKeepsGroupTexts) {
-  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, IsSelect, ClassView) VALUES('m1', 1, 'old')"));
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, IsSelect, ClassView) VALUES('m1', 0, 'old')"));
+  AddMarks(db(), MarkSet::LastImport, {QStringLiteral("m1")});
   AssignSelectedToClass(db(), 9);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClassView FROM CLIENTINFO")).toString(), QStringLiteral("old"));
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CLASSID = 9")), 1);

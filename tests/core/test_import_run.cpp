@@ -6,6 +6,7 @@
 #include "core/ImportMapping.h"
 #include "core/ImportRun.h"
 #include "core/ImportTable.h"
+#include "core/SessionMarks.h"
 #include "platform/Gbk.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetWriter.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace vm;
 
@@ -189,11 +192,12 @@ TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
   int added = 0;
   EXPECT_EQ(runAll(plan, &added), QString());
   EXPECT_EQ(added, 2);
-  EXPECT_EQ(stored(other, QStringLiteral("IsSelect")).toInt(), 0) << "the mark of every other record is cleared";
-  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), 2);
+  EXPECT_EQ(stored(other, QStringLiteral("IsSelect")).toInt(), 1) << "the shared column is not this run's to clear";
+  EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), 2);
 
   Query q(db());
-  q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE IsSelect = 1 ORDER BY ClientName"));
+  q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE %1 ORDER BY ClientName")
+             .arg(MarkedCondition(db(), MarkSet::LastImport)));
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.text(QStringLiteral("ClientName")), QStringLiteral("O'Neil"));
   EXPECT_EQ(q.value(QStringLiteral("Birthday")).toDate(), QDate(1980, 2, 29));
@@ -214,8 +218,8 @@ TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
 }
 
 TEST_P(ImportRunTest, RunWithoutRowsStillClearsTheMark) {
-  const QString marked =
-      vmtest::CustomerBuilder(db()).name(QStringLiteral("旧")).field(QStringLiteral("IsSelect"), 1).insert();
+  const QString marked = vmtest::CustomerBuilder(db()).name(QStringLiteral("旧")).insert();
+  AddMarks(db(), MarkSet::LastImport, {marked});
   ImportPlan plan;
   plan.table = sheet({{QStringLiteral("姓名")}});
   plan.mapping = mapped(plan.table);
@@ -224,7 +228,7 @@ TEST_P(ImportRunTest, RunWithoutRowsStillClearsTheMark) {
   EXPECT_FALSE(run.step());
   EXPECT_TRUE(run.finished());
   EXPECT_FALSE(run.failed());
-  EXPECT_EQ(stored(marked, QStringLiteral("IsSelect")).toInt(), 0) << "the group step then files nothing";
+  EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), 0) << "the commands on the last import then find nothing";
 }
 
 TEST_P(ImportRunTest, DuplicatesUpdatedOrAppendedOnlyWithTheRight) {
@@ -257,7 +261,7 @@ TEST_P(ImportRunTest, DuplicatesUpdatedOrAppendedOnlyWithTheRight) {
   EXPECT_EQ(stored(a, QStringLiteral("Remark")), QStringLiteral("旧,新"));
   EXPECT_EQ(stored(a, QStringLiteral("COName")), QStringLiteral("甲")) << "an empty cell appends nothing";
   EXPECT_EQ(stored(a, QStringLiteral("ClientName")), QStringLiteral("Alice"));
-  EXPECT_EQ(stored(a, QStringLiteral("IsSelect")).toInt(), 0) << "updated records are not marked";
+  EXPECT_FALSE(MarkedKeys(db(), MarkSet::LastImport).contains(a)) << "updated records are not marked";
 
   plan.mode = DuplicateMode::Update;
   EXPECT_EQ(runAll(plan), QString());
@@ -330,16 +334,104 @@ TEST_P(ImportRunTest, RefusedRowStopsTheRunAndKeepsTheRowsBefore) {
   ImportRun run(db(), session, plan);
   EXPECT_TRUE(run.step());
   EXPECT_EQ(run.done(), perTransaction);
-  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), perTransaction) << "each transaction is kept";
+  EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), perTransaction) << "each transaction is kept";
   EXPECT_FALSE(run.step());
   EXPECT_TRUE(run.failed());
   EXPECT_TRUE(run.finished());
   EXPECT_FALSE(run.step()) << "a failed run does not go on";
   EXPECT_EQ(run.added(), refused - 1);
-  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), refused - 1) << "the rows before the refused one stay";
+  EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), refused - 1) << "the rows before the refused one stay";
   EXPECT_TRUE(run.errorString().startsWith(QStringLiteral("第%1行: ").arg(refused + 1)))
       << run.errorString().toStdString();
   EXPECT_GT(run.errorString().size(), 6) << "with the engine's message";
+}
+
+// A run that ends early: stopped between transactions, a row refused, the
+// connection lost, or the target group deleted by another workstation
+// meanwhile. Every record added is in the target group with its caption,
+// the summary counts them and says the rest was not imported, and the
+// duplicate check of a second run finds them.
+TEST_P(ImportRunTest, ARunEndedEarlyLeavesEveryAddedRecordInItsGroup) {
+  const int per = ImportRun::RowsPerTransaction(db().engine());
+  const int n = 2 * per + 30;
+  struct Case {
+    const char* what;
+    int stopAfter;  // steps before the stop; 0: run on
+    int refused;    // the row the database refuses; 0: none
+    int failClaim;  // the step whose group claim fails (lost connection); 0: none
+    int dropGroupAfter;  // steps before another workstation deletes the group; 0: never
+    int added;
+    QString error;  // how the failure message starts
+  };
+  const Case cases[] = {
+      {"stopped after the first transaction", 1, 0, 0, 0, per, {}},
+      {"stopped after the second transaction", 2, 0, 0, 0, 2 * per, {}},
+      {"a row refused in the second transaction", 0, per + 10, 0, 0, per + 9,
+       QStringLiteral("第%1行: ").arg(per + 11)},
+      {"the connection lost at the second transaction", 0, 0, 2, 0, per, QStringLiteral("server closed")},
+      {"the group deleted before the third transaction", 0, 0, 0, 2, 2 * per, kGroupGoneMessage},
+  };
+  db().execute(QStringLiteral("CREATE UNIQUE INDEX IX_TEST_UNIQUE_QQ ON CLIENTINFO (QQ)"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    db().execute(QStringLiteral("DELETE FROM CLASS"));
+    const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("导入组")).insert();
+    vmtest::CustomerBuilder(db()).name(QStringLiteral("已有")).field(QStringLiteral("QQ"), QStringLiteral("taken")).insert();
+    QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
+    for (int i = 1; i <= n; ++i)
+      rows.append({QStringLiteral("客户%1").arg(i), i == c.refused ? QStringLiteral("taken") : QString::number(i)});
+    ImportPlan plan;
+    plan.table = sheet(rows);
+    plan.mapping = mapped(plan.table);
+    for (int i = 1; i <= n; ++i) plan.newRows << i;
+    plan.group = ImportGroupTarget::group(group);
+    const ImportTable table = plan.table;
+    const ImportMapping mapping = plan.mapping;
+
+    int claims = 0;
+    SetGroupWriteHook([&](int statement) {
+      if (statement == 1 && ++claims == c.failClaim)
+        throw DbError(QStringLiteral("server closed the connection unexpectedly"), QString());
+    });
+    ImportRun run(db(), session, std::move(plan));
+    int steps = 0;
+    while (true) {
+      if (c.dropGroupAfter && steps == c.dropGroupAfter) {
+        std::unique_ptr<Database> other = Database::open(db().settings());
+        ASSERT_TRUE(other);
+        other->execute(QStringLiteral("DELETE FROM CLASS WHERE ID = ?"), {group});
+      }
+      if (c.stopAfter && steps == c.stopAfter) break;  // the wizard's stop comes between steps
+      ++steps;
+      if (!run.step()) break;
+    }
+    SetGroupWriteHook({});
+
+    const int rest = n - c.added;
+    EXPECT_EQ(run.added(), c.added);
+    EXPECT_EQ(run.failed(), !c.error.isEmpty());
+    EXPECT_TRUE(run.errorString().startsWith(c.error)) << run.errorString().toStdString();
+    EXPECT_EQ(run.summary(),
+              QStringLiteral("已导入 %1 条新记录、更新 0 条重复记录，其余 %2 条没有导入。").arg(c.added).arg(rest));
+    EXPECT_EQ(count(QStringLiteral("ClientName LIKE '客户%'")), c.added);
+    EXPECT_EQ(count(QStringLiteral("ClientName LIKE '客户%' AND ClassView = '导入组'")), c.added);
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD C, CLIENTINFO I "
+                                               "WHERE C.CID = I.ClientID AND C.CLASSID = ?"),
+                          {group})
+                  .toInt(),
+              c.added)
+        << "every added record is in the group";
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt(), c.added);
+    EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), c.added);
+
+    // A second run of the same file: what was imported is a duplicate now.
+    DuplicateResult again;
+    ASSERT_TRUE(CheckDuplicates(db(), session, table, mapping, DuplicateRules(), &again));
+    EXPECT_EQ(again.duplicates.size(), c.added);
+    EXPECT_EQ(again.newRecords.size(), rest);
+  }
 }
 
 TEST_P(ImportRunTest, FilesInTheExportFormatReadBackUnchanged) {

@@ -5,6 +5,7 @@
 #include "controls/mbCheckTreeView.h"
 #include "core/BatchModify.h"
 #include "core/FieldSettings.h"
+#include "core/SessionMarks.h"
 #include "dialogs/BatchEditors.h"
 #include "dialogs/GradientBanner.h"
 #include "dialogs/UChangeUserID.h"
@@ -165,7 +166,7 @@ class BatchDialogTest : public vmtest::InstalledEngineTest {
     out.sort();
     return out;
   }
-  int marked() { return CountSelected(db()); }
+  int marked() { return CountMarks(db(), MarkSet::Command); }
 
   std::unique_ptr<vmtest::DataModuleScope> dm;
   vmtest::FakeMainWindowServices services;
@@ -351,7 +352,6 @@ TEST_P(BatchDialogTest, EachScopeSaysWhyItHasNoRecords) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID = 'c'"));
     TFbatch* d = open();
     k.pick(d);
     type("ClientGrade", QStringLiteral("VIP"));
@@ -366,7 +366,8 @@ TEST_P(BatchDialogTest, EachScopeSaysWhyItHasNoRecords) {
     EXPECT_EQ(boxes.records()[1].text, kQuitNoRecord);
     EXPECT_EQ(boxes.records()[1].title, QStringLiteral("提示"));
     EXPECT_FALSE(closed());
-    EXPECT_EQ(stored("c", "IsSelect").toInt(), 1) << "a refused scope leaves the marks";
+    EXPECT_EQ(marked(), 0);
+    EXPECT_NE(stored("a", "ClientGrade"), QStringLiteral("VIP")) << "a refused scope changes nothing";
     services.SelectedIDs = {QStringLiteral("a"), QStringLiteral("b")};
   }
 }
@@ -380,7 +381,7 @@ TEST_P(BatchDialogTest, TheGridRowsAndCheckedGroupsAreCounted) {
   boxes.queueAnswer(QMessageBox::No);
   QTest::mouseClick(d->btnYes, Qt::LeftButton);
   ASSERT_EQ(boxTexts(), QStringList{"即将修改 2 条记录，此操作不能恢复，是否要执行？"});
-  EXPECT_EQ(stored("b", "IsSelect").toInt(), 0);
+  EXPECT_EQ(marked(), 0) << "nothing is marked before the answer";
 
   // Checked groups; the root stands for the records linked to group 0.
   db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) VALUES(0, 'b')"));
@@ -391,9 +392,7 @@ TEST_P(BatchDialogTest, TheGridRowsAndCheckedGroupsAreCounted) {
   boxes.queueAnswer(QMessageBox::No);
   QTest::mouseClick(d->btnYes, Qt::LeftButton);
   ASSERT_EQ(boxTexts(), QStringList{"即将修改 2 条记录，此操作不能恢复，是否要执行？"});
-  EXPECT_EQ(stored("b", "IsSelect").toInt(), 1);
-  EXPECT_EQ(stored("c", "IsSelect").toInt(), 1);
-  EXPECT_EQ(stored("a", "IsSelect").toInt(), 0);
+  EXPECT_EQ(marked(), 0);
 
   // All records, above every view level too.
   db().execute(QStringLiteral("UPDATE CLIENTINFO SET RangeEdit = 99 WHERE ClientID = 'a'"));
@@ -405,7 +404,6 @@ TEST_P(BatchDialogTest, TheGridRowsAndCheckedGroupsAreCounted) {
 }
 
 TEST_P(BatchDialogTest, AnInvalidDateIsRefusedBeforeAnythingChanges) {
-  db().execute(QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID = 'c'"));
   TFbatch* d = open();
   type("ClientGrade", QStringLiteral("VIP"));
   d->vGridB->model()->setData(d->valueIndex(QStringLiteral("Birthday")), QStringLiteral("1981-02-29"));
@@ -413,8 +411,7 @@ TEST_P(BatchDialogTest, AnInvalidDateIsRefusedBeforeAnythingChanges) {
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("1981-02-29")));
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
-  EXPECT_EQ(stored("c", "IsSelect").toInt(), 1);
-  EXPECT_EQ(stored("a", "IsSelect").toInt(), 0);
+  EXPECT_EQ(marked(), 0);
   EXPECT_EQ(stored("a", "ClientGrade"), QStringLiteral("普通"));
   EXPECT_FALSE(closed());
 }

@@ -6,6 +6,7 @@
 #include "controls/mbCheckTreeView.h"
 #include "core/ImportRun.h"
 #include "core/PersonName.h"
+#include "core/SessionMarks.h"
 #include "dialogs/Uxinput.h"
 #include "platform/Gbk.h"
 #include "platform/Query.h"
@@ -341,7 +342,7 @@ TEST_P(ImportWizardTest, NameNotMappedIsSaid) {
   EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (0)"));
 }
 
-TEST_P(ImportWizardTest, StopEndsTheRunWithoutTheGroupStep) {
+TEST_P(ImportWizardTest, StopEndsTheRunWithEveryImportedRecordInItsGroup) {
   const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("目标")).insert();
   // Enough rows for several transactions, so the question comes between them.
   const int rows = 3 * ImportRun::RowsPerTransaction(db().engine()) + 10;
@@ -378,11 +379,18 @@ TEST_P(ImportWizardTest, StopEndsTheRunWithoutTheGroupStep) {
   ASSERT_GE(boxes.records().size(), 2);
   EXPECT_EQ(boxes.records()[0].title, QStringLiteral("系统提示"));
   EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("系统没有完成工作")));
-  const int added = count(QStringLiteral("IsSelect = 1"));
+  const int added = CountMarks(db(), MarkSet::LastImport);
   EXPECT_GT(added, 0);
   EXPECT_LT(added, rows);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD WHERE CLASSID = ?"), {group}).toInt(), 0)
-      << "after a stop the group step does not run";
+  EXPECT_EQ(count(QStringLiteral("1 = 1")), added);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD WHERE CLASSID = ?"), {group}).toInt(),
+            added)
+      << "every imported record is in its group";
+  EXPECT_EQ(count(QStringLiteral("ClassView = '目标'")), added);
+  EXPECT_EQ(boxes.records().last().text,
+            QStringLiteral("导入已中止，已导入 %1 条新记录、更新 0 条重复记录，其余 %2 条没有导入。")
+                .arg(added)
+                .arg(rows - added));
 }
 
 TEST_P(ImportWizardTest, RefusedRowIsShownAndTheWizardLeavesItsRunningState) {
@@ -394,11 +402,15 @@ TEST_P(ImportWizardTest, RefusedRowIsShownAndTheWizardLeavesItsRunningState) {
   boxes.clear();
   w.btnNext->click();
   ASSERT_EQ(boxes.records().size(), 1);
-  EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("第3行: "))) << boxes.records()[0].text.toStdString();
+  const QString text = boxes.records()[0].text;
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("导入因错误中止，已导入 1 条新记录、更新 0 条重复记录，其余 2 条没有导入。\n第3行: ")))
+      << text.toStdString();
   EXPECT_EQ(w.btnExit->text(), QStringLiteral("关闭(&C)"));
   EXPECT_FALSE(w.running());
-  EXPECT_NE(w.LabelFinish->text(), QStringLiteral("已经完成数据的导入!"));
-  EXPECT_EQ(count(QStringLiteral("IsSelect = 1")), 1);
+  EXPECT_EQ(w.LabelFinish->text(), text) << "never the success text";
+  EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), 1);
+  EXPECT_EQ(count(QStringLiteral("1 = 1")), 1);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ImportWizardTest);

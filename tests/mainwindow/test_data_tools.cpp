@@ -134,7 +134,6 @@ TEST_P(DataToolsTest, AdministratorCommandsRefuseOthers) {
     EXPECT_EQ(box.timeoutSeconds, c.selfClosing ? ProgramOptions.PromptSeconds : 0);
   }
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 5);
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE IsSelect = 1")), 0);
   EXPECT_EQ(stored(nameless, QStringLiteral("TextColor")).toInt(), 255);
 }
 
@@ -163,7 +162,7 @@ TEST_P(DataToolsTest, CommandsSitOnTheirMenus) {
 
 // -------------------------------------------------------------- duplicates
 
-TEST_P(DataToolsTest, NameCheckMarksAndShowsTheDuplicatesInOrder) {
+TEST_P(DataToolsTest, NameCheckShowsTheDuplicatesInOrder) {
   for (const char* name : {"张三", "李四", "张三", "王五", "李四", "赵六", "张三", "孙七", "周八", "O'Neil"})
     customer(QString::fromUtf8(name));
   manyCustomers(300, 300);  // enough rows for the progress to move
@@ -183,9 +182,10 @@ TEST_P(DataToolsTest, NameCheckMarksAndShowsTheDuplicatesInOrder) {
   ASSERT_FALSE(values.isEmpty());
   EXPECT_GT(*std::max_element(values.begin(), values.end()), 0);
   expectProgressReset();
-  // The grid shows the marked records ordered by the field.
+  // The grid shows the duplicates ordered by the field, through a statement
+  // of their own: no marks another workstation could move.
   ASSERT_TRUE(q()->isOpen());
-  EXPECT_TRUE(q()->sql().contains(QStringLiteral("IsSelect = 1")));
+  EXPECT_FALSE(q()->sql().contains(QStringLiteral("IsSelect")));
   QStringList shown;
   for (int r = 0; r < q()->recordCount(); ++r) {
     q()->moveTo(r);
@@ -228,7 +228,6 @@ TEST_P(DataToolsTest, EachStopKeyEndsTheCheckWithoutAResult) {
     EXPECT_EQ(statusAtStop, kListing) << "stopped while the list was built";
     EXPECT_EQ(status(), kStopped);
     EXPECT_EQ(q()->sql(), viewBefore) << "no result view";
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE IsSelect = 1")), 0);
     expectProgressReset();
   }
   // The next check starts afresh and runs to its end.

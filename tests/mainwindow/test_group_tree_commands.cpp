@@ -472,9 +472,11 @@ TEST_P(GroupCommandsTest, AutomaticGroupsOnManyRecordsShowProgressAndKeepTheWind
 }
 
 TEST_P(GroupCommandsTest, AutomaticGroupsOnlyOnTheMarkedRecords) {
-  const QString marked = addClient(QStringLiteral("甲"), QStringLiteral("新组/X"), 1);
-  const QString unmarked = addClient(QStringLiteral("乙"), QStringLiteral("别组"), 0);
-  EXPECT_EQ(AutoAddGroups(db(), true), 1);
+  const QString marked = addClient(QStringLiteral("甲"), QStringLiteral("新组/X"), 0);
+  // The shared mark column of stored databases plays no part.
+  const QString unmarked = addClient(QStringLiteral("乙"), QStringLiteral("别组"), 1);
+  const QStringList keys{marked};
+  EXPECT_EQ(AutoAddGroups(db(), &keys), 1);
   const int created = FindGroupByCaption(db(), QStringLiteral("新组"));
   ASSERT_GT(created, 4);
   EXPECT_EQ(count(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = %1").arg(created)), 5);
@@ -509,7 +511,7 @@ TEST_P(GroupCommandsTest, AutomaticGroupsReadEveryRecordAndLinkAtThePartEdges) {
     }
     db().commit();
 
-    EXPECT_EQ(AutoAddGroups(db(), false), newGroups.size());
+    EXPECT_EQ(AutoAddGroups(db(), nullptr), newGroups.size());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 4 + newGroups.size());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD")), c.records);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CLASSID = 1")), c.linked);
@@ -531,7 +533,7 @@ TEST_P(GroupCommandsTest, AutomaticGroupsNumberNewGroupsPastEveryIdInUse) {
   const QString second = addClient(QStringLiteral("乙"), QStringLiteral("新组二/下级"));
   const QString third = addClient(QStringLiteral("丙"), QString());
   link(40, addClient(QStringLiteral("丁"), QStringLiteral("B")));  // group 40 is gone
-  EXPECT_EQ(AutoAddGroups(db(), false), 3);
+  EXPECT_EQ(AutoAddGroups(db(), nullptr), 3);
   const QList<int> made{FindGroupByCaption(db(), QStringLiteral("新组一")),
                         FindGroupByCaption(db(), QStringLiteral("新组二")),
                         FindGroupByCaption(db(), QStringLiteral("未分组记录"))};

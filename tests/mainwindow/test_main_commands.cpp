@@ -2,7 +2,9 @@
 // flag) before it opens anything, opens its window the way it should, and
 // answers its shortcut; the top tab "短信群发"; the services dialogs call.
 #include "core/ClientQuery.h"
+#include "core/DataModule.h"
 #include "core/PinyinCode.h"
+#include "core/SessionMarks.h"
 #include "dialogs/FormOpening.h"
 #include "dialogs/UAddID.h"
 #include "dialogs/UEmployee.h"
@@ -261,11 +263,14 @@ TEST_P(MainCommandsTest, RefusedAutomaticGroupsStillClearTheImportMark) {
 }
 
 TEST_P(MainCommandsTest, PinyinCheckFillsOnlyTheMarkedRowsAfterAnImport) {
-  const auto addClient = [this](const QString& name, bool marked, const QString& initials = {}) {
+  QStringList imported;
+  const auto addClient = [&](const QString& name, bool marked, const QString& initials = {}) {
     const QString id = NewGuidText();
+    // The shared column of stored databases says the opposite: it is not read.
     db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit,"
                                 "IsSelect) VALUES(?,?,?,?,1,0,?)"),
-                 {id, name, initials, adminId, marked ? 1 : 0});
+                 {id, name, initials, adminId, marked ? 0 : 1});
+    if (marked) imported << id;
     return id;
   };
   const QString marked = addClient(QStringLiteral("王小明"), true);
@@ -276,6 +281,8 @@ TEST_P(MainCommandsTest, PinyinCheckFillsOnlyTheMarkedRowsAfterAnImport) {
         .toString();
   };
   showWindow();
+  // The import of this session marked them on the window's connection.
+  AddMarks(*DM->ADOCM, MarkSet::LastImport, imported);
 
   window->setOnlySelected(true);
   window->NCheckPY->trigger();

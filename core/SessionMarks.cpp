@@ -1,0 +1,78 @@
+#include "core/SessionMarks.h"
+
+#include "core/GroupWrite.h"
+#include "platform/Database.h"
+#include "platform/Query.h"
+
+namespace vm {
+
+namespace {
+
+// The key type is that of CLIENTINFO.ClientID, so marks compare as the keys
+// do (without regard to case) and lookups use the table's index.
+QString marksTable(Database& conn) {
+  return conn.ensureSessionTable(QStringLiteral("VMSESSIONMARK"),
+                                 QStringLiteral("[MarkSet] [int] NOT NULL,[ClientID] [nvarchar] (50) NOT NULL,"
+                                                "PRIMARY KEY ([MarkSet],[ClientID])"));
+}
+
+int setNumber(MarkSet set) { return static_cast<int>(set); }
+
+}  // namespace
+
+void ClearMarks(Database& conn, MarkSet set) {
+  conn.execute(QStringLiteral("DELETE FROM %1 WHERE MarkSet = %2").arg(marksTable(conn)).arg(setNumber(set)));
+}
+
+void AddMarks(Database& conn, MarkSet set, const QStringList& keys) {
+  const QString table = marksTable(conn);
+  for (const QStringList& chunk : KeyChunks(DistinctKeys(keys))) {
+    const QString in = Placeholders(chunk.size());
+    // Keys marked already, and keys differing only in case, go in once.
+    conn.execute(QStringLiteral("INSERT INTO %1 (MarkSet, ClientID) SELECT DISTINCT %3, ClientID FROM CLIENTINFO "
+                                "WHERE ClientID IN (%2) AND NOT EXISTS (SELECT M.ClientID FROM %1 M "
+                                "WHERE M.MarkSet = %3 AND M.ClientID = CLIENTINFO.ClientID)")
+                     .arg(table, in)
+                     .arg(setNumber(set)),
+                 KeyParams(chunk));
+  }
+}
+
+void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVariantList& params) {
+  const QString table = marksTable(conn);
+  conn.execute(QStringLiteral("INSERT INTO %1 (MarkSet, ClientID) SELECT DISTINCT %3, S.ClientID FROM (%2) S "
+                              "WHERE S.ClientID IS NOT NULL AND S.ClientID <> '' AND NOT EXISTS "
+                              "(SELECT M.ClientID FROM %1 M WHERE M.MarkSet = %3 AND M.ClientID = S.ClientID)")
+                   .arg(table, select)
+                   .arg(setNumber(set)),
+               params);
+}
+
+QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn) {
+  return QStringLiteral("%1 IN (SELECT ClientID FROM %2 WHERE MarkSet = %3)")
+      .arg(keyColumn, marksTable(conn))
+      .arg(setNumber(set));
+}
+
+QStringList MarkedKeys(Database& conn, MarkSet set) {
+  QStringList keys;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT ClientID FROM %1 WHERE MarkSet = %2 ORDER BY ClientID")
+             .arg(marksTable(conn))
+             .arg(setNumber(set)));
+  while (q.next()) keys << q.value(0).toString();
+  return keys;
+}
+
+int CountMarks(Database& conn, MarkSet set) {
+  return QueryScalar(
+             conn,
+             QStringLiteral("SELECT count(*) FROM %1 WHERE MarkSet = %2").arg(marksTable(conn)).arg(setNumber(set)))
+      .toInt();
+}
+
+void LockMarkedRecords(Database& conn, MarkSet set) {
+  conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), MarkedCondition(conn, set));
+}
+
+}  // namespace vm

@@ -1,0 +1,46 @@
+#pragma once
+// Marks of one session: the keys of the customer records a command works
+// on, kept in a table of the connection's own (a temporary table), so one
+// workstation's marks never reach another's commands. A command marks and
+// writes in one transaction; the import keeps the marks of its last run for
+// the commands that work on "the records of the last import" later in the
+// same session (on the same connection).
+//
+// Every routine throws DbError.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace vm {
+
+class Database;
+
+enum class MarkSet {
+  Command = 1,     // the records of the command running now
+  LastImport = 2,  // the records the last import run added
+};
+
+// Removes the set's marks.
+void ClearMarks(Database& conn, MarkSet set);
+// Marks each key (keys already marked stay once).
+void AddMarks(Database& conn, MarkSet set, const QStringList& keys);
+// Marks the ClientID of every row `select` gives; `select` returns one
+// column, the key: "SELECT ClientID FROM CLIENTINFO WHERE ...".
+void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVariantList& params = {});
+
+// A condition on CLIENTINFO (or a table whose key column is given) that
+// holds for the set's records, for statements of this connection:
+// "ClientID IN (SELECT ClientID FROM <marks> WHERE MarkSet = n)". Creates
+// the table when missing, so use it inside the command's transaction.
+QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn = QStringLiteral("ClientID"));
+
+// The set's keys, lowest first.
+QStringList MarkedKeys(Database& conn, MarkSet set);
+int CountMarks(Database& conn, MarkSet set);
+
+// Takes the write locks of the set's customer records, lowest key first, so
+// commands on the same records wait instead of deadlocking.
+void LockMarkedRecords(Database& conn, MarkSet set);
+
+}  // namespace vm
