@@ -153,7 +153,7 @@ TEST_P(RightsMidSessionTest, EnabledStateFollowsOnRefreshAndLogOff) {
     loginAs(m_clerk, QStringLiteral("职员"));
     return true;
   };
-  w->TBtnLoginClick();
+  w->TBtnLogin->trigger();
   waitForFill();
   for (QAction* a : deleteCommands()) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   EXPECT_FALSE(w->FGridRowDeleteAllowed);
