@@ -3,6 +3,7 @@
 #include "core/DbHelpers.h"
 #include "core/LoginAuth.h"
 #include "core/LoginPassword.h"
+#include "core/RightsGuard.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -110,9 +111,10 @@ bool IsSystemDefaultUser(Database& conn, const QString& employeeId) {
   return isFlagSet(QueryScalar(conn, QStringLiteral("SELECT IsSystem FROM Employee WHERE (ID = ?)"), {employeeId}));
 }
 
-bool AddLogin(Database& conn, const LoginChange& login, bool actorIsSystem, QString* error) {
+bool AddLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error) {
   try {
     Transaction tx(conn);
+    const bool actorIsSystem = LoadActorRights(conn, actorUserId).administrator;
     if (readLogin(conn, login.userId).exists) return fail(error, kLoginExistsMessage);
     if (!actorIsSystem && isAdministratorGroup(conn, login.moduleId)) return fail(error, kAdminOnlyMessage);
     conn.execute(QStringLiteral("INSERT INTO RightUser(RightModuleID, UserID, IsForbid, RangeRefer) "
@@ -125,9 +127,11 @@ bool AddLogin(Database& conn, const LoginChange& login, bool actorIsSystem, QStr
   }
 }
 
-bool UpdateLogin(Database& conn, const LoginChange& login, bool actorIsSystem, QString* error) {
+bool UpdateLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error) {
   try {
     Transaction tx(conn);
+    const ActorRights actor = LoadActorRights(conn, actorUserId);
+    const bool actorIsSystem = actor.administrator;
     const QString orig = login.origUserId.isEmpty() ? login.userId : login.origUserId;
     const LoginRow before = readLogin(conn, orig);
     if (!before.exists) return fail(error, kNoLogin);
@@ -135,6 +139,8 @@ bool UpdateLogin(Database& conn, const LoginChange& login, bool actorIsSystem, Q
     if (login.userId != orig && readLogin(conn, login.userId).exists) return fail(error, kLoginExistsMessage);
     const bool willBeAdmin = isAdministratorGroup(conn, login.moduleId);
     if (!actorIsSystem && (before.admin || willBeAdmin)) return fail(error, kAdminOnlyMessage);
+    if (!MayChangeLogin(conn, actor, orig, login.userId, login.moduleId, login.range))
+      return fail(error, kAdminOnlyMessage);
     const bool wasActiveAdmin = before.admin && !before.forbid;
     const bool staysActiveAdmin = willBeAdmin && !login.forbid;
     if (wasActiveAdmin && !staysActiveAdmin && otherActiveAdministrators(conn, orig) == 0)
@@ -149,9 +155,10 @@ bool UpdateLogin(Database& conn, const LoginChange& login, bool actorIsSystem, Q
   }
 }
 
-bool DeleteLogin(Database& conn, const QString& userId, bool actorIsSystem, QString* error) {
+bool DeleteLogin(Database& conn, const QString& userId, const QString& actorUserId, QString* error) {
   try {
     Transaction tx(conn);
+    const bool actorIsSystem = LoadActorRights(conn, actorUserId).administrator;
     const LoginRow row = readLogin(conn, userId);
     if (!row.exists) return fail(error, kNoLogin);
     if (IsSystemDefaultUser(conn, userId)) return fail(error, kSystemUserMessage);

@@ -51,12 +51,14 @@ struct LoginChange {
 };
 
 // Adds a login with an empty password (null), or edits one (its employee,
-// rights group, view level and stopped flag). `actorIsSystem`: the
-// logged-in user is an administrator.
-bool AddLogin(Database& conn, const LoginChange& login, bool actorIsSystem, QString* error);
-bool UpdateLogin(Database& conn, const LoginChange& login, bool actorIsSystem, QString* error);
+// rights group, view level and stopped flag). `actorUserId` is the
+// logged-in user; whether he is an administrator, and so may touch
+// administrator logins and his own view level and rights group, is read
+// from the database (core/RightsGuard.h).
+bool AddLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error);
+bool UpdateLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error);
 // Deletes the login; the employee stays.
-bool DeleteLogin(Database& conn, const QString& userId, bool actorIsSystem, QString* error);
+bool DeleteLogin(Database& conn, const QString& userId, const QString& actorUserId, QString* error);
 
 // The lists of the login dialog, each entry (name, key) in the server's
 // order; rows with an empty name are left out.

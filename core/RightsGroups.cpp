@@ -1,6 +1,8 @@
 #include "core/RightsGroups.h"
 
 #include "core/DbHelpers.h"
+#include "core/LoginStore.h"
+#include "core/RightsGuard.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -62,9 +64,13 @@ QString GroupMembersSql(const QString& moduleId) {
       .arg(SqlQuote(moduleId));
 }
 
-bool ApplyGroupRights(Database& conn, const QString& moduleId, const QList<int>& categories, QString* error) {
+bool ApplyGroupRights(Database& conn, const QString& actorUserId, const QString& moduleId, const QList<int>& categories,
+                      QString* error) {
   try {
     Transaction tx(conn);
+    const QSet<int> wanted(categories.begin(), categories.end());
+    if (!MaySetGroupRights(conn, LoadActorRights(conn, actorUserId), moduleId, wanted))
+      return fail(error, kAdminOnlyMessage);
     conn.execute(QStringLiteral("DELETE FROM RightGroup WHERE (ModuleID = ?)"), {moduleId});
     for (int category : categories)
       conn.execute(QStringLiteral("INSERT INTO RightGroup(GroupID, ModuleID, CategoryID) VALUES(?, ?, ?)"),
@@ -126,19 +132,22 @@ bool DeleteRightsGroup(Database& conn, const QString& moduleId, QString* error) 
   }
 }
 
-bool RefreshAdministratorQueryRights(Database& conn, QString* error) {
+bool RefreshAdministratorQueryRights(Database& conn, const QString& actorUserId, QString* error) {
   try {
     Transaction tx(conn);
     const QVariant group = QueryScalar(conn, QStringLiteral("SELECT ModuleID FROM RightModule WHERE (IsSystem = 1)"));
     if (!group.isValid()) return true;
     const QString moduleId = group.toString();
-    conn.execute(QStringLiteral("DELETE FROM RightQuery WHERE (ModuleID = ?)"), {moduleId});
     QStringList employees;
     {
       Query q(conn);
       q.open(QStringLiteral("SELECT ID FROM Employee"));
       while (q.next()) employees << q.text(QStringLiteral("ID"));
     }
+    if (!MaySetQueryRights(conn, LoadActorRights(conn, actorUserId), moduleId,
+                           QSet<QString>(employees.begin(), employees.end())))
+      return fail(error, kAdminOnlyMessage);
+    conn.execute(QStringLiteral("DELETE FROM RightQuery WHERE (ModuleID = ?)"), {moduleId});
     for (const QString& employee : employees) insertQueryRight(conn, moduleId, employee);
     tx.commit();
     return true;
@@ -147,9 +156,13 @@ bool RefreshAdministratorQueryRights(Database& conn, QString* error) {
   }
 }
 
-bool ApplyQueryRights(Database& conn, const QString& moduleId, const QStringList& employeeIds, QString* error) {
+bool ApplyQueryRights(Database& conn, const QString& actorUserId, const QString& moduleId,
+                      const QStringList& employeeIds, QString* error) {
   try {
     Transaction tx(conn);
+    if (!MaySetQueryRights(conn, LoadActorRights(conn, actorUserId), moduleId,
+                           QSet<QString>(employeeIds.begin(), employeeIds.end())))
+      return fail(error, kAdminOnlyMessage);
     conn.execute(QStringLiteral("DELETE FROM RightQuery WHERE (ModuleID = ?)"), {moduleId});
     for (const QString& employee : employeeIds) insertQueryRight(conn, moduleId, employee);
     tx.commit();

@@ -36,8 +36,14 @@ bool IsAdministratorGroup(Database& conn, const QString& moduleId);
 // names and the group's IsSystem, by department name.
 QString GroupMembersSql(const QString& moduleId);
 
+// The changes of rights below are made for the logged-in user
+// `actorUserId` and refused (kAdminOnlyMessage, from LoginStore.h) when he
+// is no administrator and would change his own group's rights or an
+// administrators' group's, or give a right he does not hold himself.
+
 // Replaces the group's operation rights by `categories`.
-bool ApplyGroupRights(Database& conn, const QString& moduleId, const QList<int>& categories, QString* error);
+bool ApplyGroupRights(Database& conn, const QString& actorUserId, const QString& moduleId, const QList<int>& categories,
+                      QString* error);
 
 // A new group (IsSystem 0); *newId receives its ModuleID.
 bool CreateRightsGroup(Database& conn, const QString& name, const QString& remark, QString* newId, QString* error);
@@ -51,8 +57,9 @@ bool DeleteRightsGroup(Database& conn, const QString& moduleId, QString* error);
 
 // Gives the first administrator group a query right for every employee.
 // Returns true without a change when there is no administrator group.
-bool RefreshAdministratorQueryRights(Database& conn, QString* error);
+bool RefreshAdministratorQueryRights(Database& conn, const QString& actorUserId, QString* error);
 // Replaces the group's query rights by the employees given.
-bool ApplyQueryRights(Database& conn, const QString& moduleId, const QStringList& employeeIds, QString* error);
+bool ApplyQueryRights(Database& conn, const QString& actorUserId, const QString& moduleId,
+                      const QStringList& employeeIds, QString* error);
 
 }  // namespace vm

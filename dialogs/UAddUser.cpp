@@ -110,6 +110,13 @@ void TFAdduser::setEditedLogin(const QString& userId, const QString& deptId, con
   seRanger->setValue(range);
   cbbDept->setEnabled(false);
   cbbUser->setEnabled(false);
+  // His own view level and rights group: an administrator's to change
+  // (core/ refuses it too).
+  const bool ownLogin = userId == CurrentUserID && !CurrentUserIsSystem;
+  for (QWidget* w : {static_cast<QWidget*>(cbbRight), static_cast<QWidget*>(seRanger)}) {
+    w->setEnabled(!ownLogin);
+    w->setToolTip(ownLogin ? kAdminOnlyMessage : QString());
+  }
   m_loading = false;
 }
 
@@ -154,8 +161,8 @@ void TFAdduser::btnOkClick() {
   login.forbid = chkIsForbid->isChecked();
   login.range = seRanger->value();
   QString error;
-  const bool ok = FMode == 1 ? AddLogin(*DM->ADOCM, login, CurrentUserIsSystem, &error)
-                             : UpdateLogin(*DM->ADOCM, login, CurrentUserIsSystem, &error);
+  const bool ok = FMode == 1 ? AddLogin(*DM->ADOCM, login, CurrentUserID, &error)
+                             : UpdateLogin(*DM->ADOCM, login, CurrentUserID, &error);
   if (!ok) {
     ShowMessageBox(error, QString(), QMessageBox::Information, QMessageBox::Ok, this);
     return;

@@ -5,6 +5,7 @@
 #include "core/LoginAuth.h"
 #include "core/LoginStore.h"
 #include "core/RightsGroups.h"
+#include "core/RightsGuard.h"
 #include "core/Session.h"
 #include "dialogs/AdminTreeFill.h"
 #include "dialogs/GridBuilders.h"
@@ -301,7 +302,7 @@ void TFRight::actDeleteExecute() {
                        QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, this) != QMessageBox::Ok)
       return;
     QString error;
-    if (!DeleteLogin(conn(), userId, CurrentUserIsSystem, &error)) showRefusal(error);
+    if (!DeleteLogin(conn(), userId, CurrentUserID, &error)) showRefusal(error);
     refreshLogins();
   } catch (const DbError& e) {
     showError(e.message());
@@ -358,17 +359,36 @@ void TFRight::VSTreeViewFocusChanged(QTreeWidgetItem* node) {
   }
   FModuleID = AdminNodeId(node);
   for (QCheckBox* box : RightBoxes) box->setChecked(false);
+  bool mayEdit = false;
   try {
     const QSet<int> rights = LoadGroupRights(conn(), FModuleID);
     for (int i = 0; i < 18; ++i) RightBoxes[i]->setChecked(rights.contains(kRightBoxes[i].category));
     // Known by its flag, so a group without members keeps its rights too.
     FIsSystemGroup = IsAdministratorGroup(conn(), FModuleID);
+    // Shown as core/ enforces it: a user who is not an administrator leaves
+    // his own group alone and gives no right he does not hold himself.
+    const ActorRights actor = LoadActorRights(conn(), CurrentUserID);
+    mayEdit = MayEditGroup(conn(), actor, FModuleID);
+    for (int i = 0; i < 18; ++i)
+      RightBoxes[i]->setEnabled(mayEdit && (MayGrant(actor, kRightBoxes[i].category) || RightBoxes[i]->isChecked()));
   } catch (const DbError& e) {
     showError(e.message());
   }
   reopenMembers();
-  actViewSet->setEnabled(!FIsSystemGroup);
-  btnApply->setEnabled(!FIsSystemGroup);
+  const QString why = mayEdit ? QString() : kAdminOnlyMessage;
+  for (QWidget* w :
+       {static_cast<QWidget*>(btnApply), static_cast<QWidget*>(btnSelectAll), static_cast<QWidget*>(btnunSelectAll)})
+    w->setToolTip(why);
+  actViewSet->setToolTip(why.isEmpty() ? actViewSet->text() : why);
+  actViewSet->setEnabled(!FIsSystemGroup && mayEdit);
+  btnApply->setEnabled(!FIsSystemGroup && mayEdit);
+}
+
+void TFRight::showApplyFailure(const QString& error) {
+  if (error == kAdminOnlyMessage)
+    showRefusal(error);
+  else
+    showError(error);
 }
 
 void TFRight::btnApplyClick() {
@@ -377,21 +397,23 @@ void TFRight::btnApplyClick() {
   for (int i = 0; i < 18; ++i)
     if (RightBoxes[i]->isChecked()) categories << kRightBoxes[i].category;
   QString error;
-  if (!ApplyGroupRights(conn(), FModuleID, categories, &error)) showError(error);
+  if (!ApplyGroupRights(conn(), CurrentUserID, FModuleID, categories, &error)) showApplyFailure(error);
 }
 
 void TFRight::btnunSelectAllClick() {
-  for (QCheckBox* box : RightBoxes) box->setChecked(false);
+  for (QCheckBox* box : RightBoxes)
+    if (box->isEnabled() || FIsSystemGroup) box->setChecked(false);
 }
 
 void TFRight::btnSelectAllClick() {
-  for (QCheckBox* box : RightBoxes) box->setChecked(true);
+  for (QCheckBox* box : RightBoxes)
+    if (box->isEnabled() || FIsSystemGroup) box->setChecked(true);
   if (!FIsSystemGroup) return;
   // An administrator group can only be given every right.
   QList<int> categories;
   for (const RightBox& box : kRightBoxes) categories << box.category;
   QString error;
-  if (!ApplyGroupRights(conn(), FModuleID, categories, &error)) showError(error);
+  if (!ApplyGroupRights(conn(), CurrentUserID, FModuleID, categories, &error)) showApplyFailure(error);
 }
 
 void TFRight::actTreeAddExecute() {
@@ -444,8 +466,8 @@ void TFRight::actTreeDelExecute() {
 
 void TFRight::actTreeRefreshSystemExecute() {
   QString error;
-  if (!RefreshAdministratorQueryRights(conn(), &error)) {
-    showError(error);
+  if (!RefreshAdministratorQueryRights(conn(), CurrentUserID, &error)) {
+    showApplyFailure(error);
     return;
   }
   if (m_members->isOpen()) reopenMembers();

@@ -99,6 +99,7 @@ class TFRight : public TFbase {
   // The focused group node, or null (none, or the root).
   QTreeWidgetItem* focusedGroup() const;
 
+  void showApplyFailure(const QString& error);
   Dataset* m_users;
   Dataset* m_members;
   DatasetModel* m_usersModel;

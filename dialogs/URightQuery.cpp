@@ -3,6 +3,7 @@
 #include "controls/mbCheckTreeView.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/LoginStore.h"
 #include "core/RightsGroups.h"
 #include "dialogs/AdminTreeFill.h"
 #include "platform/ui/MessageBox.h"
@@ -69,8 +70,11 @@ void TFRightQuery::btnApplyClick() {
   for (QTreeWidgetItemIterator it(VSTreeQuery); *it; ++it)
     if ((*it)->parent() && VSTreeQuery->GetChecked(*it)) employees << AdminNodeId(*it);
   QString error;
-  if (!ApplyQueryRights(*DM->ADOCM, FModuleID, employees, &error)) {
-    ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  if (!ApplyQueryRights(*DM->ADOCM, CurrentUserID, FModuleID, employees, &error)) {
+    if (error == kAdminOnlyMessage)
+      ShowMessageBox(error, QString(), QMessageBox::Information, QMessageBox::Ok, this);
+    else
+      ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
     return;
   }
   accept();

@@ -6,11 +6,56 @@
 
 namespace vm {
 
+namespace {
+
+bool asksForUsage(const QStringList& args) {
+  return args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"));
+}
+
+}  // namespace
+
+QString InitdbUsage() {
+  return QStringLiteral(
+      "用法：Initdb [选项]\n"
+      "建立数据库，并在程序目录中写入 dbset.ini，程序启动时由它找到数据库。\n"
+      "不带选项时，在程序目录中建立内置数据库 (SQLite) 文件 Vomark.db。\n"
+      "\n"
+      "  --engine sqlite|postgresql|sqlserver\n"
+      "                    数据库类型，默认 sqlite；sqlserver 经 ODBC (FreeTDS) 连接，尚未在服务器上试过\n"
+      "  --server 主机     数据库服务器（postgresql、sqlserver），默认 localhost\n"
+      "  --port 端口       服务器端口，默认为数据库的标准端口\n"
+      "  --database 名称   数据库名，默认 Vomark；sqlite 时为文件名，默认 Vomark.db\n"
+      "  --user 登录名     连接服务器所用的登录名\n"
+      "  --password 密码   该登录名的密码\n"
+      "  --os-login        以操作系统用户身份登录服务器，不用登录名和密码\n"
+      "  --folder 目录     程序目录，默认为 Initdb 所在的目录\n"
+      "  --force           替换程序目录中已有的 dbset.ini\n"
+      "  --batch           不显示窗口，结果输出到控制台\n"
+      "  -h, --help        显示本说明\n"
+      "\n"
+      "退出码：0 完成，1 安装失败或被拒绝，2 命令行有误。");
+}
+
+bool RunsWithoutWindow(const QStringList& args) {
+  return asksForUsage(args) || args.contains(QStringLiteral("--batch"));
+}
+
 int RunInitdb(QStringList args, QString* console) {
+  if (asksForUsage(args)) {
+    *console = InitdbUsage();
+    return 0;
+  }
   const bool batch = args.removeAll(QStringLiteral("--batch")) > 0;
   InstallOptions options;
   QString error;
   bool ok = ParseInstallOptions(args, &options, &error);
+  if (!ok) {
+    if (batch)
+      *console = QStringLiteral("数据库安装失败：%1\n\n%2").arg(error, InitdbUsage());
+    else
+      AskUser(QStringLiteral("数据库安装失败：%1").arg(error), QStringLiteral("错误"), PromptIcon::Critical);
+    return 2;
+  }
 
   // The main program starts us when it finds no usable settings; a file
   // that is there (a server that is only down, a damaged file) is replaced

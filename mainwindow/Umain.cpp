@@ -150,9 +150,6 @@ void TFmain::FormShow() {
   m_shell->FitSearchWindows();
   FOnlySelected = false;
   setWindowTitle(MainWindowCaptionWith(ProgramOptions.MainCaption));
-  const bool mayMoveGroups = CheckRight(CurrentRightModule, 133, false);
-  FGroupTree->actStUp->setEnabled(mayMoveGroups);
-  FGroupTree->actStDown->setEnabled(mayMoveGroups);
   TrayIcon->setIcon(windowIcon());
   if (trayAvailable()) TrayIcon->show();
   FUpdateCheck->setServer(ReadUpdateServer(IniFile(ConfigFilePath(settingsFolder()))));
@@ -163,14 +160,30 @@ void TFmain::FormShow() {
 
 void TFmain::ApplyRights() {
   FClientView->OpenClientView();
-  const bool mayDelete = CheckRight(CurrentRightModule, 104, false);
+  ApplyCommandRights();
+}
+
+void TFmain::ApplyCommandRights() {
+  if (!DM || !DM->ADOCM) return;
+  bool mayDelete = false, mayDeleteContacts = false, mayEdit = false, mayMoveGroups = false;
+  try {
+    mayDelete = CheckRight(CurrentRightModule, 104, false);
+    mayDeleteContacts = CheckRight(CurrentRightModule, 114, false);
+    mayEdit = CheckRight(CurrentRightModule, 103, false);
+    mayMoveGroups = CheckRight(CurrentRightModule, 133, false);
+  } catch (const DbError&) {
+    // The connection is gone: the state stays as it was; each command still
+    // checks its right when it runs.
+    return;
+  }
   actGDelete->setEnabled(mayDelete);
   actGDeleteNullRecord->setEnabled(mayDelete);
   actGClearTextColor->setEnabled(mayDelete);
-  FGridRowDeleteAllowed = CheckRight(CurrentRightModule, 104, false);
-  FContactRowDeleteAllowed = CheckRight(CurrentRightModule, 114, false);
-  if (auto* photo = findChild<PhotoPanel*>())
-    photo->SetPhotoToolsMode(CheckRight(CurrentRightModule, 103, false) ? 0 : 2);
+  FGridRowDeleteAllowed = mayDelete;
+  FContactRowDeleteAllowed = mayDeleteContacts;
+  if (auto* photo = findChild<PhotoPanel*>()) photo->SetPhotoToolsMode(mayEdit ? 0 : 2);
+  FGroupTree->actStUp->setEnabled(mayMoveGroups);
+  FGroupTree->actStDown->setEnabled(mayMoveGroups);
 }
 
 void TFmain::InitMainWindow() {

@@ -56,7 +56,12 @@ class TFmain : public QMainWindow, public MainWindowServices {
   void FormClose();
 
   void InitMainWindow();
+  // At each showing after a login: the grid's columns and the commands'
+  // enabled state by the user's rights.
   void ApplyRights();
+  // The enabled state alone, read afresh from the rights group; also at each
+  // 刷新, so a right another user changed shows without logging in again.
+  void ApplyCommandRights();
   void LoadSettings();
   void SaveSettings();
 
@@ -183,9 +188,9 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QWidget* PRtop;
   QTabWidget* PageControlM;
   QWidget* PRbot;
-  GroupTreePanel* FGroupTree;  // the left panel: group tree and its commands
-  ClientView* FClientView;     // key-word box, customer grid, pinyin tabs
-  RecordEditor* FEditor;       // the pages of PageControlM and the record commands
+  GroupTreePanel* FGroupTree;       // the left panel: group tree and its commands
+  ClientView* FClientView;          // key-word box, customer grid, pinyin tabs
+  RecordEditor* FEditor;            // the pages of PageControlM and the record commands
   DataTools* FDataTools = nullptr;  // duplicate finder, fills and bulk changes
   QStatusBar* RzSBar;
   QLabel* RzSPLogin;

@@ -179,6 +179,7 @@ void TFmain::buildMenus() {
   Nrefesh = mnuEdit->addAction(themed("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("刷新"));
   Nrefesh->setShortcut(QKeySequence(Qt::Key_F5));
   connect(Nrefesh, &QAction::triggered, FClientView, &ClientView::Refresh);
+  connect(Nrefesh, &QAction::triggered, this, &TFmain::ApplyCommandRights);
   mnuEdit->addSeparator();
   QMenu* sortMenu = mnuEdit->addMenu(QStringLiteral("排列"));
   for (QAction* a : {FClientView->actSortbySName, FClientView->actSortbyName, FClientView->actSortbySex,

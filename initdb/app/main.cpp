@@ -1,18 +1,29 @@
 // Initdb: the database installer. Without arguments it makes the embedded
 // database in the program folder and says so in a message box; with
-// --batch it reports on the console instead. An existing dbset.ini is
-// replaced only with --force (or when the user agrees in a box).
+// --batch it reports on the console instead, and -h / --help prints the
+// options. Those two open no window, so they run without a display. An
+// existing dbset.ini is replaced only with --force (or when the user agrees
+// in a box).
 #include "initdb/InitdbCommand.h"
 #include "platform/Translations.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  vm::InstallMessageBoxPrompts();
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  std::unique_ptr<QCoreApplication> app;
+  if (vm::RunsWithoutWindow(args)) {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QApplication>(argc, argv);
+    vm::InstallMessageBoxPrompts();
+  }
   vm::InstallQtChineseTranslations();
   QString console;
   const int code = vm::RunInitdb(QCoreApplication::arguments().mid(1), &console);

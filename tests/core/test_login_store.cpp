@@ -25,7 +25,11 @@ class LoginStoreTest : public vmtest::InstalledEngineTest {
     m_admin = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE IsSystem = 1")).toString();
     m_adminGroup = QueryScalar(db(), QStringLiteral("SELECT ModuleID FROM RightModule WHERE IsSystem = 1")).toString();
     m_sales = vmtest::AddRightsGroup(db(), QStringLiteral("销售组"), {102, 14});
+    // Not an administrator, but may open the rights window (14).
+    m_clerkActor = UserBuilder(db()).name(QStringLiteral("权限员")).rightsGroup(m_sales).range(100).insert();
   }
+  // Who makes the change: an administrator or the clerk.
+  QString actor(bool administrator) const { return administrator ? m_admin : m_clerkActor; }
   void TearDown() override {
     SetPasswordKeyOverride({});
     vmtest::InstalledEngineTest::TearDown();
@@ -47,7 +51,7 @@ class LoginStoreTest : public vmtest::InstalledEngineTest {
     return id;
   }
 
-  QString m_admin, m_adminGroup, m_sales;
+  QString m_admin, m_adminGroup, m_sales, m_clerkActor;
 };
 
 TEST_P(LoginStoreTest, OldPasswordCheckAcrossStoredForms) {
@@ -103,22 +107,22 @@ TEST_P(LoginStoreTest, AddingLogins) {
   const QString wang = employee(QStringLiteral("王五"));
   QString error;
   // A new login: no password, the values given.
-  ASSERT_TRUE(AddLogin(db(), {wang, {}, m_sales, true, 40}, false, &error)) << error.toStdString();
+  ASSERT_TRUE(AddLogin(db(), {wang, {}, m_sales, true, 40}, actor(false), &error)) << error.toStdString();
   EXPECT_TRUE(loginField(wang, QStringLiteral("UserPassWord")).isNull());
   EXPECT_EQ(loginField(wang, QStringLiteral("RangeRefer")).toInt(), 40);
   EXPECT_EQ(loginField(wang, QStringLiteral("IsForbid")).toInt(), 1);
   EXPECT_TRUE(LoginPasswordMatches(db(), wang, QString()));
 
   // A second login for the same employee.
-  EXPECT_FALSE(AddLogin(db(), {wang, {}, m_sales, false, 100}, true, &error));
+  EXPECT_FALSE(AddLogin(db(), {wang, {}, m_sales, false, 100}, actor(true), &error));
   EXPECT_EQ(error, kLoginExistsMessage);
 
   // Into the administrators' group: administrators only.
   const QString zhao = employee(QStringLiteral("赵六"));
-  EXPECT_FALSE(AddLogin(db(), {zhao, {}, m_adminGroup, false, 100}, false, &error));
+  EXPECT_FALSE(AddLogin(db(), {zhao, {}, m_adminGroup, false, 100}, actor(false), &error));
   EXPECT_EQ(error, kAdminOnlyMessage);
   EXPECT_FALSE(hasLogin(zhao));
-  EXPECT_TRUE(AddLogin(db(), {zhao, {}, m_adminGroup, false, 100}, true, &error));
+  EXPECT_TRUE(AddLogin(db(), {zhao, {}, m_adminGroup, false, 100}, actor(true), &error));
   EXPECT_TRUE(IsSystemUser(db(), zhao));
 }
 
@@ -155,19 +159,19 @@ TEST_P(LoginStoreTest, EditAndDeleteRulesByUserKind) {
       case Edit:
         ok = UpdateLogin(db(),
                          {c.user, c.user, loginField(c.user, QStringLiteral("RightModuleID")).toString(), false, 77},
-                         c.actorIsSystem, &error);
+                         actor(c.actorIsSystem), &error);
         break;
       case Stop:
-        ok = UpdateLogin(db(), {c.user, c.user, m_sales, true, 100}, c.actorIsSystem, &error);
+        ok = UpdateLogin(db(), {c.user, c.user, m_sales, true, 100}, actor(c.actorIsSystem), &error);
         break;
       case ToAdmin:
-        ok = UpdateLogin(db(), {c.user, c.user, m_adminGroup, false, 100}, c.actorIsSystem, &error);
+        ok = UpdateLogin(db(), {c.user, c.user, m_adminGroup, false, 100}, actor(c.actorIsSystem), &error);
         break;
       case ToSales:
-        ok = UpdateLogin(db(), {c.user, c.user, m_sales, false, 100}, c.actorIsSystem, &error);
+        ok = UpdateLogin(db(), {c.user, c.user, m_sales, false, 100}, actor(c.actorIsSystem), &error);
         break;
       case Delete:
-        ok = DeleteLogin(db(), c.user, c.actorIsSystem, &error);
+        ok = DeleteLogin(db(), c.user, actor(c.actorIsSystem), &error);
         break;
     }
     EXPECT_EQ(ok, c.message.isEmpty()) << c.what << ": " << error.toStdString();
@@ -190,20 +194,20 @@ TEST_P(LoginStoreTest, LastAdministratorAndLastLoginStay) {
   // one while m_admin can log in; stop m_admin to make admin2 the last.
   db().execute(QStringLiteral("UPDATE RightUser SET IsForbid = 1 WHERE UserID = ?"), {m_admin});
 
-  EXPECT_FALSE(UpdateLogin(db(), {admin2, admin2, m_adminGroup, true, 100}, true, &error));
+  EXPECT_FALSE(UpdateLogin(db(), {admin2, admin2, m_adminGroup, true, 100}, actor(true), &error));
   EXPECT_EQ(error, kKeepOneAdminMessage);
-  EXPECT_FALSE(UpdateLogin(db(), {admin2, admin2, m_sales, false, 100}, true, &error));
+  EXPECT_FALSE(UpdateLogin(db(), {admin2, admin2, m_sales, false, 100}, actor(true), &error));
   EXPECT_EQ(error, kKeepOneAdminMessage);
   const QString clerk = UserBuilder(db()).name(QStringLiteral("职员")).rightsGroup(m_sales).insert();
-  EXPECT_FALSE(DeleteLogin(db(), admin2, true, &error));
+  EXPECT_FALSE(DeleteLogin(db(), admin2, actor(true), &error));
   EXPECT_EQ(error, kKeepOneAdminMessage);
   EXPECT_EQ(loginField(admin2, QStringLiteral("IsForbid")).toInt(), 0);
   // Editing the last one in other ways is fine.
-  EXPECT_TRUE(UpdateLogin(db(), {admin2, admin2, m_adminGroup, false, 55}, true, &error)) << error.toStdString();
+  EXPECT_TRUE(UpdateLogin(db(), {admin2, admin2, m_adminGroup, false, 55}, actor(true), &error)) << error.toStdString();
 
   // The only login left cannot go, whoever it is.
   db().execute(QStringLiteral("DELETE FROM RightUser WHERE UserID <> ?"), {clerk});
-  EXPECT_FALSE(DeleteLogin(db(), clerk, true, &error));
+  EXPECT_FALSE(DeleteLogin(db(), clerk, actor(true), &error));
   EXPECT_EQ(error, kOnlyLoginMessage);
   EXPECT_TRUE(hasLogin(clerk));
 }

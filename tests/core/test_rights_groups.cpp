@@ -16,6 +16,7 @@ class RightsGroupsTest : public vmtest::InstalledEngineTest {
   void SetUp() override {
     vmtest::InstalledEngineTest::SetUp();
     m_adminGroup = QueryScalar(db(), QStringLiteral("SELECT ModuleID FROM RightModule WHERE IsSystem = 1")).toString();
+    m_adminUser = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE IsSystem = 1")).toString();
   }
   int count(const QString& table, const QString& moduleId) {
     return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM %1 WHERE ModuleID = ?").arg(table), {moduleId})
@@ -29,7 +30,7 @@ class RightsGroupsTest : public vmtest::InstalledEngineTest {
     out.sort();
     return out;
   }
-  QString m_adminGroup;
+  QString m_adminGroup, m_adminUser;
 };
 
 TEST_P(RightsGroupsTest, ApplyReplacesTheOperationRights) {
@@ -41,11 +42,11 @@ TEST_P(RightsGroupsTest, ApplyReplacesTheOperationRights) {
   EXPECT_EQ(LoadGroupRights(db(), group), (QSet<int>{102, 103, 14})) << "unknown categories are left out";
 
   QString error;
-  ASSERT_TRUE(ApplyGroupRights(db(), group, {104, 10, 15}, &error)) << error.toStdString();
+  ASSERT_TRUE(ApplyGroupRights(db(), m_adminUser, group, {104, 10, 15}, &error)) << error.toStdString();
   EXPECT_EQ(LoadGroupRights(db(), group), (QSet<int>{104, 10, 15}));
   EXPECT_EQ(count(QStringLiteral("RightGroup"), group), 3);
 
-  ASSERT_TRUE(ApplyGroupRights(db(), group, {}, &error));
+  ASSERT_TRUE(ApplyGroupRights(db(), m_adminUser, group, {}, &error));
   EXPECT_EQ(count(QStringLiteral("RightGroup"), group), 0);
   // The administrators' rights are untouched.
   EXPECT_EQ(LoadGroupRights(db(), m_adminGroup).size(), 18);
@@ -76,9 +77,9 @@ TEST_P(RightsGroupsTest, GroupsAreCreatedEditedAndDeletedWithTheirRows) {
   EXPECT_EQ(name, QStringLiteral("客服组"));
   EXPECT_FALSE(ReadRightsGroup(db(), QStringLiteral("NO-SUCH"), &name, &remark));
 
-  ASSERT_TRUE(ApplyGroupRights(db(), id, {102, 11}, &error));
+  ASSERT_TRUE(ApplyGroupRights(db(), m_adminUser, id, {102, 11}, &error));
   const QString someone = vmtest::UserBuilder(db()).name(QStringLiteral("甲")).rightsGroup(m_adminGroup).insert();
-  ASSERT_TRUE(ApplyQueryRights(db(), id, {someone}, &error));
+  ASSERT_TRUE(ApplyQueryRights(db(), m_adminUser, id, {someone}, &error));
 
   // In use by a login: refused, nothing removed.
   const QString user = vmtest::UserBuilder(db()).name(QStringLiteral("乙")).rightsGroup(id).insert();
@@ -101,8 +102,8 @@ TEST_P(RightsGroupsTest, QueryRightsAndTheAdministratorsRefresh) {
   db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, '丙', 'D-GONE')"), {noLogin});
 
   QString error;
-  ASSERT_TRUE(ApplyQueryRights(db(), group, {a, b}, &error));
-  ASSERT_TRUE(ApplyQueryRights(db(), group, {b}, &error));
+  ASSERT_TRUE(ApplyQueryRights(db(), m_adminUser, group, {a, b}, &error));
+  ASSERT_TRUE(ApplyQueryRights(db(), m_adminUser, group, {b}, &error));
   EXPECT_EQ(queryUsers(group), QStringList{b});
 
   // Members as the grid lists them: the member's names and the flag.
@@ -122,7 +123,7 @@ TEST_P(RightsGroupsTest, QueryRightsAndTheAdministratorsRefresh) {
     EXPECT_FALSE(q.next());
   }
 
-  ASSERT_TRUE(RefreshAdministratorQueryRights(db(), &error)) << error.toStdString();
+  ASSERT_TRUE(RefreshAdministratorQueryRights(db(), m_adminUser, &error)) << error.toStdString();
   QStringList everyone;
   {
     Query q(db());
@@ -137,7 +138,7 @@ TEST_P(RightsGroupsTest, QueryRightsAndTheAdministratorsRefresh) {
   // Without an administrator group nothing happens.
   db().execute(QStringLiteral("UPDATE RightModule SET IsSystem = 0"));
   db().execute(QStringLiteral("DELETE FROM RightQuery"));
-  EXPECT_TRUE(RefreshAdministratorQueryRights(db(), &error));
+  EXPECT_TRUE(RefreshAdministratorQueryRights(db(), m_adminUser, &error));
   EXPECT_EQ(CountRows(db(), QStringLiteral("RightQuery")), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "dialogs/URightModule.h"
 #include "dialogs/URightQuery.h"
 #include "dialogs/Uabout.h"
+#include "platform/Query.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataModuleScope.h"
@@ -82,6 +83,8 @@ class AdminWindowLookTest : public ::testing::Test {
     Session admin;
     admin.IsSystem = true;
     admin.UserName = S("管理员");
+    // What the windows allow is read for this login from the database.
+    admin.UserID = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE IsSystem = 1")).toString();
     m_session = std::make_unique<vmtest::SessionScope>(admin);
   }
   void TearDown() override {

@@ -332,6 +332,78 @@ TEST_P(RightsWindowTest, ClerkCannotTouchAdministratorLogins) {
   EXPECT_EQ(loginField(m_clerk, QStringLiteral("RightModuleID")).toString(), m_sales);
 }
 
+// A clerk with the rights window raises no rights of his own: his own view
+// level and group are locked in the login dialog, his own group's rights
+// and the administrators' cannot be applied, and a right he lacks cannot be
+// ticked for another group; what gets past the window core/ refuses.
+TEST_P(RightsWindowTest, ClerkRaisesNoRightsOfHisOwn) {
+  MessageBoxHook hook;
+  const QString service = vmtest::AddRightsGroup(db(), S("客服组"), {121});
+  loginAs(m_clerk, false, m_sales);
+  TFRight* w = open();
+  pick(m_clerk);
+  int seen = 0;
+  OnModal<TFAdduser>(
+      [&](TFAdduser* d) {
+        EXPECT_FALSE(d->seRanger->isEnabled());
+        EXPECT_FALSE(d->cbbRight->isEnabled());
+        EXPECT_TRUE(d->chkIsForbid->isEnabled());
+        d->seRanger->setValue(100);  // as if the box were not locked
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+      },
+      &seen);
+  w->actEdit->trigger();
+  EXPECT_EQ(seen, 1);
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
+  EXPECT_EQ(loginField(m_clerk, QStringLiteral("RangeRefer")).toInt(), 30);
+
+  // Another clerk's login is his to edit as before.
+  pick(m_clerk2);
+  OnModal<TFAdduser>([&](TFAdduser* d) {
+    EXPECT_TRUE(d->seRanger->isEnabled());
+    EXPECT_TRUE(d->cbbRight->isEnabled());
+    d->reject();
+  });
+  w->actEdit->trigger();
+
+  showRightsPage(1);
+  focusGroup(S("销售组"));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_FALSE(w->actViewSet->isEnabled());
+  for (QCheckBox* box : w->RightBoxes) EXPECT_FALSE(box->isEnabled()) << box->text().toStdString();
+
+  focusGroup(S("客服组"));
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_TRUE(w->actViewSet->isEnabled());
+  EXPECT_TRUE(w->RightBoxes[0]->isEnabled()) << "新增联系人 102: he holds it";
+  EXPECT_FALSE(w->RightBoxes[2]->isEnabled()) << "删除联系人 104: he does not";
+  EXPECT_TRUE(w->RightBoxes[10]->isEnabled()) << "读取附件 121: the group has it already";
+  QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
+  QTest::mouseClick(w->btnApply, Qt::LeftButton);
+  EXPECT_EQ(LoadGroupRights(db(), service), (QSet<int>{102, 14, 121}));
+
+  // A tick the window should not have allowed is refused by core/.
+  hook.clear();
+  w->RightBoxes[2]->setChecked(true);
+  QTest::mouseClick(w->btnApply, Qt::LeftButton);
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
+  EXPECT_EQ(hook.records()[0].icon, QMessageBox::Information);
+  EXPECT_EQ(LoadGroupRights(db(), service), (QSet<int>{102, 14, 121}));
+
+  // The administrators' group: 全选 applies at once, which a clerk may not.
+  hook.clear();
+  db().execute(QStringLiteral("DELETE FROM RightGroup WHERE ModuleID = ? AND CategoryID = '13'"), {m_adminGroup});
+  focusGroup(S("系统管理部"));
+  QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
+  EXPECT_EQ(LoadGroupRights(db(), m_adminGroup).size(), 17);
+}
+
 // ---- passwords --------------------------------------------------------------------
 
 TEST_P(RightsWindowTest, AdministratorSetsAPasswordWithoutTheOldOne) {

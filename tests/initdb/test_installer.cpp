@@ -317,6 +317,80 @@ TEST_F(InitdbTest, InstalledFilesAreReadableByTheirOwnerOnly) {
   ::umask(oldMask);
 }
 
+// -h and --help print the options; a command line the installer cannot
+// read is refused with them, before anything is made.
+TEST_F(InitdbTest, UsageForHelpAndForACommandLineItCannotRead) {
+  const struct {
+    const char* what;
+    QStringList args;
+    int code;
+    QString starts;  // the console text's start
+  } cases[] = {
+      {"--help", {QStringLiteral("--help")}, 0, QStringLiteral("用法：Initdb")},
+      {"-h", {QStringLiteral("-h")}, 0, QStringLiteral("用法：Initdb")},
+      {"help wins over other options",
+       {QStringLiteral("--bogus"), QStringLiteral("-h")},
+       0,
+       QStringLiteral("用法：Initdb")},
+      {"unknown option, batch",
+       {QStringLiteral("--batch"), QStringLiteral("--bogus")},
+       2,
+       QStringLiteral("数据库安装失败：未知的参数：--bogus")},
+      {"unknown engine, batch",
+       {QStringLiteral("--batch"), QStringLiteral("--engine"), QStringLiteral("oracle")},
+       2,
+       QStringLiteral("数据库安装失败：未知的数据库类型：oracle")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run(c.args), c.code);
+    EXPECT_TRUE(console.startsWith(c.starts)) << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("--engine sqlite|postgresql|sqlserver"))) << console.toStdString();
+    EXPECT_FALSE(QFile::exists(dbset()));
+  }
+  EXPECT_TRUE(boxes.records().isEmpty()) << "no window";
+  EXPECT_TRUE(RunsWithoutWindow({QStringLiteral("--help")}));
+  EXPECT_TRUE(RunsWithoutWindow({QStringLiteral("--batch")}));
+  EXPECT_FALSE(RunsWithoutWindow({QStringLiteral("--force")}));
+}
+
+// The program as a newcomer types it: no display is needed, the usage goes
+// to stdout for help and to stderr with exit code 2 for a wrong option.
+TEST_F(InitdbTest, ProgramPrintsItsUsageWithoutADisplay) {
+  const QString program = qEnvironmentVariable("VM_PROGRAM_DIR") + QStringLiteral("/Initdb");
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // A window would need this display, which is not there: Qt would abort.
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  const struct {
+    const char* what;
+    QStringList args;
+    int code;
+    bool onStdout;
+  } cases[] = {
+      {"--help", {QStringLiteral("--help")}, 0, true},
+      {"-h", {QStringLiteral("-h")}, 0, true},
+      {"unknown option, batch", {QStringLiteral("--batch"), QStringLiteral("--bogus")}, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcess initdb;
+    initdb.setProcessEnvironment(env);
+    initdb.start(program, QStringList(c.args) << QStringLiteral("--folder") << m_dir.path());
+    ASSERT_TRUE(initdb.waitForFinished(60000));
+    EXPECT_EQ(initdb.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(initdb.exitCode(), c.code);
+    const QString out = QString::fromUtf8(initdb.readAllStandardOutput());
+    const QString err = QString::fromUtf8(initdb.readAllStandardError());
+    EXPECT_TRUE((c.onStdout ? out : err).contains(QStringLiteral("用法：Initdb")))
+        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE((c.onStdout ? err : out).isEmpty()) << (c.onStdout ? err : out).toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(dbset()));
+}
+
 // scripts/run on a fresh checkout: the first-run step makes the embedded
 // database where there is no dbset.ini, and leaves one that is there.
 TEST_F(InitdbTest, FirstRunMakesTheEmbeddedDatabaseOnlyWithoutSettings) {

@@ -1,0 +1,146 @@
+// Nobody but an administrator raises rights: his own login's view level and
+// rights group, his own group's operation and query rights, and rights he
+// does not hold himself given to any group, on every engine.
+#include "core/DbHelpers.h"
+#include "core/LoginStore.h"
+#include "core/RightsGroups.h"
+#include "core/RightsGuard.h"
+#include "platform/Query.h"
+#include "tests/support/Builders.h"
+#include "tests/support/InstalledDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vm;
+using vmtest::UserBuilder;
+
+namespace {
+
+class RightsEscalationTest : public vmtest::InstalledEngineTest {
+ protected:
+  void SetUp() override {
+    vmtest::InstalledEngineTest::SetUp();
+    m_admin = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE IsSystem = 1")).toString();
+    m_adminGroup = QueryScalar(db(), QStringLiteral("SELECT ModuleID FROM RightModule WHERE IsSystem = 1")).toString();
+    // The clerk may open the rights window (14) and add customers (102).
+    m_sales = vmtest::AddRightsGroup(db(), QStringLiteral("销售组"), {102, 14});
+    m_service = vmtest::AddRightsGroup(db(), QStringLiteral("客服组"), {121});
+    m_support = vmtest::AddRightsGroup(db(), QStringLiteral("支持组"), {104});
+    m_clerk = UserBuilder(db()).name(QStringLiteral("职员")).rightsGroup(m_sales).range(30).insert();
+    m_seen = UserBuilder(db()).name(QStringLiteral("同事")).rightsGroup(m_service).insert();
+    m_unseen = UserBuilder(db()).name(QStringLiteral("经理")).rightsGroup(m_service).insert();
+    m_admin2 = UserBuilder(db()).name(QStringLiteral("副管理员")).rightsGroup(m_adminGroup).range(60).insert();
+    QString error;
+    // The clerk sees his colleague's records, not the manager's.
+    ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {m_seen}, &error)) << error.toStdString();
+  }
+
+  // Every row that says who may do what, to see that a refusal changed none.
+  QStringList rightsRows() {
+    QStringList out;
+    const auto read = [&](const QString& sql) {
+      Query q(db());
+      q.open(sql);
+      while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.columnNames().size(); ++i) row << q.value(i).toString();
+        out << row.join(QLatin1Char('|'));
+      }
+    };
+    read(QStringLiteral("SELECT ModuleID, CategoryID FROM RightGroup"));
+    read(QStringLiteral("SELECT ModuleID, UserID FROM RightQuery"));
+    read(QStringLiteral("SELECT UserID, RightModuleID, RangeRefer, IsForbid FROM RightUser"));
+    out.sort();
+    return out;
+  }
+
+  QString m_admin, m_adminGroup, m_sales, m_service, m_support, m_clerk, m_seen, m_unseen, m_admin2;
+};
+
+TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
+  using Change = std::function<bool(QString*)>;
+  const auto login = [&](const QString& actor, const QString& user, const QString& group, int range) -> Change {
+    return [=, this](QString* e) { return UpdateLogin(db(), {user, user, group, false, range}, actor, e); };
+  };
+  const auto rights = [&](const QString& actor, const QString& group, QList<int> categories) -> Change {
+    return [=, this](QString* e) { return ApplyGroupRights(db(), actor, group, categories, e); };
+  };
+  const auto query = [&](const QString& actor, const QString& group, QStringList employees) -> Change {
+    return [=, this](QString* e) { return ApplyQueryRights(db(), actor, group, employees, e); };
+  };
+  const struct {
+    const char* what;
+    Change change;
+    bool allowed;
+  } cases[] = {
+      // Refused to a user who is not an administrator.
+      {"clerk: own view level to 100", login(m_clerk, m_clerk, m_sales, 100), false},
+      {"clerk: own view level down", login(m_clerk, m_clerk, m_sales, 10), false},
+      {"clerk: himself into another group", login(m_clerk, m_clerk, m_support, 30), false},
+      {"clerk: own group gets delete (104)", rights(m_clerk, m_sales, {102, 14, 104}), false},
+      {"clerk: own group loses a right", rights(m_clerk, m_sales, {14}), false},
+      {"clerk: own group sees the manager", query(m_clerk, m_sales, {m_seen, m_unseen}), false},
+      {"clerk: another group gets delete he lacks", rights(m_clerk, m_service, {121, 104}), false},
+      {"clerk: another group sees whom he does not", query(m_clerk, m_service, {m_unseen}), false},
+      {"clerk: the administrators' rights", rights(m_clerk, m_adminGroup, {102}), false},
+      {"clerk: the administrators' query rights",
+       [&](QString* e) { return RefreshAdministratorQueryRights(db(), m_clerk, e); }, false},
+      // What a clerk with the rights window still may do.
+      {"clerk: own login, nothing raised", login(m_clerk, m_clerk, m_sales, 30), true},
+      {"clerk: own group's rights applied unchanged", rights(m_clerk, m_sales, {14, 102}), true},
+      {"clerk: another group gets a right he holds", rights(m_clerk, m_service, {121, 102}), true},
+      {"clerk: a right he lacks stays where it was", rights(m_clerk, m_support, {104, 102}), true},
+      {"clerk: another group sees him and whom he sees", query(m_clerk, m_service, {m_clerk, m_seen}), true},
+      {"clerk: another login's view level", login(m_clerk, m_seen, m_service, 90), true},
+      // The administrator still may do all of it.
+      {"administrator: own view level", login(m_admin2, m_admin2, m_adminGroup, 100), true},
+      {"administrator: the clerk's group gets delete", rights(m_admin2, m_sales, {102, 14, 104}), true},
+      {"administrator: the clerk's group sees the manager", query(m_admin2, m_sales, {m_seen, m_unseen}), true},
+      {"administrator: the clerk's view level", login(m_admin, m_clerk, m_sales, 100), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList before = rightsRows();
+    QString error;
+    const bool ok = c.change(&error);
+    EXPECT_EQ(ok, c.allowed) << error.toStdString();
+    if (!c.allowed) {
+      EXPECT_EQ(error, kAdminOnlyMessage);
+      EXPECT_EQ(rightsRows(), before);
+    }
+  }
+  EXPECT_EQ(LoadGroupRights(db(), m_sales), (QSet<int>{102, 14, 104}));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT RangeRefer FROM RightUser WHERE UserID = ?"), {m_clerk}).toInt(),
+            100);
+}
+
+// What the rights window shows follows the same rules.
+TEST_P(RightsEscalationTest, WhatTheClerkMayEditAndGrant) {
+  const ActorRights clerk = LoadActorRights(db(), m_clerk);
+  EXPECT_FALSE(clerk.administrator);
+  EXPECT_EQ(clerk.categories, (QSet<int>{102, 14}));
+  EXPECT_EQ(clerk.visibleEmployees, (QSet<QString>{m_clerk, m_seen}));
+  EXPECT_FALSE(MayEditGroup(db(), clerk, m_sales));
+  EXPECT_FALSE(MayEditGroup(db(), clerk, m_adminGroup));
+  EXPECT_TRUE(MayEditGroup(db(), clerk, m_service));
+  EXPECT_TRUE(MayGrant(clerk, 102));
+  EXPECT_FALSE(MayGrant(clerk, 104));
+
+  const ActorRights admin = LoadActorRights(db(), m_admin2);
+  EXPECT_TRUE(admin.administrator);
+  EXPECT_TRUE(MayEditGroup(db(), admin, m_adminGroup));
+  EXPECT_TRUE(MayGrant(admin, 104));
+
+  // Somebody without a login holds nothing.
+  const ActorRights nobody = LoadActorRights(db(), QStringLiteral("NO-SUCH-USER"));
+  EXPECT_FALSE(nobody.administrator);
+  EXPECT_FALSE(MayGrant(nobody, 102));
+  QString error;
+  EXPECT_FALSE(ApplyGroupRights(db(), QStringLiteral("NO-SUCH-USER"), m_service, {102}, &error));
+}
+
+}  // namespace
+
+VM_INSTANTIATE_ENGINE_TEST(RightsEscalationTest);
