@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/ClientRecords.h"
 #include "core/CustomerNumber.h"
+#include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/PinyinCode.h"
@@ -260,19 +261,26 @@ bool RecordEditor::askSavePending(const QString& title) {
 }
 
 void RecordEditor::assignAutoId(bool advance) {
-  if (advance) {
-    ++ProgramOptions.AutoIDCount;
-    FAutoIDTaken = true;
-  }
-  QString error;
-  const auto number = FormatAutoID(ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, &error);
-  if (!number) {
+  if (!IsValidAutoIDFormat(ProgramOptions.AutoIDFormat)) {
     setField(QStringLiteral("AutoID"), QString());
     ShowMessageBox(InvalidAutoIDFormatText(ProgramOptions.AutoIDFormat), QStringLiteral("提示"), QMessageBox::Warning,
                    QMessageBox::Ok, m_main);
     return;
   }
-  setField(QStringLiteral("AutoID"), *number);
+  // A record being added keeps the number it was given.
+  if (!advance && !query()->text(QStringLiteral("AutoID")).isEmpty()) return;
+  TakenNumber taken;
+  try {
+    // From the counter all workstations share, committed at once: a number
+    // given is never given again, even if this program dies before saving.
+    taken = TakeCustomerNumber(conn(), ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount);
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    return;
+  }
+  ProgramOptions.AutoIDCount = static_cast<int>(taken.counter);
+  FAutoIDTaken = true;
+  setField(QStringLiteral("AutoID"), taken.number);
 }
 
 bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool copyGroups) {
