@@ -81,6 +81,16 @@ using NumberingProgress = std::function<void(int visited, int total, const QStri
 NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const QString& pattern, qint64 counter,
                                bool onlyEmpty, const NumberingProgress& progress = {}, int batchRows = 2000);
 
+// Numbers the target's records as NumberRecords does, by set statements:
+// the records' places in the order are put in a temporary table by one
+// statement, then the numbers are written place range by place range, a
+// transaction of `batchRows` places each, with progress after each. The
+// grid's rows (View), a hexadecimal pattern or a counter below 0 go row by
+// row through NumberRecords. Either way the shared counter
+// (CustomerNumberCounter.h) is raised to the last number given.
+NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, const QString& pattern, qint64 counter,
+                              bool onlyEmpty, const NumberingProgress& progress = {}, int batchRows = 50000);
+
 // Clears the numbers of the target's records (Groups: below the user's view
 // level, as numbering takes them), in one transaction. False with the
 // engine's message in *error when nothing could be cleared.

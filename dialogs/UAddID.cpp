@@ -298,8 +298,8 @@ void TfAddID::Button3Click() {
     QCoreApplication::processEvents();
   };
   const NumberingOutcome out =
-      NumberRecords(m_conn, NumberingSelectSql(target), ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount,
-                    chknotnull->isChecked(), progress, m_batchRows);
+      NumberTarget(m_conn, target, ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, chknotnull->isChecked(),
+                   progress, m_batchRows);
   ProgramOptions.AutoIDCount = static_cast<int>(out.counter);
   edtIDcount->setText(QString::number(ProgramOptions.AutoIDCount));
   setRunning(false);

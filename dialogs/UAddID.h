@@ -82,7 +82,7 @@ class TfAddID : public TFbase {
   QStringList m_sortFields;  // the field of each entry of ComboBox1
   bool m_started = false;
   bool m_running = false;
-  int m_batchRows = 2000;
+  int m_batchRows = 50000;
 };
 
 }  // namespace vm
