@@ -7,10 +7,13 @@
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -272,6 +275,32 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
       if (out.error.isEmpty()) out.error = e.message();
     }
   }
+  return out;
+}
+
+NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& target, const QString& pattern,
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress, int batchRows) {
+  NumberingOutcome out;
+  QEventLoop wait;
+  std::thread worker([&] {
+    QString error;
+    std::unique_ptr<Database> own = conn.clone(&error);
+    if (!own) {
+      out.error = error;
+    } else {
+      const auto report = [&](int visited, int total, const QString& number) {
+        if (progress)
+          QMetaObject::invokeMethod(&wait, [&progress, visited, total, number] { progress(visited, total, number); },
+                                    Qt::QueuedConnection);
+      };
+      out = NumberTarget(*own, target, pattern, counter, onlyEmpty, report, batchRows);
+    }
+    own.reset();
+    // After the last progress report: the loop runs them all first.
+    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  wait.exec();
+  worker.join();
   return out;
 }
 

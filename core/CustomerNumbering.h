@@ -91,6 +91,13 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
 NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, const QString& pattern, qint64 counter,
                               bool onlyEmpty, const NumberingProgress& progress = {}, int batchRows = 50000);
 
+// NumberTarget on a connection of its own (a clone of `conn`) on a worker
+// thread, while this thread runs its event loop; progress is reported on
+// this thread. Returns when the numbering has ended.
+NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& target, const QString& pattern,
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress = {},
+                                    int batchRows = 50000);
+
 // Clears the numbers of the target's records (Groups: below the user's view
 // level, as numbering takes them), in one transaction. False with the
 // engine's message in *error when nothing could be cleared.

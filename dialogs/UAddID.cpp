@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -286,20 +285,16 @@ void TfAddID::Button3Click() {
   setRunning(true);
   gview->setRange(0, 0);
   gview->setValue(0);
-  QElapsedTimer shown;
-  shown.start();
-  const auto progress = [this, &shown](int visited, int total, const QString& number) {
-    // Repaint a few times a second: the run is quick, the queue is not.
-    if (visited != total && shown.elapsed() < 100) return;
-    shown.restart();
-    gview->setRange(0, total);
-    gview->setValue(visited);
-    lblview->setText(number);
-    QCoreApplication::processEvents();
-  };
-  const NumberingOutcome out =
-      NumberTarget(m_conn, target, ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, chknotnull->isChecked(),
-                   progress, m_batchRows);
+  // Beside the event loop: the window keeps painting its progress however
+  // many records there are.
+  const NumberingOutcome out = NumberTargetBeside(
+      m_conn, target, ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, chknotnull->isChecked(),
+      [this](int visited, int total, const QString& number) {
+        gview->setRange(0, total);
+        gview->setValue(visited);
+        lblview->setText(number);
+      },
+      m_batchRows);
   ProgramOptions.AutoIDCount = static_cast<int>(out.counter);
   edtIDcount->setText(QString::number(ProgramOptions.AutoIDCount));
   setRunning(false);

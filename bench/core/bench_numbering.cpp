@@ -5,11 +5,14 @@
 // engine (SQLite's printf, PostgreSQL's lpad). Both run on the same
 // database with the same indexes, timed by the wall clock, best of
 // `--runs`; the figures, their ratio, the longest wait between two
-// progress reports and the wait before the first are printed.
-// The goal: the numbering within 1.5 times the yardstick, on each engine.
+// progress reports, the wait before the first and the longest stall of the
+// calling thread's event loop (the dialog's window) are printed.
+// The goals: the numbering within 1.5 times the yardstick, no stall over
+// 50 ms, on each engine.
 //
 //   bench_numbering [--customers=100000] [--runs=3]
 // PostgreSQL runs too when VOMARK_TEST_PG is set.
+#include "bench/data/StallMeter.h"
 #include "core/CustomerNumbering.h"
 #include "core/DbHelpers.h"
 #include "platform/Database.h"
@@ -69,6 +72,7 @@ struct Run {
   double ms = 0;
   double longestGapMs = 0;  // between two progress reports (or start and the first)
   double firstMs = 0;       // before the first progress report
+  double stallMs = 0;       // the longest the event loop went without running
 };
 
 Run numbering(vm::Database& db, int customers) {
@@ -78,15 +82,19 @@ Run numbering(vm::Database& db, int customers) {
   Run run;
   QElapsedTimer clock;
   qint64 last = 0;
+  vm::StallMeter stalls;
+  stalls.start();
   clock.start();
+  // As the dialog runs it: beside this thread's event loop.
   const vm::NumberingOutcome out =
-      vm::NumberTarget(db, target, kPattern, 0, true, [&](int, int, const QString&) {
+      vm::NumberTargetBeside(db, target, kPattern, 0, true, [&](int, int, const QString&) {
         const qint64 now = clock.nsecsElapsed();
         if (run.firstMs == 0) run.firstMs = now / 1e6;
         run.longestGapMs = std::max(run.longestGapMs, (now - last) / 1e6);
         last = now;
       });
   run.ms = clock.nsecsElapsed() / 1e6;
+  run.stallMs = stalls.stopMs();
   if (!out.ok() || out.given != customers) qFatal("numbering failed: %s", qPrintable(out.error));
   return run;
 }
@@ -111,7 +119,7 @@ Run yardstick(vm::Database& db, int customers) {
   const int written = q.numRowsAffected();
   db.commit();
   run.ms = clock.nsecsElapsed() / 1e6;
-  run.longestGapMs = run.firstMs = run.ms;
+  run.longestGapMs = run.firstMs = run.stallMs = run.ms;
   if (written != customers) qFatal("yardstick wrote %d rows", written);
   return run;
 }
@@ -147,9 +155,10 @@ void measure(const char* name, vm::DbEngine kind, int customers, int runs) {
     std::printf("  run %d: numbering %.0f ms, set statement %.0f ms\n", r + 1, n.ms, y.ms);
   }
   std::printf("%s numbering %d customers: %.0f ms (%.0f records/s), set statement %.0f ms, ratio %.2f (goal <= 1.5); "
-              "first progress after %.0f ms, longest between progress reports %.0f ms\n",
+              "first progress after %.0f ms, longest between progress reports %.0f ms, longest stall of the "
+              "window's thread %.1f ms (goal <= 50)\n",
               name, customers, best.ms, customers / (best.ms / 1000.0), bestYard.ms, best.ms / bestYard.ms,
-              best.firstMs, best.longestGapMs);
+              best.firstMs, best.longestGapMs, best.stallMs);
   std::fflush(stdout);
 }
 
