@@ -319,13 +319,18 @@ void Database::beginTransaction() {
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
       throw DbError(q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
-    return;
+  } else if (!handle().transaction()) {
+    throw DbError(handle().lastError().text(), QStringLiteral("BEGIN"));
   }
-  if (!handle().transaction()) throw DbError(handle().lastError().text(), QStringLiteral("BEGIN"));
+  m_inTransaction = true;
 }
 void Database::commit() {
   if (!handle().commit()) throw DbError(handle().lastError().text(), QStringLiteral("COMMIT"));
+  m_inTransaction = false;
 }
-void Database::rollback() { handle().rollback(); }
+void Database::rollback() {
+  handle().rollback();
+  m_inTransaction = false;
+}
 
 }  // namespace vm

@@ -122,6 +122,8 @@ class Database {
   void beginTransaction();
   void commit();
   void rollback();
+  // Whether a transaction begun by beginTransaction() is open.
+  bool inTransaction() const { return m_inTransaction; }
 
   QString translate(const QString& sql) const;
 
@@ -133,6 +135,7 @@ class Database {
   ConnectionSettings m_settings;
   QString m_name;
   int m_rowsAffected = 0;
+  bool m_inTransaction = false;
   // The last statements translated: a grid reopens the same few.
   struct Translated {
     QString sql, text;

@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include <limits>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -1237,7 +1238,10 @@ void Dataset::postUpdate(bool anyway) {
   const QString sql =
       QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_baseTable, sets.join(QStringLiteral(", ")), keyCondition());
   params << keyValuesOfWhole(m_original);
-  Transaction tx(*m_db);
+  // The check and the write in one transaction: the caller's, or one of
+  // their own.
+  std::optional<Transaction> tx;
+  if (!m_db->inTransaction()) tx.emplace(*m_db);
   if (!anyway) {
     bool gone = false;
     const QStringList changed = changedMeanwhile(columns, &gone);
@@ -1249,7 +1253,7 @@ void Dataset::postUpdate(bool anyway) {
     if (!anyway) throw RecordConflict(RecordConflict::Kind::Deleted, {}, sql);
     insertWholeRow();
   }
-  tx.commit();
+  if (tx) tx->commit();
 }
 
 void Dataset::insertWholeRow() {

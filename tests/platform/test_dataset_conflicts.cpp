@@ -5,6 +5,7 @@
 // different fields both survive.
 #include "platform/Dataset.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
@@ -164,6 +165,18 @@ TEST_P(DatasetConflictTest, ReloadingShowsWhatTheOtherWorkstationSaved) {
     EXPECT_EQ(a.text(QStringLiteral("ClientID")), QStringLiteral("C-2"));
     EXPECT_FALSE(a.locate(QStringLiteral("ClientID"), kId));
   }
+}
+
+TEST_P(DatasetConflictTest, ASaveInsideTheCallersTransactionIsPartOfIt) {
+  Dataset a;
+  {
+    vm::Transaction tx(db());
+    openAt(a, db(), false);
+    a.setValue(QStringLiteral("Mobile"), QStringLiteral("13800000011"));
+    EXPECT_TRUE(a.post());
+    EXPECT_TRUE(db().inTransaction());
+  }  // rolled back
+  EXPECT_EQ(stored(QStringLiteral("Mobile")), QStringLiteral("13800000000"));
 }
 
 VM_INSTANTIATE_ENGINE_TEST(DatasetConflictTest);
