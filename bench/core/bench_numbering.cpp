@@ -66,7 +66,15 @@ void fill(vm::Database& db, int customers) {
   tx.commit();
 }
 
-void clearNumbers(vm::Database& db) { db.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''")); }
+// Every number empty again; on PostgreSQL the old row versions are cleared
+// away too, so each run writes into a table of the same shape.
+void clearNumbers(vm::Database& db) {
+  db.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
+  if (db.engine() == vm::DbEngine::PostgreSQL) {
+    QSqlQuery q(db.handle());
+    if (!q.exec(QStringLiteral("VACUUM ANALYZE CLIENTINFO"))) qFatal("vacuum failed: %s", qPrintable(q.lastError().text()));
+  }
+}
 
 struct Run {
   double ms = 0;
@@ -142,17 +150,23 @@ void measure(const char* name, vm::DbEngine kind, int customers, int runs) {
   filling.start();
   fill(db, customers);
   std::printf("%s: %d customers filled in %.1f s\n", name, customers, filling.elapsed() / 1000.0);
+  std::fflush(stdout);
   Run best{std::numeric_limits<double>::max()}, bestYard{std::numeric_limits<double>::max()};
   for (int r = 0; r < runs; ++r) {
-    clearNumbers(db);
-    const Run y = yardstick(db, customers);
-    check(db, customers);
+    // Each goes first every other run.
+    Run n, y;
+    for (int turn = 0; turn < 2; ++turn) {
+      clearNumbers(db);
+      if ((turn + r) % 2 == 0)
+        y = yardstick(db, customers);
+      else
+        n = numbering(db, customers);
+      check(db, customers);
+    }
     if (y.ms < bestYard.ms) bestYard = y;
-    clearNumbers(db);
-    const Run n = numbering(db, customers);
-    check(db, customers);
     if (n.ms < best.ms) best = n;
     std::printf("  run %d: numbering %.0f ms, set statement %.0f ms\n", r + 1, n.ms, y.ms);
+    std::fflush(stdout);
   }
   std::printf("%s numbering %d customers: %.0f ms (%.0f records/s), set statement %.0f ms, ratio %.2f (goal <= 1.5); "
               "first progress after %.0f ms, longest between progress reports %.0f ms, longest stall of the "
