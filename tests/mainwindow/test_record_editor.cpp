@@ -5,6 +5,7 @@
 // pages, the fast-input page and the customer numbers. Prompts are answered
 // through the message-box hook.
 #include "core/AppState.h"
+#include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/LoginAuth.h"
@@ -1026,6 +1027,13 @@ TEST_P(RecordEditorTest, NumberButtonGivesEachRecordItsOwnNumber) {
   editor->btnEdtAutoIDPropertiesButtonClick(0);
   EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0044"));
   EXPECT_EQ(ProgramOptions.AutoIDCount, 44);
+  // Another workstation gives the next number meanwhile: this one goes on
+  // past it, and shows the counter it took.
+  editor->CancelClientEdit();
+  EXPECT_EQ(TakeCustomerNumber(db(), QStringLiteral("A%.4d"), 0).number, QStringLiteral("A0045"));
+  editor->BtnEmptyClick();
+  EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0046"));
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 46);
 }
 
 TEST_P(RecordEditorTest, ABadPatternLeavesTheNumberEmpty) {
