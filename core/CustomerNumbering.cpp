@@ -157,7 +157,8 @@ QString NumberingSelectSql(const NumberingTarget& target) {
 }
 
 NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const QString& pattern, qint64 counter,
-                               bool onlyEmpty, const NumberingProgress& progress, int batchRows) {
+                               bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                               const std::atomic<bool>* stop) {
   NumberingOutcome out;
   out.counter = counter;
   if (!IsValidAutoIDFormat(pattern)) {
@@ -191,6 +192,10 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
     QSqlQuery write(conn.handle());
     if (!write.prepare(conn.translate(update))) throw DbError(write.lastError().text(), update);
     while (visited < total) {
+      if (stop && stop->load()) {
+        out.stopped = true;
+        break;
+      }
       Transaction tx(conn);
       int given = 0;
       const int end = std::min(total, visited + batch);
@@ -216,13 +221,14 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
 }
 
 NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, const QString& pattern, qint64 counter,
-                              bool onlyEmpty, const NumberingProgress& progress, int batchRows) {
+                              bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                              const std::atomic<bool>* stop) {
   const std::optional<AutoIDPattern> parsed = ParseAutoIDFormat(pattern);
   const bool setBased = parsed && parsed->kind != QLatin1Char('x') && counter >= 0 &&
                         target.scope != NumberingScope::View && conn.engine() != DbEngine::SqlServer;
   NumberingOutcome out;
   if (!setBased) {
-    out = NumberRecords(conn, NumberingSelectSql(target), pattern, counter, onlyEmpty, progress, batchRows);
+    out = NumberRecords(conn, NumberingSelectSql(target), pattern, counter, onlyEmpty, progress, batchRows, stop);
   } else {
     out.counter = counter;
     const QString order = BuildOrderBy(target.sortField, target.descending, QStringLiteral("CLIENTINFO"));
@@ -247,6 +253,10 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
       QSqlQuery write(conn.handle());
       if (!write.prepare(update)) throw DbError(write.lastError().text(), update);
       for (int done = 0; done < total;) {
+        if (stop && stop->load()) {
+          out.stopped = true;
+          break;
+        }
         const int end = std::min(total, done + batch);
         Transaction tx(conn);
         write.addBindValue(done + 1);
@@ -279,7 +289,8 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
 }
 
 NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& target, const QString& pattern,
-                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress, int batchRows) {
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                                    const std::atomic<bool>* stop) {
   NumberingOutcome out;
   QEventLoop wait;
   std::thread worker([&] {
@@ -293,7 +304,7 @@ NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& targe
           QMetaObject::invokeMethod(&wait, [&progress, visited, total, number] { progress(visited, total, number); },
                                     Qt::QueuedConnection);
       };
-      out = NumberTarget(*own, target, pattern, counter, onlyEmpty, report, batchRows);
+      out = NumberTarget(*own, target, pattern, counter, onlyEmpty, report, batchRows, stop);
     }
     own.reset();
     // After the last progress report: the loop runs them all first.

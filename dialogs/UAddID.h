@@ -82,6 +82,7 @@ class TfAddID : public TFbase {
   QStringList m_sortFields;  // the field of each entry of ComboBox1
   bool m_started = false;
   bool m_running = false;
+  std::atomic<bool> m_stop{false};  // Esc or the close box while numbering
   int m_batchRows = 50000;
 };
 

@@ -76,6 +76,24 @@ TEST_P(CustomerNumberingTest, OnlyEmptyNumbersAreGivenAndTheSharedCounterMovesOn
   EXPECT_EQ(TakeCustomerNumber(db(), QStringLiteral("A%.4d"), 0).number, QStringLiteral("A1004"));
 }
 
+TEST_P(CustomerNumberingTest, AStoppedRunKeepsTheStepsDone) {
+  for (const NumberingScope scope : {NumberingScope::All, NumberingScope::View}) {
+    SCOPED_TRACE(scope == NumberingScope::All ? "set statements" : "row by row");
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
+    NumberingTarget target = byEntryDate();
+    target.scope = scope;
+    target.viewSql = QStringLiteral("SELECT * FROM CLIENTINFO ORDER BY InputDate");
+    std::atomic<bool> stop{false};
+    const NumberingOutcome out = NumberTarget(
+        db(), target, QStringLiteral("A%.4d"), 0, true, [&](int, int, const QString&) { stop = true; }, 1, &stop);
+    EXPECT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_TRUE(out.stopped);
+    EXPECT_EQ(out.given, 1);
+    EXPECT_EQ(number("C3"), QStringLiteral("A0001"));
+    EXPECT_EQ(number("C1"), QString());
+  }
+}
+
 VM_INSTANTIATE_ENGINE_TEST(CustomerNumberingTest);
 
 }  // namespace
