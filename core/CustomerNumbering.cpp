@@ -49,7 +49,6 @@ QStringList ReadClientIds(Database& conn, const QString& sql) {
   return ids;
 }
 
-
 // The records of a target other than View, as a condition on CLIENTINFO.
 QString TargetCondition(const NumberingTarget& target) {
   switch (target.scope) {
