@@ -68,6 +68,39 @@ std::optional<QString> FormatAutoID(const QString& pattern, qint64 count, QStrin
   return out;
 }
 
+std::optional<AutoIDPattern> ParseAutoIDFormat(const QString& pattern) {
+  if (!IsValidAutoIDFormat(pattern)) return std::nullopt;
+  AutoIDPattern out;
+  QString* text = &out.prefix;
+  const int n = static_cast<int>(pattern.size());
+  for (int i = 0; i < n; ++i) {
+    if (pattern[i] != QLatin1Char('%')) {
+      *text += pattern[i];
+      continue;
+    }
+    if (pattern[i + 1] == QLatin1Char('%')) {
+      *text += QLatin1Char('%');
+      ++i;
+      continue;
+    }
+    int j = i + 1;
+    if (pattern[j] == QLatin1Char('-')) {
+      out.leftAligned = true;
+      ++j;
+    }
+    while (pattern[j].isDigit()) out.width = out.width * 10 + pattern[j++].digitValue();
+    if (pattern[j] == QLatin1Char('.')) {
+      out.precision = 0;
+      ++j;
+      while (pattern[j].isDigit()) out.precision = out.precision * 10 + pattern[j++].digitValue();
+    }
+    out.kind = pattern[j].toLower();
+    text = &out.suffix;
+    i = j;
+  }
+  return out;
+}
+
 bool IsValidAutoIDFormat(const QString& pattern) { return FormatAutoID(pattern, 0).has_value(); }
 
 QString InvalidAutoIDFormatText(const QString& pattern) {

@@ -16,6 +16,17 @@ namespace vm {
 std::optional<QString> FormatAutoID(const QString& pattern, qint64 count, QString* error = nullptr);
 bool IsValidAutoIDFormat(const QString& pattern);
 
+// A valid pattern taken apart: the texts around its one conversion ("%%"
+// already made "%") and the conversion's parts.
+struct AutoIDPattern {
+  QString prefix, suffix;
+  bool leftAligned = false;
+  int width = 0;
+  int precision = -1;  // -1: none
+  QChar kind;          // 'd', 'u' or 'x'
+};
+std::optional<AutoIDPattern> ParseAutoIDFormat(const QString& pattern);
+
 // The message when a pattern is refused.
 QString InvalidAutoIDFormatText(const QString& pattern);
 

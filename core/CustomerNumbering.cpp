@@ -1,15 +1,19 @@
 #include "core/CustomerNumbering.h"
 
 #include "core/CustomerNumber.h"
+#include "core/CustomerNumberCounter.h"
 #include "core/GroupWrite.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,6 +47,44 @@ QStringList ReadClientIds(Database& conn, const QString& sql) {
   if (column < 0) throw DbError(QStringLiteral("查询中没有 ClientID 字段。"), sql);
   while (q.next()) ids << q.value(column).toString();
   return ids;
+}
+
+// The records of a target other than View, as a condition on CLIENTINFO.
+QString TargetCondition(const NumberingTarget& target) {
+  switch (target.scope) {
+    case NumberingScope::Selected:
+      return BuildClientIDFilter(target.selectedIds, QStringLiteral("CLIENTINFO.ClientID"));
+    case NumberingScope::Groups:
+      return GroupCondition(target);
+    default:
+      return QStringLiteral("1 = 1");
+  }
+}
+
+QString SqlText(const QString& text) { return QLatin1Char('\'') + SqlQuote(text) + QLatin1Char('\''); }
+
+// `text` padded to `width` characters with `fill`, never cut (SQL that
+// SQLite and PostgreSQL both run).
+QString SqlPadded(const QString& text, int width, QChar fill, bool left) {
+  if (width <= 0) return text;
+  const QString pad = SqlText(QString(width, fill));
+  const QString padded = left ? QStringLiteral("substr(%1 || %2, 1, %3)").arg(text, pad).arg(width)
+                              : QStringLiteral("substr(%1 || %2, length(%2) + 1)").arg(pad, text);
+  return QStringLiteral("(CASE WHEN length(%1) < %2 THEN %3 ELSE %1 END)").arg(text).arg(width).arg(padded);
+}
+
+// The number of the integer expression `value` as SQL, the same text
+// FormatAutoID gives for values of 0 and above.
+QString SqlAutoID(const AutoIDPattern& p, const QString& value) {
+  QString digits = QStringLiteral("CAST(%1 AS TEXT)").arg(value);
+  if (p.precision > 0) digits = SqlPadded(digits, p.precision, QLatin1Char('0'), false);
+  digits = SqlPadded(digits, p.width, QLatin1Char(' '), p.leftAligned);
+  return SqlText(p.prefix) + QStringLiteral(" || ") + digits + QStringLiteral(" || ") + SqlText(p.suffix);
+}
+
+void Run(Database& conn, const QString& sql, const QVariantList& params = {}) {
+  QSqlQuery q(conn.handle());
+  RunTranslated(q, sql, params, conn.engine());
 }
 
 }  // namespace
@@ -114,7 +156,8 @@ QString NumberingSelectSql(const NumberingTarget& target) {
 }
 
 NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const QString& pattern, qint64 counter,
-                               bool onlyEmpty, const NumberingProgress& progress, int batchRows) {
+                               bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                               const std::atomic<bool>* stop) {
   NumberingOutcome out;
   out.counter = counter;
   if (!IsValidAutoIDFormat(pattern)) {
@@ -148,6 +191,10 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
     QSqlQuery write(conn.handle());
     if (!write.prepare(conn.translate(update))) throw DbError(write.lastError().text(), update);
     while (visited < total) {
+      if (stop && stop->load()) {
+        out.stopped = true;
+        break;
+      }
       Transaction tx(conn);
       int given = 0;
       const int end = std::min(total, visited + batch);
@@ -169,6 +216,101 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
   } catch (const DbError& e) {
     out.error = e.message();
   }
+  return out;
+}
+
+NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, const QString& pattern, qint64 counter,
+                              bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                              const std::atomic<bool>* stop) {
+  const std::optional<AutoIDPattern> parsed = ParseAutoIDFormat(pattern);
+  const bool setBased = parsed && parsed->kind != QLatin1Char('x') && counter >= 0 &&
+                        target.scope != NumberingScope::View && conn.engine() != DbEngine::SqlServer;
+  NumberingOutcome out;
+  if (!setBased) {
+    out = NumberRecords(conn, NumberingSelectSql(target), pattern, counter, onlyEmpty, progress, batchRows, stop);
+  } else {
+    out.counter = counter;
+    const QString order = BuildOrderBy(target.sortField, target.descending, QStringLiteral("CLIENTINFO"));
+    const QString tie = order.isEmpty() ? QString() : QStringLiteral(", CLIENTINFO.ClientID");
+    try {
+      // The places, in one statement: the counter advances for every record
+      // of the target, numbered or not.
+      Run(conn, QStringLiteral("DROP TABLE IF EXISTS vm_numbering"));
+      Run(conn, QStringLiteral("CREATE TEMP TABLE vm_numbering AS SELECT row_number() OVER (%1%2) AS Place, "
+                               "CLIENTINFO.ClientID AS ClientID FROM CLIENTINFO WHERE %3")
+                    .arg(order.trimmed(), tie, TargetCondition(target)));
+      Run(conn, QStringLiteral("CREATE INDEX vm_numbering_place ON vm_numbering (Place)"));
+      Run(conn, QStringLiteral("ANALYZE vm_numbering"));
+      const int total = QueryScalar(conn, QStringLiteral("SELECT COUNT(*) FROM vm_numbering")).toInt();
+      const QString update =
+          QStringLiteral("UPDATE CLIENTINFO SET AutoID = %1 FROM vm_numbering WHERE vm_numbering.Place BETWEEN ? AND ? "
+                         "AND CLIENTINFO.ClientID = vm_numbering.ClientID%2")
+              .arg(SqlAutoID(*parsed, QString::number(counter) + QStringLiteral(" + vm_numbering.Place")),
+                   onlyEmpty ? QStringLiteral(" AND (CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID = '')")
+                             : QString());
+      const int batch = std::max(1, batchRows);
+      QSqlQuery write(conn.handle());
+      if (!write.prepare(update)) throw DbError(write.lastError().text(), update);
+      for (int done = 0; done < total;) {
+        if (stop && stop->load()) {
+          out.stopped = true;
+          break;
+        }
+        const int end = std::min(total, done + batch);
+        Transaction tx(conn);
+        write.addBindValue(done + 1);
+        write.addBindValue(end);
+        if (!write.exec()) throw DbError(write.lastError().text(), update);
+        const int given = write.numRowsAffected();
+        tx.commit();
+        out.given += given;
+        out.counter = counter + end;
+        done = end;
+        if (progress) progress(done, total, *FormatAutoID(pattern, out.counter));
+      }
+    } catch (const DbError& e) {
+      out.error = e.message();
+    }
+    try {
+      Run(conn, QStringLiteral("DROP TABLE IF EXISTS vm_numbering"));
+    } catch (const DbError&) {
+      // A temporary table: it goes with the connection.
+    }
+  }
+  if (out.counter > counter) {
+    try {
+      RaiseNumberCounter(conn, out.counter);
+    } catch (const DbError& e) {
+      if (out.error.isEmpty()) out.error = e.message();
+    }
+  }
+  return out;
+}
+
+NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& target, const QString& pattern,
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                                    const std::atomic<bool>* stop) {
+  NumberingOutcome out;
+  QEventLoop wait;
+  std::thread worker([&] {
+    QString error;
+    std::unique_ptr<Database> own = conn.clone(&error);
+    if (!own) {
+      out.error = error;
+    } else {
+      const auto report = [&](int visited, int total, const QString& number) {
+        if (progress)
+          QMetaObject::invokeMethod(&wait, [&progress, visited, total, number] { progress(visited, total, number); },
+                                    Qt::QueuedConnection);
+      };
+      out = NumberTarget(*own, target, pattern, counter, onlyEmpty, report, batchRows, stop);
+    }
+    own.reset();
+    // After the last progress report: the loop runs them all first.
+    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  wait.exec();
+  worker.join();
   return out;
 }
 

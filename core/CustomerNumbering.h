@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace vm {
@@ -65,6 +66,7 @@ struct NumberingOutcome {
   int given = 0;        // numbers written and kept
   qint64 counter = 0;   // the counter after the last row written and kept
   QString error;        // empty on success
+  bool stopped = false;  // the user stopped it: the rows before stay numbered
   bool ok() const { return error.isEmpty(); }
 };
 
@@ -78,8 +80,28 @@ using NumberingProgress = std::function<void(int visited, int total, const QStri
 // committed transactions stay numbered and the outcome's counter is the
 // counter at the end of the last of them. A pattern that does not take
 // exactly one integer is refused before anything is read.
+// A `stop` that turns true ends the run after the transaction under way.
 NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const QString& pattern, qint64 counter,
-                               bool onlyEmpty, const NumberingProgress& progress = {}, int batchRows = 2000);
+                               bool onlyEmpty, const NumberingProgress& progress = {}, int batchRows = 2000,
+                               const std::atomic<bool>* stop = nullptr);
+
+// Numbers the target's records as NumberRecords does, by set statements:
+// the records' places in the order are put in a temporary table by one
+// statement, then the numbers are written place range by place range, a
+// transaction of `batchRows` places each, with progress after each. The
+// grid's rows (View), a hexadecimal pattern or a counter below 0 go row by
+// row through NumberRecords. Either way the shared counter
+// (CustomerNumberCounter.h) is raised to the last number given.
+NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, const QString& pattern, qint64 counter,
+                              bool onlyEmpty, const NumberingProgress& progress = {}, int batchRows = 50000,
+                              const std::atomic<bool>* stop = nullptr);
+
+// NumberTarget on a connection of its own (a clone of `conn`) on a worker
+// thread, while this thread runs its event loop; progress is reported on
+// this thread. Returns when the numbering has ended.
+NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& target, const QString& pattern,
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress = {},
+                                    int batchRows = 50000, const std::atomic<bool>* stop = nullptr);
 
 // Clears the numbers of the target's records (Groups: below the user's view
 // level, as numbering takes them), in one transaction. False with the

@@ -24,7 +24,9 @@ const QList<TableIndex>& ViewIndexes() {
     // No index on CLIENTINFO(UserID): with it SQLite drives "所有记录" from
     // the few owners through it and sorts every customer, instead of
     // walking the order's index and stopping after the first screen.
-    list << indexOn(QStringLiteral("CLASS"), QStringLiteral("PID"))
+    // Every customer number given is looked up among those in use.
+    list << indexOn(QStringLiteral("CLIENTINFO"), QStringLiteral("AutoID"))
+         << indexOn(QStringLiteral("CLASS"), QStringLiteral("PID"))
          << indexOn(QStringLiteral("CLASSRECORD"), QStringLiteral("CLASSID"))
          << indexOn(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"))
          << indexOn(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"))

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -165,7 +164,14 @@ void TfAddID::FormShow() {
   ShowPreview(mmoView, ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount);
 }
 
-bool TfAddID::FormCloseQuery() { return !m_running && TFbase::FormCloseQuery(); }
+bool TfAddID::FormCloseQuery() {
+  if (m_running) {
+    // Esc or the close box while numbering stops it after the step under way.
+    m_stop = true;
+    return false;
+  }
+  return TFbase::FormCloseQuery();
+}
 
 void TfAddID::showError(const QString& message) {
   ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
@@ -286,25 +292,27 @@ void TfAddID::Button3Click() {
   setRunning(true);
   gview->setRange(0, 0);
   gview->setValue(0);
-  QElapsedTimer shown;
-  shown.start();
-  const auto progress = [this, &shown](int visited, int total, const QString& number) {
-    // Repaint a few times a second: the run is quick, the queue is not.
-    if (visited != total && shown.elapsed() < 100) return;
-    shown.restart();
-    gview->setRange(0, total);
-    gview->setValue(visited);
-    lblview->setText(number);
-    QCoreApplication::processEvents();
-  };
-  const NumberingOutcome out =
-      NumberRecords(m_conn, NumberingSelectSql(target), ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount,
-                    chknotnull->isChecked(), progress, m_batchRows);
+  // Beside the event loop: the window keeps painting its progress however
+  // many records there are.
+  m_stop = false;
+  const NumberingOutcome out = NumberTargetBeside(
+      m_conn, target, ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, chknotnull->isChecked(),
+      [this](int visited, int total, const QString& number) {
+        gview->setRange(0, total);
+        gview->setValue(visited);
+        lblview->setText(number);
+      },
+      m_batchRows, &m_stop);
   ProgramOptions.AutoIDCount = static_cast<int>(out.counter);
   edtIDcount->setText(QString::number(ProgramOptions.AutoIDCount));
   setRunning(false);
   if (!out.ok()) {
     showError(QStringLiteral("编号未能完成：%1\r\n共添加了 %2 编号。").arg(out.error).arg(out.given));
+    return;
+  }
+  if (out.stopped) {
+    ShowMessageBox(QStringLiteral("编号已停止。共添加了 %1 编号。").arg(out.given), QString(), QMessageBox::Information,
+                   QMessageBox::Ok, this);
     return;
   }
   ShowMessageBox(QStringLiteral("操作已完成。共添加了 %1 编号。").arg(out.given), QString(),

@@ -82,7 +82,8 @@ class TfAddID : public TFbase {
   QStringList m_sortFields;  // the field of each entry of ComboBox1
   bool m_started = false;
   bool m_running = false;
-  int m_batchRows = 2000;
+  std::atomic<bool> m_stop{false};  // Esc or the close box while numbering
+  int m_batchRows = 50000;
 };
 
 }  // namespace vm

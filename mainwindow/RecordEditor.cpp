@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/ClientRecords.h"
 #include "core/CustomerNumber.h"
+#include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/PinyinCode.h"
@@ -260,19 +261,26 @@ bool RecordEditor::askSavePending(const QString& title) {
 }
 
 void RecordEditor::assignAutoId(bool advance) {
-  if (advance) {
-    ++ProgramOptions.AutoIDCount;
-    FAutoIDTaken = true;
-  }
-  QString error;
-  const auto number = FormatAutoID(ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, &error);
-  if (!number) {
+  if (!IsValidAutoIDFormat(ProgramOptions.AutoIDFormat)) {
     setField(QStringLiteral("AutoID"), QString());
     ShowMessageBox(InvalidAutoIDFormatText(ProgramOptions.AutoIDFormat), QStringLiteral("提示"), QMessageBox::Warning,
                    QMessageBox::Ok, m_main);
     return;
   }
-  setField(QStringLiteral("AutoID"), *number);
+  // A record being added keeps the number it was given.
+  if (!advance && !query()->text(QStringLiteral("AutoID")).isEmpty()) return;
+  TakenNumber taken;
+  try {
+    // From the counter all workstations share, committed at once: a number
+    // given is never given again, even if this program dies before saving.
+    taken = TakeCustomerNumber(conn(), ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount);
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    return;
+  }
+  ProgramOptions.AutoIDCount = static_cast<int>(taken.counter);
+  FAutoIDTaken = true;
+  setField(QStringLiteral("AutoID"), taken.number);
 }
 
 bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool copyGroups) {
@@ -424,7 +432,11 @@ bool RecordEditor::PostClient() {
     bool posted = false;
     {
       const QScopedValueRollback settling(m_settling, true);
-      posted = q->post();
+      try {
+        posted = q->post();
+      } catch (const RecordConflict& conflict) {
+        posted = resolveSaveConflict(conflict);
+      }
     }
     if (!posted) return false;
     const QDateTime now = Clock::currentDateTime();
@@ -444,6 +456,51 @@ bool RecordEditor::PostClient() {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
     return false;
   }
+}
+
+bool RecordEditor::resolveSaveConflict(const RecordConflict& conflict) {
+  QString text;
+  if (conflict.kind() == RecordConflict::Kind::Deleted) {
+    text = QStringLiteral(
+        "这条记录在您编辑期间已被其他用户删除。\n\n"
+        "选择“是”重新读取：这条记录从列表中移去，您的修改不保存；\n"
+        "选择“否”仍然保存：用您输入的内容重新建立这条记录；\n"
+        "选择“取消”继续编辑。");
+  } else {
+    QStringList fields;
+    QHash<QString, QString> captions;
+    try {
+      captions = LoadFieldCaptions(conn());
+    } catch (const DbError&) {
+    }
+    for (const QString& field : conflict.fields()) {
+      // Captions are padded for the labels ("手　　机").
+      QString caption = FieldCaption(captions, field);
+      caption.remove(QChar(0x3000)).remove(QLatin1Char(' '));
+      fields << (caption.isEmpty() ? field : caption);
+    }
+    text = QStringLiteral(
+               "这条记录在您编辑期间已被其他用户修改并保存（%1）。\n\n"
+               "选择“是”重新读取：显示其他用户保存的内容，您的修改不保存；\n"
+               "选择“否”仍然保存：用您输入的内容覆盖其他用户的修改；\n"
+               "选择“取消”继续编辑。")
+               .arg(fields.join(QStringLiteral("、")));
+  }
+  Dataset* q = query();
+  const MsgButton answer = ShowMessageBox(text, QStringLiteral("保存冲突"), QMessageBox::Warning,
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_main);
+  if (answer == QMessageBox::No) return q->postAnyway();
+  if (answer == QMessageBox::Yes) {
+    q->reloadCurrent();
+    m_shownId.clear();
+    cxClientIDPropertiesChange();
+    if (!BXItemTEdit->isChecked()) {
+      SetEditorsReadOnly(true);
+      SetEditorFrameStyle(3);
+    }
+  }
+  // Cancel: what the user typed stays in the editors, still to be saved.
+  return false;
 }
 
 QString RecordEditor::pendingId() const {

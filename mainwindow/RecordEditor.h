@@ -35,6 +35,7 @@ class ContactPage;
 class Database;
 class Dataset;
 class FieldBinder;
+class RecordConflict;
 class TFmain;
 
 // Process-wide values of the editor.
@@ -210,6 +211,10 @@ class RecordEditor : public QObject {
   // Yes: save (false when that failed, the record kept); No: discard.
   bool askSavePending(const QString& title);
   bool CheckNameNotEmpty(QLineEdit* edit);
+  // Another workstation changed or deleted the record being saved: the user
+  // reloads it (false), writes his values anyway (true when written) or
+  // goes on editing (false, his values kept).
+  bool resolveSaveConflict(const RecordConflict& conflict);
   // The key of the record being edited or added.
   QString pendingId() const;
   // Drops the query's pending changes without asking.

@@ -136,6 +136,8 @@ class Database {
   void beginTransaction();
   void commit();
   void rollback();
+  // Whether a transaction begun by beginTransaction() is open.
+  bool inTransaction() const { return m_inTransaction; }
 
   // A table this connection alone sees, gone with the connection (a
   // temporary table), created when missing. `columns` is the column list in

@@ -2,6 +2,7 @@
 
 #include "platform/Query.h"
 #include "platform/SqliteRows.h"
+#include "platform/Transaction.h"
 
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -14,6 +15,7 @@
 #include <QThreadPool>
 
 #include <limits>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -1164,7 +1166,19 @@ void Dataset::removeRow(int row) {
   emit rowsRemoved(row, row);
 }
 
-bool Dataset::post() {
+RecordConflict::RecordConflict(Kind kind, const QStringList& fields, const QString& sql)
+    : DbError(kind == Kind::Deleted
+                  ? QStringLiteral("要保存的记录已不存在，它可能已被其他用户删除。请刷新后再修改。")
+                  : QStringLiteral("要保存的记录已被其他用户修改（%1）。").arg(fields.join(QStringLiteral("、"))),
+              sql),
+      m_kind(kind),
+      m_fields(fields) {}
+
+bool Dataset::post() { return postPending(false); }
+
+bool Dataset::postAnyway() { return postPending(true); }
+
+bool Dataset::postPending(bool anyway) {
   if (m_state != State::Edit && m_state != State::Insert) return true;
   if (m_beforePost && !m_beforePost()) return false;
   emit beforePost();
@@ -1173,7 +1187,7 @@ bool Dataset::post() {
   if (m_state == State::Insert)
     postInsert();
   else
-    postUpdate();
+    postUpdate(anyway);
   m_original.clear();
   m_changed.clear();
   m_modified = false;
@@ -1183,23 +1197,129 @@ bool Dataset::post() {
   return true;
 }
 
-void Dataset::postUpdate() {
+bool Dataset::sameStored(int column, const QVariant& a, const QVariant& b) const {
+  const QVariant x = convert(column, a);
+  const QVariant y = convert(column, b);
+  const auto blank = [](const QVariant& v) { return v.isNull() || (isText(v) && v.toString().isEmpty()); };
+  if (blank(x) || blank(y)) return blank(x) && blank(y);
+  if (isText(x) || isText(y)) return x.toString() == y.toString();
+  const auto isDate = [](const QVariant& v) {
+    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+  };
+  if (isDate(x) || isDate(y)) return x.toDateTime() == y.toDateTime();
+  return QVariant::compare(x, y) == QPartialOrdering::Equivalent;
+}
+
+QStringList Dataset::changedMeanwhile(const std::vector<int>& columns, bool* gone) const {
+  QStringList names;
+  for (int c : columns) names << m_fields[c];
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), m_baseTable);
+  // The row stays locked until the write: nobody changes it in between
+  // (SQLite's transaction holds the write lock from its start).
+  if (m_db->engine() == DbEngine::SqlServer) sql += QStringLiteral(" WITH (UPDLOCK, ROWLOCK)");
+  sql += QStringLiteral(" WHERE ") + keyCondition();
+  if (m_db->engine() == DbEngine::PostgreSQL) sql += QStringLiteral(" FOR UPDATE");
+  QSqlQuery q(m_db->handle());
+  q.setForwardOnly(true);
+  RunTranslated(q, m_db->translate(sql), keyValuesOfWhole(m_original), m_db->engine());
+  QStringList changed;
+  *gone = !q.next();
+  if (*gone) return changed;
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+    if (!sameStored(columns[i], q.value(i), m_original[columns[i]])) changed << m_fields[columns[i]];
+  return changed;
+}
+
+void Dataset::postUpdate(bool anyway) {
+  const Row& row = wholeCurrent();
+  // Only what this user changed is written; a field set to the value it
+  // already had leaves whatever another user saved there meanwhile.
+  std::vector<int> columns;
+  for (int c = 0; c < fieldCount(); ++c)
+    if (m_changed[c] && m_baseField[c] && !sameStored(c, row[c], m_original[c])) columns.push_back(c);
+  if (columns.empty()) return;
   QStringList sets;
   QVariantList params;
-  const Row& row = wholeCurrent();
-  for (int c = 0; c < fieldCount(); ++c) {
-    if (!m_changed[c] || !m_baseField[c]) continue;
+  for (int c : columns) {
     sets << QStringLiteral("%1 = ?").arg(m_fields[c]);
     params << row[c];
   }
-  if (sets.isEmpty()) return;
   const QString sql =
       QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_baseTable, sets.join(QStringLiteral(", ")), keyCondition());
   params << keyValuesOfWhole(m_original);
+  // The check and the write in one transaction: the caller's, or one of
+  // their own.
+  std::optional<Transaction> tx;
+  if (!m_db->inTransaction()) tx.emplace(*m_db);
+  if (!anyway) {
+    bool gone = false;
+    const QStringList changed = changedMeanwhile(columns, &gone);
+    if (gone) throw RecordConflict(RecordConflict::Kind::Deleted, {}, sql);
+    if (!changed.isEmpty()) throw RecordConflict(RecordConflict::Kind::Changed, changed, sql);
+  }
   m_db->execute(sql, params);
-  if (m_db->rowsAffected() == 0)
-    // Shown to the user, who can do something about it: reload the rows.
-    fail(QStringLiteral("要保存的记录已不存在，它可能已被其他用户删除。请刷新后再修改。"), sql);
+  if (m_db->rowsAffected() == 0) {
+    if (!anyway) throw RecordConflict(RecordConflict::Kind::Deleted, {}, sql);
+    insertWholeRow();
+  }
+  if (tx) tx->commit();
+}
+
+void Dataset::insertWholeRow() {
+  const Row& row = wholeCurrent();
+  QStringList columns;
+  QVariantList params;
+  for (int c = 0; c < fieldCount(); ++c) {
+    if (!m_baseField[c]) continue;
+    columns << m_fields[c];
+    params << row[c];
+  }
+  m_db->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(m_baseTable, columns.join(QStringLiteral(", ")),
+                         QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                params);
+}
+
+void Dataset::reloadCurrent() {
+  requireOpen();
+  if (m_state == State::Insert) {
+    cancel();
+    return;
+  }
+  requireCurrent();
+  requireModifiable();
+  settleSource();
+  if (m_state == State::Edit) cancel();
+  const int row = m_current;
+  const QVariantList key = keyValuesOfWhole(wholeCurrent());
+  std::vector<int> columns;
+  QStringList names;
+  for (int c = 0; c < fieldCount(); ++c)
+    if (m_baseField[c]) {
+      columns.push_back(c);
+      names << m_fields[c];
+    }
+  const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                          .arg(names.join(QStringLiteral(", ")), m_baseTable, keyCondition());
+  QSqlQuery q(m_db->handle());
+  q.setForwardOnly(true);
+  RunTranslated(q, m_db->translate(sql), key, m_db->engine());
+  if (!q.next()) {
+    m_current = -2;
+    removeRow(row);
+    const int next = ensureRow(row) ? row : static_cast<int>(m_rows.size()) - 1;
+    setCurrent(next, next < 0, next < 0);
+    return;
+  }
+  Row& whole = wholeCurrent();
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) whole[columns[i]] = q.value(i);
+  if (m_windowed) {
+    makeResident(row);
+    for (int c : columns)
+      if (slotOf(c) >= 0) m_rows[row][slotOf(c)] = whole[c];
+  }
+  emit dataChanged(row);
+  emit afterScroll();
 }
 
 void Dataset::postInsert() {

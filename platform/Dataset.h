@@ -34,6 +34,21 @@ namespace vm {
 
 class SqliteRows;
 
+// A save that found its record changed or deleted by another connection
+// since it was read. The dataset keeps the pending values.
+class RecordConflict : public DbError {
+ public:
+  enum class Kind { Changed, Deleted };
+  RecordConflict(Kind kind, const QStringList& fields, const QString& sql);
+  Kind kind() const { return m_kind; }
+  // Changed: the fields written meanwhile that this save would overwrite.
+  QStringList fields() const { return m_fields; }
+
+ private:
+  Kind m_kind;
+  QStringList m_fields;
+};
+
 class Dataset : public QObject {
   Q_OBJECT
 
@@ -135,7 +150,19 @@ class Dataset : public QObject {
   // Writes the pending record. Returns false, keeping the changes, when the
   // before-post hook refused. Throws DbError when the database refused; the
   // dataset then stays in Edit or Insert state with the changes intact.
+  // An edited record is written column by column where changed, and only
+  // while each of those columns still holds the value read: otherwise
+  // (or when the record is gone) RecordConflict is thrown, nothing is
+  // written and the changes stay pending.
   bool post();
+  // Writes the pending changes over whatever another connection wrote
+  // meanwhile; a record deleted meanwhile is inserted again with every
+  // value the dataset holds for it.
+  bool postAnyway();
+  // Drops the pending changes of the current record and reads its columns
+  // of the unique table again; a record deleted meanwhile leaves the result.
+  // Throws DbError.
+  void reloadCurrent();
   // Discards pending changes; a record being inserted disappears.
   void cancel();
   // Deletes the current record from the unique table and the result.
@@ -245,8 +272,14 @@ class Dataset : public QObject {
   void checkBrowseMode();
   void beginRecord(int position);
   void removeRow(int row);
+  bool postPending(bool anyway);
   void postInsert();
-  void postUpdate();
+  void postUpdate(bool anyway);
+  void insertWholeRow();
+  // The changed base columns whose stored value is no longer the one read.
+  QStringList changedMeanwhile(const std::vector<int>& columns, bool* gone) const;
+  // Whether two values of a field are the same (null and empty text alike).
+  bool sameStored(int column, const QVariant& a, const QVariant& b) const;
   QVariantList keyValues(int row) const;
   QVariantList keyValuesOfWhole(const Row& row) const;
   QString keyCondition() const;

@@ -1,121 +1,190 @@
-// Numbering 100,000 unnumbered customers (all records, sorted by entry
-// date), as the numbering dialog does it, beside one bound UPDATE per row
-// by key, prepared once, in a single transaction on the same connection.
-// The goal: the numbering at no less than half the speed of the plain
-// updates, on each engine.
+// 自动添加编号 over every customer (sorted by entry date, only empty
+// numbers), as the numbering dialog does it, beside the same writes done the
+// best way the engine can: one UPDATE … FROM (SELECT …, row_number() OVER
+// (ORDER BY InputDate)) in one transaction, the number composed by the
+// engine (SQLite's printf, PostgreSQL's lpad). Both run on the same
+// database with the same indexes, timed by the wall clock, best of
+// `--runs`; the figures, their ratio, the longest wait between two
+// progress reports, the wait before the first and the longest stall of the
+// calling thread's event loop (the dialog's window) are printed.
+// The goals: the numbering within 1.5 times the yardstick, no stall over
+// 50 ms, on each engine.
+//
+//   bench_numbering [--customers=100000] [--runs=3]
+// PostgreSQL runs too when VOMARK_TEST_PG is set.
+#include "bench/data/StallMeter.h"
 #include "core/CustomerNumbering.h"
 #include "core/DbHelpers.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 #include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace {
 
-constexpr int kCustomers = 100000;
+const QString kPattern = QStringLiteral("A%.6d");
 
-struct Engine {
-  std::unique_ptr<vmtest::TempDatabase> temp;
-  QStringList ids;
-};
-
-Engine& engine(vm::DbEngine kind) {
-  static Engine engines[2];
-  Engine& e = engines[kind == vm::DbEngine::SQLite ? 0 : 1];
-  if (!e.temp) {
-    e.temp = std::make_unique<vmtest::TempDatabase>(kind);
-    if (!e.temp->ok()) qFatal("no database: %s", qPrintable(e.temp->error()));
-    vm::Database& db = e.temp->db();
-    vmtest::InstallDatabase(db);
-    db.beginTransaction();
-    QSqlQuery info(db.handle());
-    info.prepare(
-        QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,InputDate,RangeEdit,IsPublic) VALUES(?,?,?,0,0)"));
-    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
-    for (int i = 0; i < kCustomers; ++i) {
-      const QString id = vm::NewGuidText();
-      e.ids << id;
-      info.addBindValue(id);
-      info.addBindValue(QStringLiteral("客户%1").arg(i));
-      info.addBindValue(vm::SqlDateTimeText(start.addSecs(i * 60)));
-      if (!info.exec()) qFatal("fill failed");
-    }
-    db.commit();
-  }
-  return e;
+int argument(int argc, char** argv, const char* name, int fallback) {
+  const QByteArray prefix = QByteArray("--") + name + '=';
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith(prefix)) return QByteArray(argv[i]).mid(prefix.size()).toInt();
+  return fallback;
 }
 
-void clearNumbers(vm::Database& db) { db.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''")); }
+void fill(vm::Database& db, int customers) {
+  constexpr int kRowsPerInsert = 200;
+  const QString row = QStringLiteral("(?,?,?,0,0)");
+  const QString head = QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,InputDate,RangeEdit,IsPublic) VALUES ");
+  const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+  vm::Transaction tx(db);
+  QSqlQuery full(db.handle());
+  full.prepare(head + QStringList(kRowsPerInsert, row).join(QLatin1Char(',')));
+  for (int i = 0; i < customers;) {
+    const int rows = std::min(kRowsPerInsert, customers - i);
+    QSqlQuery part(db.handle());
+    QSqlQuery& q = rows == kRowsPerInsert ? full : part;
+    if (rows != kRowsPerInsert) q.prepare(head + QStringList(rows, row).join(QLatin1Char(',')));
+    for (int r = 0; r < rows; ++r, ++i) {
+      q.addBindValue(vm::NewGuidText());
+      q.addBindValue(QStringLiteral("客户%1").arg(i));
+      // Not in key order, so the order of the numbers is the sort's work.
+      q.addBindValue(vm::SqlDateTimeText(start.addSecs(static_cast<qint64>((i * 7919LL) % customers) * 60)));
+    }
+    if (!q.exec()) qFatal("fill failed: %s", qPrintable(q.lastError().text()));
+  }
+  tx.commit();
+}
 
-void Numbering(benchmark::State& state, vm::DbEngine kind) {
-  vm::Database& db = engine(kind).temp->db();
+// Every number empty again; on PostgreSQL the old row versions are cleared
+// away too, so each run writes into a table of the same shape.
+void clearNumbers(vm::Database& db) {
+  db.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
+  if (db.engine() == vm::DbEngine::PostgreSQL) {
+    QSqlQuery q(db.handle());
+    if (!q.exec(QStringLiteral("VACUUM ANALYZE CLIENTINFO"))) qFatal("vacuum failed: %s", qPrintable(q.lastError().text()));
+  }
+}
+
+struct Run {
+  double ms = 0;
+  double longestGapMs = 0;  // between two progress reports (or start and the first)
+  double firstMs = 0;       // before the first progress report
+  double stallMs = 0;       // the longest the event loop went without running
+};
+
+Run numbering(vm::Database& db, int customers) {
   vm::NumberingTarget target;
   target.scope = vm::NumberingScope::All;
   target.sortField = QStringLiteral("InputDate");
-  const QString sql = vm::NumberingSelectSql(target);
-  for (auto _ : state) {
-    state.PauseTiming();
-    clearNumbers(db);
-    state.ResumeTiming();
-    const vm::NumberingOutcome out = vm::NumberRecords(
-        db, sql, QStringLiteral("A%.6d"), 0, true, [](int, int, const QString&) {});
-    if (!out.ok() || out.given != kCustomers) qFatal("numbering failed: %s", qPrintable(out.error));
-  }
-  state.counters["records"] = kCustomers;
+  Run run;
+  QElapsedTimer clock;
+  qint64 last = 0;
+  vm::StallMeter stalls;
+  stalls.start();
+  clock.start();
+  // As the dialog runs it: beside this thread's event loop.
+  const vm::NumberingOutcome out =
+      vm::NumberTargetBeside(db, target, kPattern, 0, true, [&](int, int, const QString&) {
+        const qint64 now = clock.nsecsElapsed();
+        if (run.firstMs == 0) run.firstMs = now / 1e6;
+        run.longestGapMs = std::max(run.longestGapMs, (now - last) / 1e6);
+        last = now;
+      });
+  run.ms = clock.nsecsElapsed() / 1e6;
+  run.stallMs = stalls.stopMs();
+  if (!out.ok() || out.given != customers) qFatal("numbering failed: %s", qPrintable(out.error));
+  return run;
 }
 
-// The yardstick: the same numbers written by key, prepared once, in one
-// transaction.
-void PlainUpdatesByKey(benchmark::State& state, vm::DbEngine kind) {
-  Engine& e = engine(kind);
-  vm::Database& db = e.temp->db();
-  for (auto _ : state) {
-    state.PauseTiming();
-    clearNumbers(db);
-    state.ResumeTiming();
-    db.beginTransaction();
-    {
-      QSqlQuery q(db.handle());
-      q.prepare(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ? WHERE ClientID = ?"));
-      int n = 0;
-      for (const QString& id : e.ids) {
-        q.addBindValue(QStringLiteral("A%1").arg(++n, 6, 10, QLatin1Char('0')));
-        q.addBindValue(id);
-        if (!q.exec()) qFatal("update failed");
-      }
+// The yardstick: one set statement in one transaction.
+Run yardstick(vm::Database& db, int customers) {
+  const QString number = db.engine() == vm::DbEngine::SQLite
+                             ? QStringLiteral("printf('A%.6d', N.rn)")
+                             : QStringLiteral("'A' || CASE WHEN N.rn < 1000000 THEN lpad(N.rn::text, 6, '0') ELSE "
+                                              "N.rn::text END");
+  const QString sql = QStringLiteral(
+                          "UPDATE CLIENTINFO SET AutoID = %1 FROM (SELECT ClientID, row_number() OVER (ORDER BY "
+                          "InputDate) AS rn FROM CLIENTINFO) AS N WHERE CLIENTINFO.ClientID = N.ClientID AND "
+                          "(CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID = '')")
+                          .arg(number);
+  Run run;
+  QElapsedTimer clock;
+  clock.start();
+  db.beginTransaction();
+  QSqlQuery q(db.handle());
+  if (!q.exec(sql)) qFatal("yardstick failed: %s", qPrintable(q.lastError().text()));
+  const int written = q.numRowsAffected();
+  db.commit();
+  run.ms = clock.nsecsElapsed() / 1e6;
+  run.longestGapMs = run.firstMs = run.stallMs = run.ms;
+  if (written != customers) qFatal("yardstick wrote %d rows", written);
+  return run;
+}
+
+// The two give the same numbers: the last by entry date gets the highest.
+void check(vm::Database& db, int customers) {
+  const QString last = vm::QueryScalar(db, QStringLiteral("SELECT AutoID FROM CLIENTINFO WHERE InputDate = (SELECT "
+                                                          "MAX(InputDate) FROM CLIENTINFO)"))
+                           .toString();
+  const QString expected = QStringLiteral("A%1").arg(customers, 6, 10, QLatin1Char('0'));
+  if (last != expected) qFatal("last number %s, expected %s", qPrintable(last), qPrintable(expected));
+}
+
+void measure(const char* name, vm::DbEngine kind, int customers, int runs) {
+  vmtest::TempDatabase temp(kind);
+  if (!temp.ok()) qFatal("no database: %s", qPrintable(temp.error()));
+  vm::Database& db = temp.db();
+  vmtest::InstallDatabase(db);
+  QElapsedTimer filling;
+  filling.start();
+  fill(db, customers);
+  std::printf("%s: %d customers filled in %.1f s\n", name, customers, filling.elapsed() / 1000.0);
+  std::fflush(stdout);
+  Run best{std::numeric_limits<double>::max()}, bestYard{std::numeric_limits<double>::max()};
+  for (int r = 0; r < runs; ++r) {
+    // Each goes first every other run.
+    Run n, y;
+    for (int turn = 0; turn < 2; ++turn) {
+      clearNumbers(db);
+      if ((turn + r) % 2 == 0)
+        y = yardstick(db, customers);
+      else
+        n = numbering(db, customers);
+      check(db, customers);
     }
-    db.commit();
+    if (y.ms < bestYard.ms) bestYard = y;
+    if (n.ms < best.ms) best = n;
+    std::printf("  run %d: numbering %.0f ms, set statement %.0f ms\n", r + 1, n.ms, y.ms);
+    std::fflush(stdout);
   }
-  state.counters["records"] = kCustomers;
+  std::printf("%s numbering %d customers: %.0f ms (%.0f records/s), set statement %.0f ms, ratio %.2f (goal <= 1.5); "
+              "first progress after %.0f ms, longest between progress reports %.0f ms, longest stall of the "
+              "window's thread %.1f ms (goal <= 50)\n",
+              name, customers, best.ms, customers / (best.ms / 1000.0), bestYard.ms, best.ms / bestYard.ms,
+              best.firstMs, best.longestGapMs, best.stallMs);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::RegisterBenchmark("SQLite/Numbering", Numbering, vm::DbEngine::SQLite)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(3);
-  benchmark::RegisterBenchmark("SQLite/PlainUpdatesByKey", PlainUpdatesByKey, vm::DbEngine::SQLite)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(3);
-  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) {
-    benchmark::RegisterBenchmark("PostgreSQL/Numbering", Numbering, vm::DbEngine::PostgreSQL)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("PostgreSQL/PlainUpdatesByKey", PlainUpdatesByKey, vm::DbEngine::PostgreSQL)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int customers = argument(argc, argv, "customers", 100000);
+  const int runs = std::max(1, argument(argc, argv, "runs", 3));
+  // Each database is made and dropped inside measure(), while the
+  // application and its SQL drivers still exist.
+  measure("SQLite", vm::DbEngine::SQLite, customers, runs);
+  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) measure("PostgreSQL", vm::DbEngine::PostgreSQL, customers, runs);
   return 0;
 }

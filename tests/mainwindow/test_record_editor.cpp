@@ -5,6 +5,7 @@
 // pages, the fast-input page and the customer numbers. Prompts are answered
 // through the message-box hook.
 #include "core/AppState.h"
+#include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/LoginAuth.h"
@@ -931,6 +932,79 @@ TEST_P(RecordEditorTest, FastInputEditorsFollowTheSettings) {
   EXPECT_TRUE(picker->isEnabled());
 }
 
+// ------------------------------------------- two workstations, one record
+
+// This window is workstation A; db(), a connection of its own, is B, which
+// saves or deletes the record between A's typing and A's save.
+TEST_P(RecordEditorTest, ASaveAfterAnotherWorkstationsChangeAsksFirst) {
+  enum Meanwhile { OtherField, SameField, Deleted };
+  struct Case {
+    const char* what;
+    Meanwhile meanwhile;
+    MsgButton answer;  // to the conflict box
+    bool asked;
+    bool stillEditing;
+    const char* storedMobile;  // null: the record is gone
+  };
+  const Case cases[] = {
+      {"B saved another field", OtherField, QMessageBox::NoButton, false, false, "13800000011"},
+      {"same field, reload", SameField, QMessageBox::Yes, true, false, "13800000022"},
+      {"same field, write anyway", SameField, QMessageBox::No, true, false, "13800000011"},
+      {"same field, go on editing", SameField, QMessageBox::Cancel, true, true, "13800000022"},
+      {"deleted, write anyway", Deleted, QMessageBox::No, true, false, "13800000011"},
+      {"deleted, reload", Deleted, QMessageBox::Yes, true, false, nullptr},
+  };
+  auto* mobile = window->findChild<QLineEdit*>(QStringLiteral("cxHMobileTel"));
+  ASSERT_NE(mobile, nullptr);
+  window->FEditor->BXItemTEdit->trigger();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString id = customer(QStringLiteral("王伟"));
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET MobileTel = '13800000000', COName = NULL WHERE ClientID = ?"),
+                 {id});
+    openAllRows();
+    moveTo(id);
+    type(mobile, QStringLiteral("13800000011"));
+    ASSERT_EQ(q()->state(), Dataset::State::Edit);
+    switch (c.meanwhile) {
+      case OtherField:
+        db().execute(QStringLiteral("UPDATE CLIENTINFO SET COName = 'B的单位' WHERE ClientID = ?"), {id});
+        break;
+      case SameField:
+        db().execute(QStringLiteral("UPDATE CLIENTINFO SET MobileTel = '13800000022' WHERE ClientID = ?"), {id});
+        break;
+      case Deleted:
+        db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {id});
+        break;
+    }
+    boxes.clear();
+    if (c.asked) boxes.queueAnswer(c.answer);
+    editor->BtnACKClick();
+    ASSERT_EQ(boxes.records().size(), c.asked ? 1 : 0) << boxTexts().join(QLatin1Char('|')).toStdString();
+    if (c.asked) {
+      EXPECT_TRUE(boxes.records()[0].text.contains(c.meanwhile == Deleted ? QStringLiteral("已被其他用户删除")
+                                                                          : QStringLiteral("已被其他用户修改")))
+          << boxes.records()[0].text.toStdString();
+      if (c.meanwhile == SameField)
+        EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("（手机）"))) << boxes.records()[0].text.toStdString();
+    }
+    EXPECT_EQ(status() == QStringLiteral(" 操作成功!"), !c.asked || c.answer == QMessageBox::No);
+    if (c.storedMobile) {
+      EXPECT_EQ(value(id, QStringLiteral("MobileTel")), QString::fromLatin1(c.storedMobile));
+      EXPECT_EQ(value(id, QStringLiteral("ClientName")), QStringLiteral("王伟"));
+    } else {
+      EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), id), 0);
+      EXPECT_FALSE(q()->locate(QStringLiteral("ClientID"), id));
+    }
+    if (c.meanwhile == OtherField) EXPECT_EQ(value(id, QStringLiteral("COName")), QStringLiteral("B的单位"));
+    EXPECT_EQ(q()->state(), c.stillEditing ? Dataset::State::Edit : Dataset::State::Browse);
+    // Reloading shows B's value; going on keeps what A typed.
+    if (c.storedMobile) EXPECT_EQ(mobile->text(), QString::fromLatin1(c.stillEditing ? "13800000011" : c.storedMobile));
+    if (c.stillEditing) editor->CancelClientEdit();
+    window->RzSP2->clear();
+  }
+}
+
 // -------------------------------------------------------- customer numbers
 
 TEST_P(RecordEditorTest, NumberButtonGivesEachRecordItsOwnNumber) {
@@ -953,6 +1027,13 @@ TEST_P(RecordEditorTest, NumberButtonGivesEachRecordItsOwnNumber) {
   editor->btnEdtAutoIDPropertiesButtonClick(0);
   EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0044"));
   EXPECT_EQ(ProgramOptions.AutoIDCount, 44);
+  // Another workstation gives the next number meanwhile: this one goes on
+  // past it, and shows the counter it took.
+  editor->CancelClientEdit();
+  EXPECT_EQ(TakeCustomerNumber(db(), QStringLiteral("A%.4d"), 0).number, QStringLiteral("A0045"));
+  editor->BtnEmptyClick();
+  EXPECT_EQ(q()->text(QStringLiteral("AutoID")), QStringLiteral("A0046"));
+  EXPECT_EQ(ProgramOptions.AutoIDCount, 46);
 }
 
 TEST_P(RecordEditorTest, ABadPatternLeavesTheNumberEmpty) {
