@@ -149,8 +149,9 @@ void RecordEditor::cxIDNumberPropertiesButtonClick() {
                                                             : QStringLiteral("未知"));
     }
     setStatus(QStringLiteral("身份证有效"));
-  } else if (info.CheckResult == 1) {
-    setStatus(QStringLiteral("身份证校验错误"));
+  } else {
+    // Nothing to say of other faults, but an earlier "身份证有效" no longer holds.
+    setStatus(info.CheckResult == 1 ? QStringLiteral("身份证校验错误") : QString());
   }
 }
 

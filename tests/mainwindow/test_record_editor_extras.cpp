@@ -222,8 +222,11 @@ TEST_P(RecordEditorExtrasTest, IdentityNumberFillsBirthdayAndSexByState) {
                                                                           ? QStringLiteral("1")
                                                                           : QStringLiteral("0")),
        false, QStringLiteral("身份证校验错误"), {}, {}},
-      {"not a number", QStringLiteral("1101051990"), false, QStringLiteral("-"), {}, {}},
-      {"no real date", withCheck("11010519901307123"), false, QStringLiteral("-"), {}, {}},
+      // Other faults say nothing, and the status of an earlier number goes.
+      {"not a number", QStringLiteral("1101051990"), false, QString(), {}, {}},
+      {"16 characters", QStringLiteral("1101051990030712"), false, QString(), {}, {}},
+      {"no real date", withCheck("11010519901307123"), false, QString(), {}, {}},
+      {"born in the future", QStringLiteral("110105209901010039"), false, QString(), {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
