@@ -106,6 +106,9 @@ void TFSeach::buildKeywordGroup(QGroupBox* group) {
   Edtkey->setToolTip(QStringLiteral("请输入你要查找的关键字"));
   Edtkey->lineEdit()->setPlaceholderText(QStringLiteral("请输入你要查找的关键字"));
   Edtkey->setCompleter(nullptr);  // what is searched is what was typed
+  // The box keeps the focus and hands keys to its line edit directly, past
+  // the line edit's filters: Enter is caught on both.
+  Edtkey->installEventFilter(this);
   Edtkey->lineEdit()->installEventFilter(this);
   EdtkeyButton = Edtkey->lineEdit()->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                                QLineEdit::TrailingPosition);
@@ -226,7 +229,7 @@ void TFSeach::FormClose(CloseAction& action) {
 bool TFSeach::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (watched == Edtkey->lineEdit() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if ((watched == Edtkey || watched == Edtkey->lineEdit()) && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
       EdtkeyPropertiesButtonClick();
       return true;
     }
