@@ -62,6 +62,9 @@ class TFxinput : public TWizardFrame {
   // (the main window's automatic groups). Unset: the wizard does it itself
   // for administrators.
   void setAutoGroupHandler(std::function<void()> handler) { m_autoGroups = std::move(handler); }
+  // Fills the missing pinyin initials of the marked records (the main
+  // window's command); "自动添加姓名首字拼音" is offered after a run when set.
+  void setInitialsHandler(std::function<void()> handler) { m_initials = std::move(handler); }
 
   // Page 0
   QListWidget* ListBoxFile;
@@ -146,6 +149,7 @@ class TFxinput : public TWizardFrame {
   ImportTable m_table;
   ImportMapping m_mapping;
   std::function<void()> m_autoGroups;
+  std::function<void()> m_initials;
   bool m_started = false;
   bool m_running = false;
   bool m_imported = false;  // a finished run; only reading the file again allows another

@@ -113,13 +113,12 @@ void DataTools::buildCommands() {
   const int at = static_cast<int>(toolItems.indexOf(w.NCheckPY));
   QAction* afterPinyin = toolItems.value(at + 1);
   w.mnuTool->insertActions(afterPinyin, {bxtmCheckCnday, bxtmCheckArea});
-  w.mnuTool->insertSeparator(afterPinyin);
-  w.mnuTool->insertAction(afterPinyin, NdelAllrecord);
   // The stop key works wherever the focus is.
   w.addAction(bxtmStop);
 
   // Edit menu and the grid's pop-up.
   w.mnuEdit->addSeparator();
+  w.mnuEdit->addAction(NdelAllrecord);
   w.mnuEdit->addAction(actRange);
   QTableView* grid = w.FClientView->cxGDB;
   auto* separator = new QAction(&w);

@@ -88,6 +88,7 @@ RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
   BXItemRecordEdit = make(QStringLiteral("修改记录"), "BXItemRecordEdit");
   BXItemRecordEdit->setCheckable(true);
   BXItemRecordDelete = make(QStringLiteral("删除记录"), "BXItemRecordDelete");
+  BXItemRecordDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
   BXItemTDelete = make(QStringLiteral("删除"), "BXItemTDelete");
 
   for (QAction* a : {BXItemRecordAddEmpty, BXItemTAddEmpty})

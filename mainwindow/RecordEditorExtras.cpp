@@ -113,6 +113,7 @@ void RecordEditor::buildExtras() {
   // Pinyin initials.
   BXItemEditPY = new QAction(QStringLiteral("编辑当前拼音"), m_main);
   BXItemEditPY->setObjectName(QStringLiteral("BXItemEditPY"));
+  BXItemEditPY->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
   connect(BXItemEditPY, &QAction::triggered, this, &RecordEditor::NeditPYClick);
 
   // The number editors and their field menu.

@@ -65,6 +65,11 @@ void TFmain::registerForms() {
       Fmain->setOnlySelected(true);
       Fmain->NAutoAddsortClick();
     });
+    wizard->setInitialsHandler([] {
+      if (!Fmain) return;
+      Fmain->setOnlySelected(true);
+      Fmain->NCheckPYClick();
+    });
     return wizard;
   });
   RegisterFormClass(TFprint::staticMetaObject, [](QWidget* owner) -> QWidget* {

@@ -150,8 +150,10 @@ TEST_P(DataToolsTest, CommandsSitOnTheirMenus) {
                          QStringLiteral("邮箱地址相同"), QStringLiteral("单位名称相同"), QStringLiteral("家庭地址相同"),
                          QStringLiteral("单位地址相同"), QStringLiteral("停止检查")}));
   EXPECT_TRUE(window->mnuTool->actions().contains(checks->menuAction()));
-  for (QAction* a : {tools().bxtmCheckCnday, tools().bxtmCheckArea, tools().NdelAllrecord, window->NCheckPY})
+  for (QAction* a : {tools().bxtmCheckCnday, tools().bxtmCheckArea, window->NCheckPY})
     EXPECT_TRUE(window->mnuTool->actions().contains(a)) << a->text().toStdString();
+  EXPECT_TRUE(window->mnuEdit->actions().contains(tools().NdelAllrecord));
+  EXPECT_FALSE(window->mnuTool->actions().contains(tools().NdelAllrecord));
   EXPECT_EQ(tools().bxtmStop->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
   EXPECT_EQ(tools().actRange->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
   EXPECT_TRUE(window->mnuEdit->actions().contains(tools().actRange));
