@@ -1,5 +1,7 @@
 #include "platform/report/ReportPainter.h"
 
+#include "platform/report/PdfTextMap.h"
+
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -108,7 +110,7 @@ bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, cons
   }
   if (pages.pages.isEmpty()) painter.drawText(QPointF(0, 0), QString());
   painter.end();
-  return true;
+  return MendPdfTextMap(path, error);
 }
 
 }  // namespace vm::report
