@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -571,6 +572,13 @@ TEST_P(RecordEditorExtrasTest, AddressBoxesFillAndRefill) {
             (QStringList{QStringLiteral("浙江省"), QStringLiteral("福建省"), QStringLiteral("北京市"),
                          QStringLiteral("湖南省"), QStringLiteral("Hong Kong")}));
   EXPECT_EQ(items(combo("cxHomeProvince")), items(combo("cxCCOProvince")));
+  // Each list opens wide enough for its items, however narrow its box.
+  for (const char* name : {"cxCOProvince", "cxHomeProvince", "cxCCOProvince"}) {
+    QComboBox* box = combo(name);
+    box->resize(40, box->height());
+    EXPECT_GE(box->view()->minimumWidth(), box->view()->fontMetrics().horizontalAdvance(QStringLiteral("Hong Kong")) + 16)
+        << name;
+  }
   showRecord(QStringLiteral("址"));
   editMode(true);
   const struct {
