@@ -36,4 +36,25 @@ class DateEdit : public QDateEdit {
   bool blankShown() const;
 };
 
+// The same for a date and time ("2024-05-06 10:30", or a date alone at
+// 00:00), shown as "yyyy-MM-dd hh:mm".
+class DateTimeEdit : public QDateTimeEdit {
+  Q_OBJECT
+
+ public:
+  // `blank` is the moment that stands for "no date" (the minimum).
+  explicit DateTimeEdit(const QDateTime& blank, QWidget* parent = nullptr);
+
+  // The moment typed, or an invalid one.
+  static QDateTime parseTyped(const QString& text);
+
+ protected:
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
+  QDateTime dateTimeFromText(const QString& text) const override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 }  // namespace vm

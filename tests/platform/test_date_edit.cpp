@@ -61,6 +61,47 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"LettersAreRefused", kBlank, "abc", kBlank}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TypedMomentCase {
+  const char* name;
+  QDateTime start;  // kBlankMoment: an empty box
+  const char* typed;
+  QDateTime expected;
+};
+
+const QDateTime kBlankMoment = kBlank.startOfDay();
+
+class DateTimeEditTyping : public ::testing::TestWithParam<TypedMomentCase> {};
+
+TEST_P(DateTimeEditTyping, TakesTheTypedMoment) {
+  const TypedMomentCase& c = GetParam();
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* box = new vm::DateTimeEdit(kBlankMoment, &form);
+  auto* next = new QLineEdit(&form);
+  layout->addWidget(box);
+  layout->addWidget(next);
+  box->setDateTime(c.start);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  box->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(box, QString::fromLatin1(c.typed));
+  QTest::keyClick(box, Qt::Key_Tab);
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_EQ(box->dateTime(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DateTimeEditTyping,
+    ::testing::Values(
+        TypedMomentCase{"DateAndTimeIntoBlank", kBlankMoment, "2024-05-06 10:30", QDateTime(QDate(2024, 5, 6), QTime(10, 30))},
+        TypedMomentCase{"DateAloneIsMidnight", kBlankMoment, "20240506", QDateTime(QDate(2024, 5, 6), QTime(0, 0))},
+        TypedMomentCase{"OverAFilledOne", QDateTime(QDate(2020, 1, 1), QTime(8, 0)), "2024/5/6 9:05",
+                        QDateTime(QDate(2024, 5, 6), QTime(9, 5))},
+        TypedMomentCase{"NoSuchHourKeepsTheLast", QDateTime(QDate(2020, 1, 1), QTime(8, 0)), "2024-05-06 25:00",
+                        QDateTime(QDate(2024, 5, 6), QTime(0, 0))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DateEditTest, DeletingTheTextEmptiesTheDate) {
   vm::DateEdit box(kBlank);
   box.setDate(QDate(1990, 7, 1));
