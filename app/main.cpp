@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   // Whatever a command handler lets through is shown and the program goes on.
   vm::GuardedApplication app(argc, argv);
   vm::InstallQtChineseTranslations();
+  vm::UseChineseLocale();
   vm::InstallMessageBoxPrompts();
   QApplication::setApplicationName(QStringLiteral("vomarkcrm"));
   QApplication::setApplicationVersion(QStringLiteral(VOMARK_VERSION));

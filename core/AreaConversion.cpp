@@ -62,9 +62,8 @@ Change convert(const Address& a, Areas& areas, QString* newText) {
     newText->clear();
     return Change::Cleared;
   }
-  const std::optional<QString> area = areas.of(a.province, a.city);
-  if (!area) return Change::None;  // nothing to put in its place
-  *newText = *area;
+  // The lookup's result stands, also when the pair is not in the file (empty).
+  *newText = areas.of(a.province, a.city).value_or(QString());
   return Change::Filled;
 }
 

@@ -181,7 +181,8 @@ void TDM::DataModuleCreate() {
 
   ADOCM.reset();
   QString error;
-  if (settings.engine == DbEngine::SQLite && !QFileInfo::exists(settings.database)) {
+  const bool fileMissing = settings.engine == DbEngine::SQLite && !QFileInfo::exists(settings.database);
+  if (fileMissing) {
     error = QStringLiteral("database file missing");  // never create an empty database by accident
   } else {
     ADOCM = Database::open(settings, &error);
@@ -198,7 +199,10 @@ void TDM::DataModuleCreate() {
     const QString choices =
         QStringLiteral("选择\"是\"则打开内部数据库配置。选择\"否\"则打开数据库文件安装向导,选择\"取消\"则退出。");
     const QString text =
-        missing.isEmpty()
+        fileMissing
+            ? QStringLiteral("数据库文件“%1”不存在，程序将自动退出。请检查数据库配置中的文件位置，或安装数据库文件。")
+                  .arg(QDir::toNativeSeparators(settings.database))
+        : missing.isEmpty()
             ? QStringLiteral("数据库连接错误，程序将自动退出。请检查您的数据库服务是否开启或检查数据库配置是否正确。")
             : QStringLiteral(
                   "数据库“%1”中没有本程序的数据表（缺少 %2），它不是本程序的数据库，或者还没有安装。"

@@ -1,5 +1,7 @@
 #include "core/IdNumber.h"
 
+#include "platform/Clock.h"
+
 namespace vm {
 
 bool IsDigitChar(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -40,6 +42,8 @@ bool ParseIDNumber(const QString& number, TIDNumInfo& info) {
   const int day = number.mid(old ? 10 : 12, 2).toInt();
   const QDate birthday(year, month, day);
   if (!QDate::isValid(year, month, day)) return false;
+  // Nobody is born after today: such a number is mistyped or made up.
+  if (birthday > Clock::currentDate()) return false;
   info.Birthday = birthday;
 
   const int sexDigit = number[old ? 14 : 16].unicode() - '0';

@@ -8,7 +8,10 @@ namespace vm {
 QList<LocalField> LoadImportFields(Database& conn) {
   QList<LocalField> fields;
   Query q(conn);
-  q.open(QStringLiteral("SELECT OldFieldName,DisplayName FROM VIEWCFG WHERE IsLoad = 0 ORDER BY ViewSort"));
+  // 登记日期 is offered whatever its flag: a file exported by this program
+  // carries it, and a record imported without it would start today.
+  q.open(QStringLiteral("SELECT OldFieldName,DisplayName FROM VIEWCFG WHERE (IsLoad = 0) OR "
+                        "((TableName = 'CLIENTINFO') AND (OldFieldName = 'InputDate')) ORDER BY ViewSort"));
   while (q.next()) {
     LocalField f;
     f.displayName = q.text(QStringLiteral("DisplayName"));

@@ -93,6 +93,14 @@ QString AddClientCompanions(Database& conn, const QString& newId, const QString&
   if (!sourceGroups.isEmpty()) {
     for (int classId : sourceGroups)
       conn.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)"), {classId, newId});
+    // The copy shows the groups it is linked to, as the group chooser writes them.
+    Query q(conn);
+    q.open(QStringLiteral("SELECT C.Caption FROM CLASSRECORD R INNER JOIN CLASS C ON C.ID = R.CLASSID "
+                          "WHERE (R.CID = ?) ORDER BY C.ClassSort, C.ID"),
+           {newId});
+    QStringList captions;
+    while (q.next()) captions << q.value(0).toString();
+    caption = captions.join(QLatin1Char('/'));
   } else if (!group.caption.isEmpty() && !group.isSystem) {
     conn.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)"), {group.id, newId});
     caption = group.caption;

@@ -56,7 +56,8 @@ struct FocusedGroup {
 // The companion rows of a record being added, in one transaction: its
 // CLIENTMAIN row and its group links, copied from sourceId when copyGroups
 // and the source has any, else the focused ordinary group's. Returns the
-// group caption to show in ClassView (empty when no focused group applied).
+// group text to show in ClassView: the copied groups' captions joined by
+// "/", or the focused group's (empty when neither applied).
 QString AddClientCompanions(Database& conn, const QString& newId, const QString& sourceId, bool copyGroups,
                             const FocusedGroup& group);
 

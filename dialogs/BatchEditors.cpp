@@ -1,6 +1,7 @@
 #include "dialogs/BatchEditors.h"
 
-#include <QCalendarWidget>
+#include "platform/ui/DateEdit.h"
+
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -17,23 +18,13 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 QDate DateTextDelegate::blankDate() { return QDate(1899, 12, 31); }
 
 QWidget* DateTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
-  auto* edit = new QDateEdit(parent);
-  edit->setDisplayFormat(kDateFormat);
-  edit->setCalendarPopup(true);
-  edit->setMinimumDate(blankDate());
-  edit->setSpecialValueText(QStringLiteral(" "));
-  return edit;
+  return new DateEdit(blankDate(), parent);
 }
 
 void DateTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   auto* edit = static_cast<QDateEdit*>(editor);
   const QDate date = QDate::fromString(index.data(Qt::EditRole).toString().trimmed(), kDateFormat);
   edit->setDate(date.isValid() ? date : blankDate());
-  if (!date.isValid() && edit->calendarWidget()) {
-    // The pop-up opens on this month, not on the blank date's.
-    const QDate today = QDate::currentDate();
-    edit->calendarWidget()->setCurrentPage(today.year(), today.month());
-  }
 }
 
 void DateTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {

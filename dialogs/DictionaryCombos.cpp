@@ -4,12 +4,29 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 
 namespace vm {
 
-void LoadComboFromDict(Database& conn, const QString& sortName, const QString& sortSmOldName, QComboBox* combo) {
+namespace {
+
+// Replaces the entries and keeps what the box showed: refilling picks no
+// item, and tells nobody (a bound field would take the first entry).
+void ReplaceEntries(QComboBox* combo, const QStringList& entries) {
+  const QString shown = combo->currentText();
+  const QSignalBlocker quiet(combo);
   combo->clear();
-  combo->addItems(DictEntries(conn, sortName, sortSmOldName));
+  combo->addItems(entries);
+  if (combo->isEditable())
+    combo->setEditText(shown);
+  else
+    combo->setCurrentIndex(combo->findText(shown));
+}
+
+}  // namespace
+
+void LoadComboFromDict(Database& conn, const QString& sortName, const QString& sortSmOldName, QComboBox* combo) {
+  ReplaceEntries(combo, DictEntries(conn, sortName, sortSmOldName));
 }
 
 void LoadComboFromBoxCfg(QComboBox* combo, const QString& section) {
@@ -18,8 +35,7 @@ void LoadComboFromBoxCfg(QComboBox* combo, const QString& section) {
     ShowMessageBox(QStringLiteral("没有找到配置文件"), QString());
     return;
   }
-  combo->clear();
-  combo->addItems(entries);
+  ReplaceEntries(combo, entries);
 }
 
 }  // namespace vm

@@ -8,6 +8,7 @@
 #include "dialogs/DictionaryCombos.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldBinder.h"
 #include "platform/ui/MessageBox.h"
 
@@ -112,13 +113,9 @@ TFContact::TFContact(QWidget* parent, Dataset* query)
 TFContact::~TFContact() = default;
 
 QDateTimeEdit* TFContact::dateTimeEdit(const QString& name, const QString& field) {
-  auto* e = new QDateTimeEdit(this);
-  e->setObjectName(name);
-  e->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
-  e->setCalendarPopup(true);
   // As in the bound date editors, the minimum stands for "no date".
-  e->setMinimumDateTime(FieldBinder::emptyDate().startOfDay());
-  e->setSpecialValueText(QStringLiteral(" "));
+  auto* e = new DateTimeEdit(FieldBinder::emptyDate().startOfDay(), this);
+  e->setObjectName(name);
   m_dates << qMakePair(e, field);
   connect(e, &QDateTimeEdit::dateTimeChanged, this, [this, e, field](const QDateTime& t) {
     if (m_showingDates || !pending()) return;

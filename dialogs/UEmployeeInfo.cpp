@@ -3,6 +3,7 @@
 #include "core/DbHelpers.h"
 #include "core/EmployeeStore.h"
 #include "platform/Dataset.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
@@ -19,13 +20,8 @@ namespace vm {
 namespace {
 
 QDateEdit* dateEditor(QWidget* parent, const char* name) {
-  auto* d = new QDateEdit(parent);
+  auto* d = new DateEdit(TFEmployeeInfo::NoDate(), parent);  // the minimum shows blank: no date
   d->setObjectName(QString::fromLatin1(name));
-  d->setCalendarPopup(true);
-  d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  d->setMinimumDate(TFEmployeeInfo::NoDate());
-  d->setSpecialValueText(QStringLiteral(" "));  // the minimum shows blank: no date
-  d->setDate(TFEmployeeInfo::NoDate());
   return d;
 }
 

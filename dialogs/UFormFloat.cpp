@@ -74,11 +74,18 @@ QPixmap TFormFloat::Picture() {
 void TFormFloat::FormCreate() {
   setFixedSize(kSize, kSize);
   const IniFile ini(configFile());
-  const int top = ini.readInteger(kSection, QStringLiteral("Top"), kFloatDefaultPos);
-  const int left = ini.readInteger(kSection, QStringLiteral("Left"), kFloatDefaultPos);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
-  move(PlacedPosition(left, top, screenSize));
+  if (!ini.valueExists(kSection, QStringLiteral("Left")) && !ini.valueExists(kSection, QStringLiteral("Top"))) {
+    // Never placed: the top right corner, clear of the main window, which
+    // opens at the top left with its 文件 menu where 10, 10 would be.
+    const QRect free = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), screenSize);
+    move(free.right() + 1 - kFloatDefaultPos - kSize, free.top() + kFloatDefaultPos);
+  } else {
+    const int top = ini.readInteger(kSection, QStringLiteral("Top"), kFloatDefaultPos);
+    const int left = ini.readInteger(kSection, QStringLiteral("Left"), kFloatDefaultPos);
+    move(PlacedPosition(left, top, screenSize));
+  }
   setWindowOpacity(200.0 / 255.0);
   m_picture = Picture();
 }

@@ -5,6 +5,7 @@
 #include "core/ViewQuery.h"
 #include "dialogs/MainWindowServices.h"
 #include "platform/Clock.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCalendarWidget>
@@ -105,6 +106,9 @@ void TFSeach::buildKeywordGroup(QGroupBox* group) {
   Edtkey->setToolTip(QStringLiteral("请输入你要查找的关键字"));
   Edtkey->lineEdit()->setPlaceholderText(QStringLiteral("请输入你要查找的关键字"));
   Edtkey->setCompleter(nullptr);  // what is searched is what was typed
+  // The box keeps the focus and hands keys to its line edit directly, past
+  // the line edit's filters: Enter is caught on both.
+  Edtkey->installEventFilter(this);
   Edtkey->lineEdit()->installEventFilter(this);
   EdtkeyButton = Edtkey->lineEdit()->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                                QLineEdit::TrailingPosition);
@@ -151,25 +155,16 @@ void TFSeach::buildDateGroup(QGroupBox* group) {
   cxLbE->setObjectName(QStringLiteral("cxLbE"));
 
   auto dateEdit = [group](const QString& name) {
-    auto* d = new QDateEdit(group);
+    auto* d = new DateEdit(emptyDate(), group);
     d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setMinimumDate(emptyDate());
-    d->setSpecialValueText(QStringLiteral(" "));  // an empty text would switch the blank off
-    d->setDate(emptyDate());
     d->resize(110, kBoxH);
     return d;
   };
   cxDESDay = dateEdit(QStringLiteral("cxDESDay"));
   cxDEEDay = dateEdit(QStringLiteral("cxDEEDay"));
   cxDEEDay->move(325, kRowY);
-  // Delete empties a date edit, as the user may want to; the calendar of an
-  // empty one opens on this month, not on the blank's far past.
-  for (QDateEdit* d : {cxDESDay, cxDEEDay}) {
-    d->installEventFilter(this);
-    d->calendarWidget()->installEventFilter(this);
-  }
+  // Delete empties a date edit, as the user may want to.
+  for (QDateEdit* d : {cxDESDay, cxDEEDay}) d->installEventFilter(this);
 
   // Editable, but only what the masks accept can be typed.
   cxCboxYear = new QComboBox(group);
@@ -232,16 +227,9 @@ void TFSeach::FormClose(CloseAction& action) {
 }
 
 bool TFSeach::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show) {
-    for (QDateEdit* d : {cxDESDay, cxDEEDay})
-      if (watched == d->calendarWidget() && d->date() == emptyDate()) {
-        const QDate today = Clock::currentDate();
-        d->calendarWidget()->setCurrentPage(today.year(), today.month());
-      }
-  }
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (watched == Edtkey->lineEdit() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if ((watched == Edtkey || watched == Edtkey->lineEdit()) && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
       EdtkeyPropertiesButtonClick();
       return true;
     }

@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +20,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -33,6 +36,23 @@ namespace {
 const QString kAll = QStringLiteral("可选择项目");
 const QString kChosen = QStringLiteral("已选择项目");
 const QString kChosenFastInput = QStringLiteral("已选择项目(有效项为前33项)");
+
+// Rows as tall as a Chinese caption's, also for a Latin-only one ("MSN"),
+// whose font alone would give a shorter row.
+class CaptionRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize own = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem chinese(option);
+    initStyleOption(&chinese, index);
+    chinese.text = QStringLiteral("汉字");
+    const QWidget* widget = chinese.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const QSize tall = style->sizeFromContents(QStyle::CT_ItemViewItem, &chinese, QSize(), widget);
+    return {own.width(), qMax(own.height(), tall.height())};
+  }
+};
 
 QListWidgetItem* FieldItem(const FieldListItem& field) {
   auto* item = new QListWidgetItem(field.displayName);
@@ -55,6 +75,7 @@ QWidget* TFset::buildFieldListPage() {
     w = new QListWidget(Pfind);
     w->setObjectName(QString::fromLatin1(name));
     w->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    w->setItemDelegate(new CaptionRowDelegate(w));
     return w;
   };
   const auto button = [this](QToolButton*& b, const char* name, const char* text, const char* hint) {

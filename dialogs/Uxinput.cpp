@@ -347,8 +347,10 @@ void TFxinput::buildPages() {
   GaugeF->setValue(0);
   btnCheckPY = new QPushButton(QStringLiteral("自动添加姓名首字拼音"), p6);
   btnCheckPY->setObjectName(QStringLiteral("btnCheckPY"));
-  // Its pinyin check is not part of this version: the button stays hidden.
-  btnCheckPY->hide();
+  btnCheckPY->hide();  // until a run has ended
+  connect(btnCheckPY, &QPushButton::clicked, this, [this] {
+    if (m_initials) m_initials();
+  });
   auto* l6 = new QVBoxLayout(p6);
   l6->addStretch();
   l6->addWidget(LabelFinish);
@@ -617,6 +619,7 @@ void TFxinput::RunImport() {
   btnBack->setEnabled(false);
   btnExit->setText(QStringLiteral("中止操作(&T)"));
   btnExit->setProperty("tag", 1);
+  btnCheckPY->hide();
   m_running = true;
   FStopRequested = false;
 
@@ -654,6 +657,7 @@ void TFxinput::RunImport() {
   btnExit->setText(QStringLiteral("关闭(&C)"));
   btnBack->setEnabled(true);
   btnNext->setEnabled(false);
+  btnCheckPY->setVisible(static_cast<bool>(m_initials));
   if (run.failed()) {
     m_resultText = QStringLiteral("导入因错误中止，%1\n%2").arg(run.summary(), run.errorString());
     LabelFinish->setText(m_resultText);

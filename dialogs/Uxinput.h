@@ -59,6 +59,10 @@ class TFxinput : public TWizardFrame {
   // Files the marked records under the groups named in their ClassView
   // (the main window's automatic groups). Unset: the wizard does it itself
   // for administrators.
+  // Fills the missing pinyin initials of the records the last run added
+  // (the main window's command); "自动添加姓名首字拼音" is offered after a
+  // run when set.
+  void setInitialsHandler(std::function<void()> handler) { m_initials = std::move(handler); }
 
   // Page 0
   QListWidget* ListBoxFile;
@@ -143,6 +147,7 @@ class TFxinput : public TWizardFrame {
   Session m_session;
   ImportTable m_table;
   ImportMapping m_mapping;
+  std::function<void()> m_initials;
   bool m_started = false;
   bool m_running = false;
   bool m_imported = false;  // a finished run; only reading the file again allows another

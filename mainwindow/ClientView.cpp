@@ -892,7 +892,11 @@ void ClientView::onSelectionChanged(bool announce) {
       if (!id.isEmpty()) m_selectedIds << id;
     }
   }
+  const bool wasMulti = m_multiSelected;
   m_multiSelected = m_selectedIds.size() >= 2;
+  // A count of rows once said must not outlive the selection (a reopening
+  // after a batch change leaves one row selected).
+  if (wasMulti && !m_multiSelected) announce = true;
   if (announce && m_multiSelected)
     emit statusPane2Changed(SelectionText(static_cast<int>(m_selectedIds.size()), QString()));
   else if (announce && !fieldValueText(m_query, QStringLiteral("ClientID")).isEmpty())

@@ -62,6 +62,9 @@ class ClientView : public QWidget {
   int OpenNode(GroupTree& tree, GroupNode* node);
   // Reopens the client query on the record that was current (F5).
   void Refresh();
+  // Records were added or deleted: the count pane and the focused node's
+  // caption show the rows as they now are.
+  void RecountAfterChange() { recountShown(); }
 
   // --- sorting
   QString sortTerms() const { return m_sortTerms; }

@@ -11,10 +11,12 @@
 #include "core/LunarFill.h"
 #include "core/RecordEditorStore.h"
 #include "core/Session.h"
+#include "core/ViewQuery.h"
 #include "dialogs/CommandChecks.h"
 #include "dialogs/URange.h"
 #include "dialogs/Unotice.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
 #include "mainwindow/Umain.h"
 #include "platform/Database.h"
@@ -111,13 +113,12 @@ void DataTools::buildCommands() {
   const int at = static_cast<int>(toolItems.indexOf(w.NCheckPY));
   QAction* afterPinyin = toolItems.value(at + 1);
   w.mnuTool->insertActions(afterPinyin, {bxtmCheckCnday, bxtmCheckArea});
-  w.mnuTool->insertSeparator(afterPinyin);
-  w.mnuTool->insertAction(afterPinyin, NdelAllrecord);
   // The stop key works wherever the focus is.
   w.addAction(bxtmStop);
 
   // Edit menu and the grid's pop-up.
   w.mnuEdit->addSeparator();
+  w.mnuEdit->addAction(NdelAllrecord);
   w.mnuEdit->addAction(actRange);
   QTableView* grid = w.FClientView->cxGDB;
   auto* separator = new QAction(&w);
@@ -260,6 +261,8 @@ void DataTools::NdelAllrecordClick() {
   editor->BXItemRecordEdit->setChecked(false);
   editor->SetEditorsReadOnly(true);
   editor->SetEditorFrameStyle(3);
+  m_main.FGroupTree->ClearNodeCounts();
+  m_main.RzSP1->setText(RecordCountText(0));
   setStatus(QStringLiteral("已经删除全部记录!"));
   WriteOperationLog(QStringLiteral("删除全部记录"));
 }

@@ -9,6 +9,7 @@
 #include "core/FieldChecks.h"
 #include "core/PersonName.h"
 #include "dialogs/DictionaryCombos.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldBinder.h"
 
 #include <QComboBox>
@@ -117,8 +118,7 @@ void RecordEditor::BuildFastInputEditors() {
           });
           editor = picker;
         } else {
-          auto* d = new QDateEdit(panel);
-          d->setCalendarPopup(true);
+          auto* d = new DateEdit(FieldBinder::emptyDate(), panel);
           m_binder->bind(d, field);
           editor = d;
         }

@@ -17,6 +17,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <functional>
 #include <QApplication>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -212,6 +213,17 @@ void GroupTreePanel::SetNodeCount(GroupNode* node, int count) {
   if (!node || m_tree.isRoot(node)) return;
   node->data.RCount = count;
   m_model->refreshNode(node);
+}
+
+void GroupTreePanel::ClearNodeCounts() {
+  std::function<void(GroupNode*)> clear = [&](GroupNode* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+      GroupNode* child = node->child(i);
+      if (child->data.RCount != 0) SetNodeCount(child, 0);
+      clear(child);
+    }
+  };
+  clear(m_tree.root());
 }
 
 // ---- commands ------------------------------------------------------------

@@ -48,6 +48,8 @@ class GroupTreePanel : public QWidget {
   void focusNode(GroupNode* node);
   // The record count of the node's last opening, shown after its caption.
   void SetNodeCount(GroupNode* node, int count);
+  // No record is left: every node's caption loses its count.
+  void ClearNodeCounts();
   // Enables the group commands for the focused node.
   void UpdateCommandsForNode(const GroupNode* node);
 

@@ -9,6 +9,7 @@
 #include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
+#include "core/EmployeeStore.h"
 #include "core/PinyinCode.h"
 #include "core/ProgramOptions.h"
 #include "core/RecordEditorStore.h"
@@ -88,6 +89,7 @@ RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
   BXItemRecordEdit = make(QStringLiteral("修改记录"), "BXItemRecordEdit");
   BXItemRecordEdit->setCheckable(true);
   BXItemRecordDelete = make(QStringLiteral("删除记录"), "BXItemRecordDelete");
+  BXItemRecordDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
   BXItemTDelete = make(QStringLiteral("删除"), "BXItemTDelete");
 
   for (QAction* a : {BXItemRecordAddEmpty, BXItemTAddEmpty})
@@ -382,6 +384,8 @@ void RecordEditor::BtnAnalogyClick() {
     if (key == QLatin1String("clientid") || key == QLatin1String("inputdate") || key == QLatin1String("autoid") ||
         key == QLatin1String("ispublic") || !row->contains(key))
       continue;
+    // The group text already names the groups the copy is linked to.
+    if (key == QLatin1String("classview") && !q->text(QStringLiteral("ClassView")).isEmpty()) continue;
     setField(field, row->value(key));
   }
   FocusNameEditor();
@@ -407,12 +411,35 @@ bool RecordEditor::CheckNameNotEmpty(QLineEdit* edit) {
   return true;
 }
 
+void RecordEditor::showOwnerInRow() {
+  // The grid's owner and department columns come from the join, which a new
+  // row has not been through: they are filled in as the join would.
+  EmployeeRecord owner;
+  DeptRecord dept;
+  try {
+    if (!ReadEmployee(conn(), CurrentUserID, &owner)) return;
+    ReadDept(conn(), owner.DeptID, &dept);
+  } catch (const DbError&) {
+    return;  // the columns stay empty until the rows are read again
+  }
+  setField(QStringLiteral("Name"), owner.Name);
+  setField(QStringLiteral("DeptName"), dept.DeptName);
+}
+
 bool RecordEditor::PostClient() {
   Dataset* q = query();
   const bool insert = q->state() == Dataset::State::Insert;
   if (!insert && q->state() != Dataset::State::Edit) return false;
   if (!CheckRight(CurrentRightModule, insert ? 102 : 103, true)) return false;
   if (CheckNameNotEmpty(cxClientName)) return false;
+  if (const QDate birthday = q->value(QStringLiteral("Birthday")).toDate();
+      birthday.isValid() && birthday > Clock::currentDate()) {
+    // A mistyped year would otherwise be kept, and remind nobody.
+    SetPromptTimeout(ProgramOptions.PromptSeconds, false);
+    ShowMessageBox(QStringLiteral("生日晚于今天，请改正后再保存。"), QStringLiteral("提示"), QMessageBox::Warning,
+                   QMessageBox::Ok, m_main);
+    return false;
+  }
   try {
     const QString id = q->text(QStringLiteral("ClientID"));
     if (FNameChanged) setField(QStringLiteral("ClientSName"), GetPinyinCode(cxClientName->text(), 3));
@@ -425,6 +452,7 @@ bool RecordEditor::PostClient() {
       setField(QStringLiteral("RangeEdit"), 0);
       setField(QStringLiteral("IsPublic"), 0);
       setField(QStringLiteral("UserID"), CurrentUserID);
+      showOwnerInRow();
     } else {
       if (q->value(QStringLiteral("RangeEdit")).isNull()) setField(QStringLiteral("RangeEdit"), 0);
       if (q->text(QStringLiteral("UserID")).isEmpty()) setField(QStringLiteral("UserID"), CurrentUserID);
@@ -451,6 +479,7 @@ bool RecordEditor::PostClient() {
     showLastChange(now);
     m_shownId.clear();
     cxClientIDPropertiesChange();
+    if (insert) view()->RecountAfterChange();
     return true;
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);

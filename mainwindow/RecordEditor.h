@@ -56,6 +56,8 @@ class RecordEditor : public QObject {
   void BXItemTEditClick();
   void BtnDelClick();
   bool PostClient();
+  // Puts the owner's name and department into a new row's joined columns.
+  void showOwnerInRow();
   void CancelClientEdit();
   // The grid asks before it moves off an unsaved record.
   bool cxGDBCanFocusRecord();

@@ -16,7 +16,9 @@
 #include "querytool/areacode/MobileBlocks.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -39,6 +41,12 @@ void refill(QComboBox* box, const QStringList& items) {
   box->addItems(items);
   box->setCurrentIndex(-1);
   box->setEditText(text);
+  // The list opens as wide as its widest item ("内蒙古自治区"), however
+  // narrow the box.
+  int widest = 0;
+  for (const QString& item : items) widest = qMax(widest, box->view()->fontMetrics().horizontalAdvance(item));
+  const int chrome = box->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 * box->view()->frameWidth() + 16;
+  box->view()->setMinimumWidth(widest + chrome);
 }
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }

@@ -73,6 +73,7 @@ void RecordEditor::BtnDelClick() {
     }
     WriteOperationLog(BuildLogRemark(OpDelete, id, name));
     m_main->FSelectedIDs.clear();
+    view()->RecountAfterChange();
     setStatus(QStringLiteral(" 操作成功! 成功删除了记录。"));
   } else {
     if (!confirmDelete(true, m_main)) {
@@ -80,8 +81,9 @@ void RecordEditor::BtnDelClick() {
       return;
     }
     if (editing()) CancelClientEdit();
-    DeleteSelectedClientData(ids);
+    // Cleared first: the grid's own word on the selection would cover the result.
     view()->cxGDB->clearSelection();
+    DeleteSelectedClientData(ids);
   }
 
   bool any = true;
@@ -121,6 +123,7 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
     query()->refresh();
   } catch (const DbError&) {
   }
+  view()->RecountAfterChange();
   if (out.ok()) {
     setStatus(QStringLiteral(" 操作成功! 成功删除了 %1 条记录。").arg(out.deleted));
     return;

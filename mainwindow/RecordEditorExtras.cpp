@@ -113,6 +113,7 @@ void RecordEditor::buildExtras() {
   // Pinyin initials.
   BXItemEditPY = new QAction(QStringLiteral("编辑当前拼音"), m_main);
   BXItemEditPY->setObjectName(QStringLiteral("BXItemEditPY"));
+  BXItemEditPY->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
   connect(BXItemEditPY, &QAction::triggered, this, &RecordEditor::NeditPYClick);
 
   // The number editors and their field menu.
@@ -149,8 +150,9 @@ void RecordEditor::cxIDNumberPropertiesButtonClick() {
                                                             : QStringLiteral("未知"));
     }
     setStatus(QStringLiteral("身份证有效"));
-  } else if (info.CheckResult == 1) {
-    setStatus(QStringLiteral("身份证校验错误"));
+  } else {
+    // Nothing to say of other faults, but an earlier "身份证有效" no longer holds.
+    setStatus(info.CheckResult == 1 ? QStringLiteral("身份证校验错误") : QString());
   }
 }
 

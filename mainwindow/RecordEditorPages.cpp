@@ -19,6 +19,7 @@
 #include "mainwindow/PhotoPanel.h"
 #include "mainwindow/RecordColors.h"
 #include "mainwindow/Umain.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldBinder.h"
 
 #include <QCheckBox>
@@ -180,9 +181,8 @@ QComboBox* RecordEditor::comboEdit(QWidget* parent, const QString& name, const Q
 }
 
 QWidget* RecordEditor::dateEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w) {
-  auto* d = new QDateEdit(parent);
+  auto* d = new DateEdit(FieldBinder::emptyDate(), parent);
   registerWidget(d, name);
-  d->setCalendarPopup(true);
   d->setGeometry(x, y, w, kEditH);
   m_binder->bind(d, field);
   return d;

@@ -196,7 +196,14 @@ void ShellView::buildItems() {
   connect(TBXItem15, &QAction::triggered, this, &ShellView::TBXItem15Click);
   connect(BXItem2, &QAction::triggered, this, &ShellView::BXItem2Click);
 
-  auto* skins = new QMenu(QStringLiteral("皮肤"), view);
+  // "显示/隐藏名片": the card is the editor page "名片模式".
+  BXItemViewCard = checkable(new QAction(QStringLiteral("显示/隐藏名片"), this), true);
+  BXItemViewCard->setObjectName(QStringLiteral("BXItemViewCard"));
+  connect(BXItemViewCard, &QAction::toggled, this,
+          [this](bool on) { m_main.setEditorPageShown(MainWindowServices::EditorPage::Card, on); });
+
+  QMenu* settings = m_main.mnuSet;
+  auto* skins = new QMenu(QStringLiteral("皮肤"), settings);
   skins->setObjectName(QStringLiteral("mnuSkin"));
   themeGroup = new QActionGroup(this);
   themeGroup->setExclusive(true);
@@ -207,7 +214,7 @@ void ShellView::buildItems() {
     if (item.skinCode == SkinNone) skins->addSeparator();
     connect(a, &QAction::triggered, this, [this, a] { selectTheme(a->data().toString()); });
   }
-  auto* styles = new QMenu(QStringLiteral("信息栏样式"), view);
+  auto* styles = new QMenu(QStringLiteral("信息栏样式"), settings);
   styles->setObjectName(QStringLiteral("mnuPageStyle"));
   pageStyleGroup = new QActionGroup(this);
   pageStyleGroup->setExclusive(true);
@@ -221,15 +228,24 @@ void ShellView::buildItems() {
   // After the lead's panel items: the search window, pictures and calendar,
   // then the looks and the layout, before the tray items.
   QAction* before = m_main.bxtmHideForm;
-  for (QAction* a : {BXItemViewSeach, BXItemSeachUp, BXItemViewPic, BXItemViewCalendar}) view->insertAction(before, a);
+  for (QAction* a : {BXItemViewSeach, BXItemSeachUp, BXItemViewPic, BXItemViewCard, BXItemViewCalendar})
+    view->insertAction(before, a);
   view->insertSeparator(before);
   view->insertAction(before, BXItemViewCaption);
-  view->insertMenu(before, skins);
-  view->insertMenu(before, styles);
   view->insertAction(before, TBXItem15);
   view->insertAction(before, BXItem2);
   view->insertSeparator(before);
   insertAfter(view, m_main.BXItemShowLogin, {BXItemViewFloat});
+
+  // Settings: the looks (themes, tab styles, the grid's row colour) before
+  // the user and rights managers.
+  QAction* conColor = m_main.FClientView->BXItemConColor;
+  settings->removeAction(conColor);
+  QAction* users = m_main.TBXItem6;
+  settings->insertMenu(users, skins);
+  settings->insertMenu(users, styles);
+  settings->insertAction(users, conColor);
+  settings->insertSeparator(users);
 
   m_main.pmMin->insertAction(m_main.BXItemAboutTray, NVFloat);
 }
@@ -448,6 +464,7 @@ void ShellView::applySettings(const MainWindowSettings& s) {
   BXItemViewCalendar->setChecked(s.CalendarBar);
   setCalendarOpen(s.CalendarBar, true);
   BXItemViewPic->setChecked(s.ImageDisplay);
+  BXItemViewCard->setChecked(s.TabCard);
   m_main.setPhotoPanelShown(s.ImageDisplay);
   selectPageStyle(s.PageStyle.value_or(PageStyleUltraFlat), true);
   selectTheme(SkinName(s.Skin.value_or(SkinNone)));

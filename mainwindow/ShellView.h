@@ -75,6 +75,7 @@ class ShellView : public QObject {
   QAction* BXItemViewSeach;
   QAction* BXItemSeachUp;
   QAction* BXItemViewPic;
+  QAction* BXItemViewCard;
   QAction* BXItemViewCalendar;
   QAction* BXItemViewCaption;
   QAction* BXItemViewFloat;

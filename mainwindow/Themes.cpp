@@ -1,5 +1,6 @@
 #include "mainwindow/Themes.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QTabBar>
@@ -36,6 +37,17 @@ const ThemeColors* colorsOf(const QString& theme) {
   for (const ThemeColors& c : kThemes)
     if (theme.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return &c;
   return nullptr;
+}
+
+// A disabled caption: the text colour two thirds of the way to the bar's, so
+// it reads as dimmed on light and on dark bars alike.
+QString dimmedText(const ThemeColors& c) {
+  const QColor text(QLatin1String(c.text));
+  const QColor top(QLatin1String(c.barTop)), bottom(QLatin1String(c.barBottom));
+  const auto mix = [](int t, int b1, int b2) { return (t + 2 * ((b1 + b2) / 2)) / 3; };
+  return QColor(mix(text.red(), top.red(), bottom.red()), mix(text.green(), top.green(), bottom.green()),
+                mix(text.blue(), top.blue(), bottom.blue()))
+      .name();
 }
 
 QString gradient(const char* top, const char* bottom) {
@@ -94,6 +106,7 @@ QString ThemeStyleSheet(const QString& theme) {
              "QToolBar { background:%1; border:1px solid %3; spacing:2px; }"
              "QToolBar QToolButton { color:%2; border:1px solid transparent; padding:2px; }"
              "QToolBar QToolButton:hover { background:%4; color:#000000; border:1px solid %5; }"
+             "QToolBar QToolButton:disabled { color:%7; }"
              "QToolBar QToolButton:checked, QToolBar QToolButton:pressed { background:%5; color:#FFFFFF; }"
              "QStatusBar#RzSBar { background:%1; color:%2; border-top:1px solid %3; }"
              "QStatusBar#RzSBar QLabel { color:%2; }"
@@ -101,7 +114,7 @@ QString ThemeStyleSheet(const QString& theme) {
              "QDockWidget::title { background:%1; border:1px solid %3; padding:2px 4px; }"
              "QMenu { background:%6; border:1px solid %3; }"
              "QMenu::item:selected { background:%4; color:#000000; }")
-      .arg(bar, text, border, hot, hotBorder, QLatin1String(c->menu));
+      .arg(bar, text, border, hot, hotBorder, QLatin1String(c->menu), dimmedText(*c));
 }
 
 void ApplyTheme(QMainWindow* window, const QString& theme) {

@@ -59,7 +59,13 @@ void TFmain::registerForms() {
   // read the main window's state when they are made.
   RegisterFormClass(TFxinput::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
-    return new TFxinput(*DM->ADOCM, CurrentSession, owner);
+    auto* wizard = new TFxinput(*DM->ADOCM, CurrentSession, owner);
+    wizard->setInitialsHandler([] {
+      if (!Fmain) return;
+      Fmain->setOnlySelected(true);
+      Fmain->NCheckPYClick();
+    });
+    return wizard;
   });
   RegisterFormClass(TFprint::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;

@@ -7,11 +7,13 @@
 #include "core/AppState.h"
 #include "core/ProgramOptions.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/RecordEditor.h"
 #include "mainwindow/ShellView.h"
 #include "platform/IniFile.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <array>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
@@ -56,6 +58,19 @@ QRect placedOnScreen(int left, int top, int width, int height) {
   wanted.moveLeft(qBound(free.left(), wanted.left(), free.right() - wanted.width() + 1));
   wanted.moveTop(qBound(free.top(), wanted.top(), free.bottom() - wanted.height() + 1));
   return wanted;
+}
+
+// The [View] Tab… keys, page by page.
+std::array<std::pair<MainWindowServices::EditorPage, bool*>, 8> editorPageFlags(MainWindowSettings& s) {
+  using P = MainWindowServices::EditorPage;
+  return {{{P::Normal, &s.TabNormal},
+           {P::Person, &s.TabPerson},
+           {P::Company, &s.TabCo},
+           {P::FastInput, &s.TabInput},
+           {P::Card, &s.TabCard},
+           {P::Detail, &s.TabDetail},
+           {P::Contact, &s.TabContact},
+           {P::Attachment, &s.TabAttachment}}};
 }
 
 }  // namespace
@@ -117,6 +132,11 @@ void TFmain::applyLayout() {
   const int treeWidth = EffectiveTreeWidth(s.TreeWidth, windowWidth);
   SplitterLeftAndRight->setSizes({treeWidth, qMax(1, windowWidth - treeWidth)});
 
+  for (const auto& [page, shown] : editorPageFlags(FSettings)) setEditorPageShown(page, *shown);
+  FEditor->BXItemTEdit->setChecked(s.EditState);
+  FEditor->BXItemRecordEdit->setChecked(s.EditState);
+  FEditor->BXItemTEditClick();
+
   BXItemShowLogin->setChecked(ProgramOptions.IsShowLogin);
   applyAlternatingRows();
   m_shell->applySettings(s);
@@ -144,6 +164,8 @@ void TFmain::collectLayout() {
   s.FindView = FFindView;
   s.DefaultViewPage = FDefaultViewPage;
   s.FindAtOnce = FFindAtOnce;
+  for (const auto& [page, shown] : editorPageFlags(s)) *shown = editorPageShown(page);
+  s.EditState = FEditor->BXItemTEdit->isChecked();
   m_shell->collectSettings(s);
   if (PLeft->isVisible()) {
     const QList<int> sizes = SplitterLeftAndRight->sizes();

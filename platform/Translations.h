@@ -8,4 +8,9 @@ namespace vm {
 // false when they are not installed (Qt's English texts then stay).
 bool InstallQtChineseTranslations();
 
+// Makes Simplified Chinese (China) the default locale of every widget made
+// afterwards: calendars' day and month names, Qt's own widgets. Dates the
+// program writes keep their fixed "yyyy-MM-dd" form.
+void UseChineseLocale();
+
 }  // namespace vm

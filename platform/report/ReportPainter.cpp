@@ -1,6 +1,7 @@
 #include "platform/report/ReportPainter.h"
 
 #include "platform/SaveFile.h"
+#include "platform/report/PdfTextMap.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -111,7 +112,7 @@ bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, cons
     return false;
   }
   QString why;
-  if (!SaveWholeFile(path, bytes.data(), &why)) {
+  if (!SaveWholeFile(path, UnifyRadicalsInTextMaps(bytes.data()), &why)) {
     if (error) *error = QStringLiteral("不能写入文件 %1").arg(why);
     return false;
   }

@@ -50,6 +50,8 @@ MsgButton ShowMessageBox(const QString& text, const QString& title, MsgIcon icon
   }
 
   QMessageBox box(icon, title, text, buttons, parent);
+  // An empty title would let the window system show the program's name.
+  if (title.isEmpty()) box.setWindowTitle(QStringLiteral(" "));
   const MsgButton fallback = NonDestructiveButton(buttons);
   box.setEscapeButton(box.button(fallback));
   if (timeout > 0) {

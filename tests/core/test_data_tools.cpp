@@ -283,8 +283,8 @@ TEST_P(AreaConversionTest, EachAddressIsFilledClearedOrKept) {
        QString(""), 1, 0},
       {"no city: cleared", QStringLiteral("广东省"), QString(""), QStringLiteral("中国"), QString(""), 0, 1},
       {"no province: cleared", QString(""), QStringLiteral("深圳市"), QStringLiteral("中国"), QString(""), 0, 1},
-      {"row missing: kept", QStringLiteral("广东省"), QStringLiteral("东城区"), QStringLiteral("中国"),
-       QStringLiteral("中国"), 0, 0},
+      {"row missing: the empty lookup, counted", QStringLiteral("广东省"), QStringLiteral("东城区"),
+       QStringLiteral("中国"), QString(""), 1, 0},
       {"another country: untouched", QStringLiteral("广东省"), QStringLiteral("深圳市"), QStringLiteral("美国"),
        QStringLiteral("美国"), 0, 0},
   };

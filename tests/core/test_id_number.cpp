@@ -1,5 +1,6 @@
 // Resident identity numbers: shape, birth date, sex and check character.
 #include "core/IdNumber.h"
+#include "tests/support/TestClock.h"
 
 #include <QSet>
 
@@ -55,6 +56,7 @@ struct IdCase {
 };
 
 TEST(ParseIDNumber, CasesTable) {
+  const vmtest::TestClock clock(QDate(2026, 12, 14));
   const QString bad17 = QStringLiteral("11010519491231002");
   const QString wrongCheck = bad17 + (oracleCheck(bad17) == QLatin1Char('1') ? QLatin1Char('2') : QLatin1Char('1'));
   const QList<IdCase> cases = {
@@ -68,6 +70,9 @@ TEST(ParseIDNumber, CasesTable) {
       {"13th month, right check", withCheck(QStringLiteral("11010519491331002")), false, 1, 0, 0, QDate(), "110105"},
       {"30 February, right check", withCheck(QStringLiteral("11010520000230002")), false, 1, 0, 0, QDate(), "110105"},
       {"29 February 2000", withCheck(QStringLiteral("11010520000229003")), true, 1, 1, 2, QDate(2000, 2, 29), "110105"},
+      {"born today", withCheck(QStringLiteral("11010520261214003")), true, 1, 1, 2, QDate(2026, 12, 14), "110105"},
+      {"born tomorrow", withCheck(QStringLiteral("11010520261215003")), false, 1, 0, 0, QDate(), "110105"},
+      {"born in 2099", QStringLiteral("110105209901010039"), false, 1, 0, 0, QDate(), "110105"},
       {"year 0000", withCheck(QStringLiteral("11010500000101002")), false, 1, 0, 0, QDate(), "110105"},
       {"empty", QString(), false, 0, 0, 0, QDate(), QString()},
       {"16 characters", QStringLiteral("1101051949123100"), false, 0, 0, 0, QDate(), QString()},

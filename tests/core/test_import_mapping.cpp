@@ -181,8 +181,10 @@ TEST_P(ImportFieldsTest, OfferedFieldsAndRuleCaptions) {
   for (const LocalField& f : fields) names << f.oldFieldName.toLower();
   EXPECT_TRUE(names.contains(QStringLiteral("clientname")));
   EXPECT_TRUE(names.contains(QStringLiteral("mobiletel")));
-  for (const char* held : {"clientid", "inputdate", "rangeedit", "ispublic"})
+  for (const char* held : {"clientid", "rangeedit", "ispublic"})
     EXPECT_FALSE(names.contains(QLatin1String(held))) << held;
+  // The input date of an exported file comes back with its records.
+  EXPECT_EQ(names.count(QStringLiteral("inputdate")), 1);
   const auto name = std::find_if(fields.begin(), fields.end(), [](const LocalField& f) {
     return f.oldFieldName.compare(QLatin1String("ClientName"), Qt::CaseInsensitive) == 0;
   });

@@ -184,6 +184,33 @@ TEST_P(ContactDialogTest, EditChangesTheCurrentRowAndLogsTheLookedUpName) {
   if (dlg) delete dlg.data();
 }
 
+// Filling the lists picks no item: an empty choice stays empty, shown and
+// stored, whether the record is added or edited and confirmed untouched.
+TEST_P(ContactDialogTest, EmptyChoicesStayEmpty) {
+  const QString existing = contact(QStringLiteral("旧"));
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    openList();
+    QPointer<TFContact> dlg;
+    if (mode == 1) {
+      dlg = showAdd(client, QStringLiteral("张三"));
+    } else {
+      ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), existing));
+      dlg = new TFContact;
+      dlg->FMode = 2;
+      dlg->show();
+    }
+    for (const QComboBox* c : {dlg->cxContactMode, dlg->cxContactType, dlg->cxClientType, dlg->cxContactCourse})
+      EXPECT_EQ(c->currentText(), QString()) << c->objectName().toStdString();
+    QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ContactMode <> '' OR ContactType <> '' OR "
+                                   "ClientType <> '' OR ContactCourse <> ''")),
+              0);
+    if (dlg) delete dlg.data();
+  }
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 2);
+}
+
 TEST_P(ContactDialogTest, ListsComeFromTheFileOrTheBuiltInsWhenItIsMissing) {
   openList();
   QPointer<TFContact> dlg = showAdd(client, QStringLiteral("张三"));

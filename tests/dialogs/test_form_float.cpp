@@ -64,7 +64,9 @@ TEST_F(FormFloatTest, AWindowOfItsOwnAboveTheOthers) {
   EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(f->windowType(), Qt::Tool);  // no task-bar entry
   EXPECT_EQ(f->grab().toImage().pixelColor(18, 18).alpha(), 255) << "the picture fills the window";
-  EXPECT_EQ(f->pos(), QPoint(10, 10)) << "default place";
+  // Never placed: the top right corner, off the main window's menu.
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(f->pos(), QPoint(free.right() + 1 - 10 - 36, free.top() + 10)) << "default place";
 }
 
 TEST_F(FormFloatTest, StoredPlaceWithTheOffScreenRulePerCoordinate) {

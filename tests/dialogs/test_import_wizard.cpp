@@ -232,6 +232,8 @@ TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
                                   {QStringLiteral("Bob"), QStringLiteral("139"), QStringLiteral("2")},
                                   {QStringLiteral("Carol"), QStringLiteral("137"), QStringLiteral("3")}});
   TFxinput w(db(), session);
+  int initialsRuns = 0;
+  w.setInitialsHandler([&initialsRuns] { ++initialsRuns; });
   openFile(w, path, 1);
   w.btnNext->click();
   EXPECT_EQ(w.Label1->text(), QStringLiteral("检查重复"));
@@ -272,7 +274,10 @@ TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
   EXPECT_EQ(w.btnExit->text(), QStringLiteral("关闭(&C)"));
   EXPECT_TRUE(w.btnBack->isEnabled());
   EXPECT_FALSE(w.btnNext->isEnabled());
-  EXPECT_TRUE(w.btnCheckPY->isHidden());
+  // After the run the initials of what it marked can be filled in.
+  ASSERT_FALSE(w.btnCheckPY->isHidden());
+  w.btnCheckPY->click();
+  EXPECT_EQ(initialsRuns, 1);
   EXPECT_EQ(w.GaugeF->value(), w.GaugeF->maximum());
   shot(w, QStringLiteral("page6"));
 

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -408,6 +409,23 @@ TEST_P(OptionsDialogTest, FieldListPagesListOfferedAndChosenFieldsAndStoreTheCho
     EXPECT_EQ(boxes.records().size(), page == 3 ? 1 : 0);
     if (page == 3) EXPECT_EQ(boxes.records()[0].text, kNextStart);
   }
+}
+
+// Latin-only names (MSN, QQ) take rows as tall as the Chinese ones.
+TEST_P(OptionsDialogTest, FieldListRowsAreAllOneHeight) {
+  open();
+  set->selectPage(3);
+  QStringList names;
+  for (QListWidget* list : {set->SrcList, set->DstList}) {
+    QSet<int> heights;
+    for (int i = 0; i < list->count(); ++i) {
+      heights << list->visualItemRect(list->item(i)).height();
+      names << list->item(i)->text();
+    }
+    EXPECT_LE(heights.size(), 1) << list->objectName().toStdString();
+  }
+  EXPECT_TRUE(names.contains(QStringLiteral("MSN")));
+  EXPECT_TRUE(names.contains(QStringLiteral("姓名")) || names.contains(QStringLiteral("手机")));
 }
 
 TEST_P(OptionsDialogTest, FastInputKeepsTheFirst33Fields) {

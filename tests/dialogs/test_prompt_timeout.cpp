@@ -186,6 +186,16 @@ TEST(RealPrompt, AnsweredInTimeGivesTheAnswerAndTheNextBoxIsUntouched) {
   EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
 }
 
+// A box without a title shows none: an empty one would let the window
+// system put the program's name ("vomarkcrm") there.
+TEST(RealPrompt, AnUntitledBoxShowsNoName) {
+  BoxWatcher watcher(200, QMessageBox::Ok);
+  EXPECT_EQ(ShowMessageBox(QStringLiteral("操作成功"), QString()), QMessageBox::Ok);
+  ASSERT_EQ(watcher.titles().size(), 1);
+  EXPECT_FALSE(watcher.titles()[0].isEmpty());
+  EXPECT_TRUE(watcher.titles()[0].trimmed().isEmpty());
+}
+
 TEST(RealPrompt, ZeroSecondsStaysUntilAnswered) {
   BoxWatcher watcher(1300, QMessageBox::Yes);
   SetPromptTimeout(0);

@@ -447,8 +447,11 @@ TEST_P(SearchDialogTest, TheKeyWordBoxRunsTheMainWindowsSearchAndKeepsRecentWord
   d->EdtkeyButton->trigger();
   typeInto(d->Edtkey, QStringLiteral("王 一"));
   QTest::keyClick(d->Edtkey->lineEdit(), Qt::Key_Enter);
+  // The box itself has the focus when the user types: it passes keys on.
+  typeInto(d->Edtkey, QStringLiteral("张"));
+  QTest::keyClick(d->Edtkey, Qt::Key_Return);
   EXPECT_EQ(services.Calls, (QStringList{QStringLiteral("BuildViewSql:王 一"), QStringLiteral("BuildViewSql:蓝栎"),
-                                         QStringLiteral("BuildViewSql:王 一")}));
+                                         QStringLiteral("BuildViewSql:王 一"), QStringLiteral("BuildViewSql:张")}));
   // Enter searches by key word only: no date search, the dialog stays.
   EXPECT_TRUE(openedSql().isEmpty());
   EXPECT_TRUE(d->isVisible());
@@ -458,8 +461,8 @@ TEST_P(SearchDialogTest, TheKeyWordBoxRunsTheMainWindowsSearchAndKeepsRecentWord
   TFSeach* again = open();
   QStringList items;
   for (int i = 0; i < again->Edtkey->count(); ++i) items << again->Edtkey->itemText(i);
-  ASSERT_GE(items.size(), 2);
-  EXPECT_EQ(items.mid(0, 2), (QStringList{QStringLiteral("王 一"), QStringLiteral("蓝栎")}));
+  ASSERT_GE(items.size(), 3);
+  EXPECT_EQ(items.mid(0, 3), (QStringList{QStringLiteral("张"), QStringLiteral("王 一"), QStringLiteral("蓝栎")}));
   EXPECT_EQ(items.count(QStringLiteral("王 一")), 1);
   EXPECT_TRUE(again->Edtkey->currentText().isEmpty());
 }

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -180,7 +181,12 @@ TEST_F(StartupTest, FailedConnectionAsksAndCancelStartsNothing) {
     EXPECT_EQ(RunStartup(), StartupOutcome::NotConnected);
     EXPECT_FALSE(DbConnected);
     ASSERT_GE(boxes.records().size(), 1);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("数据库连接错误，程序将自动退出。")));
+    // The missing file is named as missing, with the place it was looked for.
+    const QString& text = boxes.records()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库文件“%1”不存在")
+                                    .arg(QDir::toNativeSeparators(path(QStringLiteral("Vomark.db"))))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("数据库服务")));
     EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
     EXPECT_EQ(shell.calls().size(), answer == QMessageBox::No ? 1 : 0);  // No starts the installer
   }

@@ -149,8 +149,10 @@ TEST_P(DataToolsTest, CommandsSitOnTheirMenus) {
                          QStringLiteral("邮箱地址相同"), QStringLiteral("单位名称相同"), QStringLiteral("家庭地址相同"),
                          QStringLiteral("单位地址相同"), QStringLiteral("停止检查")}));
   EXPECT_TRUE(window->mnuTool->actions().contains(checks->menuAction()));
-  for (QAction* a : {tools().bxtmCheckCnday, tools().bxtmCheckArea, tools().NdelAllrecord, window->NCheckPY})
+  for (QAction* a : {tools().bxtmCheckCnday, tools().bxtmCheckArea, window->NCheckPY})
     EXPECT_TRUE(window->mnuTool->actions().contains(a)) << a->text().toStdString();
+  EXPECT_TRUE(window->mnuEdit->actions().contains(tools().NdelAllrecord));
+  EXPECT_FALSE(window->mnuTool->actions().contains(tools().NdelAllrecord));
   EXPECT_EQ(tools().bxtmStop->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
   EXPECT_EQ(tools().actRange->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
   EXPECT_TRUE(window->mnuEdit->actions().contains(tools().actRange));
@@ -368,12 +370,23 @@ TEST_P(DataToolsTest, DeleteAllRecordsAsksAndIsAllOrNothing) {
   EXPECT_NE(status(), QStringLiteral("已经删除全部记录!"));
 
   boxes.clear();
-  window->FEditor->BXItemTEdit->trigger();
+  if (!window->FEditor->BXItemTEdit->isChecked()) window->FEditor->BXItemTEdit->trigger();
   ASSERT_TRUE(window->FEditor->BXItemRecordEdit->isChecked());
+  GroupNode* root = window->FGroupTree->tree().root();
+  GroupNode* all = nullptr;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->data.Caption == QStringLiteral("所有记录")) all = root->child(i);
+  ASSERT_NE(all, nullptr);
+  window->FGroupTree->focusNode(all);
+  window->FGroupTree->SetNodeCount(all, 3);  // as the node's opening or the tree's fill shows it
+  ASSERT_EQ(GroupTreeModel::NodeText(all->data), QStringLiteral("所有记录(3)"));
   boxes.queueAnswer(QMessageBox::Yes);
   tools().NdelAllrecord->trigger();
   EXPECT_EQ(total(), 0);
   EXPECT_EQ(status(), QStringLiteral("已经删除全部记录!"));
+  // The captions and the count pane say so at once.
+  EXPECT_EQ(GroupTreeModel::NodeText(all->data), QStringLiteral("所有记录"));
+  EXPECT_EQ(window->RzSP1->text(), QStringLiteral("记录数为: 0"));
   EXPECT_EQ(logLines(QStringLiteral("删除全部记录")), 1);
   EXPECT_FALSE(window->FEditor->BXItemTEdit->isChecked());
   EXPECT_FALSE(window->FEditor->BXItemRecordEdit->isChecked());
@@ -523,6 +536,7 @@ TEST_P(DataToolsTest, ViewLevelInBrowseAndEditState) {
   };
 
   // Browse mode: the command does nothing.
+  if (editor->BXItemTEdit->isChecked()) editor->BXItemTEdit->trigger();  // the window starts editing
   ASSERT_FALSE(editor->BXItemTEdit->isChecked());
   answer(50, true);
   tools().actRange->trigger();

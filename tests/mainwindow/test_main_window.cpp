@@ -17,6 +17,7 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/HotKey.h"
 #include "mainwindow/MainWindowRun.h"
+#include "mainwindow/RecordEditor.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -465,6 +466,38 @@ TEST_P(MainWindowTest, ConfigIniMadeAtTheFirstCloseIsOwnerOnly) {
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The editor pages' tabs and the edit state come back as they were left.
+TEST_P(MainWindowTest, EditorTabsAndEditStateSavedAndApplied) {
+  using Page = MainWindowServices::EditorPage;
+  struct Tab {
+    Page page;
+    const char* key;
+    bool stored, changedTo;
+  };
+  const Tab tabs[] = {{Page::Normal, "TabNormal", true, true},        {Page::Person, "TabPerson", false, false},
+                      {Page::Company, "TabCo", true, false},          {Page::FastInput, "TabInput", false, true},
+                      {Page::Card, "TabCard", true, true},            {Page::Detail, "TabDetail", false, false},
+                      {Page::Contact, "TabContact", false, false},    {Page::Attachment, "TabAttachment", true, false}};
+  {
+    IniFile ini(configPath());
+    for (const Tab& t : tabs) ini.writeBool(QStringLiteral("View"), QString::fromLatin1(t.key), t.stored);
+    ini.writeBool(QStringLiteral("EditState"), QStringLiteral("Enable"), true);
+  }
+  TFmain* w = showWindow();
+  for (const Tab& t : tabs) EXPECT_EQ(w->editorPageShown(t.page), t.stored) << t.key;
+  EXPECT_TRUE(w->FEditor->BXItemTEdit->isChecked());
+  EXPECT_TRUE(w->FEditor->BXItemRecordEdit->isChecked());
+
+  for (const Tab& t : tabs) w->setEditorPageShown(t.page, t.changedTo);  // as the options dialog does
+  w->FEditor->BXItemTEdit->trigger();                                    // back to browsing
+  w->close();
+  ASSERT_TRUE(closed());
+  IniFile ini(configPath());
+  for (const Tab& t : tabs)
+    EXPECT_EQ(ini.readBool(QStringLiteral("View"), QString::fromLatin1(t.key), !t.changedTo), t.changedTo) << t.key;
+  EXPECT_FALSE(ini.readBool(QStringLiteral("EditState"), QStringLiteral("Enable"), true));
 }
 
 TEST_P(MainWindowTest, MaximisedWindowComesBackMaximised) {

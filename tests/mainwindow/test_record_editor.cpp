@@ -307,6 +307,58 @@ TEST_P(RecordEditorTest, SaveWithAndWithoutAName) {
   EXPECT_TRUE(editor->cxClientName->isReadOnly());
 }
 
+// The count pane follows each add and delete at once, and a new row shows
+// its owner and department in the grid as a read row does.
+TEST_P(RecordEditorTest, CountsFollowAddsAndDeletes) {
+  open(groupNode(group, QStringLiteral("客户")));
+  const auto pane = [this] { return window->RzSP1->text(); };
+  EXPECT_EQ(pane(), QStringLiteral("记录数为: 0"));
+  QStringList added;
+  for (const QString& name : {QStringLiteral("甲"), QStringLiteral("乙")}) {
+    editor->BtnEmptyClick();
+    added << CurrentClientID;
+    type(editor->cxClientName, name);
+    editor->BtnACKClick();
+    ASSERT_EQ(q()->state(), Dataset::State::Browse);
+    EXPECT_EQ(pane(), QStringLiteral("记录数为: %1").arg(added.size()));
+    EXPECT_EQ(q()->text(QStringLiteral("Name")), QStringLiteral("管理员"));
+    EXPECT_EQ(q()->text(QStringLiteral("DeptName")),
+              QueryScalar(db(), QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = ?"), {deptId}).toString());
+  }
+  selectRows({added[0]});
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_EQ(pane(), QStringLiteral("记录数为: 1"));
+  const QString third = customer(QStringLiteral("丙"));
+  view->Refresh();
+  EXPECT_EQ(pane(), QStringLiteral("记录数为: 2"));
+  selectRows({added[1], third});
+  ASSERT_EQ(view->selectedIds().size(), 2);
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_EQ(pane(), QStringLiteral("记录数为: 0"));
+}
+
+// A birthday after today is said and not saved; the record stays as typed.
+TEST_P(RecordEditorTest, ABirthdayInTheFutureIsNotSaved) {
+  const QString id = customer(QStringLiteral("未来"));
+  open(groupNode(group, QStringLiteral("客户")));
+  moveTo(id);
+  const QDate today = QDate::currentDate();
+  for (const auto& [day, saved] : {std::pair{today.addDays(1), false}, std::pair{today.addYears(70), false},
+                                   std::pair{today, true}}) {
+    SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+    boxes.clear();
+    if (q()->state() == Dataset::State::Browse) q()->edit();
+    q()->setValue(QStringLiteral("Birthday"), day);
+    editor->BtnACKClick();
+    EXPECT_EQ(boxTexts().contains(QStringLiteral("生日晚于今天，请改正后再保存。")), !saved);
+    EXPECT_EQ(q()->state(), saved ? Dataset::State::Browse : Dataset::State::Edit);
+    const QVariant stored = QueryScalar(db(), QStringLiteral("SELECT Birthday FROM CLIENTINFO WHERE ClientID = ?"), {id});
+    EXPECT_EQ(stored.toDate() == day, saved);
+  }
+}
+
 TEST_P(RecordEditorTest, SaveWithoutGroupAsksFirst) {
   open(allRecords());
   const struct {
@@ -426,6 +478,31 @@ TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
   EXPECT_EQ(value(id, QStringLiteral("COName")), QStringLiteral("O'Neil公司"));
   EXPECT_EQ(value(id, QStringLiteral("IsPublic")).toInt(), 0);
   EXPECT_EQ(logLines(BuildLogRemark(2, id, QStringLiteral("仿"))), 1);
+}
+
+// A similar record shows the groups it was linked to, so its save asks for
+// no group, whether or not the group text is a repeated field.
+TEST_P(RecordEditorTest, SimilarAddShowsTheCopiedGroups) {
+  const int other = vmtest::GroupBuilder(db()).caption(QStringLiteral("供应商")).insert();
+  for (const bool repeated : {false, true}) {
+    SCOPED_TRACE(repeated);
+    db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = ?, IsAgainView = 0 WHERE OldFieldName = 'ClassView'"),
+                 {repeated ? 1 : 0});
+    const QString source =
+        vmtest::CustomerBuilder(db()).name(QStringLiteral("源")).owner(adminId).inGroup(group).inGroup(other).insert();
+    open(allRecords());
+    moveTo(source);
+    ProgramOptions.IsShowMsgSort = true;
+    groupQuestions = 0;
+    editor->BtnAnalogyClick();
+    ASSERT_EQ(q()->state(), Dataset::State::Insert);
+    const QString id = CurrentClientID;
+    EXPECT_EQ(editor->cxClassView->text(), QStringLiteral("客户/供应商"));
+    type(editor->cxClientName, QStringLiteral("仿"));
+    editor->BtnACKClick();
+    EXPECT_EQ(groupQuestions, 0);
+    EXPECT_EQ(value(id, QStringLiteral("ClassView")), QStringLiteral("客户/供应商"));
+  }
 }
 
 // --------------------------------------------------------- undo and leaving
@@ -582,6 +659,19 @@ TEST_P(RecordEditorTest, DeleteSeveralRecords) {
   EXPECT_EQ(q()->recordCount(), 1);
   EXPECT_FALSE(window->RzPS->isVisible());
   EXPECT_TRUE(window->FSelectedIDs.isEmpty());
+}
+
+// The word on a selection of several rows goes when the rows are read again
+// (as a batch change does) and only one row stays selected.
+TEST_P(RecordEditorTest, ASelectionCountDoesNotOutliveTheSelection) {
+  QStringList ids;
+  for (int i = 0; i < 3; ++i) ids << customer(QStringLiteral("客户%1").arg(i));
+  open(groupNode(group, QStringLiteral("客户")));
+  selectRows(ids);
+  EXPECT_EQ(status(), QStringLiteral("当前操作已选择了 3 条记录"));
+  view->Refresh();
+  ASSERT_LE(view->selectedIds().size(), 1);
+  EXPECT_FALSE(status().contains(QStringLiteral("已选择了 3 条")));
 }
 
 TEST_P(RecordEditorTest, AFailedDeleteSaysSo) {

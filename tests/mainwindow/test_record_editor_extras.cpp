@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -222,8 +223,11 @@ TEST_P(RecordEditorExtrasTest, IdentityNumberFillsBirthdayAndSexByState) {
                                                                           ? QStringLiteral("1")
                                                                           : QStringLiteral("0")),
        false, QStringLiteral("身份证校验错误"), {}, {}},
-      {"not a number", QStringLiteral("1101051990"), false, QStringLiteral("-"), {}, {}},
-      {"no real date", withCheck("11010519901307123"), false, QStringLiteral("-"), {}, {}},
+      // Other faults say nothing, and the status of an earlier number goes.
+      {"not a number", QStringLiteral("1101051990"), false, QString(), {}, {}},
+      {"16 characters", QStringLiteral("1101051990030712"), false, QString(), {}, {}},
+      {"no real date", withCheck("11010519901307123"), false, QString(), {}, {}},
+      {"born in the future", QStringLiteral("110105209901010039"), false, QString(), {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -568,6 +572,13 @@ TEST_P(RecordEditorExtrasTest, AddressBoxesFillAndRefill) {
             (QStringList{QStringLiteral("浙江省"), QStringLiteral("福建省"), QStringLiteral("北京市"),
                          QStringLiteral("湖南省"), QStringLiteral("Hong Kong")}));
   EXPECT_EQ(items(combo("cxHomeProvince")), items(combo("cxCCOProvince")));
+  // Each list opens wide enough for its items, however narrow its box.
+  for (const char* name : {"cxCOProvince", "cxHomeProvince", "cxCCOProvince"}) {
+    QComboBox* box = combo(name);
+    box->resize(40, box->height());
+    EXPECT_GE(box->view()->minimumWidth(), box->view()->fontMetrics().horizontalAdvance(QStringLiteral("Hong Kong")) + 16)
+        << name;
+  }
   showRecord(QStringLiteral("址"));
   editMode(true);
   const struct {

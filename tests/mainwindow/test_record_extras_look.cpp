@@ -126,7 +126,8 @@ class RecordExtrasLookTest : public ::testing::Test {
     DM->QryViewClient->setSql(QStringLiteral("SELECT * FROM CLIENTINFO"));
     DM->QryViewClient->open();
     ASSERT_TRUE(DM->QryViewClient->locate(QStringLiteral("ClientID"), client));
-    window->FEditor->BXItemTEdit->trigger();
+    // Edit mode (the window may start in it, as Config.ini has it).
+    if (!window->FEditor->BXItemTEdit->isChecked()) window->FEditor->BXItemTEdit->trigger();
   }
 
   QString client;

@@ -9,6 +9,7 @@
 #include "dialogs/UFormFloat.h"
 #include "mainwindow/CalendarPane.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/RecordEditor.h"
 #include "mainwindow/ShellTools.h"
 #include "mainwindow/ShellView.h"
 #include "mainwindow/Themes.h"
@@ -119,6 +120,8 @@ const QList<ViewItem>& viewItems() {
        [](TFmain&) { return FormFloat && FormFloat->isVisible(); }},
       {"View", "ImageDisplay", true, [](TFmain& w) { return w.shell()->BXItemViewPic; },
        [](TFmain& w) { return w.photoPanelShown(); }},
+      {"View", "TabCard", true, [](TFmain& w) { return w.shell()->BXItemViewCard; },
+       [](TFmain& w) { return w.editorPageShown(MainWindowServices::EditorPage::Card); }},
       {"Others", "IsShowLogin", false, [](TFmain& w) { return w.BXItemShowLogin; },
        [](TFmain&) { return ProgramOptions.IsShowLogin; }},
   };
@@ -352,6 +355,28 @@ TEST_P(ShellViewTest, UnreadableLayoutKeepsTheDefaultAndFailuresAreReported) {
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(boxes.records()[0].title, QStringLiteral("错误"));
   EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("无法保存布局：")));
+}
+
+// Where the command table puts them: the looks under 设置, the card under
+// 视图, and the record commands' keys.
+TEST_P(ShellViewTest, MenuItemsAndKeysAsTheCommandTableHasThem) {
+  TFmain* w = showWindow();
+  const auto menuTitles = [](const QMenu* menu) {
+    QStringList titles;
+    for (const QAction* a : menu->actions())
+      if (a->menu()) titles << a->text();
+    return titles;
+  };
+  for (const QString& title : {QStringLiteral("皮肤"), QStringLiteral("信息栏样式")}) {
+    EXPECT_TRUE(menuTitles(w->mnuSet).contains(title)) << title.toStdString();
+    EXPECT_FALSE(menuTitles(w->mnuView).contains(title)) << title.toStdString();
+  }
+  EXPECT_TRUE(w->mnuSet->actions().contains(w->FClientView->BXItemConColor));
+  EXPECT_TRUE(w->mnuView->actions().contains(w->shell()->BXItemViewCard));
+  EXPECT_EQ(w->shell()->BXItemViewCard->text(), QStringLiteral("显示/隐藏名片"));
+  EXPECT_EQ(w->FEditor->BXItemRecordDelete->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  EXPECT_EQ(w->FEditor->BXItemEditPY->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+  EXPECT_TRUE(w->mnuEdit->actions().contains(w->FEditor->BXItemEditPY));
 }
 
 TEST_P(ShellViewTest, ToolCommandsAreOnTheMenusAndReachTheShell) {

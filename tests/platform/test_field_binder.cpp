@@ -2,6 +2,7 @@
 // show the current record, typing starts an edit, the post stores what was
 // typed, and they refuse input when the record cannot be edited.
 #include "platform/Query.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldBinder.h"
 #include "tests/support/TestDatabase.h"
 
@@ -93,7 +94,7 @@ class FieldBinderTest : public vmtest::EngineTest {
   QTextEdit coRemark;
   QComboBox sex;
   QCheckBox isPublic;
-  QDateEdit birthday;
+  vm::DateEdit birthday{FieldBinder::emptyDate()};
   QSpinBox range;
 };
 
@@ -150,6 +151,23 @@ TEST_P(FieldBinderTest, TypingStartsAnEditThatThePostStores) {
   birthday.setDate(FieldBinder::emptyDate());
   ASSERT_TRUE(ds.post());
   EXPECT_TRUE(stored(QStringLiteral("Birthday"), QStringLiteral("K1")).isNull());
+}
+
+// A date typed whole, over the filled date of K1 and the blank one of K2,
+// goes into the record as it is typed and is stored by the post.
+TEST_P(FieldBinderTest, ATypedDateIsStored) {
+  ds.open();
+  for (const QString id : {QStringLiteral("K1"), QStringLiteral("K2")}) {
+    SCOPED_TRACE(id.toStdString());
+    ASSERT_TRUE(ds.locate(QStringLiteral("ClientID"), id));
+    birthday.setFocus();
+    QTest::keyClick(&birthday, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&birthday, QStringLiteral("1980-2-29"));
+    EXPECT_EQ(birthday.text(), QStringLiteral("1980-2-29"));  // not rewritten half way ("1980-2-2")
+    EXPECT_EQ(ds.value(QStringLiteral("Birthday")).toDate(), QDate(1980, 2, 29));
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(stored(QStringLiteral("Birthday"), id).toDate(), QDate(1980, 2, 29));
+  }
 }
 
 TEST_P(FieldBinderTest, CancelShowsTheStoredValuesAgain) {

@@ -1,5 +1,6 @@
 #include "platform/ui/report/ReportPreview.h"
 
+#include "platform/report/PdfTextMap.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -128,6 +129,15 @@ void TReportPreview::paintPages(QPrinter* printer) {
 void TReportPreview::printTo(QPrinter* printer) {
   preparePrinter(printer);
   paintPages(printer);
+  mendPdfOutput(printer);
+}
+
+void TReportPreview::mendPdfOutput(QPrinter* printer) {
+  // Printed into a PDF file: its text is made what was printed, as a saved PDF's.
+  if (printer->outputFormat() != QPrinter::PdfFormat || printer->outputFileName().isEmpty()) return;
+  QString error;
+  if (!MendPdfTextMap(printer->outputFileName(), &error))
+    ShowMessageBox(error, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
 }
 
 void TReportPreview::printWithDialog() {
@@ -137,6 +147,7 @@ void TReportPreview::printWithDialog() {
   dialog.setMinMax(1, qMax(1, pageCount()));
   if (dialog.exec() != QDialog::Accepted) return;
   paintPages(&printer);
+  mendPdfOutput(&printer);
 }
 
 bool TReportPreview::exportPdf(const QString& path) {

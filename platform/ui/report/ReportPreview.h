@@ -52,6 +52,7 @@ class TReportPreview : public QDialog {
 
  private:
   void paintPages(QPrinter* printer);
+  void mendPdfOutput(QPrinter* printer);
   void preparePrinter(QPrinter* printer) const;
   void printWithDialog();
   void pdfWithDialog();

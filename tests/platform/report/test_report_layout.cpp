@@ -1,6 +1,7 @@
 // Report layout as a pure function, the painter on images and PDF files.
 
 #include "platform/report/ReportLayout.h"
+#include "platform/report/PdfTextMap.h"
 #include "platform/report/ReportPainter.h"
 #include "tests/support/QtPrinters.h"
 
@@ -264,9 +265,7 @@ QString PdfText(const QString& path, const QStringList& extra = {}) {
   p.start(QStringLiteral("pdftotext"), QStringList{QStringLiteral("-layout")} + extra + QStringList{path, "-"});
   EXPECT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  // The CJK font maps some ideographs to their radical's code point (人 as
-  // ⼈); compatibility normalisation gives most of them back.
-  return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 TEST(ReportPdf, HasOnePdfPagePerPageWithTheTexts) {
@@ -286,6 +285,36 @@ TEST(ReportPdf, HasOnePdfPagePerPageWithTheTexts) {
   EXPECT_TRUE(page2.contains(QStringLiteral("顾客12")));
   EXPECT_FALSE(page2.contains(QStringLiteral("顾客13")));
   EXPECT_TRUE(page2.contains(QStringLiteral("2/3 2026-12-13")));
+}
+
+// The CJK font draws 手 and ⼿ (and 隶, 人 …) with one glyph; the text of the
+// PDF names the ideograph printed, so a search for 手机 finds it.
+TEST(ReportPdf, TheTextIsTheCharactersPrinted) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("t.pdf"));
+  ReportTemplate t = ListTemplate();
+  const QString printed = QStringLiteral("手机 隶属分组 人 姓名");
+  t.bands[0].texts[0].text = printed;
+  QString error;
+  ASSERT_TRUE(WriteReportPdf(t, LayoutReport(t, Rows(1), kToday), path, &error)) << error.toStdString();
+  const QString text = PdfText(path);
+  EXPECT_TRUE(text.contains(printed)) << text.toStdString();
+  for (const char16_t radical : {u'\u2F3F', u'\u2FAA', u'\u2F08'})
+    EXPECT_FALSE(text.contains(QChar(radical))) << int(radical);
+}
+
+// Only the targets of the text maps change, never a glyph code, and the
+// file keeps its length.
+TEST(ReportPdf, OnlyRadicalTargetsOfTheTextMapsChange) {
+  const QByteArray pdf =
+      "stream\n2 beginbfchar\n<2F3F> <2F3F>\n<0005> <2FAA>\nendbfchar\n"
+      "1 beginbfrange\n<2F08> <2F09> [<2F08> <0031>]\n<0010> <0011> <2F3F>\nendbfrange\n"
+      "<2F3F> outside a map\nendstream\n";
+  const QByteArray expected =
+      "stream\n2 beginbfchar\n<2F3F> <624B>\n<0005> <96B6>\nendbfchar\n"
+      "1 beginbfrange\n<2F08> <2F09> [<4EBA> <0031>]\n<0010> <0011> <624B>\nendbfrange\n"
+      "<2F3F> outside a map\nendstream\n";
+  EXPECT_EQ(UnifyRadicalsInTextMaps(pdf), expected);
 }
 
 TEST(ReportPdf, AnUnwritablePathFails) {
