@@ -6,14 +6,18 @@
 #include "dialogs/FormOpening.h"
 #include "dialogs/URemind.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -86,6 +90,8 @@ void RemindGlyph::setImage(int image) {
 }
 
 void RemindGlyph::Start() {
+  ++m_generation;
+  m_counting = false;
   FRemindCounted = false;
   FRemindViewed = false;
   FHasReminders = false;
@@ -95,22 +101,46 @@ void RemindGlyph::Start() {
 
 void RemindGlyph::StartContactTimer() { TimerRe->start(); }
 
-ReminderCounts RemindGlyph::countReminders(Database& conn) {
+void RemindGlyph::startCount(const Database& conn) {
+  // The counts read the whole customer table: on the window's thread they
+  // would hold it still for seconds at every login.
+  m_counting = true;
+  const ConnectionSettings settings = conn.settings();
   const int days = ProgramOptions.BirthdayRemindDays;
   const QDate today = Clock::currentDate();
-  ReminderCounts c;
-  try {
-    c.birthdays = CountDueBirthdays(conn, days, today, CurrentSession);
-    c.anniversaries = CountDueAnniversaries(conn, days, today, CurrentSession);
-    c.contacts = CountDueContacts(conn, days, today, CurrentSession);
-    if (ProgramOptions.cnBirthdayRemind) c.lunarBirthdays = CountDueLunarBirthdays(conn, days, today, CurrentSession);
-  } catch (const DbError& e) {
-    Timer_Remind->stop();
-    ShowMessageBox(e.message() + QStringLiteral("\r\n") +
+  const Session session = CurrentSession;
+  const bool lunar = ProgramOptions.cnBirthdayRemind;
+  const quint64 generation = m_generation;
+  QPointer<RemindGlyph> self(this);
+  QThreadPool::globalInstance()->start([=] {
+    ReminderCounts counts;
+    QString error;
+    {
+      std::unique_ptr<Database> worker = Database::open(settings, &error);
+      if (worker) counts = CountReminders(*worker, days, today, session, lunar, &error);
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, generation, counts, error] {
+          if (self && self->m_generation == generation) self->countDone(counts, error);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void RemindGlyph::countDone(const ReminderCounts& counts, const QString& error) {
+  m_counting = false;
+  m_counts = counts;
+  if (!error.isEmpty()) {
+    ShowMessageBox(error + QStringLiteral("\r\n") +
                        QStringLiteral("可能是数据库中某条记录的生日或纪念日日期不正确,请检查并修改!\r\n错误代码 301 "),
                    QString());
   }
-  return c;
+  showCounts();
+  // A failed count leaves the timer off.
+  if (error.isEmpty()) Timer_Remind->start();
+  blinkStep();
+  emit counted();
 }
 
 QString RemindGlyph::HintText(const ReminderCounts& c) {
@@ -124,20 +154,34 @@ QString RemindGlyph::HintText(const ReminderCounts& c) {
 }
 
 void RemindGlyph::Timer_RemindTimer() {
+  if (m_counting) return;
   if (!FRemindCounted) {
     FRemindCounted = true;
-    if (DM && DM->ADOCM) m_counts = countReminders(*DM->ADOCM);
-    RzGlyph->setToolTip(HintText(m_counts));
-    if (m_counts.total() <= 0) {
-      FRemindViewed = true;
-      setImage(ImageNone);
-    } else {
-      FHasReminders = true;
-      setImage(ImageReminders);
-      PlayReminderSound();
-      if (ProgramOptions.IsRemind) RzGlyphClick();
+    if (DM && DM->ADOCM) {
+      // The timer rests until the count is handed back.
+      Timer_Remind->stop();
+      startCount(*DM->ADOCM);
+      return;
     }
+    showCounts();
   }
+  blinkStep();
+}
+
+void RemindGlyph::showCounts() {
+  RzGlyph->setToolTip(HintText(m_counts));
+  if (m_counts.total() <= 0) {
+    FRemindViewed = true;
+    setImage(ImageNone);
+  } else {
+    FHasReminders = true;
+    setImage(ImageReminders);
+    PlayReminderSound();
+    if (ProgramOptions.IsRemind) RzGlyphClick();
+  }
+}
+
+void RemindGlyph::blinkStep() {
   if (FRemindViewed) {
     Timer_Remind->stop();
     setImage(FHasReminders ? ImageReminders : ImageNone);
