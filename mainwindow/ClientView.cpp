@@ -444,6 +444,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
       }
     }
     if (failure.isEmpty() && query == m_query) {
+      m_showsFocusedNode = false;
       m_filters.clear();
       emit recordsAvailable(rows > 0 || (rows == kCountPending && !query->isEmpty()));
       if (rows >= 0) {
@@ -517,6 +518,7 @@ bool ClientView::confirmPendingEdit() {
 int ClientView::OpenNode(const rCatalogData& node) {
   if (!confirmPendingEdit()) return -1;
   m_focusedNode = node;
+  m_showsFocusedNode = false;
   if (node.IsSystem != 0 && node.Kind == KindAllRecords && !CurrentSession.IsSystem) {
     const QString text = QString::fromUtf8(kAllRecordsOnlyForAdmins);
     SetPromptTimeout(ProgramOptions.PromptSeconds);
@@ -540,6 +542,7 @@ int ClientView::OpenNode(const rCatalogData& node) {
     count = OpenViewSql(CurrentViewSql + CurrentOrderBy, CurrentViewSql);
     if (count == -1) return -1;  // said by OpenViewSql; the node keeps its last count
     if (count >= 0) SetIndicatorWidth(count);
+    m_showsFocusedNode = true;
   }
   if (count == kCountPending) {
     m_nodePending = true;
