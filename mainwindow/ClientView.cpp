@@ -19,6 +19,7 @@
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/GridHeaders.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 #include "platform/ui/PlaceUnderEdit.h"
 
 #include <QAction>
@@ -85,6 +86,8 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
       m_query(dm->QryViewClient),
       m_model(new ClientGridModel(dm->QryViewClient, this)),
       m_counter(new BackgroundCount(this)) {
+  // Openings whose first rows take the engine long run beside the loop.
+  InstallBesideRunner();
   setObjectName(QStringLiteral("ClientView"));
   // The grid shows its column headers before the first node is opened.
   m_model->setHeadersWhileClosed(true);
@@ -455,6 +458,11 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
         emit statusPane1Changed(QString());
       }
     }
+  }
+  if (failure == QString::fromUtf8(kStoppedMessage)) {
+    // Stopped by the user: the grid shows what it showed before.
+    emit statusPane2Changed(failure);
+    return;
   }
   if (!failure.isEmpty()) {
     ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);

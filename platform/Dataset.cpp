@@ -2,7 +2,9 @@
 
 #include "platform/Query.h"
 #include "platform/SqliteRows.h"
+#include "platform/WaitBeside.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -13,7 +15,10 @@
 #include <QSqlRecord>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 #include <limits>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -26,6 +31,9 @@ namespace {
 // Rows read at a time when navigation or a grid needs more, and per turn of
 // the event loop while the rest of a pending result is read.
 constexpr int kChunkRows = 64;
+// How long an SQLite opening may take in place before it goes beside the
+// window's loop (platform/WaitBeside.h).
+constexpr int kInPlaceMs = 15;
 constexpr int kIdleChunkRows = 4096;
 // Keys looked up together when rows of a windowed dataset are shown again.
 constexpr int kLookupRows = 128;
@@ -254,7 +262,56 @@ void Dataset::openSource() {
   m_ownReader = reader != m_db;
   if (reader != m_db && reader->engine() == DbEngine::SQLite) {
     // Stepped by the engine's calls: only the kept fields are converted.
-    m_sqliteRows = std::make_unique<SqliteRows>(reader->handle(), text);
+    // The first step does all the work of a statement that sorts what it
+    // finds (a key-word search): it runs beside the window's loop, and a
+    // stop interrupts it.
+    const QSqlDatabase handle = reader->handle();
+    sqlite3* engineHandle = nullptr;
+    if (const QVariant h = handle.driver() ? handle.driver()->handle() : QVariant();
+        h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+      engineHandle = *static_cast<sqlite3* const*>(h.constData());
+    std::optional<DbError> failure;
+    // Tried in place first, as most openings find their first row at once;
+    // one that has not after a few milliseconds is stopped and run beside.
+    if (engineHandle && BesideRunnerInstalled()) {
+      struct Watch {
+        QElapsedTimer clock;
+        bool gaveUp = false;
+      } watch;
+      watch.clock.start();
+      sqlite3_progress_handler(
+          engineHandle, 2000,
+          [](void* p) {
+            auto* w = static_cast<Watch*>(p);
+            if (w->clock.elapsed() < kInPlaceMs) return 0;
+            w->gaveUp = true;
+            return 1;
+          },
+          &watch);
+      try {
+        m_sqliteRows = std::make_unique<SqliteRows>(handle, text);
+      } catch (const DbError& e) {
+        if (!watch.gaveUp) failure = e;
+      }
+      sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
+      if (watch.gaveUp) m_sqliteRows.reset();
+    }
+    const bool ran = m_sqliteRows || failure || RunWaited(
+        [&] {
+          try {
+            m_sqliteRows = std::make_unique<SqliteRows>(handle, text);
+          } catch (const DbError& e) {
+            failure = e;
+          }
+        },
+        [engineHandle] {
+          if (engineHandle) sqlite3_interrupt(engineHandle);
+        });
+    if (!ran) {
+      m_sqliteRows.reset();
+      throw DbError(QString::fromUtf8(kStoppedMessage), text);
+    }
+    if (failure) throw *failure;
     QStringList names;
     for (int c = 0; c < m_sqliteRows->columnCount(); ++c) names << m_sqliteRows->columnName(c);
     const bool reused = reuseShape(names, true);

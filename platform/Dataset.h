@@ -34,6 +34,10 @@ namespace vm {
 
 class SqliteRows;
 
+// The message of the DbError an opening fails with when the user stopped
+// it (platform/WaitBeside.h).
+inline constexpr char kStoppedMessage[] = "查询已停止";
+
 class Dataset : public QObject {
   Q_OBJECT
 

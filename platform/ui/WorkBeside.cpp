@@ -1,5 +1,7 @@
 #include "platform/ui/WorkBeside.h"
 
+#include "platform/WaitBeside.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -14,12 +16,13 @@ namespace vm {
 
 namespace {
 
-// Swallows input while the work runs; the stop keys request the stop.
+constexpr int kQuickMs = 15;
+
+// Swallows input while the work runs; the stop keys call onStop once.
 class InputHold : public QObject {
  public:
-  InputHold(StatementStop& stop, Database* control) : m_stop(stop), m_control(control) {
-    qApp->installEventFilter(this);
-  }
+  explicit InputHold(std::function<void()> onStop) : m_onStop(std::move(onStop)) { qApp->installEventFilter(this); }
+  bool stopped() const { return m_stopped; }
   ~InputHold() override { qApp->removeEventFilter(this); }
 
  protected:
@@ -29,7 +32,10 @@ class InputHold : public QObject {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool stopKey = key->key() == Qt::Key_Escape ||
                              (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier);
-        if (stopKey && !m_stop.requested()) m_stop.request(m_control);
+        if (stopKey && !m_stopped) {
+          m_stopped = true;
+          m_onStop();
+        }
         return true;
       }
       case QEvent::KeyRelease:
@@ -59,9 +65,27 @@ class InputHold : public QObject {
   }
 
  private:
-  StatementStop& m_stop;
-  Database* m_control;
+  std::function<void()> m_onStop;
+  bool m_stopped = false;
 };
+
+// Runs `body` on a worker thread while this thread's loop runs with input
+// held back; true when the stop keys were pressed meanwhile.
+bool runWithHold(const std::function<void()>& body, const std::function<void()>& onStop) {
+  QEventLoop loop;
+  std::unique_ptr<QThread> worker(QThread::create(body));
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  worker->start();
+  // Most work ends at once: a wait well below what the eye notices spares
+  // it the loop and the cursor.
+  if (worker->wait(QDeadlineTimer(kQuickMs))) return false;
+  InputHold hold(onStop);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  loop.exec();
+  worker->wait();
+  QApplication::restoreOverrideCursor();
+  return hold.stopped();
+}
 
 }  // namespace
 
@@ -69,32 +93,38 @@ bool RunBeside(const ConnectionSettings& settings, Database* control, StatementS
                const std::function<void(Database&)>& work, QString* error) {
   bool opened = false;
   QString openError;
-  QEventLoop loop;
-  std::unique_ptr<QThread> worker(QThread::create([&] {
-    std::unique_ptr<Database> conn = Database::open(settings, &openError);
-    if (!conn) return;
-    opened = true;
-    try {
-      stop.attach(*conn);
-    } catch (const DbError&) {
-      // Without the process id the stop waits for the next statement.
-    }
-    work(*conn);
-    stop.detach();
-  }));
-  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  {
-    InputHold hold(stop, control);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    QApplication::restoreOverrideCursor();
-  }
+  runWithHold(
+      [&] {
+        std::unique_ptr<Database> conn = Database::open(settings, &openError);
+        if (!conn) return;
+        opened = true;
+        try {
+          stop.attach(*conn);
+        } catch (const DbError&) {
+          // Without the process id the stop waits for the next statement.
+        }
+        work(*conn);
+        stop.detach();
+      },
+      [&] { stop.request(control); });
   // Reports still queued belong to the run just ended.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   if (!opened && error) *error = openError;
   return opened;
+}
+
+void InstallBesideRunner() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+    // Outside the GUI thread, or with no event loop to keep, in place.
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+      work();
+      return true;
+    }
+    return !runWithHold(work, interrupt);
+  });
 }
 
 std::function<void(int, int)> ProgressOnGui(QObject* context, std::function<void(int, int)> onGui) {

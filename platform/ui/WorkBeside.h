@@ -24,6 +24,10 @@ namespace vm {
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error = nullptr);
 
+// Makes RunWaited (platform/WaitBeside.h) run its work beside the event
+// loop of the GUI thread, input held back and the stop keys interrupting.
+void InstallBesideRunner();
+
 // A progress report of the worker, handed to `onGui` on `context`'s
 // thread; reports that pile up while the thread is busy are merged into
 // the newest.

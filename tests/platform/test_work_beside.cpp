@@ -2,6 +2,7 @@
 // reach it (a long statement on the server is interrupted, not waited
 // for), other input is held back meanwhile, and progress arrives on the
 // GUI thread.
+#include "platform/Dataset.h"
 #include "platform/StatementStop.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/TestDatabase.h"
@@ -115,6 +116,48 @@ TEST_P(WorkBesideTest, AConnectionThatCannotBeOpenedIsReported) {
   EXPECT_FALSE(RunBeside(bad, &db(), stop, [&](Database&) { ran = true; }, &error));
   EXPECT_FALSE(ran);
   EXPECT_FALSE(error.isEmpty());
+}
+
+// An opening whose first row takes the engine long (a sort of everything
+// it finds) runs beside the loop: Escape stops it, the dataset stays
+// closed, and the next opening works. A quick one still opens in place.
+TEST_P(WorkBesideTest, EscapeStopsADatasetOpeningThatTakesLong) {
+  InstallBesideRunner();
+  db().execute(QStringLiteral("CREATE TABLE T (n int)"));
+  db().execute(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
+  Dataset rows;
+  rows.setDatabase(&db());
+  rows.setRowWindow(1000);
+  QWidget window;
+  window.show();
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(5);
+  if (engine() == DbEngine::SQLite) QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+  // PostgreSQL reads through a server cursor on the window's thread (its
+  // planner finds first rows without a full sort where it can): the
+  // stepping beside the loop is SQLite's.
+  if (engine() == DbEngine::SQLite) {
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000000000) "
+        "SELECT count(*) FROM r");
+    QElapsedTimer clock;
+    clock.start();
+    QString message;
+    try {
+      rows.openSql(endless);
+    } catch (const DbError& e) {
+      message = e.message();
+    }
+    EXPECT_EQ(message, QString::fromUtf8(kStoppedMessage));
+    EXPECT_FALSE(rows.isOpen());
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_GT(ticks, 20) << "the loop ran while the engine worked";
+  }
+  rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
+  ASSERT_TRUE(rows.isOpen());
+  EXPECT_EQ(rows.recordCount(), 2);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(WorkBesideTest);
