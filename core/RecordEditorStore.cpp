@@ -1,9 +1,12 @@
 #include "core/RecordEditorStore.h"
 
+#include "core/RepeatedStatement.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/StatementStop.h"
 #include "platform/Transaction.h"
+
+#include <optional>
 
 namespace vm {
 
@@ -184,18 +187,26 @@ DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, c
     // The keys' column has the type of CLIENTINFO's, so the engine compares
     // them as it compares the tables' own keys.
     conn.execute(QStringLiteral("CREATE TEMP TABLE vm_delete_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
-    const QString fullInsert = QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
-                               QStringLiteral("(?),").repeated(kInListSize).chopped(1);
+    const auto insertOf = [](qsizetype rows) {
+      return QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
+             QStringLiteral("(?),").repeated(rows).chopped(1);
+    };
+    // Prepared once for the full lists: at a million keys preparing each
+    // of the 2,000 statements afresh costs more than the server's work.
+    std::optional<RepeatedStatement> fullInsert;
     for (int from = 0; from < keys.size(); from += kInListSize) {
       if (stopped()) break;
       const QStringList part = keys.mid(from, kInListSize);
-      const QString sql = part.size() == kInListSize
-                              ? fullInsert
-                              : QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
-                                    QStringLiteral("(?),").repeated(part.size()).chopped(1);
-      conn.execute(sql, QVariantList(part.cbegin(), part.cend()));
+      const QVariantList params(part.cbegin(), part.cend());
+      if (part.size() == kInListSize) {
+        if (!fullInsert) fullInsert.emplace(conn, insertOf(kInListSize));
+        fullInsert->run(params);
+      } else {
+        conn.execute(insertOf(part.size()), params);
+      }
       if (from / kInListSize % 20 == 19) report(from + static_cast<int>(part.size()), 0);
     }
+    fullInsert.reset();
     report(static_cast<int>(keys.size()), 0);
     // A temporary table has no statistics until asked for: without them
     // PostgreSQL plans the deletes for a handful of keys.
