@@ -227,6 +227,12 @@ Database* Dataset::readerFor(bool* cursor) {
   if (!m_reader) {
     m_reader = m_db->clone();
     if (!m_reader) return m_db;
+    // What a stop of its statement needs (see openSource).
+    m_readerBackend = 0;
+    if (engine == DbEngine::PostgreSQL) {
+      QSqlQuery pid(m_reader->handle());
+      if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next()) m_readerBackend = pid.value(0).toInt();
+    }
   }
   *cursor = engine == DbEngine::PostgreSQL;
   return m_reader.get();
@@ -359,9 +365,37 @@ void Dataset::openSource() {
       m_reader.reset();
       fail(error, text);
     };
+    const QString declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, text);
+    const QString fetch = QStringLiteral("FETCH %1 FROM %2").arg(m_firstRows).arg(kCursorName);
     run(QStringLiteral("BEGIN READ ONLY"));
-    run(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, text));
-    run(QStringLiteral("FETCH %1 FROM %2").arg(m_firstRows).arg(kCursorName));
+    run(declare);
+    // The first FETCH is where the server does a sort's work (a key-word
+    // search): it runs beside the window's loop, and a stop cancels it
+    // (rows after the first are read here, as they come).
+    {
+      bool ok = false;
+      QString error;
+      Database* control = m_db;
+      const int backend = m_readerBackend;
+      const bool ran = RunWaited(
+          [&] {
+            ok = m_source.exec(fetch);
+            if (!ok) error = m_source.lastError().text();
+          },
+          [control, backend] {
+            if (backend <= 0) return;
+            try {
+              control->execute(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(backend));
+            } catch (const DbError&) {
+              // The FETCH then runs out and is dropped.
+            }
+          });
+      if (!ran || !ok) {
+        m_source = QSqlQuery();
+        m_reader.reset();
+        fail(ran ? error : QString::fromUtf8(kStoppedMessage), text);
+      }
+    }
     m_cursor = true;
     m_cursorDone = m_source.size() >= 0 && m_source.size() < m_firstRows;
   } else {

@@ -322,6 +322,7 @@ class Dataset : public QObject {
   mutable Row m_peek;  // every field of another row asked for once
   mutable int m_peekRow = -1;
   std::unique_ptr<Database> m_reader;  // the connection a windowed result is read on
+  int m_readerBackend = 0;             // its server process (PostgreSQL), for a stop
   bool m_ownReader = false;            // the open result is read on m_reader
 
   // The engine's result still being read.

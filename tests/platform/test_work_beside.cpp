@@ -120,7 +120,7 @@ TEST_P(WorkBesideTest, AConnectionThatCannotBeOpenedIsReported) {
 
 // An opening whose first row takes the engine long (a sort of everything
 // it finds) runs beside the loop: Escape stops it, the dataset stays
-// closed, and the next opening works. A quick one still opens in place.
+// closed, and the next opening works.
 TEST_P(WorkBesideTest, EscapeStopsADatasetOpeningThatTakesLong) {
   InstallBesideRunner();
   db().execute(QStringLiteral("CREATE TABLE T (n int)"));
@@ -134,27 +134,24 @@ TEST_P(WorkBesideTest, EscapeStopsADatasetOpeningThatTakesLong) {
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
   ticker.start(5);
-  if (engine() == DbEngine::SQLite) QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
-  // PostgreSQL reads through a server cursor on the window's thread (its
-  // planner finds first rows without a full sort where it can): the
-  // stepping beside the loop is SQLite's.
-  if (engine() == DbEngine::SQLite) {
-    const QString endless = QStringLiteral(
-        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000000000) "
-        "SELECT count(*) FROM r");
-    QElapsedTimer clock;
-    clock.start();
-    QString message;
-    try {
-      rows.openSql(endless);
-    } catch (const DbError& e) {
-      message = e.message();
-    }
-    EXPECT_EQ(message, QString::fromUtf8(kStoppedMessage));
-    EXPECT_FALSE(rows.isOpen());
-    EXPECT_LT(clock.elapsed(), 20000);
-    EXPECT_GT(ticks, 20) << "the loop ran while the engine worked";
+  QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+  // About a minute before the first row if nobody stops it.
+  const QString endless = engine() == DbEngine::PostgreSQL
+                              ? QStringLiteral("SELECT n FROM T WHERE pg_sleep(60) IS NOT NULL")
+                              : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                                               "WHERE n < 5000000000) SELECT count(*) FROM r");
+  QElapsedTimer clock;
+  clock.start();
+  QString message;
+  try {
+    rows.openSql(endless);
+  } catch (const DbError& e) {
+    message = e.message();
   }
+  EXPECT_EQ(message, QString::fromUtf8(kStoppedMessage));
+  EXPECT_FALSE(rows.isOpen());
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_GT(ticks, 20) << "the loop ran while the engine worked";
   rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
   ASSERT_TRUE(rows.isOpen());
   EXPECT_EQ(rows.recordCount(), 2);
