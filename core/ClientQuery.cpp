@@ -176,13 +176,16 @@ QString KeywordCondition(const QStringList& terms, const QStringList& fields, bo
 }
 
 QString KeywordStatement(const KeywordSearch& s, const Session& session) {
+  // No index serves LIKE '%term%': the customers are scanned and the few
+  // found sorted, instead of walking the sort column's index over them all.
   const QStringList terms = SplitKeywordTerms(s.keyword);
   if (terms.isEmpty()) return {};
   const QString range = QString::number(session.Range);
   QString sql;
   if (!s.insideNode) {
     sql = QStringLiteral(
-              "SELECT CI.*, Employee.Name, Dept.DeptName FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = "
+              "SELECT CI.*, Employee.Name, Dept.DeptName FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN Employee ON "
+              "CI.UserID = "
               "Employee.ID INNER JOIN Dept ON Employee.DeptID = Dept.DeptID WHERE (CI.RangeEdit < ") +
           range + QStringLiteral(") AND (") + session.UserFilter + QStringLiteral(") AND ") +
           KeywordCondition(terms, s.fields, true);

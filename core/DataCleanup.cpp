@@ -3,6 +3,7 @@
 #include "core/GroupWrite.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/StatementStop.h"
 #include "platform/Transaction.h"
 
 #include <QVariant>
@@ -16,10 +17,23 @@ const QStringList& AllRecordTables() {
   return tables;
 }
 
-void DeleteAllRecords(Database& conn) {
+bool DeleteAllRecords(Database& conn, const std::function<void(int, int)>& progress, StatementStop* stop) {
+  const QStringList& tables = AllRecordTables();
+  const auto stopped = [stop] { return stop && stop->requested(); };
   Transaction tx(conn);
-  for (const QString& table : AllRecordTables()) conn.execute(QStringLiteral("DELETE FROM %1").arg(table));
+  for (int i = 0; i < tables.size(); ++i) {
+    if (stopped()) return false;
+    try {
+      conn.execute(QStringLiteral("DELETE FROM %1").arg(tables[i]));
+    } catch (const DbError&) {
+      if (stopped()) return false;  // interrupted
+      throw;
+    }
+    if (progress) progress(i + 1, static_cast<int>(tables.size()));
+  }
+  if (stopped()) return false;
   tx.commit();
+  return true;
 }
 
 QStringList NamelessClientIds(Database& conn) {

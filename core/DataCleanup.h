@@ -7,15 +7,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vm {
 
 class Database;
+class StatementStop;
 
 // The tables "删除全部记录" empties, in this order.
 const QStringList& AllRecordTables();
 
-// Deletes every row of AllRecordTables() in one transaction.
-void DeleteAllRecords(Database& conn);
+// Deletes every row of AllRecordTables() in one transaction;
+// progress(tables done, tables). Returns false, having deleted nothing,
+// when `stop` was requested (looked at between the statements, the running
+// one interrupted). Throws DbError otherwise on a failure (nothing deleted).
+bool DeleteAllRecords(Database& conn, const std::function<void(int done, int total)>& progress = {},
+                      StatementStop* stop = nullptr);
 
 // The records whose ClientName is NULL or empty.
 QStringList NamelessClientIds(Database& conn);

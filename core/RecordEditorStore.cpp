@@ -1,8 +1,12 @@
 #include "core/RecordEditorStore.h"
 
+#include "core/RepeatedStatement.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/StatementStop.h"
 #include "platform/Transaction.h"
+
+#include <optional>
 
 namespace vm {
 
@@ -17,12 +21,32 @@ QDateTime toSeconds(const QDateTime& at) {
 // IN lists stay well below the engines' limits on expression depth.
 constexpr int kInListSize = 500;
 
-QString placeholders(int n) {
-  QString s;
-  s.reserve(n * 2);
-  for (int i = 0; i < n; ++i) s += i ? QStringLiteral(",?") : QStringLiteral("?");
-  return s;
-}
+
+// A larger page cache for the length of a bulk write on SQLite: deleting
+// many keys touches every index of CLIENTINFO at many places, and with the
+// default 2 MB cache each touch goes back to the file. PostgreSQL's cache
+// is the server's.
+class BulkWriteCache {
+ public:
+  explicit BulkWriteCache(Database& conn) : m_conn(conn) {
+    if (conn.engine() != DbEngine::SQLite) return;
+    m_previous = QueryScalar(conn, QStringLiteral("PRAGMA cache_size"));
+    conn.execute(QStringLiteral("PRAGMA cache_size = -65536"));
+  }
+  ~BulkWriteCache() {
+    if (!m_previous.isValid()) return;
+    try {
+      m_conn.execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous.toLongLong()));
+    } catch (const DbError&) {
+    }
+  }
+  BulkWriteCache(const BulkWriteCache&) = delete;
+  BulkWriteCache& operator=(const BulkWriteCache&) = delete;
+
+ private:
+  Database& m_conn;
+  QVariant m_previous;
+};
 
 }  // namespace
 
@@ -142,39 +166,79 @@ QString OwnerName(Database& conn, const QString& userId) {
   return QueryScalar(conn, QStringLiteral("SELECT Name FROM Employee WHERE ID = ?"), {userId}).toString();
 }
 
-DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids,
-                                       const std::function<void(int, int)>& progress, int chunk) {
+DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress,
+                                       StatementStop* stop) {
   static const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
                                           {"CLIENTMAIN", "CMID"},
                                           {"CLIENTINFO", "ClientID"},
                                           {"CONTACT", "ClientID"},
                                           {"ATTACHMENT", "ClientID"}};
+  constexpr int kTables = static_cast<int>(std::size(kOwned));
   DeleteOutcome out;
+  // In key order the engine walks each index once instead of jumping
+  // about it.
+  QStringList keys = DistinctKeys(ids);
+  keys.sort();
   const int total = static_cast<int>(ids.size());
-  chunk = qMax(1, chunk);
-  for (int start = 0; start < total; start += chunk) {
-    const QStringList part = ids.mid(start, chunk);
-    try {
-      Transaction tx(conn);
-      for (int from = 0; from < part.size(); from += kInListSize) {
-        const QStringList keys = part.mid(from, kInListSize);
-        QVariantList params;
-        params.reserve(keys.size());
-        for (const QString& id : keys) params << id;
-        const QString list = placeholders(static_cast<int>(keys.size()));
-        for (const auto& owned : kOwned)
-          conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)")
-                           .arg(QLatin1String(owned[0]), QLatin1String(owned[1]), list),
-                       params);
+  // Sending the keys counts as one table's share of the work.
+  const auto report = [&](int keysSent, int tablesDone) {
+    if (!progress || keys.isEmpty()) return;
+    const qint64 share = qint64(total) * keysSent / keys.size() + qint64(total) * tablesDone;
+    progress(static_cast<int>(share / (kTables + 1)), total);
+  };
+  const auto stopped = [&] { return stop && stop->requested(); };
+  if (keys.isEmpty()) return out;
+  try {
+    BulkWriteCache cache(conn);
+    Transaction tx(conn);
+    conn.execute(QStringLiteral("DROP TABLE IF EXISTS vm_delete_keys"));
+    // The keys' column has the type of CLIENTINFO's, so the engine compares
+    // them as it compares the tables' own keys.
+    conn.execute(QStringLiteral("CREATE TEMP TABLE vm_delete_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
+    const auto insertOf = [](qsizetype rows) {
+      return QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
+             QStringLiteral("(?),").repeated(rows).chopped(1);
+    };
+    // Prepared once for the full lists: at a million keys preparing each
+    // of the 2,000 statements afresh costs more than the server's work.
+    std::optional<RepeatedStatement> fullInsert;
+    for (int from = 0; from < keys.size(); from += kInListSize) {
+      if (stopped()) break;
+      const QStringList part = keys.mid(from, kInListSize);
+      const QVariantList params(part.cbegin(), part.cend());
+      if (part.size() == kInListSize) {
+        if (!fullInsert) fullInsert.emplace(conn, insertOf(kInListSize));
+        fullInsert->run(params);
+      } else {
+        conn.execute(insertOf(part.size()), params);
       }
-      tx.commit();
-    } catch (const DbError& e) {
-      out.error = e.message();
-      return out;
+      if (from / kInListSize % 20 == 19) report(from + static_cast<int>(part.size()), 0);
     }
-    out.deleted += static_cast<int>(part.size());
-    if (progress) progress(out.deleted, total);
+    fullInsert.reset();
+    report(static_cast<int>(keys.size()), 0);
+    // A temporary table has no statistics until asked for: without them
+    // PostgreSQL plans the deletes for a handful of keys.
+    if (conn.engine() == DbEngine::PostgreSQL && !stopped()) conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
+    for (int t = 0; t < kTables && !stopped(); ++t) {
+      conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM vm_delete_keys)")
+                       .arg(QLatin1String(kOwned[t][0]), QLatin1String(kOwned[t][1])));
+      report(static_cast<int>(keys.size()), t + 1);
+    }
+    if (stopped()) {
+      out.stopped = true;
+      return out;  // the transaction is undone, the keys' table with it
+    }
+    conn.execute(QStringLiteral("DROP TABLE vm_delete_keys"));
+    tx.commit();
+  } catch (const DbError& e) {
+    // An interrupted statement fails with the engine's own message.
+    if (stopped())
+      out.stopped = true;
+    else
+      out.error = e.message();
+    return out;
   }
+  out.deleted = total;
   return out;
 }
 

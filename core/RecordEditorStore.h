@@ -12,12 +12,15 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/GroupWrite.h"
+
 #include <functional>
 #include <optional>
 
 namespace vm {
 
 class Database;
+class StatementStop;
 
 // Record operations of the editor (RecordOpState and the log remarks).
 enum RecordOp { OpNone = 0, OpAddBlank = 1, OpAddSimilar = 2, OpDelete = 3, OpEdit = 4 };
@@ -71,17 +74,20 @@ std::optional<QHash<QString, QVariant>> ReadClientRow(Database& conn, const QStr
 // The record's name; false (name untouched) when there is no such record.
 bool GetClientName(Database& conn, const QString& clientId, QString& name);
 
-// Deletes the records and everything attached to them, in transactions of
-// up to `chunk` records; progress(done, total) after each. Returns how many
-// were deleted; on a failure *error gets the engine's message and the
-// records of the failed chunk stay (those of earlier chunks are gone).
+// Deletes the records and everything attached to them in one transaction:
+// their keys go into a temporary table, then one DELETE per table removes
+// the rows of all of them. progress(done, total) follows the keys sent and
+// the tables done, total being the number of keys. A stop requested
+// through `stop` (looked at between statements, the running one
+// interrupted) or a failure undoes everything: nothing is deleted then.
 struct DeleteOutcome {
   int deleted = 0;
   QString error;
-  bool ok() const { return error.isEmpty(); }
+  bool stopped = false;
+  bool ok() const { return error.isEmpty() && !stopped; }
 };
-DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids,
-                                       const std::function<void(int done, int total)>& progress = {}, int chunk = 500);
+DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress = {},
+                                       StatementStop* stop = nullptr);
 
 // The name of the employee who owns records as `userId`; empty when there
 // is none. Throws DbError.

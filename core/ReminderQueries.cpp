@@ -189,22 +189,33 @@ int MarkLunarBirthdays(Database& conn, int days, const QDate& today) {
   return int(due.size());
 }
 
+QString DueBirthdaysCountSql(int days, const QDate& today, const Session& session) {
+  return QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE %1 and %2")
+      .arg(birthdayCondition(days, today), VisibleClientsCondition(session));
+}
+
+QString DueAnniversariesCountSql(int days, const QDate& today, const Session& session) {
+  return QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE (IsRmBday <> 0) and %1 and %2")
+      .arg(anniversaryCondition(days, today), VisibleClientsCondition(session));
+}
+
+QString DueContactsCountSql(int days, const QDate& today, const Session& session) {
+  return QStringLiteral("SELECT COUNT(*) FROM CONTACT INNER JOIN CLIENTINFO ON CONTACT.ClientID = "
+                        "CLIENTINFO.ClientID WHERE %1 and %2")
+      .arg(contactDayWindow(today, today.addDays(clampDays(days))), VisibleClientsCondition(session));
+}
+
 int CountDueBirthdays(Database& conn, int days, const QDate& today, const Session& session) {
-  return count(conn, QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE %1 and %2")
-                         .arg(birthdayCondition(days, today), VisibleClientsCondition(session)));
+  return count(conn, DueBirthdaysCountSql(days, today, session));
 }
 
 int CountDueAnniversaries(Database& conn, int days, const QDate& today, const Session& session) {
-  return count(conn, QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE (IsRmBday <> 0) and %1 and %2")
-                         .arg(anniversaryCondition(days, today), VisibleClientsCondition(session)));
+  return count(conn, DueAnniversariesCountSql(days, today, session));
 }
 
 int CountDueContacts(Database& conn, int days, const QDate& today, const Session& session) {
   if (days <= 0) return 0;
-  return count(conn,
-               QStringLiteral("SELECT COUNT(*) FROM CONTACT INNER JOIN CLIENTINFO ON CONTACT.ClientID = "
-                              "CLIENTINFO.ClientID WHERE %1 and %2")
-                   .arg(contactDayWindow(today, today.addDays(clampDays(days))), VisibleClientsCondition(session)));
+  return count(conn, DueContactsCountSql(days, today, session));
 }
 
 int CountDueDayContacts(Database& conn, int minutes, const QDateTime& now, const Session& session) {
@@ -221,6 +232,20 @@ int CountDueLunarBirthdays(Database& conn, int days, const QDate& today, const S
                                 VisibleClientsCondition(session));
   tx.commit();
   return n;
+}
+
+ReminderCounts CountReminders(Database& conn, int days, const QDate& today, const Session& session, bool lunar,
+                              QString* error) {
+  ReminderCounts c;
+  try {
+    c.birthdays = CountDueBirthdays(conn, days, today, session);
+    c.anniversaries = CountDueAnniversaries(conn, days, today, session);
+    c.contacts = CountDueContacts(conn, days, today, session);
+    if (lunar) c.lunarBirthdays = CountDueLunarBirthdays(conn, days, today, session);
+  } catch (const DbError& e) {
+    if (error) *error = e.message();
+  }
+  return c;
 }
 
 bool DismissContactReminder(Database& conn, const QString& contactId, QString* error) {

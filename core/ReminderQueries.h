@@ -65,6 +65,11 @@ struct ReminderCounts {
   int total() const { return birthdays + lunarBirthdays + anniversaries + contacts; }
 };
 
+// The COUNT statements of the three counts below, in the program's dialect.
+QString DueBirthdaysCountSql(int days, const QDate& today, const Session& session);
+QString DueAnniversariesCountSql(int days, const QDate& today, const Session& session);
+QString DueContactsCountSql(int days, const QDate& today, const Session& session);
+
 // The birthdays of BirthdayRemindSql.
 int CountDueBirthdays(Database& conn, int days, const QDate& today, const Session& session);
 // The anniversaries of ComDayRemindSql whose record has IsRmBday on.
@@ -76,6 +81,12 @@ int CountDueDayContacts(Database& conn, int minutes, const QDateTime& now, const
 // Marks the lunar birthdays afresh and counts the visible marked records,
 // all in one transaction.
 int CountDueLunarBirthdays(Database& conn, int days, const QDate& today, const Session& session);
+
+// The counts of the reminder glyph: birthdays, anniversaries, contacts and,
+// when `lunar`, the lunar birthdays (marking them). On a failure *error
+// gets the engine's message and the counts taken before it stay.
+ReminderCounts CountReminders(Database& conn, int days, const QDate& today, const Session& session, bool lunar,
+                              QString* error);
 
 // --------------------------------------------------------------- writes
 

@@ -20,6 +20,7 @@
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/GridHeaders.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 #include "platform/ui/PlaceUnderEdit.h"
 
 #include <QAction>
@@ -85,6 +86,8 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
       m_query(dm->QryViewClient),
       m_model(new ClientGridModel(dm->QryViewClient, this)),
       m_counter(new BackgroundCount(this)) {
+  // Openings whose first rows take the engine long run beside the loop.
+  InstallBesideRunner();
   setObjectName(QStringLiteral("ClientView"));
   // The grid shows its column headers before the first node is opened.
   m_model->setHeadersWhileClosed(true);
@@ -444,6 +447,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
       }
     }
     if (failure.isEmpty() && query == m_query) {
+      m_showsFocusedNode = false;
       m_filters.clear();
       emit recordsAvailable(rows > 0 || (rows == kCountPending && !query->isEmpty()));
       if (rows >= 0) {
@@ -454,6 +458,11 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
         emit statusPane1Changed(QString());
       }
     }
+  }
+  if (failure == QString::fromUtf8(kStoppedMessage)) {
+    // Stopped by the user: the grid shows what it showed before.
+    emit statusPane2Changed(failure);
+    return;
   }
   if (!failure.isEmpty()) {
     ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
@@ -517,6 +526,7 @@ bool ClientView::confirmPendingEdit() {
 int ClientView::OpenNode(const rCatalogData& node) {
   if (!confirmPendingEdit()) return -1;
   m_focusedNode = node;
+  m_showsFocusedNode = false;
   if (node.IsSystem != 0 && node.Kind == KindAllRecords && !CurrentSession.IsSystem) {
     const QString text = QString::fromUtf8(kAllRecordsOnlyForAdmins);
     SetPromptTimeout(ProgramOptions.PromptSeconds);
@@ -540,6 +550,7 @@ int ClientView::OpenNode(const rCatalogData& node) {
     count = OpenViewSql(CurrentViewSql + CurrentOrderBy, CurrentViewSql);
     if (count == -1) return -1;  // said by OpenViewSql; the node keeps its last count
     if (count >= 0) SetIndicatorWidth(count);
+    m_showsFocusedNode = true;
   }
   if (count == kCountPending) {
     m_nodePending = true;

@@ -58,6 +58,10 @@ class ClientView : public QWidget {
   // the owners' heading or when the statement failed (said as above), or
   // kCountPending: nodeOpened then brings the count when the engine has it.
   int OpenNode(const rCatalogData& node);
+  // Whether the grid shows the list of the node last opened, not a search's
+  // hits: a click on the highlighted node then has nothing to bring back.
+  bool showsFocusedNode() const { return m_showsFocusedNode; }
+  void setShowsFocusedNode(bool on) { m_showsFocusedNode = on; }
   // The same, storing the count as the node's RCount in the tree.
   int OpenNode(GroupTree& tree, GroupNode* node);
   // Reopens the client query on the record that was current (F5).
@@ -240,6 +244,7 @@ class ClientView : public QWidget {
   std::function<void()> m_cancelClient;
   std::function<int()> m_recordOpState;
   std::function<QString()> m_saveFileName;
+  bool m_showsFocusedNode = false;
 };
 
 // The record editor's labels and the field each one shows the caption of

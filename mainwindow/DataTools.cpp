@@ -22,6 +22,7 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 #include "querytool/areacode/AddressLookup.h"
 
 #include <QAction>
@@ -250,10 +251,33 @@ void DataTools::NdelAllrecordClick() {
                      &m_main) != QMessageBox::Yes)
     return;
   if (DM->QryViewClient && DM->QryViewClient->isOpen()) DM->QryViewClient->close();
-  try {
-    DeleteAllRecords(*conn);
-  } catch (const DbError& e) {
-    showError(e.message());
+  // Beside the window's loop on a connection of its own, one table a step;
+  // Escape or Ctrl+T stops it, and then nothing is deleted.
+  m_running = true;
+  StatementStop stop;
+  bool done = false;
+  QString error;
+  const auto progress = ProgressOnGui(this, [this](int step, int total) { showProgress(step, total); });
+  showProgress(0, AllRecordTables().size());
+  if (!RunBeside(conn->settings(), conn, stop,
+                 [&](Database& worker) {
+                   try {
+                     done = DeleteAllRecords(worker, progress, &stop);
+                   } catch (const DbError& e) {
+                     error = e.message();
+                   }
+                 },
+                 &error) &&
+      error.isEmpty())
+    error = QStringLiteral("数据库没有连接");
+  resetProgress();
+  m_running = false;
+  if (!error.isEmpty()) {
+    showError(error);
+    return;
+  }
+  if (!done) {
+    setStatus(QStringLiteral(" 删除操作被取消!"));
     return;
   }
   RecordEditor* editor = m_main.FEditor;

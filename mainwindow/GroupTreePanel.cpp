@@ -90,6 +90,10 @@ GroupTreePanel::GroupTreePanel(QWidget* parent) : QWidget(parent) {
   VSTreeSort->installEventFilter(this);
   connect(VSTreeSort->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { onCurrentChanged(current); });
+  connect(VSTreeSort, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (!index.isValid() || index != VSTreeSort->currentIndex()) return;
+    if (GroupNode* node = m_model->nodeAt(index)) emit focusedNodeClicked(node);
+  });
 
   InputQuery = [this](const QString& title, const QString& prompt, QString& text) {
     bool ok = false;

@@ -107,6 +107,9 @@ class GroupTreePanel : public QWidget {
  signals:
   // A node got the focus: the main window opens its records.
   void nodeFocused(vm::GroupNode* node, const vm::rCatalogData& data);
+  // The focused node was clicked again (the window reopens its list when
+  // the grid shows something else, such as a search's hits).
+  void focusedNodeClicked(vm::GroupNode* node);
   // Records dropped from the grid joined a group.
   void recordsAddedToGroup(const QStringList& ids, int groupId);
   // For the status pane RzSP2 and the progress pane RzPS (total 0: hide

@@ -11,6 +11,7 @@
 #include "mainwindow/Umain.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,13 +107,15 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
   bar->setValue(0);
   bar->setTextVisible(true);
   bar->setVisible(true);
-  const DeleteOutcome out = DeleteClientRecordsBatch(
-      conn(), ids,
-      [bar](int done, int) {
-        bar->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      },
-      500);
+  // The deletes run beside the window's loop on a connection of their own;
+  // Escape or Ctrl+T stops them, and then nothing is deleted.
+  StatementStop stop;
+  DeleteOutcome out;
+  const auto progress = ProgressOnGui(bar, [bar](int done, int) { bar->setValue(done); });
+  QString openError;
+  if (!RunBeside(conn().settings(), &conn(), stop,
+                 [&](Database& worker) { out = DeleteClientRecordsBatch(worker, ids, progress, &stop); }, &openError))
+    out.error = openError;
   bar->setTextVisible(false);
   bar->setValue(0);
   bar->setVisible(false);
@@ -126,6 +129,10 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
   view()->RecountAfterChange();
   if (out.ok()) {
     setStatus(QStringLiteral(" 操作成功! 成功删除了 %1 条记录。").arg(out.deleted));
+    return;
+  }
+  if (out.stopped) {
+    setStatus(QStringLiteral(" 删除操作被取消!"));
     return;
   }
   setStatus(QStringLiteral(" 删除失败! 已删除了 %1 条记录。").arg(out.deleted));

@@ -6,14 +6,18 @@
 #include "dialogs/FormOpening.h"
 #include "dialogs/URemind.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -86,6 +90,8 @@ void RemindGlyph::setImage(int image) {
 }
 
 void RemindGlyph::Start() {
+  ++m_generation;
+  m_counting = false;
   FRemindCounted = false;
   FRemindViewed = false;
   FHasReminders = false;
@@ -95,29 +101,55 @@ void RemindGlyph::Start() {
 
 void RemindGlyph::StartContactTimer() { TimerRe->start(); }
 
-ReminderCounts RemindGlyph::countReminders(Database& conn, bool* lost) {
-  *lost = false;
+void RemindGlyph::startCount(const Database& conn) {
+  // The counts read the whole customer table: on the window's thread they
+  // would hold it still for seconds at every login.
+  m_counting = true;
+  const ConnectionSettings settings = conn.settings();
   const int days = ProgramOptions.BirthdayRemindDays;
   const QDate today = Clock::currentDate();
-  ReminderCounts c;
-  try {
-    c.birthdays = CountDueBirthdays(conn, days, today, CurrentSession);
-    c.anniversaries = CountDueAnniversaries(conn, days, today, CurrentSession);
-    c.contacts = CountDueContacts(conn, days, today, CurrentSession);
-    if (ProgramOptions.cnBirthdayRemind) c.lunarBirthdays = CountDueLunarBirthdays(conn, days, today, CurrentSession);
-  } catch (const DbError& e) {
-    // A lost connection is no wrong date: the status pane says it, and the
-    // count is made again once the program has logged in again.
-    if (conn.isLost()) {
-      *lost = true;
-      return c;
+  const Session session = CurrentSession;
+  const bool lunar = ProgramOptions.cnBirthdayRemind;
+  const quint64 generation = m_generation;
+  QPointer<RemindGlyph> self(this);
+  QThreadPool::globalInstance()->start([=] {
+    ReminderCounts counts;
+    QString error;
+    bool unreachable = false;
+    {
+      std::unique_ptr<Database> worker = Database::open(settings, &error);
+      if (worker) counts = CountReminders(*worker, days, today, session, lunar, &error);
+      unreachable = !worker || (!error.isEmpty() && worker->isLost());
     }
-    Timer_Remind->stop();
-    ShowMessageBox(e.message() + QStringLiteral("\r\n") +
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, generation, counts, error, unreachable] {
+          if (self && self->m_generation == generation) self->countDone(counts, unreachable ? QString() : error, unreachable);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void RemindGlyph::countDone(const ReminderCounts& counts, const QString& error, bool unreachable) {
+  m_counting = false;
+  if (unreachable) {
+    // No server is no wrong date: the status pane says the connection is
+    // gone, and the next tick counts again.
+    FRemindCounted = false;
+    Timer_Remind->start();
+    return;
+  }
+  m_counts = counts;
+  if (!error.isEmpty()) {
+    ShowMessageBox(error + QStringLiteral("\r\n") +
                        QStringLiteral("可能是数据库中某条记录的生日或纪念日日期不正确,请检查并修改!\r\n错误代码 301 "),
                    QString());
   }
-  return c;
+  showCounts();
+  // A failed count leaves the timer off.
+  if (error.isEmpty()) Timer_Remind->start();
+  blinkStep();
+  emit counted();
 }
 
 QString RemindGlyph::HintText(const ReminderCounts& c) {
@@ -131,25 +163,34 @@ QString RemindGlyph::HintText(const ReminderCounts& c) {
 }
 
 void RemindGlyph::Timer_RemindTimer() {
+  if (m_counting) return;
   if (!FRemindCounted) {
     FRemindCounted = true;
-    bool lost = false;
-    if (DM && DM->ADOCM) m_counts = countReminders(*DM->ADOCM, &lost);
-    if (lost) {
-      FRemindCounted = false;
+    if (DM && DM->ADOCM) {
+      // The timer rests until the count is handed back.
+      Timer_Remind->stop();
+      startCount(*DM->ADOCM);
       return;
     }
-    RzGlyph->setToolTip(HintText(m_counts));
-    if (m_counts.total() <= 0) {
-      FRemindViewed = true;
-      setImage(ImageNone);
-    } else {
-      FHasReminders = true;
-      setImage(ImageReminders);
-      PlayReminderSound();
-      if (ProgramOptions.IsRemind) RzGlyphClick();
-    }
+    showCounts();
   }
+  blinkStep();
+}
+
+void RemindGlyph::showCounts() {
+  RzGlyph->setToolTip(HintText(m_counts));
+  if (m_counts.total() <= 0) {
+    FRemindViewed = true;
+    setImage(ImageNone);
+  } else {
+    FHasReminders = true;
+    setImage(ImageReminders);
+    PlayReminderSound();
+    if (ProgramOptions.IsRemind) RzGlyphClick();
+  }
+}
+
+void RemindGlyph::blinkStep() {
   if (FRemindViewed) {
     Timer_Remind->stop();
     setImage(FHasReminders ? ImageReminders : ImageNone);

@@ -54,6 +54,9 @@ class RemindGlyph : public QObject {
   void setIntervals(int firstMs, int blinkMs, int contactMs);
 
   int image() const { return m_image; }
+  // The first count runs on a worker over a connection of its own; the
+  // glyph changes when it is handed back.
+  bool counting() const { return m_counting; }
   QToolButton* RzGlyph;
   QTimer* Timer_Remind;
   QTimer* TimerRe;
@@ -62,14 +65,25 @@ class RemindGlyph : public QObject {
   bool FHasReminders = false;
   ReminderCounts counts() const { return m_counts; }
 
+ signals:
+  // The first count was handed back and shown.
+  void counted();
+
  private:
   void setImage(int image);
-  // `lost`: the connection was lost, nothing was counted or shown.
-  ReminderCounts countReminders(Database& conn, bool* lost);
+  void startCount(const Database& conn);
+  // `unreachable`: the server could not be reached; nothing was counted.
+  void countDone(const ReminderCounts& counts, const QString& error, bool unreachable);
+  void showCounts();
+  void blinkStep();
 
   QIcon m_icons[2];
   int m_image = ImageNone;
   int m_blinkMs = 700;
+  bool m_counting = false;
+  // Set-ups since construction: a count handed back after another set-up
+  // began belongs to the one before.
+  quint64 m_generation = 0;
   ReminderCounts m_counts;
 };
 

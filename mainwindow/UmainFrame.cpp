@@ -332,6 +332,9 @@ void TFmain::embedComponents() {
   FClientView->setPostClient([this] { return PostClient(); });
   FClientView->setCancelClient([this] { FEditor->CancelClientEdit(); });
   connect(FGroupTree, &GroupTreePanel::nodeFocused, this, &TFmain::onNodeFocused);
+  connect(FGroupTree, &GroupTreePanel::focusedNodeClicked, this, [this](GroupNode* node) {
+    if (!FClientView->showsFocusedNode()) onNodeFocused(node, node->data);
+  });
   connect(FGroupTree, &GroupTreePanel::treeFilled, this, &TFmain::fitTreePane);
   connect(FGroupTree, &GroupTreePanel::statusText, RzSP2, &QLabel::setText);
   connect(FGroupTree, &GroupTreePanel::progressChanged, this, [this](int done, int total) {

@@ -88,7 +88,11 @@ void TFmain::LoadCardLayout() {
 
 void TFmain::BuildViewSql(Dataset* query, const QString& keyword) { FClientView->BuildViewSql(query, keyword); }
 
-int TFmain::OpenViewSql(const QString& sql) { return FClientView->OpenViewSql(sql); }
+int TFmain::OpenViewSql(const QString& sql) {
+  // A search's hits, not the highlighted node's list.
+  FClientView->setShowsFocusedNode(false);
+  return FClientView->OpenViewSql(sql);
+}
 void TFmain::RefreshView() { FClientView->Refresh(); }
 
 void TFmain::NCheckPYClick() {

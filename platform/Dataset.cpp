@@ -3,7 +3,9 @@
 #include "platform/Query.h"
 #include "platform/SqliteRows.h"
 #include "platform/Transaction.h"
+#include "platform/WaitBeside.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -13,6 +15,8 @@
 #include <QSqlIndex>
 #include <QSqlRecord>
 #include <QThreadPool>
+
+#include <sqlite3.h>
 
 #include <limits>
 #include <optional>
@@ -28,6 +32,9 @@ namespace {
 // Rows read at a time when navigation or a grid needs more, and per turn of
 // the event loop while the rest of a pending result is read.
 constexpr int kChunkRows = 64;
+// How long an SQLite opening may take in place before it goes beside the
+// window's loop (platform/WaitBeside.h).
+constexpr int kInPlaceMs = 15;
 constexpr int kIdleChunkRows = 4096;
 // Keys looked up together when rows of a windowed dataset are shown again.
 constexpr int kLookupRows = 128;
@@ -221,6 +228,12 @@ Database* Dataset::readerFor(bool* cursor) {
   if (!m_reader) {
     m_reader = m_db->clone();
     if (!m_reader) return m_db;
+    // What a stop of its statement needs (see openSource).
+    m_readerBackend = 0;
+    if (engine == DbEngine::PostgreSQL) {
+      QSqlQuery pid(m_reader->handle());
+      if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next()) m_readerBackend = pid.value(0).toInt();
+    }
   }
   *cursor = engine == DbEngine::PostgreSQL;
   return m_reader.get();
@@ -257,7 +270,56 @@ void Dataset::openSource() {
   m_ownReader = reader != m_db;
   if (reader != m_db && reader->engine() == DbEngine::SQLite) {
     // Stepped by the engine's calls: only the kept fields are converted.
-    m_sqliteRows = std::make_unique<SqliteRows>(reader->handle(), text);
+    // The first step does all the work of a statement that sorts what it
+    // finds (a key-word search): it runs beside the window's loop, and a
+    // stop interrupts it.
+    const QSqlDatabase handle = reader->handle();
+    sqlite3* engineHandle = nullptr;
+    if (const QVariant h = handle.driver() ? handle.driver()->handle() : QVariant();
+        h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+      engineHandle = *static_cast<sqlite3* const*>(h.constData());
+    std::optional<DbError> failure;
+    // Tried in place first, as most openings find their first row at once;
+    // one that has not after a few milliseconds is stopped and run beside.
+    if (engineHandle && BesideRunnerInstalled()) {
+      struct Watch {
+        QElapsedTimer clock;
+        bool gaveUp = false;
+      } watch;
+      watch.clock.start();
+      sqlite3_progress_handler(
+          engineHandle, 2000,
+          [](void* p) {
+            auto* w = static_cast<Watch*>(p);
+            if (w->clock.elapsed() < kInPlaceMs) return 0;
+            w->gaveUp = true;
+            return 1;
+          },
+          &watch);
+      try {
+        m_sqliteRows = std::make_unique<SqliteRows>(handle, text);
+      } catch (const DbError& e) {
+        if (!watch.gaveUp) failure = e;
+      }
+      sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
+      if (watch.gaveUp) m_sqliteRows.reset();
+    }
+    const bool ran = m_sqliteRows || failure || RunWaited(
+        [&] {
+          try {
+            m_sqliteRows = std::make_unique<SqliteRows>(handle, text);
+          } catch (const DbError& e) {
+            failure = e;
+          }
+        },
+        [engineHandle] {
+          if (engineHandle) sqlite3_interrupt(engineHandle);
+        });
+    if (!ran) {
+      m_sqliteRows.reset();
+      throw DbError(QString::fromUtf8(kStoppedMessage), text);
+    }
+    if (failure) throw *failure;
     QStringList names;
     for (int c = 0; c < m_sqliteRows->columnCount(); ++c) names << m_sqliteRows->columnName(c);
     const bool reused = reuseShape(names, true);
@@ -305,9 +367,37 @@ void Dataset::openSource() {
       m_reader.reset();
       fail(error, text);
     };
+    const QString declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, text);
+    const QString fetch = QStringLiteral("FETCH %1 FROM %2").arg(m_firstRows).arg(kCursorName);
     run(QStringLiteral("BEGIN READ ONLY"));
-    run(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, text));
-    run(QStringLiteral("FETCH %1 FROM %2").arg(m_firstRows).arg(kCursorName));
+    run(declare);
+    // The first FETCH is where the server does a sort's work (a key-word
+    // search): it runs beside the window's loop, and a stop cancels it
+    // (rows after the first are read here, as they come).
+    {
+      bool ok = false;
+      QString error;
+      Database* control = m_db;
+      const int backend = m_readerBackend;
+      const bool ran = RunWaited(
+          [&] {
+            ok = m_source.exec(fetch);
+            if (!ok) error = m_source.lastError().text();
+          },
+          [control, backend] {
+            if (backend <= 0) return;
+            try {
+              control->execute(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(backend));
+            } catch (const DbError&) {
+              // The FETCH then runs out and is dropped.
+            }
+          });
+      if (!ran || !ok) {
+        m_source = QSqlQuery();
+        m_reader.reset();
+        fail(ran ? error : QString::fromUtf8(kStoppedMessage), text);
+      }
+    }
     m_cursor = true;
     m_cursorDone = m_source.size() >= 0 && m_source.size() < m_firstRows;
   } else {

@@ -49,6 +49,10 @@ class RecordConflict : public DbError {
   QStringList m_fields;
 };
 
+// The message of the DbError an opening fails with when the user stopped
+// it (platform/WaitBeside.h).
+inline constexpr char kStoppedMessage[] = "查询已停止";
+
 class Dataset : public QObject {
   Q_OBJECT
 
@@ -354,6 +358,7 @@ class Dataset : public QObject {
   mutable Row m_peek;  // every field of another row asked for once
   mutable int m_peekRow = -1;
   std::unique_ptr<Database> m_reader;  // the connection a windowed result is read on
+  int m_readerBackend = 0;             // its server process (PostgreSQL), for a stop
   bool m_ownReader = false;            // the open result is read on m_reader
 
   // The engine's result still being read.

@@ -213,6 +213,12 @@ QString TranslateSql(const QString& sql, DbEngine engine) {
     }
   }
 
+  // The table hint that reads a table by a scan, not through an index: a
+  // filter no index can serve, over results sorted by an indexed column,
+  // finds its few rows faster that way than by walking the sort's index.
+  static const QRegularExpression scanHint = rx("\\s+WITH\\s*\\(\\s*INDEX\\s*\\(\\s*0\\s*\\)\\s*\\)");
+  code.replace(scanHint, engine == DbEngine::SQLite ? QStringLiteral(" NOT INDEXED") : QString());
+
   code = unqualifyUpdateTargets(code);
   code = topToLimit(code);
   static const QRegularExpression like = rx("\\bLIKE\\b");

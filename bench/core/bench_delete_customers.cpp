@@ -1,136 +1,276 @@
-// Deleting 10,000 selected customers with their groups, bookkeeping rows,
-// contacts and attachments, as the editor's delete command does it, beside
-// the same DELETE statements run by key in one transaction on the same
-// connection. The goal: the command within three times the plain
-// statements, on each engine.
-#include "core/DbHelpers.h"
+// Deleting many selected customers with their group links, bookkeeping
+// rows, contacts and attachments as the main window's delete command does
+// it (on a worker connection beside the event loop), and "删除全部记录",
+// each beside the same writes done the best way the engine can: set-based
+// DELETEs in one transaction, no GUI.
+//
+//   bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]
+//
+// Each run fills a throw-away database (dropped at exit) with N selected
+// customers, each in a group with a contact and an attachment, and N/4
+// customers that stay. Figures by wall clock; the longest stall of the GUI
+// thread's event loop during the command (bench/data/StallMeter).
+//
+// Yardsticks of the selected delete: (a) the keys sent into a temporary
+// table by a prepared multi-row insert and the five set DELETEs over it,
+// one transaction; (b) the five set DELETEs picking the records by a
+// condition on the server, no keys sent at all. Both with the page cache
+// the command takes on SQLite (64 MB). Goal: the command within
+// 1.5 times (a), and no stall over 50 ms.
+#include "bench/data/BenchTempDatabases.h"
+#include "bench/data/StallMeter.h"
+#include "bench/data/WallRatios.h"
+#include "core/DataCleanup.h"
 #include "core/RecordEditorStore.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
-#include "platform/Transaction.h"
+#include "platform/StatementStop.h"
+#include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 
-#include <benchmark/benchmark.h>
+#include <cstdio>
 
-#include <memory>
+using namespace vm;
 
 namespace {
 
-constexpr int kCustomers = 10000;
+struct Options {
+  int customers = 100000;
+  int runs = 3;
+  bool sqlite = true;
+  bool postgres = true;
+};
 
-// Fresh customers with one group link, a bookkeeping row, a contact and an
-// attachment each; returns their keys.
-QStringList fill(vm::Database& db, int group) {
+void raw(Database& db, const QString& sql) {
+  QSqlQuery q(db.handle());
+  if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
+}
+
+int rawInt(Database& db, const QString& sql) {
+  QSqlQuery q(db.handle());
+  if (!q.exec(sql) || !q.next()) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
+  return q.value(0).toInt();
+}
+
+// Numbers 1..n as a row source, and a key for number `n` that does not
+// follow the numbers' order (an odd multiplier is a permutation mod 2^32),
+// as GUID keys do not follow a grid's order.
+QString numbers(DbEngine e, int n) {
+  return e == DbEngine::PostgreSQL
+             ? QStringLiteral("(SELECT generate_series(1, %1) AS n) s").arg(n)
+             : QStringLiteral("(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
+                              "SELECT n FROM r) s")
+                   .arg(n);
+}
+QString keyOf(DbEngine e, const QString& n) {
+  return e == DbEngine::PostgreSQL
+             ? QStringLiteral("upper(lpad(to_hex((%1::bigint * 2654435761) % 4294967296), 8, '0'))").arg(n)
+             : QStringLiteral("printf('%08X', (%1 * 2654435761) % 4294967296)").arg(n);
+}
+
+// The customers: selected ones (IsPublic = 1) with everything attached,
+// others (IsPublic = 0) with a bookkeeping row. Returns the selected keys in
+// the order of their numbers, as a grid sorted by name would give them.
+QStringList fill(Database& db, int selected) {
+  const DbEngine e = db.engine();
+  const int all = selected + selected / 4;
+  raw(db, QStringLiteral("BEGIN"));
+  raw(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic) "
+                         "SELECT %1, 'customer' || n, 0, CASE WHEN n <= %2 THEN 1 ELSE 0 END FROM %3")
+              .arg(keyOf(e, QStringLiteral("n")))
+              .arg(selected)
+              .arg(numbers(e, all)));
+  raw(db, QStringLiteral("INSERT INTO CLIENTMAIN (CMID, Frequency) SELECT ClientID, 1 FROM CLIENTINFO"));
+  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT 1, ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
+  raw(db, QStringLiteral("INSERT INTO CONTACT (ContactID, ClientID) SELECT 'K' || ClientID, ClientID FROM CLIENTINFO "
+                         "WHERE IsPublic = 1"));
+  raw(db, QStringLiteral("INSERT INTO ATTACHMENT (ClientID) SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
+  raw(db, QStringLiteral("COMMIT"));
+  if (e == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
   QStringList ids;
-  ids.reserve(kCustomers);
-  db.beginTransaction();
-  QSqlQuery info(db.handle()), main(db.handle()), link(db.handle()), contact(db.handle()), att(db.handle());
-  info.prepare(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,RangeEdit,IsPublic) VALUES(?,?,0,0)"));
-  main.prepare(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,Frequency) VALUES(?,1)"));
-  link.prepare(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)"));
-  contact.prepare(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID) VALUES(?,?)"));
-  att.prepare(QStringLiteral("INSERT INTO ATTACHMENT(ClientID) VALUES(?)"));
-  for (int i = 0; i < kCustomers; ++i) {
-    const QString id = vm::NewGuidText();
-    ids << id;
-    info.addBindValue(id);
-    info.addBindValue(QStringLiteral("客户%1").arg(i));
-    main.addBindValue(id);
-    link.addBindValue(group);
-    link.addBindValue(id);
-    contact.addBindValue(vm::NewGuidText());
-    contact.addBindValue(id);
-    att.addBindValue(id);
-    if (!info.exec() || !main.exec() || !link.exec() || !contact.exec() || !att.exec()) qFatal("fill failed");
-  }
-  db.commit();
+  ids.reserve(selected);
+  QSqlQuery q(db.handle());
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(keyOf(e, QStringLiteral("n")), numbers(e, selected))))
+    qFatal("keys: %s", qPrintable(q.lastError().text()));
+  while (q.next()) ids << q.value(0).toString();
   return ids;
 }
 
-struct Engine {
-  std::unique_ptr<vmtest::TempDatabase> temp;
-};
-
-Engine& engine(vm::DbEngine kind) {
-  static Engine engines[2];
-  Engine& e = engines[kind == vm::DbEngine::SQLite ? 0 : 1];
-  if (!e.temp) {
-    e.temp = std::make_unique<vmtest::TempDatabase>(kind);
-    if (!e.temp->ok()) qFatal("no database: %s", qPrintable(e.temp->error()));
-    vmtest::InstallDatabase(e.temp->db());
-    e.temp->db().execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(1,0,'客户')"));
-  }
-  return e;
+void empty(Database& db) {
+  for (const QString& table : AllRecordTables()) raw(db, QStringLiteral("DELETE FROM %1").arg(table));
+  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
 }
 
-// The editor's path: the batch delete in transactions of 500 records.
-void EditorDelete(benchmark::State& state, vm::DbEngine kind) {
-  vm::Database& db = engine(kind).temp->db();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QStringList ids = fill(db, 1);
-    state.ResumeTiming();
-    const vm::DeleteOutcome out = vm::DeleteClientRecordsBatch(
-        db, ids, [](int, int) {}, 500);
-    if (!out.ok() || out.deleted != kCustomers) qFatal("delete failed: %s", qPrintable(out.error));
+const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
+                                 {"CLIENTMAIN", "CMID"},
+                                 {"CLIENTINFO", "ClientID"},
+                                 {"CONTACT", "ClientID"},
+                                 {"ATTACHMENT", "ClientID"}};
+
+// Yardstick (a): the keys into a temporary table, the five set DELETEs.
+void keysAndSetDeletes(Database& db, const QStringList& ids) {
+  if (db.engine() == DbEngine::SQLite) raw(db, QStringLiteral("PRAGMA cache_size = -65536"));
+  raw(db, QStringLiteral("BEGIN"));
+  raw(db, QStringLiteral("CREATE TEMP TABLE bench_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
+  constexpr int kRows = 500;
+  QSqlQuery insert(db.handle());
+  insert.prepare(QStringLiteral("INSERT INTO bench_keys VALUES ") + QStringLiteral("(?),").repeated(kRows).chopped(1));
+  int from = 0;
+  for (; from + kRows <= ids.size(); from += kRows) {
+    for (int i = 0; i < kRows; ++i) insert.bindValue(i, ids[from + i]);
+    if (!insert.exec()) qFatal("keys: %s", qPrintable(insert.lastError().text()));
   }
-  state.counters["records"] = kCustomers;
+  for (; from < ids.size(); ++from) {
+    QSqlQuery one(db.handle());
+    one.prepare(QStringLiteral("INSERT INTO bench_keys VALUES (?)"));
+    one.addBindValue(ids[from]);
+    if (!one.exec()) qFatal("keys: %s", qPrintable(one.lastError().text()));
+  }
+  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("ANALYZE bench_keys"));
+  for (const auto& owned : kOwned)
+    raw(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM bench_keys)")
+                .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
+  raw(db, QStringLiteral("DROP TABLE bench_keys"));
+  raw(db, QStringLiteral("COMMIT"));
 }
 
-// The yardstick: the same DELETE statements by key, prepared once, in one
-// transaction.
-void PlainDeletesByKey(benchmark::State& state, vm::DbEngine kind) {
-  vm::Database& db = engine(kind).temp->db();
-  static const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
-                                          {"CLIENTMAIN", "CMID"},
-                                          {"CLIENTINFO", "ClientID"},
-                                          {"CONTACT", "ClientID"},
-                                          {"ATTACHMENT", "ClientID"}};
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QStringList ids = fill(db, 1);
-    state.ResumeTiming();
-    db.beginTransaction();
-    QList<std::shared_ptr<QSqlQuery>> statements;
-    for (const auto& owned : kOwned) {
-      auto q = std::make_shared<QSqlQuery>(db.handle());
-      q->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
-      statements << q;
+// Yardstick (b): the records picked on the server; CLIENTINFO goes last,
+// as the others are found through it.
+void setDeletesByCondition(Database& db) {
+  if (db.engine() == DbEngine::SQLite) raw(db, QStringLiteral("PRAGMA cache_size = -65536"));
+  raw(db, QStringLiteral("BEGIN"));
+  for (const auto& owned : kOwned) {
+    if (QLatin1String(owned[0]) == QLatin1String("CLIENTINFO")) continue;
+    raw(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1)")
+                .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
+  }
+  raw(db, QStringLiteral("DELETE FROM CLIENTINFO WHERE IsPublic = 1"));
+  raw(db, QStringLiteral("COMMIT"));
+}
+
+void deleteAllByEngine(Database& db) {
+  raw(db, QStringLiteral("BEGIN"));
+  for (const QString& table : AllRecordTables()) raw(db, QStringLiteral("DELETE FROM %1").arg(table));
+  raw(db, QStringLiteral("COMMIT"));
+}
+
+void checkLeft(Database& db, int expected, const char* what) {
+  const int left = rawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")) +
+                   rawInt(db, QStringLiteral("SELECT count(*) FROM CONTACT"));
+  if (left != expected) qFatal("%s left %d rows, expected %d", what, left, expected);
+}
+
+void runEngine(DbEngine engine, const Options& o) {
+  const QString name = engine == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+  Database& db = BenchTempDatabase(engine, [](Database& d) {
+                   vmtest::InstallDatabase(d);
+                   d.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(1,0,'客户')"));
+                 }).db();
+  const int kept = o.customers / 4;
+  std::printf("%s, %d selected customers of %d\n", qPrintable(name), o.customers, o.customers + kept);
+  std::fflush(stdout);
+  for (int run = 0; run < o.runs; ++run) {
+    // The command as the window runs it.
+    QStringList ids = fill(db, o.customers);
+    StallMeter stall;
+    StatementStop stop;
+    DeleteOutcome out;
+    stall.start();
+    {
+      WallTimer t(name + QStringLiteral(" delete selected"));
+      RunBeside(db.settings(), &db, stop, [&](Database& worker) {
+        out = DeleteClientRecordsBatch(worker, ids, [](int, int) {}, &stop);
+      });
     }
-    for (const QString& id : ids)
-      for (const auto& q : statements) {
-        q->addBindValue(id);
-        if (!q->exec()) qFatal("delete failed");
-      }
-    statements.clear();
-    db.commit();
+    const double stallMs = stall.stopMs();
+    WallTimes()[name + QStringLiteral(" delete selected: stall")].push_back(stallMs);
+    if (!out.ok() || out.deleted != o.customers) qFatal("delete failed: %s", qPrintable(out.error));
+    checkLeft(db, kept, "the command");
+    empty(db);
+
+    ids = fill(db, o.customers);
+    {
+      WallTimer t(name + QStringLiteral(" keys + 5 set DELETEs"));
+      keysAndSetDeletes(db, ids);
+    }
+    checkLeft(db, kept, "keys + set deletes");
+    empty(db);
+
+    fill(db, o.customers);
+    {
+      WallTimer t(name + QStringLiteral(" 5 set DELETEs by condition"));
+      setDeletesByCondition(db);
+    }
+    checkLeft(db, kept, "set deletes by condition");
+    empty(db);
+
+    // "删除全部记录".
+    fill(db, o.customers);
+    stall.start();
+    bool done = false;
+    {
+      WallTimer t(name + QStringLiteral(" delete all"));
+      RunBeside(db.settings(), &db, stop, [&](Database& worker) { done = DeleteAllRecords(worker, {}, &stop); });
+    }
+    WallTimes()[name + QStringLiteral(" delete all: stall")].push_back(stall.stopMs());
+    if (!done) qFatal("delete all failed");
+    checkLeft(db, 0, "delete all");
+    fill(db, o.customers);
+    {
+      WallTimer t(name + QStringLiteral(" 5 DELETEs of all rows"));
+      deleteAllByEngine(db);
+    }
+    checkLeft(db, 0, "the engine's delete all");
+    if (engine == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+    std::printf("run %d: delete selected %.0f ms (stall %.1f ms), keys + set deletes %.0f ms, by condition %.0f ms; "
+                "delete all %.0f ms (stall %.1f ms), engine %.0f ms\n",
+                run + 1, WallTimes()[name + QStringLiteral(" delete selected")].back(), stallMs,
+                WallTimes()[name + QStringLiteral(" keys + 5 set DELETEs")].back(),
+                WallTimes()[name + QStringLiteral(" 5 set DELETEs by condition")].back(),
+                WallTimes()[name + QStringLiteral(" delete all")].back(),
+                WallTimes()[name + QStringLiteral(" delete all: stall")].back(),
+                WallTimes()[name + QStringLiteral(" 5 DELETEs of all rows")].back());
+    std::fflush(stdout);
   }
-  state.counters["records"] = kCustomers;
+  std::printf("medians of %d runs:\n", o.runs);
+  PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" keys + 5 set DELETEs"), 1.5);
+  PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" 5 set DELETEs by condition"),
+                 1.5);
+  PrintWallRatio(name + QStringLiteral(" delete all"), name + QStringLiteral(" 5 DELETEs of all rows"), 1.5);
+  std::printf("longest stall: delete selected %.1f ms, delete all %.1f ms (goal <= 50 ms)\n",
+              MedianWallMs(name + QStringLiteral(" delete selected: stall")),
+              MedianWallMs(name + QStringLiteral(" delete all: stall")));
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::RegisterBenchmark("SQLite/EditorDelete", EditorDelete, vm::DbEngine::SQLite)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(3);
-  benchmark::RegisterBenchmark("SQLite/PlainDeletesByKey", PlainDeletesByKey, vm::DbEngine::SQLite)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(3);
-  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) {
-    benchmark::RegisterBenchmark("PostgreSQL/EditorDelete", EditorDelete, vm::DbEngine::PostgreSQL)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("PostgreSQL/PlainDeletesByKey", PlainDeletesByKey, vm::DbEngine::PostgreSQL)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Options o;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == QLatin1String("--customers"))
+      o.customers = args[i + 1].toInt();
+    else if (args[i] == QLatin1String("--runs"))
+      o.runs = args[i + 1].toInt();
+    else if (args[i] == QLatin1String("--engine")) {
+      o.sqlite = args[i + 1] != QLatin1String("postgresql");
+      o.postgres = args[i + 1] != QLatin1String("sqlite");
+    }
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (o.customers <= 0 || o.runs <= 0) {
+    std::fprintf(stderr, "usage: bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]\n");
+    return 2;
+  }
+  if (o.sqlite) runEngine(DbEngine::SQLite, o);
+  if (o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) runEngine(DbEngine::PostgreSQL, o);
   return 0;
 }

@@ -1,14 +1,24 @@
-// The reminders over 100,000 customers and 200,000 contact records: each of
-// the five lists (opened as the reminder window opens them) and the four
-// counts of the main window, beside one plain scan of the columns each
-// reads. Goals: every list and count within twice its scan; the lunar
-// marking within three times a scan of CnBirthday plus one UPDATE of the
-// marked rows. Both engines (PostgreSQL with VOMARK_TEST_PG).
+// The reminders over 100,000 customers (VM_BENCH_CUSTOMERS to change it)
+// and twice as many contact records: each of the five lists (opened as the
+// reminder window opens them) beside one plain scan of the columns each
+// reads, and the four counts of the main window's glyph, each beside the
+// same COUNT statement run by the engine alone (SQLite through its own
+// calls on the same connection, PostgreSQL with one row back from the
+// server). "GlyphCounts" is what the glyph's worker does after a login: a
+// connection of its own and the counts. Goals: every list within twice its
+// scan; every count and the glyph's within 1.2 times the engine's counts;
+// the lunar marking within three times a scan of CnBirthday plus one
+// UPDATE of the marked rows. Figures by wall clock, the ratios printed at
+// the end. Both engines (PostgreSQL with VOMARK_TEST_PG).
+#include "bench/data/BenchTempDatabases.h"
+#include "bench/data/WallRatios.h"
 #include "core/DbHelpers.h"
 #include "core/LunarBirthday.h"
 #include "core/ReminderQueries.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/Query.h"
+#include "platform/SqliteRows.h"
 #include "platform/Transaction.h"
 #include "tests/support/InstalledDatabase.h"
 
@@ -20,12 +30,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kContacts = 200000;
+const int kCustomers = qEnvironmentVariableIsEmpty("VM_BENCH_CUSTOMERS")
+                           ? 100000
+                           : qEnvironmentVariableIntValue("VM_BENCH_CUSTOMERS");
+const int kContacts = 2 * kCustomers;
 constexpr int kDays = 7;
 
 const QDate kToday = QDate::currentDate();
@@ -83,17 +96,15 @@ void fill(vm::Database& db) {
   if (db.engine() == vm::DbEngine::PostgreSQL) db.execute(QStringLiteral("ANALYZE"));
 }
 
-std::unique_ptr<vmtest::TempDatabase> engines[2];
-
 vm::Database& engine(vm::DbEngine kind) {
-  auto& temp = engines[kind == vm::DbEngine::SQLite ? 0 : 1];
-  if (!temp) {
-    temp = std::make_unique<vmtest::TempDatabase>(kind);
-    if (!temp->ok()) qFatal("no database: %s", qPrintable(temp->error()));
-    vmtest::InstallDatabase(temp->db());
-    fill(temp->db());
-  }
-  return temp->db();
+  return vm::BenchTempDatabase(kind, [](vm::Database& db) {
+           vmtest::InstallDatabase(db);
+           fill(db);
+         }).db();
+}
+
+QString engineName(vm::DbEngine kind) {
+  return kind == vm::DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
 int scan(vm::Database& db, const QString& sql) {
@@ -179,21 +190,96 @@ void MarkLunar(benchmark::State& state, vm::DbEngine kind) {
 
 // --------------------------------------------------------------- counts
 
-void CountBirthdays(benchmark::State& state, vm::DbEngine kind) {
+int countBy(benchmark::State& state, vm::DbEngine kind, const char* name,
+            int (*count)(vm::Database&, int, const QDate&, const vm::Session&)) {
   vm::Database& db = engine(kind);
-  for (auto _ : state) benchmark::DoNotOptimize(vm::CountDueBirthdays(db, kDays, kToday, viewer()));
+  int n = 0;
+  for (auto _ : state) {
+    vm::WallTimer t(engineName(kind) + QLatin1Char('/') + QLatin1String(name));
+    n = count(db, kDays, kToday, viewer());
+  }
+  state.counters["rows"] = n;
+  return n;
+}
+
+void CountBirthdays(benchmark::State& state, vm::DbEngine kind) {
+  countBy(state, kind, "CountBirthdays", vm::CountDueBirthdays);
 }
 void CountAnniversaries(benchmark::State& state, vm::DbEngine kind) {
-  vm::Database& db = engine(kind);
-  for (auto _ : state) benchmark::DoNotOptimize(vm::CountDueAnniversaries(db, kDays, kToday, viewer()));
+  countBy(state, kind, "CountAnniversaries", vm::CountDueAnniversaries);
 }
 void CountContacts(benchmark::State& state, vm::DbEngine kind) {
-  vm::Database& db = engine(kind);
-  for (auto _ : state) benchmark::DoNotOptimize(vm::CountDueContacts(db, kDays, kToday, viewer()));
+  countBy(state, kind, "CountContacts", vm::CountDueContacts);
 }
 void CountLunarBirthdays(benchmark::State& state, vm::DbEngine kind) {
+  countBy(state, kind, "CountLunarBirthdays", vm::CountDueLunarBirthdays);
+}
+
+// The glyph's worker after a login: its own connection, then the counts.
+void GlyphCounts(benchmark::State& state, vm::DbEngine kind) {
+  const vm::ConnectionSettings settings = engine(kind).settings();
+  for (auto _ : state) {
+    vm::WallTimer t(engineName(kind) + QStringLiteral("/GlyphCounts"));
+    QString error;
+    std::unique_ptr<vm::Database> worker = vm::Database::open(settings, &error);
+    if (!worker) qFatal("no connection: %s", qPrintable(error));
+    const vm::ReminderCounts c = vm::CountReminders(*worker, kDays, kToday, viewer(), false, &error);
+    if (!error.isEmpty()) qFatal("counts: %s", qPrintable(error));
+    benchmark::DoNotOptimize(c.total());
+  }
+}
+
+// The same COUNT by the engine alone: the statement as the engine takes it,
+// stepped through SQLite's own calls, or one row back from the server.
+int engineCount(vm::Database& db, const QString& sql) {
+  const QString text = db.translate(sql);
+  if (db.engine() == vm::DbEngine::SQLite) {
+    vm::SqliteRows rows(db.handle(), text);
+    if (!rows.next()) qFatal("count: %s", qPrintable(rows.error()));
+    return rows.value(0).toInt();
+  }
+  QSqlQuery q(db.handle());
+  q.setForwardOnly(true);
+  if (!q.exec(text) || !q.next()) qFatal("count: %s", qPrintable(q.lastError().text()));
+  return q.value(0).toInt();
+}
+
+QString (*const kCountSql[])(int, const QDate&, const vm::Session&) = {
+    vm::DueBirthdaysCountSql, vm::DueAnniversariesCountSql, vm::DueContactsCountSql};
+const char* const kEngineCountNames[] = {"EngineCountBirthdays", "EngineCountAnniversaries", "EngineCountContacts"};
+
+void EngineCount(benchmark::State& state, vm::DbEngine kind, int which) {
   vm::Database& db = engine(kind);
-  for (auto _ : state) benchmark::DoNotOptimize(vm::CountDueLunarBirthdays(db, kDays, kToday, viewer()));
+  const QString sql = kCountSql[which](kDays, kToday, viewer());
+  int n = 0;
+  for (auto _ : state) {
+    vm::WallTimer t(engineName(kind) + QLatin1Char('/') + QLatin1String(kEngineCountNames[which]));
+    n = engineCount(db, sql);
+  }
+  state.counters["rows"] = n;
+}
+void EngineCountBirthdays(benchmark::State& state, vm::DbEngine kind) { EngineCount(state, kind, 0); }
+void EngineCountAnniversaries(benchmark::State& state, vm::DbEngine kind) { EngineCount(state, kind, 1); }
+void EngineCountContacts(benchmark::State& state, vm::DbEngine kind) { EngineCount(state, kind, 2); }
+// The three together on the same open connection: the glyph's yardstick.
+void EngineCountsAll(benchmark::State& state, vm::DbEngine kind) {
+  vm::Database& db = engine(kind);
+  QStringList sql;
+  for (auto f : kCountSql) sql << f(kDays, kToday, viewer());
+  for (auto _ : state) {
+    vm::WallTimer t(engineName(kind) + QStringLiteral("/EngineCountsAll"));
+    int total = 0;
+    for (const QString& s : sql) total += engineCount(db, s);
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void printRatios(vm::DbEngine kind) {
+  const QString e = engineName(kind) + QLatin1Char('/');
+  vm::PrintWallRatio(e + QStringLiteral("CountBirthdays"), e + QStringLiteral("EngineCountBirthdays"), 1.2);
+  vm::PrintWallRatio(e + QStringLiteral("CountAnniversaries"), e + QStringLiteral("EngineCountAnniversaries"), 1.2);
+  vm::PrintWallRatio(e + QStringLiteral("CountContacts"), e + QStringLiteral("EngineCountContacts"), 1.2);
+  vm::PrintWallRatio(e + QStringLiteral("GlyphCounts"), e + QStringLiteral("EngineCountsAll"), 1.2);
 }
 
 void add(const char* engineName, vm::DbEngine kind) {
@@ -215,6 +301,11 @@ void add(const char* engineName, vm::DbEngine kind) {
   reg("CountAnniversaries", CountAnniversaries);
   reg("CountContacts", CountContacts);
   reg("CountLunarBirthdays", CountLunarBirthdays);
+  reg("EngineCountBirthdays", EngineCountBirthdays);
+  reg("EngineCountAnniversaries", EngineCountAnniversaries);
+  reg("EngineCountContacts", EngineCountContacts);
+  reg("EngineCountsAll", EngineCountsAll);
+  reg("GlyphCounts", GlyphCounts);
   reg("MarkLunar", MarkLunar);
 }
 
@@ -227,6 +318,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (auto& e : engines) e.reset();
+  std::printf("wall clock, medians:\n");
+  printRatios(vm::DbEngine::SQLite);
+  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) printRatios(vm::DbEngine::PostgreSQL);
   return 0;
 }

@@ -232,17 +232,20 @@ class Bench {
   }
 
   void compare(const char* what, const std::function<void()>& open, const QString& sql, Engine& engine) {
-    std::vector<double> screens, counts, engines;
+    std::vector<double> screens, counts, engines, stalls;
     for (int i = 0; i < kRuns; ++i) {
+      StallMeter stall;
+      stall.start();
       const Timing r = time(open);
+      stalls.push_back(stall.stopMs());
       screens.push_back(r.screen);
       counts.push_back(r.count);
       settle(m_dm->QryViewClient, 50);
       engines.push_back(engine.firstScreenMs(sql));
     }
     const double ours = median(screens), theirs = median(engines);
-    std::printf("%-28s first screen %9.2f ms   count %9.2f ms   engine %8.2f ms   ratio %7.2f\n", what, ours,
-                median(counts), theirs, ours / std::max(theirs, 0.001));
+    std::printf("%-28s first screen %9.2f ms   count %9.2f ms   engine %8.2f ms   ratio %7.2f   longest stall %7.1f ms\n",
+                what, ours, median(counts), theirs, ours / std::max(theirs, 0.001), median(stalls));
   }
 
  private:
@@ -315,9 +318,20 @@ int main(int argc, char** argv) {
   search.keyword = keyword;
   search.fields = ReadSearchFields(*dm->ADOCM);
   search.orderBy = CurrentOrderBy;
+  // The engine's yardstick is its best plan for these rows (the hint in the
+  // statement: the customers scanned, the few found sorted); the same
+  // statement walking the sort column's index is shown beside it.
+  const QString keywordSql = KeywordStatement(search, CurrentSession);
   bench.compare(
-      "key word 王伟", [&] { view->BuildViewSql(dm->QryViewClient, keyword); },
-      KeywordStatement(search, CurrentSession), engine);
+      "key word 王伟", [&] { view->BuildViewSql(dm->QryViewClient, keyword); }, keywordSql, engine);
+  {
+    QString walk = keywordSql;
+    walk.replace(QStringLiteral(" WITH (INDEX(0))"), QString());
+    std::vector<double> walks;
+    for (int i = 0; i < 3; ++i) walks.push_back(engine.firstScreenMs(walk));
+    std::printf("%-28s engine walking the sort column's index: first screen %8.2f ms\n", "key word 王伟",
+                median(walks));
+  }
 
   view->OpenNode(allRecords());
   settle(dm->QryViewClient, 50);

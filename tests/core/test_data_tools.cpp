@@ -7,6 +7,7 @@
 #include "core/DuplicateCheck.h"
 #include "core/LunarFill.h"
 #include "platform/Query.h"
+#include "platform/StatementStop.h"
 #include "platform/Transaction.h"
 #include "querytool/areacode/SideFile.h"
 #include "tests/support/Builders.h"
@@ -349,7 +350,27 @@ TEST_P(DataToolsStoreTest, DeleteAllRecordsEmptiesTheFiveTablesOrNone) {
   db().execute(QStringLiteral("ALTER TABLE ATTACHMENT_AWAY RENAME TO ATTACHMENT"));
   EXPECT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3}));
 
-  DeleteAllRecords(db());
+  // A stop after any table's delete undoes them all.
+  for (int stopAfter = 0; stopAfter <= AllRecordTables().size(); ++stopAfter) {
+    SCOPED_TRACE(stopAfter);
+    StatementStop stop;
+    if (stopAfter == 0) stop.request(nullptr);
+    QList<int> steps;
+    EXPECT_FALSE(DeleteAllRecords(
+        db(),
+        [&](int done, int total) {
+          steps << done;
+          EXPECT_EQ(total, AllRecordTables().size());
+          if (done == stopAfter) stop.request(nullptr);
+        },
+        &stop));
+    EXPECT_EQ(steps.size(), stopAfter);
+    EXPECT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3}));
+  }
+
+  QList<int> steps;
+  EXPECT_TRUE(DeleteAllRecords(db(), [&](int done, int) { steps << done; }));
+  EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(counts(), (QList<int>{0, 0, 0, 0, 0}));
   EXPECT_EQ(rows(QStringLiteral("CLASS")), 1) << "the groups stay";
 }

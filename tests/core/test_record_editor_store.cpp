@@ -7,10 +7,13 @@
 #include "core/FieldChecks.h"
 #include "core/RecordEditorStore.h"
 #include "platform/Query.h"
+#include "platform/StatementStop.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vm;
 
@@ -186,6 +189,8 @@ class RecordEditorStoreTest : public vmtest::InstalledEngineTest {
     db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID) VALUES(?,?)"), {NewGuidText(), id});
     db().execute(QStringLiteral("INSERT INTO ATTACHMENT(ClientID) VALUES(?)"), {id});
   }
+  QStringList fiveRecords();
+  QList<int> ownedRows(const QStringList& ids);
 };
 
 TEST_P(RecordEditorStoreTest, ClientMainRepair) {
@@ -287,13 +292,49 @@ TEST_P(RecordEditorStoreTest, ReadsRowAndName) {
   EXPECT_FALSE(ReadClientRow(db(), QStringLiteral("none")).has_value());
 }
 
-TEST_P(RecordEditorStoreTest, BatchDeleteRemovesEverythingAndStopsAtAFailure) {
+// Five records, each in a group with a contact and an attachment.
+QStringList RecordEditorStoreTest::fiveRecords() {
   QStringList ids;
   for (int i = 0; i < 5; ++i) {
     const int g = vmtest::GroupBuilder(db()).insert();
     ids << vmtest::CustomerBuilder(db()).name(QStringLiteral("客户%1").arg(i)).inGroup(g).insert();
     addContactAndAttachment(ids.back());
   }
+  return ids;
+}
+
+// Rows of each owned table per record, in the order of `ids`.
+QList<int> RecordEditorStoreTest::ownedRows(const QStringList& ids) {
+  QList<int> rows;
+  for (const QString& id : ids)
+    rows << rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), id) +
+                rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id) +
+                rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), id) +
+                rowsOf(QStringLiteral("CONTACT"), QStringLiteral("ClientID"), id) +
+                rowsOf(QStringLiteral("ATTACHMENT"), QStringLiteral("ClientID"), id);
+  return rows;
+}
+
+TEST_P(RecordEditorStoreTest, BatchDeleteRemovesTheChosenRecordsWithEverythingTheirs) {
+  const QStringList ids = fiveRecords();
+  ASSERT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
+  QList<int> progress;
+  // A key given twice is deleted once.
+  const DeleteOutcome out =
+      DeleteClientRecordsBatch(db(), {ids[3], ids[1], ids[3]}, [&](int done, int) { progress << done; });
+  EXPECT_TRUE(out.ok()) << out.error.toStdString();
+  EXPECT_EQ(out.deleted, 3);
+  EXPECT_EQ(ownedRows(ids), (QList<int>{5, 0, 5, 0, 5}));
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+  EXPECT_EQ(progress.back(), 3);
+  // The keys' table is gone with the transaction.
+  EXPECT_NO_THROW(DeleteClientRecordsBatch(db(), {ids[0]}));
+  EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 5, 0, 5}));
+}
+
+TEST_P(RecordEditorStoreTest, BatchDeleteIsAllOrNothingOnAFailure) {
+  const QStringList ids = fiveRecords();
   // The third record's attachment cannot be deleted.
   if (engine() == DbEngine::SQLite) {
     db().execute(QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT WHEN OLD.ClientID = '%1' "
@@ -306,34 +347,49 @@ TEST_P(RecordEditorStoreTest, BatchDeleteRemovesEverythingAndStopsAtAFailure) {
     db().execute(
         QStringLiteral("CREATE TRIGGER keep_att BEFORE DELETE ON ATTACHMENT FOR EACH ROW EXECUTE FUNCTION keep_att()"));
   }
-  QList<int> progress;
-  const DeleteOutcome out = DeleteClientRecordsBatch(
-      db(), ids, [&](int done, int) { progress << done; }, 2);
+  const DeleteOutcome out = DeleteClientRecordsBatch(db(), ids);
   EXPECT_FALSE(out.ok());
-  EXPECT_EQ(out.deleted, 2);
-  EXPECT_EQ(progress, (QList<int>{2}));
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    const int expected = i < 2 ? 0 : 1;
-    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), ids[i]), expected);
-    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), ids[i]), expected);
-    EXPECT_EQ(rowsOf(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"), ids[i]), expected);
-    EXPECT_EQ(rowsOf(QStringLiteral("CONTACT"), QStringLiteral("ClientID"), ids[i]), expected);
-    EXPECT_EQ(rowsOf(QStringLiteral("ATTACHMENT"), QStringLiteral("ClientID"), ids[i]), expected);
-  }
-  EXPECT_TRUE(AnyClientRecord(db()));
+  EXPECT_FALSE(out.stopped);
+  EXPECT_TRUE(out.error.contains(QStringLiteral("refused"))) << out.error.toStdString();
+  EXPECT_EQ(out.deleted, 0);
+  EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
 }
 
-TEST_P(RecordEditorStoreTest, BatchDeleteOfManyUsesBoundedLists) {
+// A stop at any step, the first table's delete included, leaves every
+// record whole.
+TEST_P(RecordEditorStoreTest, BatchDeleteStoppedAtAnyStepLeavesEveryRecordWhole) {
+  const QStringList ids = fiveRecords();
+  for (int stopAfter = 0; stopAfter < 7; ++stopAfter) {
+    SCOPED_TRACE(stopAfter);
+    StatementStop stop;
+    int reports = 0;
+    if (stopAfter == 0) stop.request(nullptr);
+    const DeleteOutcome out = DeleteClientRecordsBatch(
+        db(), ids,
+        [&](int, int) {
+          if (++reports == stopAfter) stop.request(nullptr);
+        },
+        &stop);
+    EXPECT_TRUE(out.stopped);
+    EXPECT_FALSE(out.ok());
+    EXPECT_TRUE(out.error.isEmpty()) << out.error.toStdString();
+    EXPECT_EQ(out.deleted, 0);
+    EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
+  }
+}
+
+TEST_P(RecordEditorStoreTest, BatchDeleteOfManyKeys) {
   QStringList ids;
   db().beginTransaction();
   for (int i = 0; i < 1203; ++i) ids << vmtest::CustomerBuilder(db()).name(QStringLiteral("c%1").arg(i)).insert();
+  const QString kept = vmtest::CustomerBuilder(db()).name(QStringLiteral("kept")).insert();
   db().commit();
-  const DeleteOutcome out = DeleteClientRecordsBatch(db(), ids, {}, 1100);
+  const DeleteOutcome out = DeleteClientRecordsBatch(db(), ids);
   EXPECT_TRUE(out.ok()) << out.error.toStdString();
   EXPECT_EQ(out.deleted, 1203);
-  EXPECT_FALSE(AnyClientRecord(db()));
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 1);
+  EXPECT_EQ(ownedRows({kept}), (QList<int>{2}));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN")), 1);
 }
 
 TEST_P(RecordEditorStoreTest, RepeatedFieldsFollowTheFlags) {

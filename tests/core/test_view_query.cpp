@@ -18,7 +18,8 @@ using vmtest::ViewerSession;
 namespace {
 
 const QString kSearchHead = QStringLiteral(
-    "SELECT CI.*, Employee.Name, Dept.DeptName FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = Employee.ID "
+    "SELECT CI.*, Employee.Name, Dept.DeptName FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN Employee ON CI.UserID = "
+    "Employee.ID "
     "INNER JOIN Dept ON Employee.DeptID = Dept.DeptID WHERE (CI.RangeEdit < ");
 
 TEST(ViewQueryText, TermConditionBracketsBalanceAndQuoteTheTerm) {

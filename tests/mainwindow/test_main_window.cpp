@@ -48,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -692,6 +693,43 @@ TEST_P(MainWindowTest, RefreshReadsAnotherWorkstationsChanges) {
   EXPECT_TRUE(names.contains(QStringLiteral("甲二")));
   EXPECT_TRUE(names.contains(QStringLiteral("乙")));
   EXPECT_TRUE(boxes.records().isEmpty());
+}
+
+// After a key-word search the grid holds the hits while the tree still
+// highlights the node it came from: a click on that node brings the node's
+// whole list back, and a click on it while it shows its list changes
+// nothing.
+TEST_P(MainWindowTest, AClickOnTheHighlightedNodeAfterASearchBringsItsListBack) {
+  addClient(QStringLiteral("王伟"));
+  addClient(QStringLiteral("李娜"));
+  addClient(QStringLiteral("张强"));
+  TFmain* w = showWindow();
+  GroupNode* all = topNode(QStringLiteral("所有记录"));
+  ASSERT_NE(all, nullptr);
+  w->FGroupTree->focusNode(all);
+  QAbstractItemModel* rows = w->FClientView->cxGDB->model();
+  ASSERT_EQ(rows->rowCount(), 3);
+
+  QLineEdit* key = w->FClientView->Edtkey;
+  key->setFocus();
+  key->setText(QStringLiteral("王伟"));
+  QTest::keyClick(key, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 1; }, 10000));
+
+  QTreeView* tree = w->FGroupTree->VSTreeSort;
+  const QModelIndex index = tree->model()->index(all->row(), 0);
+  ASSERT_EQ(tree->currentIndex(), index);
+  const QPoint at = tree->visualRect(index).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 3; }, 10000)) << rows->rowCount();
+  EXPECT_EQ(all->data.RCount, 3);
+
+  // Shown already: the click reads nothing again.
+  QSignalSpy opened(w->FClientView, &ClientView::nodeOpened);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(opened.count(), 0);
+  EXPECT_EQ(rows->rowCount(), 3);
 }
 
 // User text holding "%1" shows as typed in the status line.

@@ -42,7 +42,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -672,6 +674,48 @@ TEST_P(RecordEditorTest, ASelectionCountDoesNotOutliveTheSelection) {
   view->Refresh();
   ASSERT_LE(view->selectedIds().size(), 1);
   EXPECT_FALSE(status().contains(QStringLiteral("已选择了 3 条")));
+}
+
+// The delete runs beside the window: Escape while it waits for the engine
+// (another connection holds the tables) stops it, and every record stays
+// whole.
+TEST_P(RecordEditorTest, EscapeStopsADeleteOfSeveralAndKeepsThemAll) {
+  QStringList ids;
+  for (int i = 0; i < 3; ++i) ids << customer(QStringLiteral("客户%1").arg(i));
+  open(groupNode(group, QStringLiteral("客户")));
+  selectRows(ids);
+  std::unique_ptr<Database> blocker = db().clone();
+  ASSERT_TRUE(blocker);
+  QSqlQuery hold(blocker->handle());
+  if (engine() == DbEngine::SQLite) {
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+  } else {
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(hold.exec(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE")));
+  }
+  bool pressed = false;
+  QTimer::singleShot(300, [&] {
+    QTest::keyClick(view->cxGDB, Qt::Key_Escape);
+    pressed = true;
+    QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK"));
+  });
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(status(), QStringLiteral(" 删除操作被取消!"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 3);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD")), 3);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN")), 3);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark LIKE '删除%'")), 0);
+  EXPECT_EQ(q()->recordCount(), 3);
+  EXPECT_FALSE(window->RzPS->isVisible());
+  EXPECT_EQ(RecordOpState, 0);
+  // Nothing is left behind to hinder the next delete.
+  selectRows(ids.mid(0, 2));
+  boxes.queueAnswer(QMessageBox::Ok);
+  editor->BtnDelClick();
+  EXPECT_EQ(status(), QStringLiteral(" 操作成功! 成功删除了 2 条记录。"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 1);
 }
 
 TEST_P(RecordEditorTest, AFailedDeleteSaysSo) {

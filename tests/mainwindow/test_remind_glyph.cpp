@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -62,6 +63,14 @@ class FakeRemindWindow {
  private:
   FormFactory m_saved;
 };
+
+// Lets the event loop run until the glyph's count is handed back.
+void waitForCount(RemindGlyph& glyph) {
+  QElapsedTimer t;
+  t.start();
+  while (glyph.counting() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(glyph.counting());
+}
 
 class RemindGlyphTest : public vmtest::InstalledEngineTest {
  protected:
@@ -98,6 +107,11 @@ class RemindGlyphTest : public vmtest::InstalledEngineTest {
         {NewGuidText(), client, next, dismissed});
   }
   QString playedSound() const { return folder.path() + QStringLiteral("sound/remind.wav"); }
+  // The first tick, and the count it starts handed back.
+  void firstTick() {
+    glyph->Timer_RemindTimer();
+    waitForCount(*glyph);
+  }
 
   vmtest::TestClock clock{kNow};
   vmtest::TempProgramFolder folder;
@@ -118,7 +132,7 @@ TEST_P(RemindGlyphTest, NothingDueNeverBlinks) {
   glyph->Start();
   EXPECT_TRUE(glyph->Timer_Remind->isActive());
   EXPECT_EQ(glyph->Timer_Remind->interval(), 1500);
-  glyph->Timer_RemindTimer();
+  firstTick();
   EXPECT_FALSE(glyph->Timer_Remind->isActive());
   EXPECT_EQ(glyph->image(), RemindGlyph::ImageNone);
   EXPECT_EQ(glyph->RzGlyph->toolTip(), QStringLiteral("没有任何提醒内容!"));
@@ -133,7 +147,7 @@ TEST_P(RemindGlyphTest, DueBlinksUntilClicked) {
   birthdayIn(7);
   contactAt(QDateTime(kNow.date().addDays(1), QTime(10, 0)));
   glyph->Start();
-  glyph->Timer_RemindTimer();
+  firstTick();
   EXPECT_EQ(glyph->RzGlyph->toolTip(),
             QStringLiteral("生  日提醒:  2 条\n阴  历提醒:  0 条\n纪念日提醒:  0 条\n联  系提醒:  1 条"));
   EXPECT_EQ(sounds.played(), QStringList{playedSound()});
@@ -157,10 +171,50 @@ TEST_P(RemindGlyphTest, DueOpensTheWindowByItselfWithIsRemind) {
   ProgramOptions.IsRemind = true;
   birthdayIn(3);
   glyph->Start();
-  glyph->Timer_RemindTimer();
+  firstTick();
   EXPECT_EQ(remindWindow.made, 1);
   EXPECT_FALSE(glyph->Timer_Remind->isActive());
   EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
+}
+
+// The count is not taken on the window's thread: the tick returns at once
+// while the engine counts, and the glyph changes when the counts come back.
+TEST_P(RemindGlyphTest, CountsBesideTheWindowAndShowsThemWhenHandedBack) {
+  birthdayIn(1);
+  glyph->Start();
+  int handedBack = 0;
+  QObject::connect(glyph.get(), &RemindGlyph::counted, [&] { ++handedBack; });
+  glyph->Timer_RemindTimer();
+  EXPECT_TRUE(glyph->counting());
+  EXPECT_TRUE(glyph->FRemindCounted);
+  EXPECT_EQ(glyph->RzGlyph->toolTip(), QStringLiteral("显示提醒"));
+  EXPECT_FALSE(glyph->Timer_Remind->isActive());
+  glyph->Timer_RemindTimer();  // a tick meanwhile counts nothing twice
+  waitForCount(*glyph);
+  EXPECT_EQ(handedBack, 1);
+  EXPECT_EQ(glyph->counts().birthdays, 1);
+  EXPECT_TRUE(glyph->RzGlyph->toolTip().startsWith(QStringLiteral("生  日提醒:  1 条\n")));
+  EXPECT_TRUE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->Timer_Remind->interval(), 700);
+  EXPECT_EQ(sounds.played().size(), 1);
+
+  // A click while the count runs stops the blinking once it is back.
+  glyph->Start();
+  glyph->Timer_RemindTimer();
+  glyph->RzGlyphClick();
+  waitForCount(*glyph);
+  EXPECT_FALSE(glyph->Timer_Remind->isActive());
+  EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
+
+  // A count still out when the window is set up again is dropped.
+  glyph->Start();
+  glyph->Timer_RemindTimer();
+  glyph->Start();
+  EXPECT_FALSE(glyph->counting());
+  const int before = handedBack;
+  QTest::qWait(500);
+  EXPECT_EQ(handedBack, before);
+  EXPECT_FALSE(glyph->FRemindCounted);
 }
 
 TEST_P(RemindGlyphTest, BlinksThroughItsTimer) {
@@ -168,6 +222,7 @@ TEST_P(RemindGlyphTest, BlinksThroughItsTimer) {
   glyph->setIntervals(0, 0, 0);
   glyph->Start();
   for (int i = 0; i < 100 && !glyph->FRemindCounted; ++i) QCoreApplication::processEvents();
+  waitForCount(*glyph);
   ASSERT_TRUE(glyph->FHasReminders);
   QList<int> seen;
   for (int i = 0; i < 100 && seen.size() < 3; ++i) {
@@ -221,7 +276,7 @@ TEST_P(RemindGlyphTest, AFailingCountSays301AndStops) {
   birthdayIn(1);
   db().execute(QStringLiteral("ALTER TABLE CLIENTINFO RENAME COLUMN ComDay TO ComDayOld"));
   glyph->Start();
-  glyph->Timer_RemindTimer();
+  firstTick();
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.endsWith(
       QStringLiteral("\r\n可能是数据库中某条记录的生日或纪念日日期不正确,请检查并修改!\r\n错误代码 301 ")));
@@ -321,6 +376,7 @@ TEST_P(RemindMainWindowTest, GlyphAndCommandsSitOnTheWindow) {
   EXPECT_TRUE(glyph->Timer_Remind->isActive());
   EXPECT_TRUE(glyph->TimerRe->isActive());
   if (!glyph->FRemindCounted) glyph->Timer_RemindTimer();
+  waitForCount(*glyph);
   if (glyph->image() != RemindGlyph::ImageReminders) glyph->Timer_RemindTimer();
   glyph->Timer_Remind->stop();  // hold the glyph still for the look below
   EXPECT_TRUE(glyph->FHasReminders);

@@ -67,6 +67,9 @@ const Case kCases[] = {
     {"alter_column_plain", "ALTER TABLE CLIENTMAIN ALTER COLUMN LastModifyDate smalldatetime NULL", "",
      "ALTER TABLE CLIENTMAIN ALTER COLUMN LastModifyDate TYPE timestamp(0), ALTER COLUMN LastModifyDate DROP NOT "
      "NULL"},
+    {"scan_hint", "SELECT CI.* FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')",
+     "SELECT CI.* FROM CLIENTINFO CI NOT INDEXED INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')",
+     "SELECT CI.* FROM CLIENTINFO CI INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')"},
     {"plain_select_unchanged", "Select count(*) as xcount from CLIENTINFO", "Select count(*) as xcount from CLIENTINFO",
      "Select count(*) as xcount from CLIENTINFO"},
 };

@@ -1,0 +1,151 @@
+#include "platform/ui/WorkBeside.h"
+
+#include "platform/WaitBeside.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+namespace vm {
+
+namespace {
+
+constexpr int kQuickMs = 15;
+
+// Swallows input while the work runs; the stop keys call onStop once.
+class InputHold : public QObject {
+ public:
+  explicit InputHold(std::function<void()> onStop) : m_onStop(std::move(onStop)) { qApp->installEventFilter(this); }
+  bool stopped() const { return m_stopped; }
+  ~InputHold() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool stopKey = key->key() == Qt::Key_Escape ||
+                             (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier);
+        if (stopKey && !m_stopped) {
+          m_stopped = true;
+          m_onStop();
+        }
+        return true;
+      }
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
+        return true;
+      case QEvent::Close:
+        // A window closed now would free what the work reports to.
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+          event->ignore();
+          return true;
+        }
+        return false;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+
+ private:
+  std::function<void()> m_onStop;
+  bool m_stopped = false;
+};
+
+// Runs `body` on a worker thread while this thread's loop runs with input
+// held back; true when the stop keys were pressed meanwhile.
+bool runWithHold(const std::function<void()>& body, const std::function<void()>& onStop) {
+  QEventLoop loop;
+  std::unique_ptr<QThread> worker(QThread::create(body));
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  worker->start();
+  // Most work ends at once: a wait well below what the eye notices spares
+  // it the loop and the cursor.
+  if (worker->wait(QDeadlineTimer(kQuickMs))) return false;
+  InputHold hold(onStop);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  loop.exec();
+  worker->wait();
+  QApplication::restoreOverrideCursor();
+  return hold.stopped();
+}
+
+}  // namespace
+
+bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
+               const std::function<void(Database&)>& work, QString* error) {
+  bool opened = false;
+  QString openError;
+  runWithHold(
+      [&] {
+        std::unique_ptr<Database> conn = Database::open(settings, &openError);
+        if (!conn) return;
+        opened = true;
+        try {
+          stop.attach(*conn);
+        } catch (const DbError&) {
+          // Without the process id the stop waits for the next statement.
+        }
+        work(*conn);
+        stop.detach();
+      },
+      [&] { stop.request(control); });
+  // Reports still queued belong to the run just ended.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  if (!opened && error) *error = openError;
+  return opened;
+}
+
+void InstallBesideRunner() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+    // Outside the GUI thread, or with no event loop to keep, in place.
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+      work();
+      return true;
+    }
+    return !runWithHold(work, interrupt);
+  });
+}
+
+std::function<void(int, int)> ProgressOnGui(QObject* context, std::function<void(int, int)> onGui) {
+  struct Shared {
+    std::atomic<qint64> latest{-1};  // done << 32 | total
+    std::atomic<bool> queued{false};
+  };
+  auto shared = std::make_shared<Shared>();
+  QPointer<QObject> target(context);
+  return [shared, target, onGui = std::move(onGui)](int done, int total) {
+    shared->latest = (qint64(done) << 32) | quint32(total);
+    if (shared->queued.exchange(true) || !target) return;
+    QMetaObject::invokeMethod(
+        target.data(),
+        [shared, onGui] {
+          shared->queued = false;
+          const qint64 v = shared->latest.load();
+          onGui(static_cast<int>(v >> 32), static_cast<int>(quint32(v)));
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+}  // namespace vm

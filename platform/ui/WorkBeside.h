@@ -1,0 +1,36 @@
+#pragma once
+// Work the window waits for, run on a worker thread with a database
+// connection of its own while the window's event loop keeps painting and
+// showing progress. Input is held back meanwhile, as the window's other
+// long commands do, except the stop keys: Escape and Ctrl+T ("停止")
+// request the stop, which interrupts the statement running at the moment.
+
+#include "platform/Database.h"
+#include "platform/StatementStop.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace vm {
+
+// Runs `work` on a connection opened with `settings` on a worker thread and
+// returns once it has ended. `control` is the calling thread's connection
+// to the same database (it sends a PostgreSQL cancel). `stop` is attached
+// to the worker's connection for the run. Returns false with *error set
+// when the connection cannot be opened; what `work` does about its errors
+// is its own affair.
+bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
+               const std::function<void(Database&)>& work, QString* error = nullptr);
+
+// Makes RunWaited (platform/WaitBeside.h) run its work beside the event
+// loop of the GUI thread, input held back and the stop keys interrupting.
+void InstallBesideRunner();
+
+// A progress report of the worker, handed to `onGui` on `context`'s
+// thread; reports that pile up while the thread is busy are merged into
+// the newest.
+std::function<void(int, int)> ProgressOnGui(QObject* context, std::function<void(int done, int total)> onGui);
+
+}  // namespace vm
