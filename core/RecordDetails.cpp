@@ -115,11 +115,8 @@ RecordOwner ReadRecordOwner(Database& conn, const QString& userId) {
 
 QStringList BuildDetailLines(Database& conn, const QString& clientId) {
   QStringList lines;
-  Query q(conn);
-  q.open(QStringLiteral("SELECT CI.*,Employee.Name,Dept.DeptName FROM CLIENTINFO AS CI,Employee,Dept WHERE "
-                        "((CI.UserID = Employee.ID) and (Employee.DeptID = Dept.DeptID) and (CI.ClientID = ?))"),
-         {clientId});
-  if (!q.next()) return lines;
+  // The captions first: a statement opened while the record's result is
+  // pending would end it on a server connection.
   QList<QPair<QString, QString>> fields;
   {
     Query f(conn);
@@ -127,6 +124,11 @@ QStringList BuildDetailLines(Database& conn, const QString& clientId) {
                           "'CLIENTINFO') ORDER BY ViewSort ASC"));
     while (f.next()) fields.append({f.text(QStringLiteral("OldFieldName")), f.text(QStringLiteral("DisplayName"))});
   }
+  Query q(conn);
+  q.open(QStringLiteral("SELECT CI.*,Employee.Name,Dept.DeptName FROM CLIENTINFO AS CI,Employee,Dept WHERE "
+                        "((CI.UserID = Employee.ID) and (Employee.DeptID = Dept.DeptID) and (CI.ClientID = ?))"),
+         {clientId});
+  if (!q.next()) return lines;
   for (const auto& [field, caption] : fields) {
     const int column = q.columnIndex(field);
     if (column < 0) continue;

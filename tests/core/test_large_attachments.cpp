@@ -9,6 +9,7 @@
 #include "core/Schema.h"
 #include "core/TempFiles.h"
 #include "initdb/InstallerSchema.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -24,16 +25,9 @@
 #include <thread>
 
 using namespace vm;
+using vmtest::PeakMemory;
 
 namespace {
-
-qint64 PeakMemory() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-  return -1;
-}
 
 // Bytes that do not repeat, so a shifted or cut copy cannot compare equal.
 QByteArray Noise(qsizetype size, quint32 seed) {

@@ -7,6 +7,7 @@
 #include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
 #include "tests/platform/ZipEntries.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,23 +20,10 @@
 #include <functional>
 
 using namespace vm;
+using vmtest::PeakMemory;
+using vmtest::ResetPeakMemory;
 
 namespace {
-
-// The peak resident size of this process since the last reset, in bytes.
-qint64 PeakMemory() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-  return -1;
-}
-
-// Starts a new peak at the present size.
-void ResetPeakMemory() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 QByteArray Sheet(const QByteArray& rows) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
