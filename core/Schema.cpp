@@ -20,6 +20,8 @@ const RightCategoryDef RightCategories[18] = {
 
 namespace {
 
+const char* const kCreateDbVer = "CREATE TABLE [DBVER]([VerNumber][nvarchar](10) NOT NULL primary key)";
+
 const char* const kCreateDict =
     "CREATE TABLE DICT ([ID] [int] IDENTITY (1, 1) NOT NULL primary key,[SortName] [nvarchar](50) NULL "
     ",[SortSmOldName] [nvarchar](50) NULL ,[SortSmName] [nvarchar](50) NULL ,[Content] [varchar](50) NULL ,[Taxis] "
@@ -94,6 +96,12 @@ void seedNewInstallation(Database& conn) {
 
 }  // namespace
 
+QStringList OwnedTableDdl() {
+  QStringList ddl{S(kCreateDbVer), S(kCreateDict)};
+  for (const OwnedTable& t : kOwnedTables) ddl << S(t.ddl);
+  return ddl;
+}
+
 bool IsCurrentDbVersion(const QString& version) {
   bool ok = false;
   const double v = version.trimmed().toDouble(&ok);  // QString::toDouble always uses '.'
@@ -110,7 +118,7 @@ QString CreateMissingTables(Database& conn) {
   if (!present("DBVER")) {
     // The version row is written by UpgradeDatabase once everything is in
     // place, so an interrupted start never leaves a database marked current.
-    conn.execute(QStringLiteral("CREATE TABLE [DBVER]([VerNumber][nvarchar](10) NOT NULL primary key)"));
+    conn.execute(S(kCreateDbVer));
   } else {
     Query q(conn);
     q.open(QStringLiteral("SELECT VerNumber FROM DBVER"));

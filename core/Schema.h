@@ -3,6 +3,7 @@
 // program owns, seeds a new installation, adds and widens columns.
 
 #include <QString>
+#include <QStringList>
 
 namespace vm {
 
@@ -22,6 +23,10 @@ QString CreateMissingTables(Database& conn);
 // Adds columns and field settings of older versions, then records "1.6";
 // on every call, creates the view's indexes that are missing (ViewIndexes.h).
 void UpgradeDatabase(Database& conn, const QString& version);
+
+// The statements that create the program's own tables (DBVER, DICT,
+// ATTACHMENT, Dept, Employee and the rights tables), SQL Server dialect.
+QStringList OwnedTableDdl();
 
 void ResetRightCategories(Database& conn);
 void AddDefaultViewConfig(Database& conn);

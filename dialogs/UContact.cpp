@@ -1,6 +1,7 @@
 #include "dialogs/UContact.h"
 
 #include "core/AppState.h"
+#include "core/ColumnLengths.h"
 #include "core/ContactStore.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
@@ -29,6 +30,7 @@ TFContact::TFContact(QWidget* parent, Dataset* query)
   setWindowTitle(QStringLiteral("联系内容窗口"));
   // Memos keep CR LF line breaks, as the export expects them.
   m_binder->setStoreCrLf(true);
+  m_binder->setLengthLimits([](const QString& field) { return DeclaredTextLength(QStringLiteral("CONTACT"), field); });
   auto* grid = new QGridLayout(this);
   const auto label = [&](const QString& caption, int row, int col) {
     grid->addWidget(new QLabel(caption, this), row, col, Qt::AlignLeft | Qt::AlignTop);
@@ -190,9 +192,30 @@ void TFContact::FormShow() {
   showDates();
 }
 
+bool TFContact::refuseOverlongText() {
+  const auto overlong = FindOverlongText(*m_query, QStringLiteral("CONTACT"));
+  if (!overlong) return false;
+  // The caption is the label left of the field's editor.
+  QString caption = overlong->field;
+  auto* grid = qobject_cast<QGridLayout*>(layout());
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (!grid || m_binder->fieldOf(w).compare(overlong->field, Qt::CaseInsensitive) != 0) continue;
+    int row = 0, col = 0, rows = 0, cols = 0;
+    const int at = grid->indexOf(w);
+    if (at < 0) continue;
+    grid->getItemPosition(at, &row, &col, &rows, &cols);
+    if (QLayoutItem* item = col > 0 ? grid->itemAtPosition(row, col - 1) : nullptr)
+      if (auto* l = qobject_cast<QLabel*>(item->widget())) caption = l->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A));
+  }
+  ShowMessageBox(OverlongTextMessage(caption, *overlong), QStringLiteral("提示"), QMessageBox::Warning,
+                 QMessageBox::Ok, this);
+  return true;
+}
+
 void TFContact::cxBtnYesClick() {
   if (pending()) {
     try {
+      if (refuseOverlongText()) return;
       if (!m_query->post()) return;
     } catch (const DbError& e) {
       // The row stays as typed, still being added or edited.

@@ -61,6 +61,8 @@ class TFContact : public TFbase {
 
  private:
   bool pending() const;
+  // Shows which text is longer than its column; true when there is one.
+  bool refuseOverlongText();
   void fillLists();
   void showDates();
   QDateTimeEdit* dateTimeEdit(const QString& name, const QString& field);

@@ -5,6 +5,7 @@
 
 #include "core/AppState.h"
 #include "core/ClientRecords.h"
+#include "core/ColumnLengths.h"
 #include "core/CustomerNumber.h"
 #include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
@@ -67,6 +68,7 @@ std::function<int(bool*)> RecordEditor::AskSaveWithoutGroup = [](bool* isShowMsg
 RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
   m_binder = new FieldBinder(DM->QryViewClient, this);
   m_binder->setStoreCrLf(true);
+  m_binder->setLengthLimits([](const QString& field) { return DeclaredTextLength(QStringLiteral("CLIENTINFO"), field); });
   const auto make = [this](const QString& text, const char* name) {
     auto* a = new QAction(text, m_main);
     a->setObjectName(QString::fromLatin1(name));
@@ -456,6 +458,15 @@ bool RecordEditor::PostClient() {
     } else {
       if (q->value(QStringLiteral("RangeEdit")).isNull()) setField(QStringLiteral("RangeEdit"), 0);
       if (q->text(QStringLiteral("UserID")).isEmpty()) setField(QStringLiteral("UserID"), CurrentUserID);
+    }
+    // The editors stop typing at each column's length; a value that came
+    // in another way is refused here, as a server database would refuse it.
+    if (const auto overlong = FindOverlongText(*q, QStringLiteral("CLIENTINFO"))) {
+      const QString caption = FieldCaption(LoadFieldCaptions(conn()), overlong->field);
+      SetPromptTimeout(ProgramOptions.PromptSeconds, false);
+      ShowMessageBox(OverlongTextMessage(caption.isEmpty() ? overlong->field : caption, *overlong),
+                     QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, m_main);
+      return false;
     }
     bool posted = false;
     {

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace vm {
@@ -32,7 +34,7 @@ QDate FieldBinder::emptyDate() { return QDate(100, 1, 1); }
 
 void FieldBinder::add(QWidget* widget, const QString& field, Kind kind) {
   unbind(widget);
-  m_bindings.push_back({widget, field, kind});
+  m_bindings.push_back({widget, field, kind, m_lengthOf ? m_lengthOf(field) : 0, 0});
   connect(widget, &QObject::destroyed, this, [this, widget] {
     std::erase_if(m_bindings, [widget](const Binding& b) { return b.widget.isNull() || b.widget == widget; });
   });
@@ -46,14 +48,13 @@ void FieldBinder::bind(QLineEdit* editor, const QString& field) {
 
 void FieldBinder::bind(QPlainTextEdit* editor, const QString& field) {
   add(editor, field, Kind::PlainText);
-  connect(editor, &QPlainTextEdit::textChanged, this,
-          [this, editor] { write(editor, memoValue(editor->toPlainText())); });
+  connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { writeMemo(editor, editor->toPlainText()); });
 }
 
 void FieldBinder::bind(QTextEdit* editor, const QString& field) {
   editor->setAcceptRichText(false);
   add(editor, field, Kind::RichText);
-  connect(editor, &QTextEdit::textChanged, this, [this, editor] { write(editor, memoValue(editor->toPlainText())); });
+  connect(editor, &QTextEdit::textChanged, this, [this, editor] { writeMemo(editor, editor->toPlainText()); });
 }
 
 void FieldBinder::bind(QComboBox* editor, const QString& field) {
@@ -147,6 +148,79 @@ const FieldBinder::Binding* FieldBinder::find(const QWidget* widget) const {
   return nullptr;
 }
 
+FieldBinder::Binding* FieldBinder::find(const QWidget* widget) {
+  for (Binding& b : m_bindings)
+    if (b.widget == widget) return &b;
+  return nullptr;
+}
+
+void FieldBinder::setLengthLimits(std::function<int(const QString& field)> lengthOf) {
+  m_lengthOf = std::move(lengthOf);
+  for (Binding& b : m_bindings) b.limit = m_lengthOf ? m_lengthOf(b.field) : 0;
+  refresh();
+}
+
+void FieldBinder::applyLength(Binding& b, int shownLength) {
+  b.allowed = b.limit > 0 ? std::max(b.limit, shownLength) : 0;
+  QLineEdit* line = nullptr;
+  if (b.kind == Kind::Line)
+    line = static_cast<QLineEdit*>(b.widget.data());
+  else if (b.kind == Kind::Combo)
+    line = static_cast<QComboBox*>(b.widget.data())->lineEdit();
+  if (!line) return;
+  constexpr int unlimited = 32767;  // a line editor's own default
+  // Raised before a longer value is set: a line editor cuts its text to it.
+  line->setMaxLength(b.allowed > 0 ? b.allowed : unlimited);
+}
+
+namespace {
+
+QTextDocument* documentOf(QWidget* memo) {
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(memo)) return plain->document();
+  return static_cast<QTextEdit*>(memo)->document();
+}
+
+int cursorOf(QWidget* memo) {
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(memo)) return plain->textCursor().position();
+  return static_cast<QTextEdit*>(memo)->textCursor().position();
+}
+
+}  // namespace
+
+void FieldBinder::writeMemo(QWidget* widget, const QString& shown) {
+  if (m_showing) return;
+  const Binding* b = find(widget);
+  if (!b) return;
+  const QString value = memoValue(shown);
+  const qsizetype excess = b->allowed > 0 ? value.size() - b->allowed : 0;
+  if (excess <= 0) {
+    write(widget, value);
+    return;
+  }
+  // Too long after a keystroke or a paste: what came in just before the
+  // cursor goes again (a stored line break counts two with CR LF). The
+  // cut changes the text once more, which writes the value that fits.
+  const auto weight = [&](qsizetype i) { return m_storeCrLf && shown[i] == QLatin1Char('\n') ? 2 : 1; };
+  qsizetype left = excess;
+  const qsizetype end = std::min<qsizetype>(cursorOf(widget), shown.size());
+  qsizetype start = end;
+  while (left > 0 && start > 0) left -= weight(--start);
+  qsizetype tailStart = shown.size();
+  while (left > 0 && tailStart > end) left -= weight(--tailStart);
+  QTextDocument* doc = documentOf(widget);
+  QTextCursor cut(doc);
+  cut.beginEditBlock();
+  if (tailStart < shown.size()) {
+    cut.setPosition(static_cast<int>(tailStart));
+    cut.setPosition(static_cast<int>(shown.size()), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+  }
+  cut.setPosition(static_cast<int>(start));
+  cut.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+  cut.removeSelectedText();
+  cut.endEditBlock();
+}
+
 QString FieldBinder::fieldOf(const QWidget* editor) const {
   const Binding* b = find(editor);
   return b ? b->field : QString();
@@ -161,7 +235,7 @@ void FieldBinder::refresh() {
   // The editor the user is typing in already shows its value; setting it
   // again would move the cursor (or, before the new value is in the
   // record, undo the keystroke).
-  for (const Binding& b : m_bindings) {
+  for (Binding& b : m_bindings) {
     if (b.widget && b.widget == m_writingWidget)
       applyReadOnly(b);
     else
@@ -205,13 +279,14 @@ void FieldBinder::applyReadOnly(const Binding& b) {
   }
 }
 
-void FieldBinder::show(const Binding& b) {
+void FieldBinder::show(Binding& b) {
   if (!b.widget || !m_dataset) return;
   const QScopedValueRollback showing(m_showing, true);
   QVariant value;
   const int column = m_dataset->fieldIndex(b.field);
   if (m_dataset->isOpen() && m_dataset->currentRow() >= 0 && column >= 0) value = m_dataset->value(column);
   const QString text = FieldDisplayText(value);
+  applyLength(b, static_cast<int>(text.size()));
   switch (b.kind) {
     case Kind::Line: {
       auto* e = static_cast<QLineEdit*>(b.widget.data());

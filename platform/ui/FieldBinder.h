@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -57,6 +58,11 @@ class FieldBinder : public QObject {
   void setReadOnly(bool readOnly);
   bool isReadOnly() const { return m_readOnly; }
 
+  // The most characters each field stores (0: any number). Typing and
+  // pasting stop there; a value already longer shows whole, and may be
+  // shortened but not lengthened. Applies to the bindings made so far too.
+  void setLengthLimits(std::function<int(const QString& field)> lengthOf);
+
   // Memos store their line breaks as CR LF (and show them as one break).
   void setStoreCrLf(bool on) { m_storeCrLf = on; }
 
@@ -85,13 +91,18 @@ class FieldBinder : public QObject {
     QPointer<QWidget> widget;
     QString field;
     Kind kind;
+    int limit = 0;    // the field's length, 0: none
+    int allowed = 0;  // the limit, or the length of a longer value shown
   };
 
   void add(QWidget* widget, const QString& field, Kind kind);
-  void show(const Binding& b);
+  void show(Binding& b);
   void applyReadOnly(const Binding& b);
   void write(QWidget* widget, const QVariant& value);
+  void writeMemo(QWidget* widget, const QString& text);
+  void applyLength(Binding& b, int shownLength);
   const Binding* find(const QWidget* widget) const;
+  Binding* find(const QWidget* widget);
   bool editable(const QString& field) const;
   QString memoValue(const QString& text) const;
   QString memoText(const QString& value) const;
@@ -100,6 +111,7 @@ class FieldBinder : public QObject {
   std::vector<Binding> m_bindings;
   bool m_readOnly = false;
   bool m_storeCrLf = false;
+  std::function<int(const QString& field)> m_lengthOf;
   bool m_showing = false;              // the binder itself is setting editor values
   QWidget* m_writingWidget = nullptr;  // its user's edit is going into the record
 };

@@ -309,6 +309,67 @@ TEST_P(RecordEditorTest, SaveWithAndWithoutAName) {
   EXPECT_TRUE(editor->cxClientName->isReadOnly());
 }
 
+// Each text box holds its column's declared length (name 50, a telephone
+// 50, an address 255; the memo's column has none): typing and pasting stop
+// there and the save stores at most that. A longer value that reached the
+// record another way is refused with the field named.
+TEST_P(RecordEditorTest, TextsAreHeldToTheirColumnsLength) {
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  const QString id = CurrentClientID;
+  const auto boundTo = [this](const QString& field) -> QWidget* {
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) &&
+          editor->binder()->fieldOf(w) == field)
+        return w;
+    return nullptr;
+  };
+  const struct {
+    const char* field;
+    int limit;  // 0: none
+    bool paste;
+  } cases[] = {
+      {"ClientName", 50, false}, {"MobileTel", 50, true}, {"COAddress", 255, false}, {"Remark", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const QString field = QString::fromLatin1(c.field);
+    QWidget* w = boundTo(field);
+    ASSERT_NE(w, nullptr);
+    const QString text(10000, QChar(0x540D));  // 名
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+      line->selectAll();
+      if (c.paste)
+        line->insert(text);
+      else
+        typeInto(line, text);
+      EXPECT_EQ(line->text().size(), c.limit ? c.limit : 10000);
+      if (c.limit) {
+        typeInto(line, QStringLiteral("x"));  // full: one more is refused
+        EXPECT_EQ(line->text().size(), c.limit);
+      }
+    } else {
+      auto* memo = qobject_cast<QPlainTextEdit*>(w);
+      memo->insertPlainText(text);
+      EXPECT_EQ(memo->toPlainText().size(), c.limit ? c.limit : 10000);
+    }
+  }
+  editor->BtnACKClick();
+  ASSERT_EQ(q()->state(), Dataset::State::Browse) << boxTexts().join(QLatin1Char('|')).toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(value(id, QString::fromLatin1(c.field)).size(), c.limit ? c.limit : 10000);
+  }
+
+  // Longer than the column by another way: named, and not saved.
+  q()->edit();
+  q()->setValue(QStringLiteral("COAddress"), QString(256, QLatin1Char('a')));
+  editor->BtnACKClick();
+  EXPECT_TRUE(boxTexts().contains(QStringLiteral("「单位地址」最多 255 个字符，现在有 256 个字符。请缩短后再保存。")))
+      << boxTexts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(q()->state(), Dataset::State::Edit);
+  EXPECT_EQ(value(id, QStringLiteral("COAddress")).size(), 255);
+}
+
 // The count pane follows each add and delete at once, and a new row shows
 // its owner and department in the grid as a read row does.
 TEST_P(RecordEditorTest, CountsFollowAddsAndDeletes) {

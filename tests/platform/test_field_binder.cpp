@@ -193,6 +193,57 @@ TEST_P(FieldBinderTest, ANewRecordIsTypedInAndPosted) {
   EXPECT_EQ(stored(QStringLiteral("ClientName"), QStringLiteral("K3")).toString(), QStringLiteral("赵六"));
 }
 
+// Each editor holds typing and pasting to its field's length; a memo cuts
+// what came in before the cursor and counts a stored CR LF as two; a value
+// already longer shows whole and may be shortened.
+TEST_P(FieldBinderTest, EditorsHoldTextsToTheFieldsLength) {
+  binder.setStoreCrLf(true);
+  binder.setLengthLimits([](const QString& field) {
+    if (field == QLatin1String("ClientName")) return 5;
+    if (field == QLatin1String("ClientSex")) return 2;
+    if (field == QLatin1String("Remark")) return 8;
+    if (field == QLatin1String("CORemark")) return 4;
+    return 0;
+  });
+  ds.open();
+  ASSERT_TRUE(ds.locate(QStringLiteral("ClientID"), QStringLiteral("K2")));
+  name.selectAll();
+  typeText(&name, QStringLiteral("一二三四五六七"));
+  EXPECT_EQ(name.text(), QStringLiteral("一二三四五"));
+  name.selectAll();
+  name.insert(QStringLiteral("abcdefgh"));  // what a paste does
+  EXPECT_EQ(name.text(), QStringLiteral("abcde"));
+  typeText(sex.lineEdit(), QStringLiteral("男女男"));
+  EXPECT_EQ(sex.currentText(), QStringLiteral("男女"));
+  // "第一行" CR LF "二" = 6; of "三四五" typed at the end, "三四" fit.
+  remark.setPlainText(QStringLiteral("第一行\n二"));
+  remark.moveCursor(QTextCursor::End);
+  typeText(&remark, QStringLiteral("三四五"));
+  EXPECT_EQ(remark.toPlainText(), QStringLiteral("第一行\n二三四"));
+  // A paste in the middle keeps what fits of it, and the text after it.
+  remark.setPlainText(QStringLiteral("ab"));
+  remark.moveCursor(QTextCursor::Start);
+  remark.insertPlainText(QStringLiteral("123456789"));
+  EXPECT_EQ(remark.toPlainText(), QStringLiteral("123456ab"));
+  coRemark.insertPlainText(QStringLiteral("12345"));
+  EXPECT_EQ(coRemark.toPlainText(), QStringLiteral("1234"));
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(stored(QStringLiteral("ClientName"), QStringLiteral("K2")).toString(), QStringLiteral("abcde"));
+  EXPECT_EQ(stored(QStringLiteral("ClientSex"), QStringLiteral("K2")).toString(), QStringLiteral("男女"));
+  EXPECT_EQ(stored(QStringLiteral("Remark"), QStringLiteral("K2")).toString(), QStringLiteral("123456ab"));
+  EXPECT_EQ(stored(QStringLiteral("CORemark"), QStringLiteral("K2")).toString(), QStringLiteral("1234"));
+
+  // K1's name "张三" fits; a longer one stored elsewhere shows whole.
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = '一二三四五六七' WHERE ClientID = 'K1'"));
+  ds.refresh();
+  ASSERT_TRUE(ds.locate(QStringLiteral("ClientID"), QStringLiteral("K1")));
+  EXPECT_EQ(name.text(), QStringLiteral("一二三四五六七"));
+  name.setCursorPosition(7);
+  QTest::keyClick(&name, Qt::Key_Backspace);
+  typeText(&name, QStringLiteral("八九"));
+  EXPECT_EQ(name.text(), QStringLiteral("一二三四五六八"));
+}
+
 TEST_P(FieldBinderTest, EditorsRefuseInputWhenTheRecordCannotBeEdited) {
   ds.open();
   // A field of the joined table is shown but never written.
