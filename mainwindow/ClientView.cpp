@@ -137,6 +137,12 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   SetIndicatorWidth(0);
 
   connect(cxGDB->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
+  // The selection moves with a record being added or edited while it is
+  // not read; once the record is saved or dropped it is read again, or a
+  // delete would go by the row selected before.
+  connect(m_query, &Dataset::stateChanged, this, [this](Dataset::State state) {
+    if (state == Dataset::State::Browse) onSelectionChanged(false);
+  });
   connect(m_query, &Dataset::afterScroll, this, [this] { onCurrentRowChanged(); });
   connect(m_query, &Dataset::afterClose, this, [this] { onCurrentRowChanged(); });
   connect(cxGDB, &QAbstractItemView::doubleClicked, this, [this] {

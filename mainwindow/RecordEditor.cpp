@@ -490,7 +490,10 @@ bool RecordEditor::PostClient() {
     showLastChange(now);
     m_shownId.clear();
     cxClientIDPropertiesChange();
-    if (insert) view()->RecountAfterChange();
+    if (insert) {
+      view()->RecountAfterChange();
+      m_main->RecountNodeCaptions();
+    }
     return true;
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);

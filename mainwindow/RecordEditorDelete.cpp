@@ -75,6 +75,7 @@ void RecordEditor::BtnDelClick() {
     WriteOperationLog(BuildLogRemark(OpDelete, id, name));
     m_main->FSelectedIDs.clear();
     view()->RecountAfterChange();
+    m_main->RecountNodeCaptions();
     setStatus(QStringLiteral(" 操作成功! 成功删除了记录。"));
   } else {
     if (!confirmDelete(true, m_main)) {
@@ -127,6 +128,7 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
   } catch (const DbError&) {
   }
   view()->RecountAfterChange();
+  m_main->RecountNodeCaptions();
   if (out.ok()) {
     setStatus(QStringLiteral(" 操作成功! 成功删除了 %1 条记录。").arg(out.deleted));
     return;

@@ -34,6 +34,7 @@ class DataTools;
 class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
+class NodeCountRefresh;
 class RecordEditor;
 class RemindGlyph;
 class ShellView;
@@ -59,6 +60,9 @@ class TFmain : public QMainWindow, public MainWindowServices {
   // At each showing after a login: the grid's columns and the commands'
   // enabled state by the user's rights.
   void ApplyRights();
+  // Records were added, deleted or grouped: the tree's captions count again
+  // beside the window (all but the focused node, which the view counts).
+  void RecountNodeCaptions();
   // The enabled state alone, read afresh from the rights group; also at each
   // 刷新, so a right another user changed shows without logging in again.
   void ApplyCommandRights();
@@ -192,6 +196,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   ClientView* FClientView;          // key-word box, customer grid, pinyin tabs
   RecordEditor* FEditor;            // the pages of PageControlM and the record commands
   DataTools* FDataTools = nullptr;  // duplicate finder, fills and bulk changes
+  NodeCountRefresh* FNodeCounts = nullptr;  // the tree's counts after records come and go
   QStatusBar* RzSBar;
   QLabel* RzSPLogin;
   QLabel* RzSP1;

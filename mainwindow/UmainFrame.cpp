@@ -9,6 +9,7 @@
 #include "core/DbHelpers.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/NodeCountRefresh.h"
 #include "mainwindow/RecordEditor.h"
 #include "mainwindow/RemindGlyph.h"
 #include "mainwindow/ShellTools.h"
@@ -329,6 +330,9 @@ void TFmain::embedComponents() {
   PRbot->layout()->addWidget(FClientView);
 
   FEditor = new RecordEditor(this);
+  FNodeCounts = new NodeCountRefresh(FGroupTree, [this]() -> Database& { return FGroupTree->database(); }, this);
+  connect(FNodeCounts, &NodeCountRefresh::finished, this, &TFmain::fitTreePane);
+  connect(FGroupTree, &GroupTreePanel::recordsAddedToGroup, this, [this] { RecountNodeCaptions(); });
   FClientView->setPostClient([this] { return PostClient(); });
   FClientView->setCancelClient([this] { FEditor->CancelClientEdit(); });
   connect(FGroupTree, &GroupTreePanel::nodeFocused, this, &TFmain::onNodeFocused);
@@ -359,6 +363,8 @@ void TFmain::embedComponents() {
   connect(FClientView, &ClientView::selectionChanged, this, [this](const QStringList& ids) { FSelectedIDs = ids; });
   connect(FClientView, &ClientView::currentClientChanged, this, [](const QString& id) { CurrentClientID = id; });
 }
+
+void TFmain::RecountNodeCaptions() { FNodeCounts->start(FGroupTree->focusedNode()); }
 
 void TFmain::onNodeFocused(GroupNode* node, const rCatalogData& data) {
   Q_UNUSED(data);
