@@ -3,6 +3,7 @@
 #include "controls/MbCalendar.h"
 #include "platform/Clock.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -22,8 +23,36 @@ TFCale::TFCale(QWidget* parent) : QFrame(parent) {
   colors.SetWeekBackColor(QColor(0xEE, 0xF3, 0xFA));
   colors.SetDayBackColor(Qt::white);
   colors.SetBorderColor(QColor(0x80, 0x80, 0x80));
+  // A cell a few characters wide: the number above, one line below it that
+  // the festival and the lunar text share (a band beside the number leaves
+  // room for one character, which then runs into the next day).
+  LCalendar->SetOneWeekName(true);
+  LCalendar->SetLunarCalStyle(csBottom);
+  LCalendar->SetFtvCalStyle(csBottom);
+  LCalendar->SetVerticalScale(2.4);
+  LCalendar->installEventFilter(this);
   layout->addWidget(LCalendar);
   setMinimumHeight(0);
+  fitFonts();
+}
+
+void TFCale::fitFonts() {
+  // The control fits its fonts to its cell; the festival's is then made the
+  // lunar text's (the control fits it to six characters, unreadable in a
+  // narrow cell), and the layout run again without fitting works out from
+  // it how much of a festival's name the line holds.
+  LCalendar->SetAutoFontSize(true);
+  TmbCalColors& colors = LCalendar->CalColors();
+  TCalFont festival = colors.FtvTextFont();
+  festival.font.setPointSize(colors.LunarTextFont().font.pointSize());
+  colors.SetFtvTextFont(festival);
+  LCalendar->SetAutoFontSize(false);
+}
+
+bool TFCale::eventFilter(QObject* watched, QEvent* event) {
+  // Before the control lays itself out for its new size.
+  if (watched == LCalendar && event->type() == QEvent::Resize) fitFonts();
+  return QFrame::eventFilter(watched, event);
 }
 
 void TFCale::showEvent(QShowEvent* event) {
