@@ -252,6 +252,34 @@ TEST_P(ContactDialogTest, AQuoteInTheNameIsLoggedAndAnUnopenedListStillTakesTheA
   if (dlg) delete dlg.data();
 }
 
+// The boxes hold their columns' lengths (地点 255, the next task's memo 255;
+// the content has none), and a longer value that reached the record
+// another way is named and not saved.
+TEST_P(ContactDialogTest, TextsAreHeldToTheirColumnsLength) {
+  openList();
+  QPointer<TFContact> dlg = showAdd(client, QStringLiteral("张三"));
+  const QString text(300, QChar(0x4E8B));  // 事
+  dlg->cxContactAddress->insert(text);
+  dlg->BEdt_NextTaskMatter->insertPlainText(text);
+  dlg->cxContactContent->insertPlainText(text);
+  EXPECT_EQ(dlg->cxContactAddress->text().size(), 255);
+  EXPECT_EQ(dlg->BEdt_NextTaskMatter->toPlainText().size(), 255);
+  EXPECT_EQ(dlg->cxContactContent->toPlainText().size(), 300);
+  q()->setValue(QStringLiteral("ContactAddress"), QString(256, QLatin1Char('1')));
+  QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records().front().text, QStringLiteral("「联系地点」最多 255 个字符，现在有 256 个字符。请缩短后再保存。"))
+      << boxes.records().front().text.toStdString();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 0);
+  q()->setValue(QStringLiteral("ContactAddress"), QString(255, QLatin1Char('1')));
+  QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 1);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT NextTaskMatter FROM CONTACT")).toString().size(), 255);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactAddress FROM CONTACT")).toString().size(), 255);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT")).toString().size(), 300);
+  if (dlg) delete dlg.data();
+}
+
 VM_INSTANTIATE_ENGINE_TEST(ContactDialogTest);
 
 }  // namespace
