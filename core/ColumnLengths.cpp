@@ -60,11 +60,11 @@ int DeclaredTextLength(const QString& table, const QString& column) {
   return declaredLengths().value(key(table, column), 0);
 }
 
-std::optional<OverlongText> FindOverlongText(const Dataset& record, const QString& table) {
+std::optional<OverlongText> FindOverlongText(const Dataset& record, const QString& table, const QStringList& skip) {
   if (!record.isOpen() || record.currentRow() < 0) return std::nullopt;
   const QStringList fields = record.fieldNames();
   for (int i = 0; i < fields.size(); ++i) {
-    if (!record.isBaseField(i)) continue;
+    if (!record.isBaseField(i) || skip.contains(fields[i], Qt::CaseInsensitive)) continue;
     const int limit = DeclaredTextLength(table, fields[i]);
     if (limit <= 0) continue;
     const QVariant value = record.value(i);

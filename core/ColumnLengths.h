@@ -5,6 +5,7 @@
 // the length and a save checks what reached the record by other ways.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,8 +24,10 @@ struct OverlongText {
   int length = 0;
 };
 // The first text field of the current record of `record` that is a column
-// of `table` and holds more characters than the column takes.
-std::optional<OverlongText> FindOverlongText(const Dataset& record, const QString& table);
+// of `table` and holds more characters than the column takes; the fields
+// named in `skip` are left out.
+std::optional<OverlongText> FindOverlongText(const Dataset& record, const QString& table,
+                                             const QStringList& skip = {});
 
 // "「姓名」最多 50 个字符，现在有 51 个字符。请缩短后再保存。"
 QString OverlongTextMessage(const QString& caption, const OverlongText& overlong);

@@ -461,7 +461,9 @@ bool RecordEditor::PostClient() {
     }
     // The editors stop typing at each column's length; a value that came
     // in another way is refused here, as a server database would refuse it.
-    if (const auto overlong = FindOverlongText(*q, QStringLiteral("CLIENTINFO"))) {
+    // The group text is composed from the chosen groups, not typed: a
+    // refusal would leave the user nothing to shorten.
+    if (const auto overlong = FindOverlongText(*q, QStringLiteral("CLIENTINFO"), {QStringLiteral("ClassView")})) {
       const QString caption = FieldCaption(LoadFieldCaptions(conn()), overlong->field);
       SetPromptTimeout(ProgramOptions.PromptSeconds, false);
       ShowMessageBox(OverlongTextMessage(caption.isEmpty() ? overlong->field : caption, *overlong),

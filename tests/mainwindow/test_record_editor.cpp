@@ -368,6 +368,13 @@ TEST_P(RecordEditorTest, TextsAreHeldToTheirColumnsLength) {
       << boxTexts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(q()->state(), Dataset::State::Edit);
   EXPECT_EQ(value(id, QStringLiteral("COAddress")).size(), 255);
+  // The group text is made from the groups chosen, not typed: it is saved.
+  q()->setValue(QStringLiteral("COAddress"), QStringLiteral("短"));
+  const QString groups = QStringList(30, QStringLiteral("很长的分组名称")).join(QLatin1Char('/'));
+  q()->setValue(QStringLiteral("ClassView"), groups);
+  editor->BtnACKClick();
+  EXPECT_EQ(q()->state(), Dataset::State::Browse);
+  EXPECT_EQ(value(id, QStringLiteral("ClassView")), groups);
 }
 
 // The count pane follows each add and delete at once, and a new row shows
