@@ -35,6 +35,20 @@ void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVar
 // the table when missing, so use it inside the command's transaction.
 QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn = QStringLiteral("ClientID"));
 
+// The same as a correlated test of `row`'s key column ("CLIENTINFO.ClientID"):
+// the engine looks each row up among the marks instead of gathering every
+// mark for each statement, which matters when a command writes in steps.
+QString MarkedExists(Database& conn, MarkSet set, const QString& rowKey);
+
+// A SELECT of the set's keys, lowest first, for statements of this
+// connection: "SELECT ClientID FROM <marks> WHERE MarkSet = n ORDER BY ClientID".
+QString MarkedKeysSelect(Database& conn, MarkSet set);
+
+// Gives the engine the marks' size for its plans (PostgreSQL plans a table
+// it has no statistics for as a handful of rows). Inside the transaction
+// that made them.
+void MeasureMarks(Database& conn);
+
 // The set's keys, lowest first.
 QStringList MarkedKeys(Database& conn, MarkSet set);
 int CountMarks(Database& conn, MarkSet set);

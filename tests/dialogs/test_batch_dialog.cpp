@@ -53,11 +53,13 @@ const QString kQuitNothing = QStringLiteral("当前操作没有修改任何内�
 const QString kFieldsDone = QStringLiteral("当前记录内容修改操作成功。");
 const QString kGroupsDone = QStringLiteral("当前隶属分组修改操作成功。");
 
-// Runs `act` on the modal dialog of the class as soon as its loop runs.
+// Runs `act` on the modal dialog of the class as soon as its loop runs (the
+// window's own loop may run before, while it counts beside it).
 template <class Dialog>
-void WhenModal(std::function<void(Dialog*)> act) {
-  QTimer::singleShot(0, [act] {
+void WhenModal(std::function<void(Dialog*)> act, int triesLeft = 500) {
+  QTimer::singleShot(triesLeft == 500 ? 0 : 10, [act, triesLeft] {
     auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!d && triesLeft > 0) return WhenModal<Dialog>(act, triesLeft - 1);
     if (!d) {
       ADD_FAILURE() << "no modal " << Dialog::staticMetaObject.className();
       if (QWidget* w = QApplication::activeModalWidget()) w->close();
