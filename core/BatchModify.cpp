@@ -8,6 +8,8 @@
 #include "platform/Transaction.h"
 
 #include <QDate>
+
+#include <atomic>
 #include <QSet>
 
 namespace vm {
@@ -22,6 +24,7 @@ namespace {
 // locking its records lowest key first before writing them.
 constexpr qint64 kRowNumbersPerStep = 50000;
 constexpr int kKeysPerStep = 20000;
+std::atomic<int> stepSize{0};
 
 // Every record has a key: the condition of the whole table, in a form the
 // key's index can serve.
@@ -92,10 +95,11 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
           last = bounds.value(1).toLongLong();
         }
       }
-      for (qint64 from = first; from <= last; from += kRowNumbersPerStep) {
+      const qint64 step = stepSize > 0 ? stepSize.load() : kRowNumbersPerStep;
+      for (qint64 from = first; from <= last; from += step) {
         throwIfStopped(stop);
         conn.execute(update + QStringLiteral(" AND rowid BETWEEN ? AND ?"),
-                     QVariantList(values) << from << from + kRowNumbersPerStep - 1);
+                     QVariantList(values) << from << from + step - 1);
         stepDone();
       }
       break;
@@ -112,7 +116,7 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
                         QStringLiteral("SELECT max(L.ClientID) FROM (SELECT ClientID FROM CLIENTINFO WHERE ClientID > ? "
                                        "AND (%1) ORDER BY ClientID LIMIT %2 FOR NO KEY UPDATE) L")
                             .arg(condition)
-                            .arg(kKeysPerStep),
+                            .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep),
                         {after});
         if (!upTo.isValid() || upTo.isNull()) break;
         conn.execute(update + QStringLiteral(" AND ClientID > ? AND ClientID <= ?"),
@@ -146,6 +150,8 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
 }
 
 }  // namespace
+
+void SetBatchStepSize(int records) { stepSize = records; }
 
 // ------------------------------------------------------------------ marking
 

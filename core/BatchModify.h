@@ -120,6 +120,10 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
 int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
                         const ProgressFn& progress = {}, const StatementStop* stop = nullptr);
 
+// Records a step of a change writes (row numbers on SQLite, keys
+// elsewhere); 0 restores the default. Tests make steps small.
+void SetBatchStepSize(int records);
+
 // The message of a change ended by a stop.
 extern const QString kBatchStoppedMessage;
 

@@ -302,8 +302,10 @@ bool TFbatch::TakeScope(BatchScope scope, BatchMarkRequest* out) {
 int TFbatch::CountScope(const BatchMarkRequest& request) {
   int count = 0;
   QString error;
-  switch (runBeside([&](Database& worker, const ProgressFn&, const StatementStop*) {
+  switch (runBeside([&](Database& worker, const ProgressFn&, const StatementStop* stop) {
     count = vm::CountScope(worker, request);
+    // Counting changes nothing: a stop asked for meanwhile is honoured.
+    if (stop->requested()) throw DbError(kBatchStoppedMessage, QString());
   }, &error)) {
     case RunEnd::Done:
       return count;
