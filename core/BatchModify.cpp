@@ -61,21 +61,24 @@ void throwIfStopped(const StatementStop* stop) {
 }
 
 // The scope's records for a change, as a condition on CLIENTINFO: every
-// record without marks, the other scopes by the marks made now.
-QString changeCondition(Database& conn, const BatchMarkRequest& scope) {
-  if (scope.scope == BatchScope::All) return kEveryRecord;
+// record without marks, the other scopes by the marks made now. *count is
+// how many there are (every mark is a record's key, taken from the table).
+QString changeCondition(Database& conn, const BatchMarkRequest& scope, int* count) {
+  if (scope.scope == BatchScope::All) {
+    *count = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kEveryRecord)).toInt();
+    return kEveryRecord;
+  }
   MarkSelection(conn, scope);
   MeasureMarks(conn);
+  *count = CountMarks(conn, MarkSet::Command);
   return MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
 }
 
 // "UPDATE CLIENTINFO SET <assignments> WHERE <condition>" in steps, inside
-// the caller's transaction; progress after each step, a stop between them.
-// The rows written.
+// the caller's transaction, over `total` records; progress after each
+// step, a stop between them. The rows written.
 int updateInSteps(Database& conn, const QString& assignments, const QVariantList& values, const QString& condition,
-                  const ProgressFn& progress, const StatementStop* stop) {
-  const int total =
-      QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(condition)).toInt();
+                  int total, const ProgressFn& progress, const StatementStop* stop) {
   if (progress) progress(0, total);
   if (total == 0) return 0;
   const QString update = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (%2)").arg(assignments, condition);
@@ -142,7 +145,9 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
-    const int rows = updateInSteps(conn, assignments, values, changeCondition(conn, scope), progress, stop);
+    int total = 0;
+    const QString condition = changeCondition(conn, scope, &total);
+    const int rows = updateInSteps(conn, assignments, values, condition, total, progress, stop);
     throwIfStopped(stop);
     tx.commit();
     return rows;
@@ -178,7 +183,7 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
   ClearMarks(conn, MarkSet::Command);
   switch (request.scope) {
     case BatchScope::All:
-      MarkSelected(conn, MarkSet::Command, QStringLiteral("SELECT ClientID FROM CLIENTINFO"));
+      MarkUniqueRows(conn, MarkSet::Command, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(kEveryRecord));
       break;
     case BatchScope::Selected:
       AddMarks(conn, MarkSet::Command, request.selectedIds);
@@ -189,11 +194,11 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
                    QStringLiteral("SELECT V.ClientID FROM (%1) V").arg(SplitOrderBy(request.viewSql).trimmed()));
       break;
     case BatchScope::Groups:
-      for (const QStringList& chunk : KeyChunks(numberTexts(request.groupIds)))
-        MarkSelected(conn, MarkSet::Command,
-                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN "
-                                    "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%1))")
-                         .arg(chunk.join(QLatin1Char(','))));
+      // Each record once, whatever groups of it are checked.
+      MarkUniqueRows(conn, MarkSet::Command,
+                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1 AND ClientID IN "
+                                    "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%2))")
+                         .arg(kEveryRecord, numberTexts(request.groupIds).join(QLatin1Char(','))));
       break;
   }
   return MarkOutcome::Marked;

@@ -48,6 +48,12 @@ void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVar
                params);
 }
 
+void MarkUniqueRows(Database& conn, MarkSet set, const QString& select) {
+  conn.execute(QStringLiteral("INSERT INTO %1 (MarkSet, ClientID) SELECT %3, S.ClientID FROM (%2) S")
+                   .arg(marksTable(conn), select)
+                   .arg(setNumber(set)));
+}
+
 QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn) {
   return QStringLiteral("%1 IN (SELECT ClientID FROM %2 WHERE MarkSet = %3)")
       .arg(keyColumn, marksTable(conn))

@@ -29,6 +29,11 @@ void AddMarks(Database& conn, MarkSet set, const QStringList& keys);
 // column, the key: "SELECT ClientID FROM CLIENTINFO WHERE ...".
 void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVariantList& params = {});
 
+// Marks the key of every row of `select` where the set has just been
+// cleared and `select` gives each key once: the engine need not look for
+// marks already there, which at a million keys is most of the work.
+void MarkUniqueRows(Database& conn, MarkSet set, const QString& select);
+
 // A condition on CLIENTINFO (or a table whose key column is given) that
 // holds for the set's records, for statements of this connection:
 // "ClientID IN (SELECT ClientID FROM <marks> WHERE MarkSet = n)". Creates
