@@ -8,9 +8,9 @@
 #include "platform/Transaction.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <atomic>
-#include <QSet>
 
 namespace vm {
 

@@ -68,9 +68,7 @@ QString MarkedExists(Database& conn, MarkSet set, const QString& rowKey) {
 }
 
 QString MarkedKeysSelect(Database& conn, MarkSet set) {
-  return QStringLiteral("SELECT ClientID FROM %1 WHERE MarkSet = %2 ORDER BY ClientID")
-      .arg(marksTable(conn))
-      .arg(setNumber(set));
+  return QStringLiteral("SELECT ClientID FROM %1 WHERE MarkSet = %2").arg(marksTable(conn)).arg(setNumber(set));
 }
 
 void MeasureMarks(Database& conn) {
@@ -80,7 +78,7 @@ void MeasureMarks(Database& conn) {
 QStringList MarkedKeys(Database& conn, MarkSet set) {
   QStringList keys;
   Query q(conn);
-  q.open(MarkedKeysSelect(conn, set));
+  q.open(MarkedKeysSelect(conn, set) + QStringLiteral(" ORDER BY ClientID"));
   while (q.next()) keys << q.value(0).toString();
   return keys;
 }

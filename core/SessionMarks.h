@@ -45,8 +45,8 @@ QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn = 
 // mark for each statement, which matters when a command writes in steps.
 QString MarkedExists(Database& conn, MarkSet set, const QString& rowKey);
 
-// A SELECT of the set's keys, lowest first, for statements of this
-// connection: "SELECT ClientID FROM <marks> WHERE MarkSet = n ORDER BY ClientID".
+// A SELECT of the set's keys for statements of this connection:
+// "SELECT ClientID FROM <marks> WHERE MarkSet = n".
 QString MarkedKeysSelect(Database& conn, MarkSet set);
 
 // Gives the engine the marks' size for its plans (PostgreSQL plans a table
