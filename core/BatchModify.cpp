@@ -10,11 +10,25 @@
 #include <QDate>
 #include <QSet>
 
+#include <atomic>
+
 namespace vm {
+
+const QString kBatchStoppedMessage = QStringLiteral("修改已停止，没有修改任何记录。");
 
 namespace {
 
-constexpr qsizetype kRowsPerInsert = 50;
+// Rows of a step: SQLite steps through row numbers (its writer holds the
+// whole file, so there is no lock order to keep, and the table's own order
+// keeps the write one pass over it); PostgreSQL through keys, each step
+// locking its records lowest key first before writing them.
+constexpr qint64 kRowNumbersPerStep = 50000;
+constexpr int kKeysPerStep = 20000;
+std::atomic<int> stepSize{0};
+
+// Every record has a key: the condition of the whole table, in a form the
+// key's index can serve.
+const QString kEveryRecord = QStringLiteral("ClientID > ''");
 
 QStringList numberTexts(const QList<int>& ids) {
   QStringList out;
@@ -42,7 +56,107 @@ QSet<QString> clientColumns(Database& conn) {
   return columns;
 }
 
+void throwIfStopped(const StatementStop* stop) {
+  if (stop && stop->requested()) throw DbError(kBatchStoppedMessage, QString());
+}
+
+// The scope's records for a change, as a condition on CLIENTINFO: every
+// record without marks, the other scopes by the marks made now. *count is
+// how many there are (every mark is a record's key, taken from the table).
+QString changeCondition(Database& conn, const BatchMarkRequest& scope, int* count) {
+  if (scope.scope == BatchScope::All) {
+    *count = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kEveryRecord)).toInt();
+    return kEveryRecord;
+  }
+  MarkSelection(conn, scope);
+  MeasureMarks(conn);
+  *count = CountMarks(conn, MarkSet::Command);
+  return MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+}
+
+// "UPDATE CLIENTINFO SET <assignments> WHERE <condition>" in steps, inside
+// the caller's transaction, over `total` records; progress after each
+// step, a stop between them. The rows written.
+int updateInSteps(Database& conn, const QString& assignments, const QVariantList& values, const QString& condition,
+                  int total, const ProgressFn& progress, const StatementStop* stop) {
+  if (progress) progress(0, total);
+  if (total == 0) return 0;
+  const QString update = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (%2)").arg(assignments, condition);
+  int written = 0;
+  const auto stepDone = [&] {
+    written += conn.rowsAffected();
+    if (progress) progress(std::min(written, total), total);
+  };
+  switch (conn.engine()) {
+    case DbEngine::SQLite: {
+      qint64 first = 0, last = -1;
+      {
+        Query bounds(conn);
+        bounds.open(QStringLiteral("SELECT min(rowid), max(rowid) FROM CLIENTINFO"));
+        if (bounds.next()) {
+          first = bounds.value(0).toLongLong();
+          last = bounds.value(1).toLongLong();
+        }
+      }
+      const qint64 step = stepSize > 0 ? stepSize.load() : kRowNumbersPerStep;
+      for (qint64 from = first; from <= last; from += step) {
+        throwIfStopped(stop);
+        conn.execute(update + QStringLiteral(" AND rowid BETWEEN ? AND ?"),
+                     QVariantList(values) << from << from + step - 1);
+        stepDone();
+      }
+      break;
+    }
+    case DbEngine::PostgreSQL: {
+      // Locks taken lowest key first, step after step, so changes over the
+      // same records wait for each other instead of deadlocking. The write
+      // takes the lock an UPDATE of other columns than the key takes.
+      QVariant after = QStringLiteral("");
+      for (;;) {
+        throwIfStopped(stop);
+        const QVariant upTo =
+            QueryScalar(conn,
+                        QStringLiteral("SELECT max(L.ClientID) FROM (SELECT ClientID FROM CLIENTINFO WHERE ClientID > ? "
+                                       "AND (%1) ORDER BY ClientID LIMIT %2 FOR NO KEY UPDATE) L")
+                            .arg(condition)
+                            .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep),
+                        {after});
+        if (!upTo.isValid() || upTo.isNull()) break;
+        conn.execute(update + QStringLiteral(" AND ClientID > ? AND ClientID <= ?"),
+                     QVariantList(values) << after << upTo);
+        stepDone();
+        after = upTo.toString();
+      }
+      break;
+    }
+    default:
+      conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), condition);
+      conn.execute(update, values);
+      stepDone();
+      break;
+  }
+  return written;
+}
+
+// One change of the scope's records, tried again after a conflict.
+int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& assignments, const QVariantList& values,
+                  const ProgressFn& progress, const StatementStop* stop) {
+  if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
+  return RetryOnConflict(conn, [&] {
+    throwIfStopped(stop);
+    Transaction tx(conn);
+    int total = 0;
+    const QString condition = changeCondition(conn, scope, &total);
+    const int rows = updateInSteps(conn, assignments, values, condition, total, progress, stop);
+    throwIfStopped(stop);
+    tx.commit();
+    return rows;
+  });
+}
+
 }  // namespace
+
+void SetBatchStepSize(int records) { stepSize = records; }
 
 // ------------------------------------------------------------------ marking
 
@@ -69,7 +183,7 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
   ClearMarks(conn, MarkSet::Command);
   switch (request.scope) {
     case BatchScope::All:
-      MarkSelected(conn, MarkSet::Command, QStringLiteral("SELECT ClientID FROM CLIENTINFO"));
+      MarkUniqueRows(conn, MarkSet::Command, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(kEveryRecord));
       break;
     case BatchScope::Selected:
       AddMarks(conn, MarkSet::Command, request.selectedIds);
@@ -80,11 +194,11 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
                    QStringLiteral("SELECT V.ClientID FROM (%1) V").arg(SplitOrderBy(request.viewSql).trimmed()));
       break;
     case BatchScope::Groups:
-      for (const QStringList& chunk : KeyChunks(numberTexts(request.groupIds)))
-        MarkSelected(conn, MarkSet::Command,
-                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN "
-                                    "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%1))")
-                         .arg(chunk.join(QLatin1Char(','))));
+      // Each record once, whatever groups of it are checked.
+      MarkUniqueRows(conn, MarkSet::Command,
+                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1 AND ClientID IN "
+                                    "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%2))")
+                         .arg(kEveryRecord, numberTexts(request.groupIds).join(QLatin1Char(','))));
       break;
   }
   return MarkOutcome::Marked;
@@ -92,9 +206,25 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
 
 int CountScope(Database& conn, const BatchMarkRequest& request) {
   if (CheckScope(request) != MarkOutcome::Marked) return 0;
+  // Scopes that are conditions are counted by them; keys from the grid are
+  // marked in a transaction that is then undone, which settles keys that
+  // are gone or differ only in case as marking does.
+  switch (request.scope) {
+    case BatchScope::All:
+      return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kEveryRecord)).toInt();
+    case BatchScope::View:
+      return QueryScalar(conn, QStringLiteral("SELECT count(DISTINCT V.ClientID) FROM (%1) V WHERE V.ClientID > ''")
+                                   .arg(SplitOrderBy(request.viewSql).trimmed()))
+          .toInt();
+    case BatchScope::Groups:
+      return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 AND ClientID IN "
+                                              "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%2))")
+                                   .arg(kEveryRecord, numberTexts(request.groupIds).join(QLatin1Char(','))))
+          .toInt();
+    case BatchScope::Selected:
+      break;
+  }
   return RetryOnConflict(conn, [&] {
-    // Marked and counted in a transaction that is then undone: the count is
-    // what the change would mark now.
     Transaction tx(conn);
     MarkSelection(conn, request);
     return CountMarks(conn, MarkSet::Command);
@@ -154,24 +284,16 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
   return true;
 }
 
-int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments) {
-  if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
-  return RetryOnConflict(conn, [&] {
-    Transaction tx(conn);
-    MarkSelection(conn, scope);
-    LockMarkedRecords(conn, MarkSet::Command);
-    conn.execute(
-        QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE %2").arg(assignments, MarkedCondition(conn, MarkSet::Command)));
-    const int rows = conn.rowsAffected();
-    tx.commit();
-    return rows;
-  });
+int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments,
+                   const ProgressFn& progress, const StatementStop* stop) {
+  return changeRecords(conn, scope, assignments, {}, progress, stop);
 }
 
 // ------------------------------------------------------------------- groups
 
 bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
-                       const QString& captions, QString* error, const ProgressFn& progress) {
+                       const QString& captions, QString* error, const ProgressFn& progress,
+                       const StatementStop* stop) {
   QList<int> ids;
   for (const QString& text : groupIds) {
     bool ok = false;
@@ -187,39 +309,37 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
     for (int id : ids)
       if (!QueryScalar(w.conn(), QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {id}).isValid())
         throw GroupRefusal(kGroupGoneMessage);
-    // The records once, lowest key first, locked in that order; then
-    // by key, which the indexes serve.
+    // The records once, locked lowest key first; then each step one set
+    // statement over the marks: the old links, the new links group by
+    // group, the group texts.
     MarkSelection(w.conn(), scope);
+    MeasureMarks(w.conn());
     LockMarkedRecords(w.conn(), MarkSet::Command);
-    const QStringList marked = MarkedKeys(w.conn(), MarkSet::Command);
-    const int total = static_cast<int>(marked.size());
+    // The gauge counts records: each step's share of them.
+    const int records = progress ? CountMarks(w.conn(), MarkSet::Command) : 0;
+    const int steps = static_cast<int>(ids.size()) + 2;
     int done = 0;
-    if (progress) progress(0, total);
-    for (const QStringList& chunk : KeyChunks(marked)) {
-      const QString in = Placeholders(chunk.size());
-      const QVariantList keys = KeyParams(chunk);
-      w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(in), keys);
-      // The new links from the keys in hand, a few rows a statement: the
-      // SQLite driver looks each bound value up among all of the
-      // statement's, so long lists cost more per value.
-      for (int id : ids)
-        for (qsizetype from = 0; from < chunk.size(); from += kRowsPerInsert) {
-          const QStringList part = chunk.mid(from, kRowsPerInsert);
-          QStringList rows;
-          QVariantList values;
-          for (const QString& key : part) {
-            rows << QStringLiteral("(?,?)");
-            values << id << key;
-          }
-          w.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES %1").arg(rows.join(QLatin1Char(','))),
-                    values);
-        }
-      done += static_cast<int>(chunk.size());
-      if (progress) progress(done, total);
+    const auto stepDone = [&] {
+      ++done;
+      if (progress) progress(static_cast<int>(qint64(records) * done / steps), records);
+      throwIfStopped(stop);
+    };
+    if (progress) progress(0, records);
+    throwIfStopped(stop);
+    w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE %1")
+                  .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLASSRECORD.CID"))));
+    stepDone();
+    for (int id : ids) {
+      w.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) SELECT %1, M.ClientID FROM (%2) M")
+                    .arg(id)
+                    .arg(MarkedKeysSelect(w.conn(), MarkSet::Command)));
+      stepDone();
     }
     w.execute(
-        QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1").arg(MarkedCondition(w.conn(), MarkSet::Command)),
+        QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1")
+            .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
         {captions});
+    stepDone();
   };
   try {
     RetryOnConflict(conn, [&] { WriteGroups(conn, work); });
@@ -234,19 +354,9 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
 
 // -------------------------------------------------------------------- owner
 
-int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId) {
-  if (CheckScope(scope) != MarkOutcome::Marked) return 0;
-  return RetryOnConflict(conn, [&] {
-    Transaction tx(conn);
-    MarkSelection(conn, scope);
-    LockMarkedRecords(conn, MarkSet::Command);
-    conn.execute(
-        QStringLiteral("UPDATE CLIENTINFO SET UserID = ? WHERE %1").arg(MarkedCondition(conn, MarkSet::Command)),
-        {userId});
-    const int rows = conn.rowsAffected();
-    tx.commit();
-    return rows;
-  });
+int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
+                        const ProgressFn& progress, const StatementStop* stop) {
+  return changeRecords(conn, scope, QStringLiteral("UserID = ?"), {userId}, progress, stop);
 }
 
 }  // namespace vm

@@ -1,15 +1,19 @@
 #pragma once
 // Changing many customer records at once. A change marks the records of its
-// scope among the session's own marks (SessionMarks.h), takes their locks
-// lowest key first and writes them, all in one transaction that runs after
-// the user has answered: another workstation's command never sees or moves
-// these marks. A run the engine gives up for a conflict with another
-// workstation is tried again a few times (ConflictRetry.h).
+// scope among the session's own marks (SessionMarks.h; every record needs
+// none: it is a condition), takes their locks lowest key first and writes
+// them, all in one transaction that runs after the user has answered:
+// another workstation's command never sees or moves these marks. A run the
+// engine gives up for a conflict with another workstation is tried again a
+// few times (ConflictRetry.h).
 //
-// A failure keeps nothing of a change. Routines throw DbError unless they
-// say otherwise.
+// A failure or a stop keeps nothing of a change. Routines throw DbError
+// unless they say otherwise; a stop (StatementStop.h, looked at between the
+// steps of a change and interrupting the statement running) ends a change
+// with DbError too, while stop->requested() tells it from a failure.
 
 #include "core/GroupWrite.h"
+#include "platform/StatementStop.h"
 
 #include <QList>
 #include <QString>
@@ -68,7 +72,7 @@ MarkOutcome CheckScope(const BatchMarkRequest& request);
 MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request);
 
 // The records of the scope now, for the question before a change (0 for a
-// refused request). Changes nothing.
+// refused request): the records a change would mark. Changes nothing.
 int CountScope(Database& conn, const BatchMarkRequest& request);
 
 // ---------------------------------------------------------------- fields
@@ -96,9 +100,11 @@ struct SetClause {
 // links. Returns false with the reason in *error when a value is refused.
 bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* out, QString* error);
 
-// Marks the scope and runs "UPDATE CLIENTINFO SET <assignments>" over its
-// records, in one transaction; the rows changed (0 for a refused request).
-int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments);
+// Runs "UPDATE CLIENTINFO SET <assignments>" over the scope's records in one
+// transaction, written in steps of the table's order with progress(done,
+// total) after each; the rows changed (0 for a refused request).
+int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments,
+                   const ProgressFn& progress = {}, const StatementStop* stop = nullptr);
 
 // Every record of the scope leaves all its groups and joins each of
 // groupIds (in the order given), with captions as its group text; one
@@ -106,10 +112,19 @@ int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString&
 // or a group that is gone refuses the whole change. progress(done, total)
 // follows the records. Returns false with the message in *error.
 bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
-                       const QString& captions, QString* error, const ProgressFn& progress = {});
+                       const QString& captions, QString* error, const ProgressFn& progress = {},
+                       const StatementStop* stop = nullptr);
 
 // Gives every record of the scope the owner userId (not empty), in one
-// transaction; the rows changed.
-int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId);
+// transaction written as ApplySetClause writes; the rows changed.
+int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
+                        const ProgressFn& progress = {}, const StatementStop* stop = nullptr);
+
+// Records a step of a change writes (row numbers on SQLite, keys
+// elsewhere); 0 restores the default. Tests make steps small.
+void SetBatchStepSize(int records);
+
+// The message of a change ended by a stop.
+extern const QString kBatchStoppedMessage;
 
 }  // namespace vm

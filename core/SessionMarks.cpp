@@ -48,18 +48,37 @@ void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVar
                params);
 }
 
+void MarkUniqueRows(Database& conn, MarkSet set, const QString& select) {
+  conn.execute(QStringLiteral("INSERT INTO %1 (MarkSet, ClientID) SELECT %3, S.ClientID FROM (%2) S")
+                   .arg(marksTable(conn), select)
+                   .arg(setNumber(set)));
+}
+
 QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn) {
   return QStringLiteral("%1 IN (SELECT ClientID FROM %2 WHERE MarkSet = %3)")
       .arg(keyColumn, marksTable(conn))
       .arg(setNumber(set));
 }
 
+QString MarkedExists(Database& conn, MarkSet set, const QString& rowKey) {
+  return QStringLiteral("EXISTS (SELECT M.ClientID FROM %1 M WHERE M.MarkSet = %2 AND M.ClientID = %3)")
+      .arg(marksTable(conn))
+      .arg(setNumber(set))
+      .arg(rowKey);
+}
+
+QString MarkedKeysSelect(Database& conn, MarkSet set) {
+  return QStringLiteral("SELECT ClientID FROM %1 WHERE MarkSet = %2").arg(marksTable(conn)).arg(setNumber(set));
+}
+
+void MeasureMarks(Database& conn) {
+  if (conn.engine() == DbEngine::PostgreSQL) conn.execute(QStringLiteral("ANALYZE %1").arg(marksTable(conn)));
+}
+
 QStringList MarkedKeys(Database& conn, MarkSet set) {
   QStringList keys;
   Query q(conn);
-  q.open(QStringLiteral("SELECT ClientID FROM %1 WHERE MarkSet = %2 ORDER BY ClientID")
-             .arg(marksTable(conn))
-             .arg(setNumber(set)));
+  q.open(MarkedKeysSelect(conn, set) + QStringLiteral(" ORDER BY ClientID"));
   while (q.next()) keys << q.value(0).toString();
   return keys;
 }

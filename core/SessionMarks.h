@@ -29,11 +29,30 @@ void AddMarks(Database& conn, MarkSet set, const QStringList& keys);
 // column, the key: "SELECT ClientID FROM CLIENTINFO WHERE ...".
 void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVariantList& params = {});
 
+// Marks the key of every row of `select` where the set has just been
+// cleared and `select` gives each key once: the engine need not look for
+// marks already there, which at a million keys is most of the work.
+void MarkUniqueRows(Database& conn, MarkSet set, const QString& select);
+
 // A condition on CLIENTINFO (or a table whose key column is given) that
 // holds for the set's records, for statements of this connection:
 // "ClientID IN (SELECT ClientID FROM <marks> WHERE MarkSet = n)". Creates
 // the table when missing, so use it inside the command's transaction.
 QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn = QStringLiteral("ClientID"));
+
+// The same as a correlated test of `row`'s key column ("CLIENTINFO.ClientID"):
+// the engine looks each row up among the marks instead of gathering every
+// mark for each statement, which matters when a command writes in steps.
+QString MarkedExists(Database& conn, MarkSet set, const QString& rowKey);
+
+// A SELECT of the set's keys for statements of this connection:
+// "SELECT ClientID FROM <marks> WHERE MarkSet = n".
+QString MarkedKeysSelect(Database& conn, MarkSet set);
+
+// Gives the engine the marks' size for its plans (PostgreSQL plans a table
+// it has no statistics for as a handful of rows). Inside the transaction
+// that made them.
+void MeasureMarks(Database& conn);
 
 // The set's keys, lowest first.
 QStringList MarkedKeys(Database& conn, MarkSet set);

@@ -15,6 +15,7 @@
 #include "platform/ui/GridDelegates.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -299,12 +300,49 @@ bool TFbatch::TakeScope(BatchScope scope, BatchMarkRequest* out) {
 }
 
 int TFbatch::CountScope(const BatchMarkRequest& request) {
-  try {
-    return vm::CountScope(m_conn, request);
-  } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
-    return -1;
+  int count = 0;
+  QString error;
+  switch (runBeside([&](Database& worker, const ProgressFn&, const StatementStop* stop) {
+    count = vm::CountScope(worker, request);
+    // Counting changes nothing: a stop asked for meanwhile is honoured.
+    if (stop->requested()) throw DbError(kBatchStoppedMessage, QString());
+  }, &error)) {
+    case RunEnd::Done:
+      return count;
+    case RunEnd::Stopped:
+      return -1;
+    case RunEnd::Failed:
+      break;
   }
+  ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  return -1;
+}
+
+TFbatch::RunEnd TFbatch::runBeside(const BesideWork& work, QString* error) {
+  Gauge->setRange(0, 0);
+  Gauge->setValue(0);
+  Gauge->show();
+  StatementStop stop;
+  const ProgressFn progress = ProgressOnGui(Gauge, [this](int done, int total) {
+    Gauge->setRange(0, qMax(1, total));
+    Gauge->setValue(done);
+  });
+  bool failed = false;
+  if (!RunBeside(m_conn.settings(), &m_conn, stop,
+                 [&](Database& worker) {
+                   try {
+                     work(worker, progress, &stop);
+                   } catch (const DbError& e) {
+                     failed = true;
+                     *error = e.message();
+                   }
+                 },
+                 error))
+    failed = true;
+  Gauge->hide();
+  // A stop that came after the last step leaves the change made.
+  if (!failed) return RunEnd::Done;
+  return stop.requested() ? RunEnd::Stopped : RunEnd::Failed;
 }
 
 // --------------------------------------------------------------- changes
@@ -353,12 +391,20 @@ void TFbatch::btnYesClick() {
     return;
   }
   if (!clause.assignments.isEmpty()) {
-    try {
-      ApplySetClause(m_conn, scope, clause.assignments);
-      m_services.RefreshView();
-      inform(kFieldsChanged);
-    } catch (const DbError& e) {
-      fail(2560, e.message());
+    QString error;
+    switch (runBeside([&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
+      ApplySetClause(worker, scope, clause.assignments, progress, stop);
+    }, &error)) {
+      case RunEnd::Done:
+        m_services.RefreshView();
+        inform(kFieldsChanged);
+        break;
+      case RunEnd::Stopped:
+        inform(kBatchStoppedMessage);
+        return;
+      case RunEnd::Failed:
+        fail(2560, error);
+        break;
     }
   }
   if (!FChangeGroups) return;
@@ -371,17 +417,17 @@ void TFbatch::btnYesClick() {
 }
 
 bool TFbatch::RewriteGroupLinks(const BatchMarkRequest& scope, const QStringList& groupIds) {
-  Gauge->setRange(0, 0);
-  Gauge->setValue(0);
-  Gauge->show();
   QString error;
-  const bool ok = vm::RewriteGroupLinks(m_conn, scope, groupIds, FClassCaptions, &error, [this](int done, int total) {
-    Gauge->setRange(0, total);
-    Gauge->setValue(done);
-  });
-  Gauge->hide();
-  if (!ok) fail(2561, error);
-  return ok;
+  const RunEnd end = runBeside(
+      [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
+        QString refusal;
+        if (!vm::RewriteGroupLinks(worker, scope, groupIds, FClassCaptions, &refusal, progress, stop))
+          throw DbError(refusal, QString());
+      },
+      &error);
+  if (end == RunEnd::Stopped) inform(kBatchStoppedMessage);
+  if (end == RunEnd::Failed) fail(2561, error);
+  return end == RunEnd::Done;
 }
 
 void TFbatch::btnChangeBelongClick() {
@@ -401,12 +447,20 @@ void TFbatch::btnChangeBelongClick() {
   const QString owner = accepted && chooser->employeeChosen() ? chooser->FUserID : QString();
   delete chooser;
   if (owner.isEmpty()) return;
-  try {
-    ChangeSelectedOwner(m_conn, scope, owner);
-    m_services.RefreshView();
-    inform(kFieldsChanged);
-  } catch (const DbError& e) {
-    fail(2555, e.message());
+  QString error;
+  switch (runBeside([&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
+    ChangeSelectedOwner(worker, scope, owner, progress, stop);
+  }, &error)) {
+    case RunEnd::Done:
+      m_services.RefreshView();
+      inform(kFieldsChanged);
+      break;
+    case RunEnd::Stopped:
+      inform(kBatchStoppedMessage);
+      break;
+    case RunEnd::Failed:
+      fail(2555, error);
+      break;
   }
 }
 

@@ -2,8 +2,10 @@
 // "批量修改": administrators change chosen fields, the groups or the owner
 // of many customer records at once. The user picks the records (all, the
 // grid's selection, the grid's rows, or the records of checked groups),
-// fills only the fields to change and confirms; the records are marked
-// (core/BatchModify.h) and each change is one statement over the marks.
+// fills only the fields to change and confirms; each change is one
+// transaction of core/BatchModify.h. Counting and changing run beside the
+// window's event loop on a connection of their own, the gauge showing the
+// steps; Escape or Ctrl+T stops them and then nothing is changed.
 // The group text and the group links change together, after their own
 // question. Changes cannot be undone, so each one is asked for first.
 
@@ -11,6 +13,8 @@
 #include "dialogs/Ubase.h"
 
 #include <QStringList>
+
+#include <functional>
 
 class QGroupBox;
 class QProgressBar;
@@ -23,6 +27,7 @@ namespace vm {
 
 class Database;
 class GradientBanner;
+class StatementStop;
 class MainWindowServices;
 class TmbCheckTreeView;
 
@@ -61,7 +66,7 @@ class TFbatch : public TFbase {
   void FillEditGrid();
   // The scope's records as a request; says why when it names none.
   bool TakeScope(BatchScope scope, BatchMarkRequest* request);
-  // The scope's records now; -1 after showing a failure.
+  // The scope's records now; -1 after a stop or after showing a failure.
   int CountScope(const BatchMarkRequest& request);
   // The editor rows as typed.
   QList<BatchValue> EditValues() const;
@@ -82,6 +87,12 @@ class TFbatch : public TFbase {
   bool askYesNo(const QString& text, const QString& title = QStringLiteral("提示"));
   void inform(const QString& text);
   void fail(int code, const QString& detail);
+  // How a run beside the window ended.
+  enum class RunEnd { Done, Stopped, Failed };
+  using BesideWork = std::function<void(Database& worker, const ProgressFn& progress, const StatementStop* stop)>;
+  // Runs work (which throws DbError on failure) beside the window's loop;
+  // *error holds the failure's message.
+  RunEnd runBeside(const BesideWork& work, QString* error);
 
   Database& m_conn;
   MainWindowServices& m_services;

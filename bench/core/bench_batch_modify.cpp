@@ -1,209 +1,223 @@
-// Batch changes over 100,000 customers, each beside the plain statements
-// that change the same rows on the same connection: marking every record,
-// marking the grid's rows (half the table, picked by the node statement
-// in both),
-// changing one field of every marked record, and rewriting the groups of
-// 10,000 records (against a DELETE and an INSERT per record and group in
-// one transaction; the rewrite also reads the marks and writes the records'
-// group texts, a pass over the table each, which that yardstick does not).
-// The goal: each at least half the speed of its yardstick.
+// 批量修改 as the batch window runs it (on a worker connection beside the
+// event loop, with progress), beside the same writes done the best way the
+// engine can: one set UPDATE in one transaction, no GUI. Two scopes:
+// every record (one field), and the records of one group (half of them,
+// marked by the command; the yardstick picks them by a subquery).
+//
+//   bench_batch_modify [--customers 100000,1000000] [--runs R] [--engine sqlite|postgresql|both]
+//
+// Each size fills a throw-away database once (dropped when its figures are
+// printed); runs alternate which of the two goes first. Figures by wall
+// clock (medians), the first progress report and the longest stall of the
+// GUI thread's event loop during the command (bench/data/StallMeter).
+// Goals: within 1.5 times the yardstick, no stall over 50 ms, and no
+// faster growth than linear from one size to the next.
+#include "bench/data/StallMeter.h"
+#include "bench/data/WallRatios.h"
 #include "core/BatchModify.h"
-#include "core/DbHelpers.h"
-#include "core/ExportRecords.h"
 #include "platform/Database.h"
-#include "platform/Query.h"
+#include "platform/StatementStop.h"
+#include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/TestDatabase.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 
-#include <benchmark/benchmark.h>
+#include <cstdio>
 
-#include <memory>
+using namespace vm;
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kRegrouped = 10000;
-const QString kOwner = QStringLiteral("E-OWNER");
-
-struct Engine {
-  std::unique_ptr<vmtest::TempDatabase> temp;
-  QString viewSql;
-  QString viewIds;  // "SELECT ClientID FROM (<viewSql without its order>) V"
-  QStringList firstIds;  // the records whose groups are rewritten
+struct Options {
+  QList<int> sizes{100000};
+  int runs = 3;
+  bool sqlite = true;
+  bool postgres = true;
 };
 
-Engine engines[2];
-
-// Every second record has a known owner, so the node statement shows half.
-Engine& engine(vm::DbEngine kind) {
-  Engine& e = engines[kind == vm::DbEngine::SQLite ? 0 : 1];
-  if (e.temp) return e;
-  e.temp = std::make_unique<vmtest::TempDatabase>(kind);
-  if (!e.temp->ok()) qFatal("no database: %s", qPrintable(e.temp->error()));
-  vm::Database& db = e.temp->db();
-  vmtest::InstallDatabase(db);
-  db.execute(QStringLiteral("INSERT INTO Dept(DeptID, DeptName) VALUES('D1', '销售部')"));
-  db.execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, '张三', 'D1')"), {kOwner});
-  db.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption,ClassSort) VALUES(1,0,'客户',1)"));
-  db.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption,ClassSort) VALUES(2,0,'供应商',2)"));
-  db.beginTransaction();
-  QSqlQuery info(db.handle()), link(db.handle());
-  info.prepare(QStringLiteral(
-      "INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,RangeEdit,IsPublic,IsSelect,ClassView) VALUES(?,?,?,0,0,0,?)"));
-  link.prepare(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(1,?)"));
-  for (int i = 0; i < kCustomers; ++i) {
-    const QString id = vm::NewGuidText();
-    if (i < kRegrouped) e.firstIds << id;
-    info.addBindValue(id);
-    info.addBindValue(QStringLiteral("客户%1").arg(i));
-    info.addBindValue(i % 2 ? QString() : kOwner);
-    info.addBindValue(QStringLiteral("客户"));
-    link.addBindValue(id);
-    if (!info.exec() || !link.exec()) qFatal("fill failed");
-  }
-  db.commit();
-  vm::Session viewer;
-  viewer.Range = 5;
-  viewer.UserFilter = QStringLiteral("1 = 1");
-  const QString node = vm::ExportRecords::VisibleRecordsSql(db, viewer);
-  e.viewSql = node + QStringLiteral(" ORDER BY ClientName ASC");
-  e.viewIds = QStringLiteral("SELECT ClientID FROM (") + node + QStringLiteral(") V");
-  return e;
+void raw(Database& db, const QString& sql) {
+  QSqlQuery q(db.handle());
+  if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
 }
 
-void exec(vm::Database& db, const QString& sql) { db.execute(sql); }
-
-// Marking is part of each change's transaction; counting a scope marks it
-// in a transaction that is then undone.
-void MarkAll(benchmark::State& state, vm::DbEngine kind) {
-  Engine& e = engine(kind);
-  for (auto _ : state)
-    if (vm::CountScope(e.temp->db(), vm::BatchMarkRequest::all()) != kCustomers) qFatal("mark failed");
-  state.counters["records"] = kCustomers;
+int rawInt(Database& db, const QString& sql) {
+  QSqlQuery q(db.handle());
+  if (!q.exec(sql) || !q.next()) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
+  return q.value(0).toInt();
 }
 
-void PlainMarkAll(benchmark::State& state, vm::DbEngine kind) {
-  vm::Database& db = engine(kind).temp->db();
-  for (auto _ : state) {
-    db.beginTransaction();
-    exec(db, QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 0"));
-    exec(db, QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1"));
-    db.commit();
-  }
-  state.counters["records"] = kCustomers;
+// Numbers 1..n as a row source, and a key for each that does not follow
+// the numbers' order, as GUID keys do not follow the order of entry.
+QString numbers(DbEngine e, int n) {
+  return e == DbEngine::PostgreSQL
+             ? QStringLiteral("(SELECT generate_series(1, %1) AS n) s").arg(n)
+             : QStringLiteral("(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
+                              "SELECT n FROM r) s")
+                   .arg(n);
+}
+QString keyOf(DbEngine e) {
+  return e == DbEngine::PostgreSQL ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
+                                   : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
 }
 
-void MarkGridRows(benchmark::State& state, vm::DbEngine kind) {
-  Engine& e = engine(kind);
-  for (auto _ : state)
-    if (vm::CountScope(e.temp->db(), vm::BatchMarkRequest::view(true, e.viewSql)) != kCustomers / 2)
-      qFatal("marked the wrong rows");
-  state.counters["records"] = kCustomers / 2;
+// On PostgreSQL the old row versions are cleared away, so each run writes
+// into a table of the same shape.
+void tidy(Database& db) {
+  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLASSRECORD"));
 }
 
-// The node's rows picked by the node's statement, as a plain statement.
-void PlainMarkSameRows(benchmark::State& state, vm::DbEngine kind) {
-  Engine& e = engine(kind);
-  vm::Database& db = e.temp->db();
-  for (auto _ : state) {
-    db.beginTransaction();
-    exec(db, QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 0"));
-    exec(db, QStringLiteral("UPDATE CLIENTINFO SET IsSelect = 1 WHERE ClientID IN (%1)").arg(e.viewIds));
-    db.commit();
-  }
-  state.counters["records"] = kCustomers / 2;
+// Customers in group 1 (odd numbers) and group 2 (even numbers).
+void fill(Database& db, int customers) {
+  const DbEngine e = db.engine();
+  raw(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(1,0,'客户')"));
+  raw(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(2,0,'供应商')"));
+  raw(db, QStringLiteral("BEGIN"));
+  raw(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic, ClientGrade, Remark) "
+                         "SELECT %1, '客户' || n, 0, 0, '普通', CASE WHEN n % 2 = 0 THEN '2' ELSE '1' END FROM %2")
+              .arg(keyOf(e), numbers(e, customers)));
+  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CASE WHEN Remark = '2' THEN 2 ELSE 1 END, "
+                         "ClientID FROM CLIENTINFO"));
+  raw(db, QStringLiteral("COMMIT"));
+  tidy(db);
 }
 
-void ChangeOneField(benchmark::State& state, vm::DbEngine kind) {
-  Engine& e = engine(kind);
-  vm::Database& db = e.temp->db();
-  const int grade =
-      vm::QueryScalar(db, QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE OldFieldName = 'ClientGrade'")).toInt();
-  int round = 0;
-  for (auto _ : state) {
-    vm::SetClause clause;
-    QString error;
-    if (!vm::BuildSetClause(db, {{grade, QStringLiteral("VIP%1").arg(++round)}}, &clause, &error))
-      qFatal("clause refused");
-    if (vm::ApplySetClause(db, vm::BatchMarkRequest::all(), clause.assignments) != kCustomers) qFatal("change failed");
-  }
-  state.counters["records"] = kCustomers;
-}
+struct Scope {
+  const char* name;
+  BatchMarkRequest request;
+  QString yardstickWhere;  // the same records as a condition
+  int records;
+};
 
-void PlainChangeOneField(benchmark::State& state, vm::DbEngine kind) {
-  vm::Database& db = engine(kind).temp->db();
-  int round = 0;
-  for (auto _ : state) exec(db, QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = 'W%1'").arg(++round));
-  state.counters["records"] = kCustomers;
-}
-
-void RewriteGroups(benchmark::State& state, vm::DbEngine kind) {
-  Engine& e = engine(kind);
-  for (auto _ : state) {
-    QString error;
-    if (!vm::RewriteGroupLinks(e.temp->db(), vm::BatchMarkRequest::selected(e.firstIds),
-                               {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("客户/供应商"), &error))
-      qFatal("rewrite failed: %s", qPrintable(error));
-  }
-  state.counters["records"] = kRegrouped;
-}
-
-// The yardstick: per record one DELETE and one INSERT per group, prepared
-// once, in one transaction.
-void PlainDeleteAndInsert(benchmark::State& state, vm::DbEngine kind) {
-  Engine& e = engine(kind);
-  vm::Database& db = e.temp->db();
-  for (auto _ : state) {
-    db.beginTransaction();
-    {
-      QSqlQuery del(db.handle()), ins(db.handle());
-      del.prepare(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID = ?"));
-      ins.prepare(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) VALUES(?,?)"));
-      for (const QString& id : e.firstIds) {
-        del.addBindValue(id);
-        if (!del.exec()) qFatal("delete failed");
-        for (int group : {1, 2}) {
-          ins.addBindValue(group);
-          ins.addBindValue(id);
-          if (!ins.exec()) qFatal("insert failed");
-        }
+void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
+  QString value;
+  const QString command = prefix + QStringLiteral(" ") + QLatin1String(scope.name);
+  const QString yardstick = command + QStringLiteral(": set UPDATE");
+  const auto check = [&](const char* who) {
+    const int changed = rawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = '%1'").arg(value));
+    if (changed != scope.records) qFatal("%s changed %d of %d records", who, changed, scope.records);
+  };
+  for (int turn = 0; turn < 2; ++turn) {
+    value = QStringLiteral("%1-R%2-%3").arg(scope.records).arg(run).arg(turn);
+    tidy(db);
+    if ((turn + run) % 2 == 0) {
+      WallTimer t(yardstick);
+      raw(db, QStringLiteral("BEGIN"));
+      raw(db, QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '%1' WHERE %2").arg(value, scope.yardstickWhere));
+      raw(db, QStringLiteral("COMMIT"));
+    } else {
+      StallMeter stall;
+      StatementStop stop;
+      QElapsedTimer clock;
+      double firstProgressMs = -1;
+      QString error;
+      stall.start();
+      clock.start();
+      const auto progress = ProgressOnGui(QCoreApplication::instance(), [&](int, int) {
+        if (firstProgressMs < 0) firstProgressMs = clock.nsecsElapsed() / 1e6;
+      });
+      {
+        WallTimer t(command);
+        RunBeside(db.settings(), &db, stop, [&](Database& worker) {
+          try {
+            ApplySetClause(worker, scope.request, QStringLiteral("ClientGrade = '%1'").arg(value), progress, &stop);
+          } catch (const DbError& e) {
+            error = e.message();
+          }
+        });
       }
+      WallTimes()[command + QStringLiteral(": stall")].push_back(stall.stopMs());
+      WallTimes()[command + QStringLiteral(": first progress")].push_back(firstProgressMs);
+      if (!error.isEmpty()) qFatal("batch change failed: %s", qPrintable(error));
     }
-    db.commit();
+    check(turn == 0 ? "first" : "second");
   }
-  state.counters["records"] = kRegrouped;
+  std::printf("  run %d %-34s %9.0f ms, set UPDATE %9.0f ms\n", run + 1, qPrintable(command),
+              WallTimes()[command].back(), WallTimes()[yardstick].back());
+  std::fflush(stdout);
 }
 
-void registerFor(const char* prefix, vm::DbEngine kind) {
-  const struct {
-    const char* name;
-    void (*run)(benchmark::State&, vm::DbEngine);
-  } runs[] = {{"MarkAll", MarkAll},
-              {"PlainMarkAll", PlainMarkAll},
-              {"MarkGridRows", MarkGridRows},
-              {"PlainMarkSameRows", PlainMarkSameRows},
-              {"ChangeOneField", ChangeOneField},
-              {"PlainChangeOneField", PlainChangeOneField},
-              {"RewriteGroups", RewriteGroups},
-              {"PlainDeleteAndInsert", PlainDeleteAndInsert}};
-  for (const auto& r : runs)
-    benchmark::RegisterBenchmark((std::string(prefix) + "/" + r.name).c_str(), r.run, kind)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+void runSize(DbEngine engine, int customers, const Options& o) {
+  const QString name = engine == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+  const QString prefix = QStringLiteral("%1 %2k").arg(name).arg(customers / 1000);
+  vmtest::TempDatabase temp(engine);
+  if (!temp.ok()) qFatal("no database: %s", qPrintable(temp.error()));
+  Database& db = temp.db();
+  vmtest::InstallDatabase(db);
+  QElapsedTimer filling;
+  filling.start();
+  fill(db, customers);
+  std::printf("%s: %d customers filled in %.1f s\n", qPrintable(prefix), customers, filling.elapsed() / 1000.0);
+  std::fflush(stdout);
+  const Scope scopes[] = {
+      {"every record", BatchMarkRequest::all(), QStringLiteral("1 = 1"), customers},
+      {"one group", BatchMarkRequest::groups({2}),
+       QStringLiteral("ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = 2)"), customers / 2},
+  };
+  for (int run = 0; run < o.runs; ++run)
+    for (const Scope& s : scopes) measure(db, prefix, s, run);
+  std::printf("%s, medians of %d runs:\n", qPrintable(prefix), o.runs);
+  for (const Scope& s : scopes) {
+    const QString command = prefix + QStringLiteral(" ") + QLatin1String(s.name);
+    PrintWallRatio(command, command + QStringLiteral(": set UPDATE"), 1.5);
+    std::printf("  %s: first progress after %.0f ms, longest stall %.1f ms (goal <= 50 ms)\n", qPrintable(command),
+                MedianWallMs(command + QStringLiteral(": first progress")),
+                MedianWallMs(command + QStringLiteral(": stall")));
+  }
+  std::fflush(stdout);
+}
+
+// Growth from one size to the next: the ratio of times over the ratio of sizes.
+void printGrowth(const QString& engine, const Options& o) {
+  for (qsizetype i = 1; i < o.sizes.size(); ++i)
+    for (const char* scope : {"every record", "one group"}) {
+      const auto ms = [&](int size, const QString& what) {
+        return MedianWallMs(QStringLiteral("%1 %2k %3%4").arg(engine).arg(size / 1000).arg(QLatin1String(scope), what));
+      };
+      const int from = o.sizes[i - 1], to = o.sizes[i];
+      const double sizes = double(to) / from;
+      std::printf("%s %s %dk -> %dk: command x%.2f, set UPDATE x%.2f for x%.1f records\n", qPrintable(engine), scope,
+                  from / 1000, to / 1000, ms(to, QString()) / ms(from, QString()),
+                  ms(to, QStringLiteral(": set UPDATE")) / ms(from, QStringLiteral(": set UPDATE")), sizes);
+    }
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  registerFor("SQLite", vm::DbEngine::SQLite);
-  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) registerFor("PostgreSQL", vm::DbEngine::PostgreSQL);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The databases go while the application still runs.
-  for (Engine& e : engines) e.temp.reset();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Options o;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == QLatin1String("--customers")) {
+      o.sizes.clear();
+      for (const QString& n : args[i + 1].split(QLatin1Char(','))) o.sizes << n.toInt();
+    } else if (args[i] == QLatin1String("--runs")) {
+      o.runs = args[i + 1].toInt();
+    } else if (args[i] == QLatin1String("--engine")) {
+      o.sqlite = args[i + 1] != QLatin1String("postgresql");
+      o.postgres = args[i + 1] != QLatin1String("sqlite");
+    }
+  }
+  if (o.sizes.contains(0) || o.sizes.isEmpty() || o.runs <= 0) {
+    std::fprintf(stderr, "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n");
+    return 2;
+  }
+  const bool postgres = o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG");
+  // Each database is made and dropped inside runSize(), while the
+  // application and its SQL drivers still exist.
+  if (o.sqlite) {
+    for (int size : o.sizes) runSize(DbEngine::SQLite, size, o);
+    printGrowth(QStringLiteral("SQLite"), o);
+  }
+  if (postgres) {
+    for (int size : o.sizes) runSize(DbEngine::PostgreSQL, size, o);
+    printGrowth(QStringLiteral("PostgreSQL"), o);
+  }
   return 0;
 }

@@ -235,8 +235,9 @@ TEST_P(BatchModifyTest, ARewriteOfManyRecordsLinksEachOnceToEachGroup) {
   EXPECT_EQ(count("CID IN ('a', 'b', 'c', 'd')"), 5) << "records not marked keep their links";
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClassView = '供应商/客户'")).toInt(),
             1201);
-  // The gauge moves in steps up to every record.
-  EXPECT_EQ(totals, (QList<int>{0, 1201, 500, 1201, 1000, 1201, 1201, 1201}));
+  // The gauge moves in steps, the old links, each group, the texts, up to
+  // every record.
+  EXPECT_EQ(totals, (QList<int>{0, 1201, 300, 1201, 600, 1201, 900, 1201, 1201, 1201}));
 }
 
 TEST_P(BatchModifyTest, TheEditorRowsAreTheChangeableFieldsInTheirOrder) {

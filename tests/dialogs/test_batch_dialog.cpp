@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -53,11 +54,13 @@ const QString kQuitNothing = QStringLiteral("当前操作没有修改任何内�
 const QString kFieldsDone = QStringLiteral("当前记录内容修改操作成功。");
 const QString kGroupsDone = QStringLiteral("当前隶属分组修改操作成功。");
 
-// Runs `act` on the modal dialog of the class as soon as its loop runs.
+// Runs `act` on the modal dialog of the class as soon as its loop runs (the
+// window's own loop may run before, while it counts beside it).
 template <class Dialog>
-void WhenModal(std::function<void(Dialog*)> act) {
-  QTimer::singleShot(0, [act] {
+void WhenModal(std::function<void(Dialog*)> act, int triesLeft = 500) {
+  QTimer::singleShot(triesLeft == 500 ? 0 : 10, [act, triesLeft] {
     auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!d && triesLeft > 0) return WhenModal<Dialog>(act, triesLeft - 1);
     if (!d) {
       ADD_FAILURE() << "no modal " << Dialog::staticMetaObject.className();
       if (QWidget* w = QApplication::activeModalWidget()) w->close();
@@ -482,6 +485,60 @@ TEST_P(BatchDialogTest, AFailedChangeGivesItsCodeAndKeepsTheRecords) {
   EXPECT_EQ(stored("a", "ClassView"), QStringLiteral("客户"));
   EXPECT_FALSE(closed());
   EXPECT_FALSE(d->Gauge->isVisible());
+}
+
+// Counting and changing run beside the window: Escape while either waits
+// for the engine (another connection holds the table) stops it, and every
+// record stays as it was; asked again, the change goes through.
+TEST_P(BatchDialogTest, EscapeStopsTheCountOrTheChangeAndKeepsEveryRecord) {
+  const QString count3 = QStringLiteral("即将修改 3 条记录，此操作不能恢复，是否要执行？");
+  const bool sqlite = engine() == DbEngine::SQLite;
+  const struct {
+    const char* what;
+    bool every;           // all records (counted without a write lock) or the grid's selection
+    QStringList texts;    // the boxes shown
+  } cases[] = {
+      // Counting the grid's keys marks them in a write transaction on SQLite.
+      {"while counting", false, {}},
+      {"while changing", true, {count3, kBatchStoppedMessage}},
+  };
+  for (const auto& k : cases) {
+    if (!k.every && !sqlite) continue;  // PostgreSQL counts beside a held table
+    SCOPED_TRACE(k.what);
+    TFbatch* d = open();
+    if (k.every) ClickRadio(d->RBtnAll);
+    type("ClientGrade", QStringLiteral("VIP"));
+    std::unique_ptr<Database> blocker = db().clone();
+    ASSERT_TRUE(blocker);
+    QSqlQuery hold(blocker->handle());
+    if (sqlite) {
+      ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    } else {
+      ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
+      // Readers pass (the count), writers wait.
+      ASSERT_TRUE(hold.exec(QStringLiteral("LOCK TABLE CLIENTINFO IN EXCLUSIVE MODE")));
+    }
+    bool pressed = false;
+    QTimer::singleShot(400, [&] {
+      EXPECT_TRUE(d->Gauge->isVisible());
+      QTest::keyClick(d->vGridB, Qt::Key_Escape);
+      pressed = true;
+      QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK"));
+    });
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::Yes);
+    QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(boxTexts(), k.texts);
+    for (const char* id : {"a", "b", "c"}) EXPECT_EQ(stored(id, "ClientGrade"), QStringLiteral("普通")) << id;
+    EXPECT_FALSE(closed()) << "Escape stopped the work, not the window";
+    EXPECT_FALSE(d->Gauge->isVisible());
+  }
+  boxes.clear();
+  boxes.queueAnswer(QMessageBox::Yes);
+  QTest::mouseClick(dialog->btnYes, Qt::LeftButton);
+  EXPECT_EQ(boxTexts(), (QStringList{count3, kFieldsDone}));
+  for (const char* id : {"a", "b", "c"}) EXPECT_EQ(stored(id, "ClientGrade"), QStringLiteral("VIP")) << id;
 }
 
 TEST_P(BatchDialogTest, TheOwnerChangesOnlyWhenAnEmployeeIsChosen) {

@@ -1,0 +1,196 @@
+// A batch change written in steps, on each engine, with steps of three
+// records so every scope spans several: it changes exactly the records
+// and values that marking the scope and updating by the marks in one
+// statement changes (the scopes by a table of cases, text, date, quoted
+// and owner values), and a stop after the first step keeps every value
+// and group link as it was.
+#include "core/BatchModify.h"
+#include "core/SessionMarks.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+#include "tests/support/Builders.h"
+#include "tests/support/InstalledDatabase.h"
+
+#include <functional>
+
+using namespace vm;
+
+namespace {
+
+using R = BatchMarkRequest;
+
+class BatchStepsTest : public vmtest::InstalledEngineTest {
+ protected:
+  void SetUp() override {
+    vmtest::InstalledEngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    SetBatchStepSize(3);
+    vmtest::GroupBuilder(db()).id(1).caption(QStringLiteral("客户")).insert();
+    vmtest::GroupBuilder(db()).id(2).caption(QStringLiteral("供应商")).insert();
+    owner = vmtest::UserBuilder(db()).insert();
+    // Keys out of entry order, some in groups 1, 2, both or none; a few
+    // removed again, so row numbers have gaps.
+    const char* const keys[] = {"K07", "k02", "K11", "K05", "K13", "K01", "K09", "K03",
+                                "K12", "K04", "K08", "K10", "K06", "K14", "K00"};
+    int n = 0;
+    for (const char* key : keys) {
+      vmtest::CustomerBuilder c(db());
+      c.id(QLatin1String(key)).name(QStringLiteral("客户%1").arg(n)).range(0).field(QStringLiteral("ClientGrade"),
+                                                                                   QStringLiteral("普通"));
+      if (n % 2 == 1) c.inGroup(1);
+      if (n % 3 == 0) c.inGroup(2);
+      if (n % 2 == 0) c.owner(owner);
+      c.insert();
+      ++n;
+    }
+    for (const char* gone : {"K13", "K09", "K04"}) {
+      db().execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID = ?"), {QLatin1String(gone)});
+      db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {QLatin1String(gone)});
+    }
+  }
+  void TearDown() override {
+    SetBatchStepSize(0);
+    vmtest::InstalledEngineTest::TearDown();
+  }
+
+  QStringList records() {
+    QStringList out;
+    Query q(db());
+    q.open(QStringLiteral("SELECT ClientID, ClientGrade, Birthday, COAddress, UserID FROM CLIENTINFO ORDER BY ClientID"));
+    while (q.next())
+      out << QStringLiteral("%1|%2|%3|%4|%5")
+                 .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString());
+    return out;
+  }
+  QStringList links() {
+    QStringList out;
+    Query q(db());
+    q.open(QStringLiteral("SELECT CID, CLASSID FROM CLASSRECORD ORDER BY CID, CLASSID"));
+    while (q.next()) out << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+    return out;
+  }
+  int fieldId(const char* column) {
+    return QueryScalar(db(), QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND "
+                                            "OldFieldName = ?"),
+                       {QLatin1String(column)})
+        .toInt();
+  }
+
+  struct ScopeCase {
+    const char* what;
+    R request;
+  };
+  std::vector<ScopeCase> scopes() const {
+    return {
+        {"every record", R::all()},
+        {"grid selection: a key in other case, one twice, one gone",
+         R::selected({QStringLiteral("K02"), QStringLiteral("K05"), QStringLiteral("K05"), QStringLiteral("K09"),
+                      QStringLiteral("K12"), QStringLiteral("K00"), QStringLiteral("K14")})},
+        {"grid rows", R::view(true, QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE ClientID > 'K05' "
+                                                   "ORDER BY ClientName DESC"))},
+        {"group 1", R::groups({1})},
+        {"groups 2 and 1 and the root", R::groups({2, 1, 0})},
+    };
+  }
+
+  QString owner;
+};
+
+// The reference: the scope marked, then one UPDATE over the marks, in a
+// transaction that is undone; what it left, and the rows it changed.
+TEST_P(BatchStepsTest, EachScopeAndValueChangesWhatOneStatementOverTheMarksChanges) {
+  SetClause text, date, two, quoted;
+  QString error;
+  ASSERT_TRUE(BuildSetClause(db(), {{fieldId("ClientGrade"), QStringLiteral("VIP")}}, &text, &error));
+  ASSERT_TRUE(BuildSetClause(db(), {{fieldId("Birthday"), QStringLiteral("1980-02-29")}}, &date, &error));
+  ASSERT_TRUE(BuildSetClause(db(),
+                             {{fieldId("ClientGrade"), QStringLiteral("金牌")}, {fieldId("COAddress"), QStringLiteral("北京")}},
+                             &two, &error));
+  ASSERT_TRUE(BuildSetClause(db(), {{fieldId("COAddress"), QStringLiteral("O'Brien; --")}}, &quoted, &error));
+  const struct {
+    const char* what;
+    QString assignments;  // for the reference
+    std::function<int(const R&)> change;
+  } values[] = {
+      {"text", text.assignments, [&](const R& r) { return ApplySetClause(db(), r, text.assignments); }},
+      {"date", date.assignments, [&](const R& r) { return ApplySetClause(db(), r, date.assignments); }},
+      {"two fields", two.assignments, [&](const R& r) { return ApplySetClause(db(), r, two.assignments); }},
+      {"quoted", quoted.assignments, [&](const R& r) { return ApplySetClause(db(), r, quoted.assignments); }},
+      {"owner", QStringLiteral("UserID = 'E-NEW'"),
+       [&](const R& r) { return ChangeSelectedOwner(db(), r, QStringLiteral("E-NEW")); }},
+  };
+  for (const ScopeCase& scope : scopes())
+    for (const auto& value : values) {
+      SCOPED_TRACE(std::string(scope.what) + ", " + value.what);
+      const QStringList before = records();
+      QStringList expected;
+      int expectedRows = 0;
+      {
+        Transaction tx(db());
+        MarkSelection(db(), scope.request);
+        db().execute(QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE %2")
+                         .arg(value.assignments, MarkedCondition(db(), MarkSet::Command)));
+        expectedRows = db().rowsAffected();
+        expected = records();
+      }
+      ASSERT_EQ(records(), before) << "the reference was undone";
+      ASSERT_GT(expectedRows, 3) << "more records than one step";
+      EXPECT_EQ(CountScope(db(), scope.request), expectedRows);
+      EXPECT_EQ(value.change(scope.request), expectedRows);
+      EXPECT_EQ(records(), expected);
+      // The next case starts from other values.
+      db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通', Birthday = NULL, COAddress = NULL, "
+                                  "UserID = ?"),
+                   {owner});
+    }
+}
+
+// A stop asked for once the first step is written ends each change with
+// nothing of it kept.
+TEST_P(BatchStepsTest, AStopAfterTheFirstStepKeepsEveryRecordWhole) {
+  const struct {
+    const char* what;
+    std::function<void(const R&, const ProgressFn&, const StatementStop*)> change;
+  } changes[] = {
+      {"field", [&](const R& r, const ProgressFn& p,
+                    const StatementStop* s) { ApplySetClause(db(), r, QStringLiteral("ClientGrade = 'VIP'"), p, s); }},
+      {"owner", [&](const R& r, const ProgressFn& p,
+                    const StatementStop* s) { ChangeSelectedOwner(db(), r, QStringLiteral("E-NEW"), p, s); }},
+      {"groups",
+       [&](const R& r, const ProgressFn& p, const StatementStop* s) {
+         QString error;
+         if (!RewriteGroupLinks(db(), r, {QStringLiteral("2")}, QStringLiteral("供应商"), &error, p, s))
+           throw DbError(error, QString());
+       }},
+  };
+  const QStringList recordsBefore = records();
+  const QStringList linksBefore = links();
+  for (const ScopeCase& scope : scopes())
+    for (const auto& change : changes) {
+      SCOPED_TRACE(std::string(scope.what) + ", " + change.what);
+      StatementStop stop;
+      int writtenWhenStopped = 0;
+      const ProgressFn progress = [&](int done, int) {
+        if (done > 0 && !stop.requested()) {
+          writtenWhenStopped = done;
+          stop.request(nullptr);
+        }
+      };
+      try {
+        change.change(scope.request, progress, &stop);
+        ADD_FAILURE() << "the change ended as if not stopped";
+      } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), kBatchStoppedMessage);
+      }
+      EXPECT_GT(writtenWhenStopped, 0);
+      EXPECT_EQ(records(), recordsBefore);
+      EXPECT_EQ(links(), linksBefore);
+    }
+  // Not stopped, the same change goes through.
+  EXPECT_EQ(ApplySetClause(db(), R::all(), QStringLiteral("ClientGrade = 'VIP'")), static_cast<int>(recordsBefore.size()));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(BatchStepsTest);
+
+}  // namespace
