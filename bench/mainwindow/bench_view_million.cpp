@@ -3,7 +3,8 @@
 //   bench_view_million [--engine sqlite|postgresql] [--customers 100000|1000000] [--db FILE] [--pgdb NAME]
 //                      [--program-folder DIR]
 //
-// With --program-folder it only makes (or keeps) the data and writes
+// With --program-folder it only makes (or keeps) the data, gives the
+// administrator sight of the generated owners' customers and writes
 // DIR/dbset.ini pointing at it, for running the program itself on it
 // (scripts/measure-stalls).
 //
