@@ -9,12 +9,14 @@
 #include "mainwindow/MainWindowRun.h"
 #include "platform/Database.h"
 #include "platform/SingleInstance.h"
+#include "platform/StallLog.h"
 #include "platform/Translations.h"
 #include "platform/ui/MessageBox.h"
 
 int main(int argc, char** argv) {
   // Whatever a command handler lets through is shown and the program goes on.
   vm::GuardedApplication app(argc, argv);
+  vm::StartStallLogFromEnvironment();
   vm::InstallQtChineseTranslations();
   vm::UseChineseLocale();
   vm::InstallMessageBoxPrompts();

@@ -86,8 +86,6 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
       m_query(dm->QryViewClient),
       m_model(new ClientGridModel(dm->QryViewClient, this)),
       m_counter(new BackgroundCount(this)) {
-  // Openings whose first rows take the engine long run beside the loop.
-  InstallBesideRunner();
   setObjectName(QStringLiteral("ClientView"));
   // The grid shows its column headers before the first node is opened.
   m_model->setHeadersWhileClosed(true);
@@ -348,6 +346,8 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
       // One screen of rows first (a small result is then read whole and
       // counted at once); the grid asks for more as it scrolls.
       m_query->setFirstRows(FirstScreenRows(cxGDB));
+      // Openings whose first rows take the engine long run beside the loop.
+      const BesideOpenings beside;
       m_query->openSql(sql);
       count = countAtOnce(m_query, countSql);
       any = count > 0 || (count == kCountPending && !m_query->isEmpty());
@@ -429,6 +429,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     OpeningGuard guard(cxGDB, m_busy);
     const QString previous = query->sql();
     const bool wasOpen = query->isOpen();
+    const BesideOpenings beside;
     try {
       search.fields = ReadSearchFields(*query->database());
       const QString sql = KeywordStatement(search, CurrentSession);

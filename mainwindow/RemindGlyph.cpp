@@ -6,6 +6,7 @@
 #include "dialogs/FormOpening.h"
 #include "dialogs/URemind.h"
 #include "platform/Clock.h"
+#include "platform/ConnectionAhead.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
@@ -17,7 +18,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -96,6 +96,10 @@ void RemindGlyph::Start() {
   FRemindViewed = false;
   FHasReminders = false;
   m_counts = {};
+  // The worker logs in while the window sets itself up: the count, when
+  // the timer asks for it, waits for no log-in.
+  m_ahead.reset();
+  if (DM && DM->ADOCM) m_ahead = std::make_unique<ConnectionAhead>(DM->ADOCM->settings());
   Timer_Remind->start();
 }
 
@@ -105,22 +109,21 @@ void RemindGlyph::startCount(const Database& conn) {
   // The counts read the whole customer table: on the window's thread they
   // would hold it still for seconds at every login.
   m_counting = true;
-  const ConnectionSettings settings = conn.settings();
   const int days = ProgramOptions.BirthdayRemindDays;
   const QDate today = Clock::currentDate();
   const Session session = CurrentSession;
   const bool lunar = ProgramOptions.cnBirthdayRemind;
   const quint64 generation = m_generation;
   QPointer<RemindGlyph> self(this);
-  QThreadPool::globalInstance()->start([=] {
+  // The connection opened at the set-up, or (counting again after a lost
+  // server) one opened now.
+  std::unique_ptr<ConnectionAhead> worker = std::move(m_ahead);
+  if (!worker) worker = std::make_unique<ConnectionAhead>(conn.settings());
+  worker->run([=](Database* db, const QString& openError) {
     ReminderCounts counts;
-    QString error;
-    bool unreachable = false;
-    {
-      std::unique_ptr<Database> worker = Database::open(settings, &error);
-      if (worker) counts = CountReminders(*worker, days, today, session, lunar, &error);
-      unreachable = !worker || (!error.isEmpty() && worker->isLost());
-    }
+    QString error = openError;
+    if (db) counts = CountReminders(*db, days, today, session, lunar, &error);
+    const bool unreachable = !db || (!error.isEmpty() && db->isLost());
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, generation, counts, error, unreachable] {

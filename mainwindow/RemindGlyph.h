@@ -12,11 +12,14 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QTimer;
 class QToolButton;
 
 namespace vm {
 
+class ConnectionAhead;
 class Database;
 
 class RemindGlyph : public QObject {
@@ -54,8 +57,8 @@ class RemindGlyph : public QObject {
   void setIntervals(int firstMs, int blinkMs, int contactMs);
 
   int image() const { return m_image; }
-  // The first count runs on a worker over a connection of its own; the
-  // glyph changes when it is handed back.
+  // The first count runs on a worker over a connection of its own, opened
+  // at the set-up; the glyph changes when it is handed back.
   bool counting() const { return m_counting; }
   QToolButton* RzGlyph;
   QTimer* Timer_Remind;
@@ -85,6 +88,8 @@ class RemindGlyph : public QObject {
   // began belongs to the one before.
   quint64 m_generation = 0;
   ReminderCounts m_counts;
+  // The first count's connection, opened at the set-up.
+  std::unique_ptr<ConnectionAhead> m_ahead;
 };
 
 }  // namespace vm

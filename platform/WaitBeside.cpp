@@ -1,17 +1,21 @@
 #include "platform/WaitBeside.h"
 
+#include <utility>
+
 namespace vm {
 
 namespace {
 
+// The thread's own: a window sets it around its openings on the GUI
+// thread, and no other thread reads it meanwhile.
 BesideRunner& runner() {
-  static BesideRunner installed;
+  static thread_local BesideRunner installed;
   return installed;
 }
 
 }  // namespace
 
-void SetBesideRunner(BesideRunner r) { runner() = std::move(r); }
+BesideRunner SetBesideRunner(BesideRunner r) { return std::exchange(runner(), std::move(r)); }
 
 bool BesideRunnerInstalled() { return static_cast<bool>(runner()); }
 

@@ -4,8 +4,9 @@
 // reads, and the four counts of the main window's glyph, each beside the
 // same COUNT statement run by the engine alone (SQLite through its own
 // calls on the same connection, PostgreSQL with one row back from the
-// server). "GlyphCounts" is what the glyph's worker does after a login: a
-// connection of its own and the counts. Goals: every list within twice its
+// server). "GlyphCounts" is what the glyph's worker does after a login:
+// the counts on a connection of its own, opened while the window sets up,
+// 1.5 s before them; beside the engine's counts after the same pause. Goals: every list within twice its
 // scan; every count and the glyph's within 1.2 times the engine's counts;
 // the lunar marking within three times a scan of CnBirthday plus one
 // UPDATE of the marked rows. Figures by wall clock, the ratios printed at
@@ -15,6 +16,7 @@
 #include "core/DbHelpers.h"
 #include "core/LunarBirthday.h"
 #include "core/ReminderQueries.h"
+#include "platform/ConnectionAhead.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
@@ -27,10 +29,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 
 namespace {
@@ -215,11 +219,37 @@ void CountLunarBirthdays(benchmark::State& state, vm::DbEngine kind) {
   countBy(state, kind, "CountLunarBirthdays", vm::CountDueLunarBirthdays);
 }
 
-// The glyph's worker after a login: its own connection, then the counts.
+// The glyph's worker after a login: its connection opened at the window's
+// set-up, the first count handed to it when the glyph's timer asks (1.5 s
+// later), timed from then until the counts are back.
+constexpr int kGlyphFirstCountMs = 1500;
+
 void GlyphCounts(benchmark::State& state, vm::DbEngine kind) {
   const vm::ConnectionSettings settings = engine(kind).settings();
   for (auto _ : state) {
+    vm::ConnectionAhead ahead(settings);
+    state.PauseTiming();
+    QThread::msleep(kGlyphFirstCountMs);
+    state.ResumeTiming();
     vm::WallTimer t(engineName(kind) + QStringLiteral("/GlyphCounts"));
+    std::promise<int> total;
+    ahead.run([&](vm::Database* worker, const QString& openError) {
+      if (!worker) qFatal("no connection: %s", qPrintable(openError));
+      QString error;
+      const vm::ReminderCounts c = vm::CountReminders(*worker, kDays, kToday, viewer(), false, &error);
+      if (!error.isEmpty()) qFatal("counts: %s", qPrintable(error));
+      total.set_value(c.total());
+    });
+    benchmark::DoNotOptimize(total.get_future().get());
+  }
+}
+
+// The same with the log-in after the timer's tick, as a count after a lost
+// server does it.
+void GlyphCountsLoggingIn(benchmark::State& state, vm::DbEngine kind) {
+  const vm::ConnectionSettings settings = engine(kind).settings();
+  for (auto _ : state) {
+    vm::WallTimer t(engineName(kind) + QStringLiteral("/GlyphCountsLoggingIn"));
     QString error;
     std::unique_ptr<vm::Database> worker = vm::Database::open(settings, &error);
     if (!worker) qFatal("no connection: %s", qPrintable(error));
@@ -262,16 +292,30 @@ void EngineCountBirthdays(benchmark::State& state, vm::DbEngine kind) { EngineCo
 void EngineCountAnniversaries(benchmark::State& state, vm::DbEngine kind) { EngineCount(state, kind, 1); }
 void EngineCountContacts(benchmark::State& state, vm::DbEngine kind) { EngineCount(state, kind, 2); }
 // The three together on the same open connection: the glyph's yardstick.
-void EngineCountsAll(benchmark::State& state, vm::DbEngine kind) {
+void engineCountsAll(benchmark::State& state, vm::DbEngine kind, const QString& name, int pauseMs) {
   vm::Database& db = engine(kind);
   QStringList sql;
   for (auto f : kCountSql) sql << f(kDays, kToday, viewer());
   for (auto _ : state) {
-    vm::WallTimer t(engineName(kind) + QStringLiteral("/EngineCountsAll"));
+    if (pauseMs > 0) {
+      state.PauseTiming();
+      QThread::msleep(pauseMs);
+      state.ResumeTiming();
+    }
+    vm::WallTimer t(engineName(kind) + QLatin1Char('/') + name);
     int total = 0;
     for (const QString& s : sql) total += engineCount(db, s);
     benchmark::DoNotOptimize(total);
   }
+}
+void EngineCountsAll(benchmark::State& state, vm::DbEngine kind) {
+  engineCountsAll(state, kind, QStringLiteral("EngineCountsAll"), 0);
+}
+// After the same pause as the glyph's first count: work started on a
+// machine left idle for a while runs slower at first (by a third here at
+// 100,000 customers), whoever does it.
+void EngineCountsAfterPause(benchmark::State& state, vm::DbEngine kind) {
+  engineCountsAll(state, kind, QStringLiteral("EngineCountsAfterPause"), kGlyphFirstCountMs);
 }
 
 void printRatios(vm::DbEngine kind) {
@@ -279,7 +323,8 @@ void printRatios(vm::DbEngine kind) {
   vm::PrintWallRatio(e + QStringLiteral("CountBirthdays"), e + QStringLiteral("EngineCountBirthdays"), 1.2);
   vm::PrintWallRatio(e + QStringLiteral("CountAnniversaries"), e + QStringLiteral("EngineCountAnniversaries"), 1.2);
   vm::PrintWallRatio(e + QStringLiteral("CountContacts"), e + QStringLiteral("EngineCountContacts"), 1.2);
-  vm::PrintWallRatio(e + QStringLiteral("GlyphCounts"), e + QStringLiteral("EngineCountsAll"), 1.2);
+  vm::PrintWallRatio(e + QStringLiteral("GlyphCounts"), e + QStringLiteral("EngineCountsAfterPause"), 1.2);
+  vm::PrintWallRatio(e + QStringLiteral("GlyphCountsLoggingIn"), e + QStringLiteral("EngineCountsAll"), 1.2);
 }
 
 void add(const char* engineName, vm::DbEngine kind) {
@@ -305,7 +350,9 @@ void add(const char* engineName, vm::DbEngine kind) {
   reg("EngineCountAnniversaries", EngineCountAnniversaries);
   reg("EngineCountContacts", EngineCountContacts);
   reg("EngineCountsAll", EngineCountsAll);
+  reg("EngineCountsAfterPause", EngineCountsAfterPause);
   reg("GlyphCounts", GlyphCounts);
+  reg("GlyphCountsLoggingIn", GlyphCountsLoggingIn);
   reg("MarkLunar", MarkLunar);
 }
 

@@ -1,6 +1,12 @@
 // The customer view on a large customer base, beside the engine alone.
 //
 //   bench_view_million [--engine sqlite|postgresql] [--customers 100000|1000000] [--db FILE] [--pgdb NAME]
+//                      [--program-folder DIR]
+//
+// With --program-folder it only makes (or keeps) the data, gives the
+// administrator sight of the generated owners' customers and writes
+// DIR/dbset.ini pointing at it, for running the program itself on it
+// (scripts/measure-stalls).
 //
 // Data: bench/data/CustomerGenerator (2,000 groups, 20 owners), generated
 // once into FILE (SQLite; default /tmp/vomark-bench-<n>.db) or database NAME
@@ -20,6 +26,9 @@
 #include "core/AppState.h"
 #include "core/ClientQuery.h"
 #include "core/DataModule.h"
+#include "core/DbHelpers.h"
+#include "core/DbSettings.h"
+#include "core/PasswordScramble.h"
 #include "core/ProgramOptions.h"
 #include "core/Schema.h"
 #include "core/Session.h"
@@ -32,6 +41,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,6 +105,7 @@ struct Options {
   CustomerSpec spec;
   QString file;
   QString pgName;
+  QString programFolder;
 };
 
 bool parse(const QStringList& args, Options* o) {
@@ -113,6 +124,8 @@ bool parse(const QStringList& args, Options* o) {
       o->file = v;
     else if (a == QLatin1String("--pgdb"))
       o->pgName = v;
+    else if (a == QLatin1String("--program-folder"))
+      o->programFolder = v;
     else
       return false;
     ++i;
@@ -254,6 +267,45 @@ class Bench {
   bool m_countShown = false;
 };
 
+// The administrator sees the customers of the owners his right module is
+// given sight of: all the generated ones.
+void showOwnersToAdministrator(Database& db, const CustomerSpec& spec) {
+  const QString module = QueryScalar(db, QStringLiteral("SELECT RightModuleID FROM RightUser WHERE UserID = "
+                                                        "(SELECT ID FROM Employee WHERE IsSystem = 1)"))
+                             .toString();
+  for (int o = 0; o < spec.owners; ++o) {
+    const QString owner = QStringLiteral("bench-e%1").arg(o);
+    if (QueryScalar(db, QStringLiteral("SELECT count(*) FROM RightQuery WHERE ModuleID = ? AND UserID = ?"),
+                    {module, owner})
+            .toInt() == 0)
+      db.execute(QStringLiteral("INSERT INTO RightQuery(QueryID, ModuleID, UserID) VALUES(?, ?, ?)"),
+                 {NewGuidText(), module, owner});
+  }
+}
+
+// The program folder's dbset.ini for the database of `s`.
+bool writeDbSettings(const ConnectionSettings& s, const QString& folder) {
+  DbSettingsFile f;
+  f.engine = EngineName(s.engine);
+  f.notView = QStringLiteral("True");  // set up: the program goes straight to its login
+  if (s.engine == DbEngine::SQLite) {
+    f.dbName = QFileInfo(s.database).absoluteFilePath();
+  } else {
+    f.serverName = s.port > 0 ? QStringLiteral("%1:%2").arg(s.server).arg(s.port) : s.server;
+    f.dbName = s.database;
+    f.userId = s.user;
+    f.password = EncodePassword(s.password);
+    f.loginType = QStringLiteral("False");
+  }
+  QString error;
+  if (!WriteDbSettings(DbSettingsPath(folder), f, &error)) {
+    std::fprintf(stderr, "dbset.ini: %s\n", qPrintable(error));
+    return false;
+  }
+  std::printf("%s points at %s\n", qPrintable(DbSettingsPath(folder)), qPrintable(f.dbName));
+  return true;
+}
+
 rCatalogData allRecords() {
   rCatalogData d;
   d.IsSystem = 1;
@@ -270,10 +322,14 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(app.arguments(), &o)) {
     std::fprintf(stderr,
-                 "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME]\n");
+                 "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME] [--program-folder DIR]\n");
     return 2;
   }
   std::unique_ptr<Database> db = prepareDatabase(o);
+  if (!o.programFolder.isEmpty()) {
+    showOwnersToAdministrator(*db, o.spec);
+    return writeDbSettings(db->settings(), o.programFolder) ? 0 : 1;
+  }
   std::unique_ptr<Database> engineConn = db->clone();
   std::printf("engine %s, %d customers, %d groups, %d owners\n", o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL",
               o.spec.customers, o.spec.groups, o.spec.owners);

@@ -113,19 +113,17 @@ bool RunBeside(const ConnectionSettings& settings, Database* control, StatementS
   return opened;
 }
 
-void InstallBesideRunner() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
-    // Outside the GUI thread, or with no event loop to keep, in place.
-    if (!qApp || QThread::currentThread() != qApp->thread()) {
-      work();
-      return true;
-    }
-    return !runWithHold(work, interrupt);
-  });
-}
+BesideOpenings::BesideOpenings()
+    : m_previous(SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+        // Outside the GUI thread, or with no event loop to keep, in place.
+        if (!qApp || QThread::currentThread() != qApp->thread()) {
+          work();
+          return true;
+        }
+        return !runWithHold(work, interrupt);
+      })) {}
+
+BesideOpenings::~BesideOpenings() { SetBesideRunner(std::move(m_previous)); }
 
 std::function<void(int, int)> ProgressOnGui(QObject* context, std::function<void(int, int)> onGui) {
   struct Shared {

@@ -7,6 +7,7 @@
 
 #include "platform/Database.h"
 #include "platform/StatementStop.h"
+#include "platform/WaitBeside.h"
 
 #include <QObject>
 #include <QString>
@@ -24,9 +25,20 @@ namespace vm {
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error = nullptr);
 
-// Makes RunWaited (platform/WaitBeside.h) run its work beside the event
-// loop of the GUI thread, input held back and the stop keys interrupting.
-void InstallBesideRunner();
+// While it lives, RunWaited (platform/WaitBeside.h) runs its work beside
+// the event loop of the GUI thread, input held back and the stop keys
+// interrupting: a window makes one around the openings it lets the user
+// stop. The runner before it is back afterwards.
+class BesideOpenings {
+ public:
+  BesideOpenings();
+  ~BesideOpenings();
+  BesideOpenings(const BesideOpenings&) = delete;
+  BesideOpenings& operator=(const BesideOpenings&) = delete;
+
+ private:
+  BesideRunner m_previous;
+};
 
 // A progress report of the worker, handed to `onGui` on `context`'s
 // thread; reports that pile up while the thread is busy are merged into

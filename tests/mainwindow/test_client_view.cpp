@@ -26,6 +26,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QCursor>
+#include <QApplication>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
@@ -388,6 +392,70 @@ TEST_P(ClientViewTest, FailedSearchSaysSoAndKeepsTheGrid) {
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Critical);
   EXPECT_EQ(rows(), 2);
   EXPECT_TRUE(query()->isOpen());
+}
+
+// A search the engine takes long over: Escape or Ctrl+T stops it while the
+// window's loop keeps running, the view says "查询已停止" without an error
+// box, and the grid keeps the node it showed. CLIENTINFO is put behind a
+// view that makes any statement endless while SLOWNESS says so; the stop
+// clears that first, so the node's list read again afterwards is quick.
+TEST_P(ClientViewTest, StopKeysEndASlowKeywordSearchAndTheGridKeepsItsNode) {
+  const bool server = engine() == DbEngine::PostgreSQL;
+  db().execute(QStringLiteral("CREATE TABLE SLOWNESS (slow int)"));
+  db().execute(QStringLiteral("INSERT INTO SLOWNESS VALUES (0)"));
+  db().execute(QStringLiteral("ALTER TABLE CLIENTINFO RENAME TO CLIENTINFO_ROWS"));
+  db().execute(server ? QStringLiteral("CREATE VIEW CLIENTINFO AS SELECT * FROM CLIENTINFO_ROWS WHERE CASE WHEN "
+                                       "(SELECT slow FROM SLOWNESS) = 1 THEN pg_sleep(60) IS NOT NULL ELSE true END")
+                      : QStringLiteral("CREATE VIEW CLIENTINFO AS SELECT * FROM CLIENTINFO_ROWS WHERE CASE WHEN "
+                                       "(SELECT slow FROM SLOWNESS) = 1 THEN (WITH RECURSIVE r(n) AS (SELECT 1 "
+                                       "UNION ALL SELECT n + 1 FROM r WHERE n < 5000000000) SELECT count(*) FROM r) "
+                                       "> 0 ELSE 1 END"));
+  view->show();
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+T", Qt::Key_T, Qt::ControlModifier}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(view->OpenNode(groupNode(2)), 2);
+    db().execute(QStringLiteral("UPDATE SLOWNESS SET slow = 1"));
+    MessageBoxHook boxes;
+    QSignalSpy done(view.get(), &ClientView::searchDone);
+    // Once the search waits beside the loop (the busy cursor shows it),
+    // the statement is made finite again and the stop key pressed.
+    int ticks = 0;
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      ++ticks;
+      const QCursor* cursor = QApplication::overrideCursor();
+      if (pressed || !cursor || cursor->shape() != Qt::BusyCursor || ticks < 50) return;
+      pressed = true;
+      db().execute(QStringLiteral("UPDATE SLOWNESS SET slow = 0"));
+      QTest::keyClick(view->Edtkey, c.key, c.modifiers);
+    });
+    watch.start(2);
+    QElapsedTimer clock;
+    clock.start();
+    view->Edtkey->setText(QStringLiteral("北京"));
+    QTest::keyClick(view->Edtkey, Qt::Key_Return);
+    watch.stop();
+    EXPECT_TRUE(pressed) << "the search ran beside the window's loop";
+    EXPECT_LT(clock.elapsed(), 30000) << "stopped, not run out";
+    EXPECT_EQ(pane2, QString::fromUtf8(kStoppedMessage));
+    EXPECT_TRUE(boxes.records().isEmpty());
+    EXPECT_TRUE(done.isEmpty());
+    ASSERT_TRUE(query()->isOpen());
+    QStringList ids = shownIds();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{idOf(kGroupMembers), idOf(kGroupMembers + 1)}));
+    // Input is the window's again: the next search runs to its end.
+    view->Edtkey->setText(QStringLiteral("北京公司0"));
+    QTest::keyClick(view->Edtkey, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 20000));
+    EXPECT_EQ(shownIds(), (QStringList{idOf(0)}));
+  }
 }
 
 TEST_P(ClientViewTest, SortCommandSetsTheTailForTheNextOpening) {

@@ -217,6 +217,31 @@ TEST_P(RemindGlyphTest, CountsBesideTheWindowAndShowsThemWhenHandedBack) {
   EXPECT_FALSE(glyph->FRemindCounted);
 }
 
+// The worker logs in at the window's set-up, not at the first tick: the
+// server shows its session before then (one, however often the window is
+// set up), and the session ends with the count.
+TEST_P(RemindGlyphTest, TheWorkerLogsInAtTheSetUpAndLeavesWithTheCount) {
+  birthdayIn(1);
+  const bool server = engine() == DbEngine::PostgreSQL;
+  const auto sessions = [&] {
+    return server ? QueryScalar(db(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                     "current_database()"))
+                        .toInt()
+                  : 0;
+  };
+  const int before = sessions();
+  glyph->Start();
+  glyph->Start();
+  glyph->Timer_Remind->stop();  // no tick but the one below
+  // Both log-ins are through within a second; the first set-up's is then
+  // closed again.
+  QTest::qWait(1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sessions() == before + (server ? 1 : 0); }, 10000));
+  firstTick();
+  EXPECT_EQ(glyph->counts().birthdays, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sessions() == before; }, 10000));
+}
+
 TEST_P(RemindGlyphTest, BlinksThroughItsTimer) {
   birthdayIn(2);
   glyph->setIntervals(0, 0, 0);

@@ -4,6 +4,7 @@
 // GUI thread.
 #include "platform/Dataset.h"
 #include "platform/StatementStop.h"
+#include "platform/WaitBeside.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/TestDatabase.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 using namespace vm;
 
@@ -122,7 +124,7 @@ TEST_P(WorkBesideTest, AConnectionThatCannotBeOpenedIsReported) {
 // it finds) runs beside the loop: Escape stops it, the dataset stays
 // closed, and the next opening works.
 TEST_P(WorkBesideTest, EscapeStopsADatasetOpeningThatTakesLong) {
-  InstallBesideRunner();
+  const BesideOpenings beside;
   db().execute(QStringLiteral("CREATE TABLE T (n int)"));
   db().execute(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
   Dataset rows;
@@ -155,6 +157,34 @@ TEST_P(WorkBesideTest, EscapeStopsADatasetOpeningThatTakesLong) {
   rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
   ASSERT_TRUE(rows.isOpen());
   EXPECT_EQ(rows.recordCount(), 2);
+}
+
+// Only the openings a window wraps run beside, on its own thread; the
+// runner before is back when the wrap ends.
+TEST(BesideOpeningsTest, RunBesideOnlyWhileWrappedAndOnTheGuiThread) {
+  const auto runsOn = [] {
+    QThread* ran = nullptr;
+    RunWaited([&] { ran = QThread::currentThread(); }, [] {});
+    return ran;
+  };
+  EXPECT_FALSE(BesideRunnerInstalled());
+  {
+    const BesideOpenings outer;
+    {
+      const BesideOpenings inner;
+      EXPECT_TRUE(BesideRunnerInstalled());
+    }
+    EXPECT_TRUE(BesideRunnerInstalled());
+    // Work that ends at once is not worth the loop: it still ran beside.
+    EXPECT_NE(runsOn(), QThread::currentThread());
+    bool seenOnWorker = true;
+    std::unique_ptr<QThread> other(QThread::create([&] { seenOnWorker = BesideRunnerInstalled(); }));
+    other->start();
+    other->wait();
+    EXPECT_FALSE(seenOnWorker) << "another thread's openings run in place";
+  }
+  EXPECT_FALSE(BesideRunnerInstalled());
+  EXPECT_EQ(runsOn(), QThread::currentThread());
 }
 
 VM_INSTANTIATE_ENGINE_TEST(WorkBesideTest);
