@@ -210,6 +210,14 @@ class Dataset : public QObject {
   bool canFetchMore() const { return m_sourceActive; }
   void fetchMore(int rows);
   void fetchAll();
+  // Reads the rest of the result for a move to its end: of a windowed
+  // result only the keys of the rows, taken from the statement cut down to
+  // its key, in its order and over the same rows (the reading connection's
+  // snapshot), and run beside the window's loop (platform/WaitBeside.h);
+  // other results are read as fetchAll() reads them. `progress`, when set,
+  // is called from that work with the keys read so far. Returns false,
+  // with nothing read, when the user stopped it. Throws DbError.
+  bool readKeysToEnd(const std::function<void(int rows)>& progress = {});
 
  signals:
   void stateChanged(vm::Dataset::State state);
@@ -255,6 +263,10 @@ class Dataset : public QObject {
   int readChunk(int rows, bool notify, int keysOnlyBelow = -1);
   bool nextSourceRow(int wanted);
   void endSource();
+  // The keys held followed by the rest of the result's, read on its
+  // reading connection's snapshot (*whole: they held every row read so
+  // far); false after a stop.
+  bool readAllKeys(PackedKeys* result, const std::function<void(int)>& progress, bool* whole);
   // Row window.
   Database* readerFor(bool* cursor);
   void setupWindow();
