@@ -905,10 +905,9 @@ bool Dataset::readAllKeys(PackedKeys* result, const std::function<void(int)>& pr
           };
           // A plain statement: the engine may plan it for all its rows and
           // spread it over workers, which it does not for a cursor.
-          if (run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) &&
-              run(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && run(sql)) {
+          if (!run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) return;
+          if (run(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && run(sql))
             while (!stop.requested() && q.next()) take(q.value(0));
-          }
           q = QSqlQuery();
           stop.detach();
           QSqlQuery(conn->handle()).exec(QStringLiteral("ROLLBACK"));
