@@ -13,8 +13,16 @@
 // the same statement (first rows through the same index, no count: SQLite
 // through its C API, PostgreSQL through a cursor's first FETCH), and their
 // ratio; the longest stall of the event loop (a timer ticking every 2 ms
-// on the GUI thread) while the view opens and loads, scrolls to its end,
-// and is left; and the resident memory at each step.
+// on the GUI thread) while the view opens and loads, and is left; and the
+// resident memory at each step.
+//
+// The end of "所有记录" in one step (Ctrl+End, and the scroll bar dragged to
+// its bottom): the time from the request to the last row current and
+// painted beside the engine reading the keys of the same statement to its
+// end (the statement cut down to its key, and on SQLite the statement
+// itself stepped with only its key read, through the C API; the faster is
+// the yardstick), with the peak resident memory and the longest stall.
+// --end-only skips the other openings.
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
 #include "bench/data/StallMeter.h"
