@@ -190,6 +190,7 @@ void Dataset::open() {
   const State before = m_state;
   emit aboutToReset();
   clearResult();
+  ++m_openings;
   try {
     openSource();
   } catch (const DbError&) {
@@ -811,7 +812,9 @@ bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
     // Nothing else reads the result meanwhile (a grid painting may ask for
     // rows): the work steps the same connection and reads the keys held.
     const QScopedValueRollback reading(m_reading, true);
+    const quint64 opening = m_openings;
     if (!readAllKeys(&keys, progress, &whole)) return false;
+    if (opening != m_openings || !m_sourceActive) return false;  // closed or opened again meanwhile
   }
   if (!whole) {
     // Not the rows read so far and more: another snapshot than theirs.

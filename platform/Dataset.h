@@ -384,6 +384,7 @@ class Dataset : public QObject {
   int m_sourceRemaining = -1;    // rows not yet read, when known
   int m_sourceRead = 0;
   bool m_reading = false;
+  quint64 m_openings = 0;  // results opened: one a long read began on may be gone when it ends
   QTimer m_idleFetch;
 
   // Pending record.
