@@ -800,6 +800,8 @@ void Dataset::fetchAll() {
 // a connection serves one thread). Rows that sort alike may come in
 // another order than the open result gave them; but every row not read yet
 // sorts after those read, so the rest follow in the order they come.
+// The rows held stay as they are, with the records this dataset added or
+// took out since it opened.
 bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
   if (!m_sourceActive) return true;
   if (!m_windowed || !m_ownReader || !m_reader || m_reading) {
@@ -807,20 +809,13 @@ bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
     return true;
   }
   PackedKeys keys;
-  bool whole = false;
   {
     // Nothing else reads the result meanwhile (a grid painting may ask for
-    // rows): the work steps the same connection and reads the keys held.
+    // rows): the work steps the same connection.
     const QScopedValueRollback reading(m_reading, true);
     const quint64 opening = m_openings;
-    if (!readAllKeys(&keys, progress, &whole)) return false;
+    if (!readAllKeys(&keys, progress)) return false;
     if (opening != m_openings || !m_sourceActive) return false;  // closed or opened again meanwhile
-  }
-  if (!whole) {
-    // Not the rows read so far and more: another snapshot than theirs.
-    qWarning("Dataset: the keys read do not hold the rows read; reading the result on");
-    fetchAll();
-    return true;
   }
   endSource();
   const int first = static_cast<int>(m_rows.size()), last = static_cast<int>(keys.size()) - 1;
@@ -835,21 +830,20 @@ bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
   return true;
 }
 
-bool Dataset::readAllKeys(PackedKeys* result, const std::function<void(int)>& progress, bool* whole) {
-  // The keys held lead; of those read, the ones not held follow.
-  QSet<QString> held;
-  held.reserve(static_cast<qsizetype>(m_keys.size()));
+bool Dataset::readAllKeys(PackedKeys* result, const std::function<void(int)>& progress) {
+  // The keys held lead (with the records this dataset added, which the
+  // snapshot lacks); of those read, the ones neither held nor taken out
+  // follow.
+  QSet<QString> held = m_removedKeys;
+  held.reserve(static_cast<qsizetype>(m_keys.size() + m_removedKeys.size()));
   result->reserve(std::max<size_t>(m_keys.size(), m_rows.capacity()));
   for (size_t i = 0; i < m_keys.size(); ++i) {
     result->push_back(m_keys.at(i));
     held.insert(m_keys.at(i).toString());
   }
-  size_t found = 0, read = 0;
+  size_t read = 0;
   const auto take = [&](const QVariant& key) {
-    if (found < static_cast<size_t>(held.size()) && held.contains(key.toString()))
-      ++found;
-    else
-      result->push_back(key);
+    if (!held.contains(key.toString())) result->push_back(key);
     if (++read % kKeyProgressRows == 0 && progress) progress(static_cast<int>(read));
   };
   const QString sql = m_db->translate(
@@ -920,7 +914,6 @@ bool Dataset::readAllKeys(PackedKeys* result, const std::function<void(int)>& pr
   }
   if (!ran || stopped) return false;
   if (failure) throw *failure;
-  *whole = found == static_cast<size_t>(held.size());
   return true;
 }
 
@@ -986,6 +979,7 @@ void releaseLater(Rows& rows, Keys& keys) {
 void Dataset::clearResult() {
   if (m_sourceActive) endSource();
   releaseLater(m_rows, m_keys);
+  m_removedKeys.clear();
   if (!m_fields.isEmpty()) {
     m_shape.sql = m_sql;
     m_shape.uniqueTable = m_uniqueTable;
@@ -1390,6 +1384,9 @@ void Dataset::removeRow(int row) {
   forgetWhole();
   if (m_windowed) {
     if (!m_rows[row].isEmpty()) --m_resident;
+    // The rows still to come are read again from the start for a move to
+    // the end: a record taken out here stays out.
+    if (m_sourceActive && !m_keys[row].isNull()) m_removedKeys.insert(m_keys[row].toString());
     m_keys.erase(row);
   }
   m_rows.erase(m_rows.begin() + row);

@@ -20,6 +20,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
@@ -264,9 +265,8 @@ class Dataset : public QObject {
   bool nextSourceRow(int wanted);
   void endSource();
   // The keys held followed by the rest of the result's, read on its
-  // reading connection's snapshot (*whole: they held every row read so
-  // far); false after a stop.
-  bool readAllKeys(PackedKeys* result, const std::function<void(int)>& progress, bool* whole);
+  // reading connection's snapshot; false after a stop.
+  bool readAllKeys(PackedKeys* result, const std::function<void(int)>& progress);
   // Row window.
   Database* readerFor(bool* cursor);
   void setupWindow();
@@ -362,6 +362,7 @@ class Dataset : public QObject {
   bool m_windowed = false;
   std::vector<int> m_slotOf;   // field -> its place in a kept row, -1; empty: every field in order
   PackedKeys m_keys;           // the key of every row
+  QSet<QString> m_removedKeys;  // of records taken out of the result while it is still read
   QString m_lookupSql;         // the rows of given keys (engine's dialect, "IN" list appended)
   mutable int m_resident = 0;  // rows holding their values
   mutable int m_focus = 0;     // the row last used: the window stays around it

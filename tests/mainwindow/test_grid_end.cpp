@@ -181,6 +181,31 @@ TEST_P(GridEndTest, ReadsTheRowsAsTheyWereWhenOpened) {
   EXPECT_EQ(model->clientIdAt(kRows - 2), idOf(kRows - 2));
 }
 
+// Records this dataset took out or added since it opened stay so: the
+// rest of the result is read from the opening's snapshot, which still has
+// the one and lacks the other.
+TEST_P(GridEndTest, KeepsTheRecordsTakenOutAndAddedMeanwhile) {
+  show(kByName);
+  ASSERT_TRUE(ds->moveTo(5));
+  ds->deleteRecord();
+  ASSERT_TRUE(ds->moveTo(10));
+  ds->insert();
+  ds->setValue(QStringLiteral("ClientID"), QStringLiteral("ID-added"));
+  ds->setValue(QStringLiteral("ClientName"), QStringLiteral("C00007a"));
+  ds->setValue(QStringLiteral("UserID"), QStringLiteral("E1"));
+  ASSERT_TRUE(ds->post());
+  ASSERT_TRUE(model->canFetchMore({}));
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(model->rowCount(), kRows);  // one out, one in
+  EXPECT_FALSE(model->canFetchMore({}));
+  QStringList ids;
+  for (int row = 0; row < kRows; ++row) ids << model->clientIdAt(row);
+  EXPECT_EQ(ids.count(QStringLiteral("ID-added")), 1);
+  EXPECT_FALSE(ids.contains(idOf(5)));
+  EXPECT_EQ(ids.last(), idOf(kRows - 1));
+  EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), kRows);
+}
+
 TEST_P(GridEndTest, AStopLeavesTheGridUsable) {
   show(kByName);
   QTest::keyClick(grid.get(), Qt::Key_Down);
