@@ -80,12 +80,14 @@ GridEndReader::GridEndReader(QTableView* grid, DatasetModel* model, QObject* par
   // "to the bottom" asks for the end.
   connect(bar, &QAbstractSlider::sliderMoved, this,
           [this, bar](int position) { m_draggedToBottom = position >= bar->maximum(); });
+  // With every row read already it is plain scrolling: the current row stays.
   connect(bar, &QAbstractSlider::sliderReleased, this, [this] {
-    if (!std::exchange(m_draggedToBottom, false)) return;
-    QTimer::singleShot(0, this, &GridEndReader::goToEnd);
+    if (std::exchange(m_draggedToBottom, false) && m_model->canFetchMore({}))
+      QTimer::singleShot(0, this, &GridEndReader::goToEnd);
   });
   connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
-    if (action == QAbstractSlider::SliderToMaximum) QTimer::singleShot(0, this, &GridEndReader::goToEnd);
+    if (action == QAbstractSlider::SliderToMaximum && m_model->canFetchMore({}))
+      QTimer::singleShot(0, this, &GridEndReader::goToEnd);
   });
 }
 

@@ -169,6 +169,20 @@ TEST_P(GridEndTest, EndAloneStaysInItsRow) {
   EXPECT_EQ(model->rowCount(), loaded);
 }
 
+// Once every row is read, the scroll bar only scrolls.
+TEST_P(GridEndTest, TheBarAtTheBottomOfAWholeResultLeavesTheCurrentRow) {
+  show(kByName);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_FALSE(model->canFetchMore({}));
+  QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(grid->currentIndex().row(), 0);
+  dragToBottom(*grid);
+  grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  QTest::qWait(20);
+  EXPECT_EQ(grid->currentIndex().row(), 0);
+  EXPECT_EQ(ds->currentRow(), 0);
+}
+
 // The rows are those of the opening: a record added since by another
 // connection is not among them until the grid is opened again.
 TEST_P(GridEndTest, ReadsTheRowsAsTheyWereWhenOpened) {
