@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 #include <algorithm>
@@ -95,10 +96,15 @@ bool GridEndReader::readToEnd() {
   Dataset* ds = m_model->dataset();
   if (m_busy || !ds || !m_model->canFetchMore({})) return true;
   m_busy = true;
-  bool shown = false;
+  // A report may still be queued when the reading ends: it is dropped.
+  struct Progress {
+    bool shown = false, ended = false;
+  };
+  const auto state = std::make_shared<Progress>();
   const QPointer<GridEndReader> self(this);
-  const auto progress = ProgressOnGui(this, [this, &shown](int rows, int) {
-    shown = true;
+  const auto progress = ProgressOnGui(this, [this, state](int rows, int) {
+    if (state->ended) return;
+    state->shown = true;
     emit statusChanged(QStringLiteral("正在读取到最后一条记录：%1 条，按 Esc 停止").arg(rows));
   });
   bool done = false;
@@ -108,11 +114,12 @@ bool GridEndReader::readToEnd() {
   } catch (const DbError& e) {
     failure = e.message();
   }
+  state->ended = true;
   if (!self) return false;
   m_busy = false;
   if (!done && failure.isEmpty())
     emit statusChanged(QString::fromUtf8(kStoppedMessage));
-  else if (shown)
+  else if (state->shown)
     emit statusChanged(QString());
   if (!failure.isEmpty())
     ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_grid);
