@@ -2,10 +2,20 @@
 
 #include "mainwindow/MainWindowIds.h"
 #include "mainwindow/RecordColors.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 #include <algorithm>
 
@@ -60,6 +70,80 @@ QMimeData* ClientGridModel::mimeData(const QModelIndexList& indexes) const {
   auto* mime = new QMimeData;
   mime->setData(QString::fromLatin1(ClientIdsMimeType), ids.join(QLatin1Char('\n')).toUtf8());
   return mime;
+}
+
+GridEndReader::GridEndReader(QTableView* grid, DatasetModel* model, QObject* parent)
+    : QObject(parent), m_grid(grid), m_model(model) {
+  grid->installEventFilter(this);
+  QScrollBar* bar = grid->verticalScrollBar();
+  // The view itself reads a few more rows whenever the bar meets its
+  // bottom (a wheel, a page step); only a drag released there or a move
+  // "to the bottom" asks for the end.
+  connect(bar, &QAbstractSlider::sliderMoved, this,
+          [this, bar](int position) { m_draggedToBottom = position >= bar->maximum(); });
+  // With every row read already it is plain scrolling: the current row stays.
+  connect(bar, &QAbstractSlider::sliderReleased, this, [this] {
+    if (std::exchange(m_draggedToBottom, false) && m_model->canFetchMore({}))
+      QTimer::singleShot(0, this, &GridEndReader::goToEnd);
+  });
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderToMaximum && m_model->canFetchMore({}))
+      QTimer::singleShot(0, this, &GridEndReader::goToEnd);
+  });
+}
+
+bool GridEndReader::readToEnd() {
+  Dataset* ds = m_model->dataset();
+  if (m_busy || !ds || !m_model->canFetchMore({})) return true;
+  m_busy = true;
+  // A report may still be queued when the reading ends: it is dropped.
+  struct Progress {
+    bool shown = false, ended = false;
+  };
+  const auto state = std::make_shared<Progress>();
+  const QPointer<GridEndReader> self(this);
+  const auto progress = ProgressOnGui(this, [this, state](int rows, int) {
+    if (state->ended) return;
+    state->shown = true;
+    emit statusChanged(QStringLiteral("正在读取到最后一条记录：%1 条，按 Esc 停止").arg(rows));
+  });
+  bool done = false;
+  QString failure;
+  try {
+    done = ds->readKeysToEnd([progress](int rows) { progress(rows, 0); });
+  } catch (const DbError& e) {
+    failure = e.message();
+  }
+  state->ended = true;
+  if (!self) return false;
+  m_busy = false;
+  if (!done && failure.isEmpty())
+    emit statusChanged(QString::fromUtf8(kStoppedMessage));
+  else if (state->shown)
+    emit statusChanged(QString());
+  if (!failure.isEmpty())
+    ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_grid);
+  return done;
+}
+
+void GridEndReader::goToEnd() {
+  if (m_model->canFetchMore({}) && !readToEnd()) return;
+  const int last = m_model->rowCount() - 1;
+  if (last < 0 || m_model->columnCount() == 0) return;
+  const int column = std::max(0, m_grid->currentIndex().column());
+  m_grid->setCurrentIndex(m_model->index(last, column));
+  m_grid->scrollToBottom();
+}
+
+bool GridEndReader::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl+End, with Shift too: the view then moves to the last row of the
+    // whole result. End alone stays in its row.
+    if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier) && m_model->canFetchMore({}))
+      return !readToEnd();  // a stop leaves the grid where it was
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void ApplyAlternateRows(QTableView* grid, bool on) {

@@ -28,6 +28,34 @@ class ClientGridModel : public DatasetModel {
   Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 };
 
+// Takes a grid over a large result to its end in one step: Ctrl+End, and
+// the scroll bar dragged to its bottom or sent there, read the keys of the
+// rest of the result at once (Esc stops) instead of a few hundred rows per
+// step, then make the last row current and show it.
+class GridEndReader : public QObject {
+  Q_OBJECT
+ public:
+  GridEndReader(QTableView* grid, DatasetModel* model, QObject* parent = nullptr);
+
+  // Reads the rest of the result; false when stopped or failed.
+  bool readToEnd();
+
+ signals:
+  // Progress of a long reading, and an empty text once it ends.
+  void statusChanged(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void goToEnd();
+
+  QTableView* m_grid;
+  DatasetModel* m_model;
+  bool m_draggedToBottom = false;
+  bool m_busy = false;
+};
+
 // Even rows in the light blue of the customer grid, or plain rows.
 void ApplyAlternateRows(QTableView* grid, bool on);
 inline const QColor kEvenRowColor(239, 247, 252);

@@ -133,6 +133,9 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   }
   m_model->bindSelection(cxGDB->selectionModel());
   SetIndicatorWidth(0);
+  // Ctrl+End and the scroll bar's bottom reach the end of any result at once.
+  auto* toEnd = new GridEndReader(cxGDB, m_model, this);
+  connect(toEnd, &GridEndReader::statusChanged, this, &ClientView::statusPane2Changed);
 
   connect(cxGDB->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
   // The selection moves with a record being added or edited while it is

@@ -2,6 +2,7 @@
 
 #include "platform/Query.h"
 #include "platform/SqliteRows.h"
+#include "platform/StatementStop.h"
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
 
@@ -18,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -41,6 +43,8 @@ constexpr int kLookupRows = 128;
 // Rows a cursor FETCH asks for at most.
 constexpr int kMaxFetchRows = 8192;
 const QString kCursorName = QStringLiteral("vm_rows");
+// How often reading a whole result's keys reports its progress.
+constexpr int kKeyProgressRows = 65536;
 
 [[noreturn]] void fail(const QString& message, const QString& sql = {}) { throw DbError(message, sql); }
 
@@ -186,6 +190,7 @@ void Dataset::open() {
   const State before = m_state;
   emit aboutToReset();
   clearResult();
+  ++m_openings;
   try {
     openSource();
   } catch (const DbError&) {
@@ -369,7 +374,9 @@ void Dataset::openSource() {
     };
     const QString declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(kCursorName, text);
     const QString fetch = QStringLiteral("FETCH %1 FROM %2").arg(m_firstRows).arg(kCursorName);
-    run(QStringLiteral("BEGIN READ ONLY"));
+    // One snapshot for every statement of the transaction: a count or the
+    // keys read for a move to the end see the cursor's rows.
+    run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     run(declare);
     // The first FETCH is where the server does a sort's work (a key-word
     // search): it runs beside the window's loop, and a stop cancels it
@@ -785,6 +792,132 @@ void Dataset::fetchAll() {
     if (readChunk(kIdleChunkRows, true, m_windowed ? std::numeric_limits<int>::max() : -1) == 0) break;
 }
 
+// Reading on the open result would convert and carry every field of every
+// row; the statement cut down to its key costs the engine little more than
+// stepping over the rows. The rows it sees are those of the open result
+// (SQLite: the same connection, whose read is still pending; PostgreSQL:
+// the cursor's snapshot, taken over by a connection of the work's own, as
+// a connection serves one thread). Rows that sort alike may come in
+// another order than the open result gave them; but every row not read yet
+// sorts after those read, so the rest follow in the order they come.
+// The rows held stay as they are, with the records this dataset added or
+// took out since it opened.
+bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
+  if (!m_sourceActive) return true;
+  if (!m_windowed || !m_ownReader || !m_reader || m_reading) {
+    fetchAll();
+    return true;
+  }
+  PackedKeys keys;
+  {
+    // Nothing else reads the result meanwhile (a grid painting may ask for
+    // rows): the work steps the same connection.
+    const QScopedValueRollback reading(m_reading, true);
+    const quint64 opening = m_openings;
+    if (!readAllKeys(&keys, progress)) return false;
+    if (opening != m_openings || !m_sourceActive) return false;  // closed or opened again meanwhile
+  }
+  endSource();
+  const int first = static_cast<int>(m_rows.size()), last = static_cast<int>(keys.size()) - 1;
+  if (last < first) return true;
+  emit rowsAboutToBeInserted(first, last);
+  m_keys.swap(keys);
+  m_rows.resize(m_keys.size());
+  m_sourceRead += last + 1 - first;
+  emit rowsInserted(first, last);
+  m_focus = last;
+  trimWindow();
+  return true;
+}
+
+bool Dataset::readAllKeys(PackedKeys* result, const std::function<void(int)>& progress) {
+  // The keys held lead (with the records this dataset added, which the
+  // snapshot lacks); of those read, the ones neither held nor taken out
+  // follow.
+  QSet<QString> held = m_removedKeys;
+  held.reserve(static_cast<qsizetype>(m_keys.size() + m_removedKeys.size()));
+  result->reserve(std::max<size_t>(m_keys.size(), m_rows.capacity()));
+  for (size_t i = 0; i < m_keys.size(); ++i) {
+    result->push_back(m_keys.at(i));
+    held.insert(m_keys.at(i).toString());
+  }
+  size_t read = 0;
+  const auto take = [&](const QVariant& key) {
+    if (!held.contains(key.toString())) result->push_back(key);
+    if (++read % kKeyProgressRows == 0 && progress) progress(static_cast<int>(read));
+  };
+  const QString sql = m_db->translate(
+      QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(m_fields[m_keyColumns.front()], m_sql));
+  std::optional<DbError> failure;
+  std::atomic<bool> stopped{false};
+  bool ran = false;
+  if (m_reader->engine() == DbEngine::SQLite) {
+    const QSqlDatabase handle = m_reader->handle();
+    sqlite3* engineHandle = nullptr;
+    if (const QVariant h = handle.driver() ? handle.driver()->handle() : QVariant();
+        h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+      engineHandle = *static_cast<sqlite3* const*>(h.constData());
+    if (!engineHandle) fail(QStringLiteral("Not an SQLite connection"), sql);
+    ran = RunWaited(
+        [&] {
+          // A stop ends this statement alone: an interrupt of the connection
+          // would also end the open result still pending on it.
+          sqlite3_progress_handler(
+              engineHandle, 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+              &stopped);
+          try {
+            SqliteRows rows(handle, sql);
+            while (rows.next()) take(rows.value(0));
+            if (!rows.error().isEmpty() && !stopped) failure = DbError(rows.error(), sql);
+          } catch (const DbError& e) {
+            if (!stopped) failure = e;
+          }
+          sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
+        },
+        [&] { stopped = true; });
+  } else {
+    // Exported from the reader's transaction, which stays open meanwhile.
+    const QString snapshot = QueryScalar(*m_reader, QStringLiteral("SELECT pg_export_snapshot()")).toString();
+    const ConnectionSettings settings = m_db->settings();
+    StatementStop stop;
+    ran = RunWaited(
+        [&] {
+          QString error;
+          std::unique_ptr<Database> conn = Database::open(settings, &error);
+          if (!conn) {
+            failure = DbError(error, sql);
+            return;
+          }
+          try {
+            stop.attach(*conn);
+          } catch (const DbError&) {
+            // Without its process id a stop waits for the statement's end.
+          }
+          QSqlQuery q(conn->handle());
+          q.setForwardOnly(true);
+          const auto run = [&](const QString& statement) {
+            if (!stop.requested() && q.exec(statement)) return true;
+            if (!stop.requested()) failure = DbError(conn->failureMessage(q.lastError()), statement);
+            return false;
+          };
+          // A plain statement: the engine may plan it for all its rows and
+          // spread it over workers, which it does not for a cursor.
+          if (!run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) return;
+          if (run(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && run(sql))
+            while (!stop.requested() && q.next()) take(q.value(0));
+          q = QSqlQuery();
+          stop.detach();
+          QSqlQuery(conn->handle()).exec(QStringLiteral("ROLLBACK"));
+        },
+        [&] { stop.request(m_db); });
+    if (stop.requested()) ran = false;
+  }
+  if (!ran || stopped) return false;
+  if (failure) throw *failure;
+  return true;
+}
+
+
 bool Dataset::ensureRow(int row) {
   if (row < 0) return false;
   while (row >= static_cast<int>(m_rows.size()) && m_sourceActive) {
@@ -846,6 +979,7 @@ void releaseLater(Rows& rows, Keys& keys) {
 void Dataset::clearResult() {
   if (m_sourceActive) endSource();
   releaseLater(m_rows, m_keys);
+  m_removedKeys.clear();
   if (!m_fields.isEmpty()) {
     m_shape.sql = m_sql;
     m_shape.uniqueTable = m_uniqueTable;
@@ -1250,6 +1384,9 @@ void Dataset::removeRow(int row) {
   forgetWhole();
   if (m_windowed) {
     if (!m_rows[row].isEmpty()) --m_resident;
+    // The rows still to come are read again from the start for a move to
+    // the end: a record taken out here stays out.
+    if (m_sourceActive && !m_keys[row].isNull()) m_removedKeys.insert(m_keys[row].toString());
     m_keys.erase(row);
   }
   m_rows.erase(m_rows.begin() + row);

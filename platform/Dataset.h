@@ -20,6 +20,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
@@ -210,6 +211,14 @@ class Dataset : public QObject {
   bool canFetchMore() const { return m_sourceActive; }
   void fetchMore(int rows);
   void fetchAll();
+  // Reads the rest of the result for a move to its end: of a windowed
+  // result only the keys of the rows, taken from the statement cut down to
+  // its key, in its order and over the same rows (the reading connection's
+  // snapshot), and run beside the window's loop (platform/WaitBeside.h);
+  // other results are read as fetchAll() reads them. `progress`, when set,
+  // is called from that work with the keys read so far. Returns false,
+  // with nothing read, when the user stopped it. Throws DbError.
+  bool readKeysToEnd(const std::function<void(int rows)>& progress = {});
 
  signals:
   void stateChanged(vm::Dataset::State state);
@@ -255,6 +264,9 @@ class Dataset : public QObject {
   int readChunk(int rows, bool notify, int keysOnlyBelow = -1);
   bool nextSourceRow(int wanted);
   void endSource();
+  // The keys held followed by the rest of the result's, read on its
+  // reading connection's snapshot; false after a stop.
+  bool readAllKeys(PackedKeys* result, const std::function<void(int)>& progress);
   // Row window.
   Database* readerFor(bool* cursor);
   void setupWindow();
@@ -350,6 +362,7 @@ class Dataset : public QObject {
   bool m_windowed = false;
   std::vector<int> m_slotOf;   // field -> its place in a kept row, -1; empty: every field in order
   PackedKeys m_keys;           // the key of every row
+  QSet<QString> m_removedKeys;  // of records taken out of the result while it is still read
   QString m_lookupSql;         // the rows of given keys (engine's dialect, "IN" list appended)
   mutable int m_resident = 0;  // rows holding their values
   mutable int m_focus = 0;     // the row last used: the window stays around it
@@ -372,6 +385,7 @@ class Dataset : public QObject {
   int m_sourceRemaining = -1;    // rows not yet read, when known
   int m_sourceRead = 0;
   bool m_reading = false;
+  quint64 m_openings = 0;  // results opened: one a long read began on may be gone when it ends
   QTimer m_idleFetch;
 
   // Pending record.

@@ -1,7 +1,7 @@
 // The customer view on a large customer base, beside the engine alone.
 //
 //   bench_view_million [--engine sqlite|postgresql] [--customers 100000|1000000] [--db FILE] [--pgdb NAME]
-//                      [--program-folder DIR]
+//                      [--program-folder DIR] [--end-only]
 //
 // With --program-folder it only makes (or keeps) the data, gives the
 // administrator sight of the generated owners' customers and writes
@@ -18,8 +18,16 @@
 // the same statement (first rows through the same index, no count: SQLite
 // through its C API, PostgreSQL through a cursor's first FETCH), and their
 // ratio; the longest stall of the event loop (a timer ticking every 2 ms
-// on the GUI thread) while the view opens and loads, scrolls to its end,
-// and is left; and the resident memory at each step.
+// on the GUI thread) while the view opens and loads, and is left; and the
+// resident memory at each step.
+//
+// The end of "所有记录" in one step (Ctrl+End, and the scroll bar dragged to
+// its bottom): the time from the request to the last row current and
+// painted beside the engine reading the keys of the same statement to its
+// end (the statement cut down to its key, and on SQLite the statement
+// itself stepped with only its key read, through the C API; the faster is
+// the yardstick), with the peak resident memory and the longest stall.
+// --end-only skips the other openings.
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
 #include "bench/data/StallMeter.h"
@@ -37,9 +45,12 @@
 #include "mainwindow/ClientView.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -55,6 +66,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace vm;
 
@@ -106,11 +118,16 @@ struct Options {
   QString file;
   QString pgName;
   QString programFolder;
+  bool endOnly = false;  // only the figures of a move to the end
 };
 
 bool parse(const QStringList& args, Options* o) {
   for (int i = 1; i < args.size(); ++i) {
     const QString a = args[i], v = args.value(i + 1);
+    if (a == QLatin1String("--end-only")) {
+      o->endOnly = true;
+      continue;
+    }
     if (a == QLatin1String("--engine")) {
       if (v == QLatin1String("sqlite"))
         o->engine = DbEngine::SQLite;
@@ -161,6 +178,12 @@ std::unique_ptr<Database> prepareDatabase(const Options& o) {
   return db;
 }
 
+struct KeysRun {
+  double ms = 0;
+  int rows = 0;
+  QString lastKey;
+};
+
 // The engine alone: the first screen of `sql` through its own interface.
 class Engine {
  public:
@@ -204,6 +227,80 @@ class Engine {
 
   Database& m_db;
   qint64 m_sink = 0;
+
+ public:
+  // The keys of `sql` read to its end, the faster of two ways: the
+  // statement cut down to its key, and (SQLite) the statement itself with
+  // only its key column read. Prints both.
+  KeysRun keysToEnd(const QString& sql, const QString& key) {
+    const QString keysSql = m_db.translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(key, sql));
+    const QString full = m_db.translate(sql);
+    std::vector<double> cut, whole;
+    KeysRun r;
+    for (int i = 0; i < 3; ++i) {
+      QElapsedTimer t;
+      t.start();
+      r = m_db.engine() == DbEngine::SQLite ? sqliteKeys(keysSql.toUtf8(), 0) : serverKeys(keysSql);
+      cut.push_back(t.nsecsElapsed() / 1e6);
+      if (m_db.engine() == DbEngine::SQLite) {
+        t.start();
+        sqliteKeys(full.toUtf8(), sqliteColumn(full.toUtf8(), key));
+        whole.push_back(t.nsecsElapsed() / 1e6);
+      }
+    }
+    r.ms = median(cut);
+    std::printf("engine keys to the end: the key alone %.2f ms", r.ms);
+    if (!whole.empty()) {
+      std::printf(", the whole statement stepped %.2f ms", median(whole));
+      r.ms = std::min(r.ms, median(whole));
+    }
+    std::printf(" (%d rows)\n", r.rows);
+    return r;
+  }
+
+  QString valueOf(const QString& id, const QString& field) {
+    return QueryScalar(m_db, QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(field), {id})
+        .toString();
+  }
+  QString sortValueOf(const QString& id) { return valueOf(id, QStringLiteral("ClientSName")); }
+
+ private:
+  sqlite3* sqliteHandle() { return *static_cast<sqlite3* const*>(m_db.handle().driver()->handle().constData()); }
+  int sqliteColumn(const QByteArray& text, const QString& key) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(sqliteHandle(), text.constData(), -1, &st, nullptr);
+    int column = 0;
+    for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
+      if (key.compare(QString::fromUtf8(sqlite3_column_name(st, c)), Qt::CaseInsensitive) == 0) column = c;
+    sqlite3_finalize(st);
+    return column;
+  }
+  KeysRun sqliteKeys(const QByteArray& text, int column) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(sqliteHandle(), text.constData(), -1, &st, nullptr) != SQLITE_OK)
+      qFatal("prepare: %s", sqlite3_errmsg(sqliteHandle()));
+    KeysRun r;
+    std::string last;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      last.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
+      ++r.rows;
+    }
+    m_sink += static_cast<qint64>(last.size());
+    r.lastKey = QString::fromStdString(last);
+    sqlite3_finalize(st);
+    return r;
+  }
+  KeysRun serverKeys(const QString& text) {
+    QSqlQuery q(m_db.handle());
+    q.setForwardOnly(true);
+    if (!q.exec(text)) qFatal("%s", qPrintable(q.lastError().text()));
+    KeysRun r;
+    while (q.next()) {
+      r.lastKey = q.value(0).toString();
+      ++r.rows;
+    }
+    return r;
+  }
 };
 
 struct Timing {
@@ -322,7 +419,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(app.arguments(), &o)) {
     std::fprintf(stderr,
-                 "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME] [--program-folder DIR]\n");
+                 "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME] [--program-folder DIR] [--end-only]\n");
     return 2;
   }
   std::unique_ptr<Database> db = prepareDatabase(o);
@@ -366,6 +463,7 @@ int main(int argc, char** argv) {
   const double rssOpen = rssMb();
   std::printf("loaded after opening: %d rows\n", dm->QryViewClient->loadedRowCount());
 
+  if (!o.endOnly) {
   bench.compare(
       "所有记录", [&] { view->OpenNode(allRecords()); }, allSql, engine);
 
@@ -394,20 +492,67 @@ int main(int argc, char** argv) {
   bench.compare(
       "pinyin tab B", [&] { view->FilterByInitial(QStringLiteral("B")); },
       InitialFilterStatement(CurrentViewSql, QStringLiteral("B"), CurrentOrderBy), engine);
+  }
 
-  // Scrolling to the end of "所有记录", then leaving the view.
-  view->OpenNode(allRecords());
-  settle(dm->QryViewClient, 50);
+  // The end of "所有记录" in one step: Ctrl+End, and the scroll bar dragged
+  // to its bottom, beside the engine reading the statement's keys to the end.
+  const QString keyField = QStringLiteral("ClientID");
+  const KeysRun engineKeys = engine.keysToEnd(allSql, keyField);
+  const auto toEnd = [&](const char* what, const std::function<void()>& ask) {
+    view->OpenNode(allRecords());
+    settle(dm->QryViewClient, 50);
+    vmtest::ResetPeakMemory();
+    StallMeter endStall;
+    endStall.start();
+    QElapsedTimer clock;
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      clock.start();
+      ask();
+      asked = true;
+    });
+    QTableView* grid = view->cxGDB;
+    waitFor([&] {
+      return asked && !view->model()->canFetchMore({}) && grid->currentIndex().row() == view->model()->rowCount() - 1;
+    });
+    grid->viewport()->repaint();  // the last rows' values, read by key, painted
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const double stallMs = endStall.stopMs();
+    const int last = view->model()->rowCount() - 1;
+    // Rows that sort alike may come in any order: the last row is one that
+    // sorts as the engine's last does.
+    const QString lastId = view->model()->clientIdAt(last);
+    const bool same = last + 1 == engineKeys.rows && !lastId.isEmpty() &&
+                      engine.sortValueOf(lastId) == engine.sortValueOf(engineKeys.lastKey) &&
+                      view->model()->data(view->model()->index(last, 0)).toString() ==
+                          engine.valueOf(lastId, view->model()->fieldNameOfColumn(0));
+    if (!same)
+      std::printf("grid's last row %s (%s), engine's %s of %d\n", qPrintable(view->model()->clientIdAt(last)),
+                  qPrintable(view->model()->data(view->model()->index(last, 0)).toString()),
+                  qPrintable(engineKeys.lastKey), engineKeys.rows);
+    std::printf("%-28s last row shown %9.2f ms   engine keys %8.2f ms   ratio %6.2f   rows %d (%s)   peak RSS %.0f MB"
+                "   longest stall %.1f ms\n",
+                what, ms, engineKeys.ms, ms / std::max(engineKeys.ms, 0.001), last + 1,
+                same ? "the engine's last row" : "NOT the engine's last row", vmtest::PeakMemory() / 1048576.0,
+                stallMs);
+  };
+  toEnd("Ctrl+End", [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view->cxGDB, &press);
+  });
+  toEnd("scroll bar to its bottom", [&] {
+    QScrollBar* bar = view->cxGDB->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    bar->setSliderDown(false);
+  });
+  // Scrolling back up from the end: rows read again by key.
   stall.start();
-  QElapsedTimer t;
-  t.start();
-  // As a user holding Ctrl+End: the grid asks for more rows at its bottom.
-  do {
-    view->cxGDB->scrollToBottom();
+  for (int i = 0; i < 200; ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->cxGDB, &press);
     QCoreApplication::processEvents();
-  } while (view->model()->canFetchMore({}));
-  const double endMs = t.nsecsElapsed() / 1e6;
-  std::printf("rows in the grid at the end: %d\n", view->model()->rowCount());
+  }
   settle(dm->QryViewClient);
   const double stallEnd = stall.stopMs();
   const double rssEnd = rssMb();
@@ -418,9 +563,9 @@ int main(int argc, char** argv) {
   const double rssLeft = rssMb();
 
   std::printf(
-      "longest stall: opening %.1f ms, scrolling to the end %.1f ms (end reached after %.0f ms), leaving %.1f ms\n",
-      stallOpen, stallEnd, endMs, stallLeave);
-  std::printf("RSS: start %.0f MB, after opening %.0f MB, at the end %.0f MB, after leaving %.0f MB\n", rssStart,
+      "longest stall: opening %.1f ms, 200 pages up from the end %.1f ms, leaving %.1f ms\n", stallOpen,
+      stallEnd, stallLeave);
+  std::printf("RSS: start %.0f MB, after opening %.0f MB, at the end and 200 pages up %.0f MB, after leaving %.0f MB\n", rssStart,
               rssOpen, rssEnd, rssLeft);
   view.reset();
   DM = nullptr;

@@ -806,6 +806,47 @@ TEST_P(ClientViewTest, FieldCaptionsFromViewCfg) {
   EXPECT_EQ(sexLabels, 2) << "lblClientSex and lblHClientSex";
 }
 
+// ------------------------------------------------------------ end of list
+
+// Ctrl+End on the grid goes to the last record of the whole result, not of
+// the first screen and one more fetch.
+TEST_P(ClientViewTest, CtrlEndShowsTheLastRecordOfAnyResult) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    int rows;
+  };
+  const Case cases[] = {
+      {"所有记录", [this] { view->OpenNode(systemNode(KindAllRecords)); }, kCustomers - 1},
+      {"key word", [this] { view->BuildViewSql(query(), QStringLiteral("上海")); }, (kCustomers - 1) * 2 / 3},
+  };
+  view->resize(900, 300);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    ASSERT_LT(rows(), 100) << "the first screen and no more";
+    view->cxGDB->setFocus();
+    QTest::keyClick(view->cxGDB, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(rows(), c.rows);
+    EXPECT_FALSE(view->model()->canFetchMore({}));
+    EXPECT_EQ(view->cxGDB->currentIndex().row(), c.rows - 1);
+    EXPECT_EQ(query()->currentRow(), c.rows - 1);
+    const QModelIndex last = view->model()->index(c.rows - 1, view->model()->columnOfField(QStringLiteral("COName")));
+    EXPECT_TRUE(view->cxGDB->viewport()->rect().intersects(view->cxGDB->visualRect(view->cxGDB->currentIndex())));
+    // Sorted by ClientSName: the last row is one of the last initials, and
+    // shows what the database holds for it.
+    EXPECT_EQ(query()->text(QStringLiteral("ClientSName")), QStringLiteral("ZKH"));
+    const QString id = view->model()->clientIdAt(c.rows - 1);
+    EXPECT_EQ(view->model()->data(last).toString(),
+              QueryScalar(db(), QStringLiteral("SELECT COName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString());
+    QSet<QString> ids;
+    for (int r = 0; r < c.rows; ++r) ids.insert(view->model()->clientIdAt(r));
+    EXPECT_EQ(ids.size(), c.rows);
+  }
+}
+
 // --------------------------------------------------------------- screenshot
 
 TEST_P(ClientViewTest, ScreenshotOfAFilledView) {

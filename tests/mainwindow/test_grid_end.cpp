@@ -1,0 +1,249 @@
+// The customer grid over a windowed result of 5,000 rows, on every engine:
+// Ctrl+End and the scroll bar's bottom reach the last row of the whole
+// result in one step (not the few hundred rows a fetch brings), show it
+// with the values the database holds, and a stop leaves the grid as it was.
+#include "mainwindow/ClientGrid.h"
+#include "platform/Dataset.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+#include "platform/WaitBeside.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <thread>
+
+using vm::Dataset;
+
+namespace {
+
+constexpr int kRows = 5000;
+
+QString nameOf(int i) { return QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')); }
+QString idOf(int i) { return QStringLiteral("ID-%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+const char* kByName =
+    "select CI.*,Employee.Name from CLIENTINFO AS CI,Employee where (CI.UserID = Employee.ID) ORDER BY CI.ClientName";
+// Every row sorts alike: the engine may give them in any order.
+const char* kAllAlike =
+    "select CI.*,Employee.Name from CLIENTINFO AS CI,Employee where (CI.UserID = Employee.ID) ORDER BY CI.UserID";
+
+// Work the window waits for, as the window layer runs it: on a thread of
+// its own.
+bool runOnThread(const std::function<void()>& work, const std::function<void()>&) {
+  std::thread worker(work);
+  worker.join();
+  return true;
+}
+
+// As a mouse drags the slider to the bottom of its groove and lets go.
+void dragToBottom(QTableView& grid) {
+  QScrollBar* bar = grid.verticalScrollBar();
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum());
+  bar->setSliderDown(false);
+}
+
+class GridEndTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    db().execute(QStringLiteral(
+        "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
+        "[UserID] [nvarchar] (40) NULL, [Remark] [ntext] NULL)"));
+    db().execute(QStringLiteral("CREATE INDEX IX_CLIENTINFO_ClientName ON CLIENTINFO (ClientName)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50))"));
+    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
+    vm::Transaction tx(db());
+    // Inserted out of order, so no engine finds them in order by chance.
+    for (int n = 0; n < kRows; ++n) {
+      const int i = (n * 7919) % kRows;
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,Remark) VALUES(?,?,'E1',?)"),
+                   {idOf(i), nameOf(i), QStringLiteral("remark %1").arg(i)});
+    }
+    tx.commit();
+    vm::SetBesideRunner(runOnThread);
+  }
+  void TearDown() override {
+    grid.reset();
+    model.reset();
+    ds.reset();
+    vm::SetBesideRunner(nullptr);
+    EngineTest::TearDown();
+  }
+
+  void show(const char* sql) {
+    ds = std::make_unique<Dataset>();
+    ds->setDatabase(&db());
+    ds->setSql(QString::fromLatin1(sql));
+    ds->setUniqueTable(QStringLiteral("CLIENTINFO"), {QStringLiteral("ClientID")});
+    ds->setRowWindow(200);
+    ds->setFirstRows(30);
+    ds->setCompactFields({QStringLiteral("ClientName")});
+    ds->open();
+    ASSERT_TRUE(ds->isWindowed());
+    model = std::make_unique<vm::ClientGridModel>(ds.get());
+    model->setVisibleFields({QStringLiteral("ClientName"), QStringLiteral("Name")});
+    grid = std::make_unique<QTableView>();
+    grid->setModel(model.get());
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    model->bindSelection(grid->selectionModel());
+    new vm::GridEndReader(grid.get(), model.get(), grid.get());
+    grid->resize(400, 300);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    ASSERT_LT(model->rowCount(), 1000);
+    ASSERT_TRUE(model->canFetchMore({}));
+  }
+
+  // The last row of the whole result is current, in view, and shows what
+  // the database holds for its record; every record is in the grid once.
+  void expectAtTheEnd(bool inNameOrder) {
+    ASSERT_EQ(model->rowCount(), kRows);
+    EXPECT_FALSE(model->canFetchMore({}));
+    EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
+    EXPECT_EQ(ds->currentRow(), kRows - 1);
+    const QModelIndex last = model->index(kRows - 1, 0);
+    EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(last)));
+    const QString id = model->clientIdAt(kRows - 1);
+    EXPECT_EQ(model->data(last).toString(),
+              vm::QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id})
+                  .toString());
+    EXPECT_EQ(model->data(model->index(kRows - 1, 1)).toString(), QStringLiteral("王五"));
+    EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("remark %1").arg(id.mid(3).toInt()));
+    QSet<QString> seen;
+    for (int row = 0; row < kRows; ++row) {
+      const QString rowId = model->clientIdAt(row);
+      if (inNameOrder) {
+        ASSERT_EQ(rowId, idOf(row)) << "row " << row;
+      }
+      seen.insert(rowId);
+    }
+    EXPECT_EQ(seen.size(), kRows);
+  }
+
+  std::unique_ptr<Dataset> ds;
+  std::unique_ptr<vm::ClientGridModel> model;
+  std::unique_ptr<QTableView> grid;
+};
+
+struct EndCase {
+  const char* name;
+  const char* sql;
+  std::function<void(GridEndTest&, QTableView&)> ask;
+};
+
+TEST_P(GridEndTest, EveryWayToTheEndShowsTheLastRow) {
+  const EndCase cases[] = {
+      {"Ctrl+End", kByName, [](GridEndTest&, QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
+      {"Ctrl+Shift+End", kByName,
+       [](GridEndTest&, QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"scroll bar dragged to its bottom", kByName, [](GridEndTest&, QTableView& g) { dragToBottom(g); }},
+      {"scroll bar sent to its bottom", kByName,
+       [](GridEndTest&, QTableView& g) { g.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum); }},
+      {"Ctrl+End among rows that sort alike", kAllAlike,
+       [](GridEndTest&, QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(c.sql);
+    if (HasFatalFailure()) return;
+    // Rows read a screen at a time first, as a user scrolling would.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(grid.get(), Qt::Key_PageDown);
+    c.ask(*this, *grid);
+    QTRY_COMPARE(grid->currentIndex().row(), kRows - 1);
+    expectAtTheEnd(c.sql == kByName);
+  }
+}
+
+TEST_P(GridEndTest, EndAloneStaysInItsRow) {
+  show(kByName);
+  const int loaded = model->rowCount();
+  QTest::keyClick(grid.get(), Qt::Key_End);
+  EXPECT_EQ(grid->currentIndex().row(), 0);
+  EXPECT_EQ(model->rowCount(), loaded);
+}
+
+// Once every row is read, the scroll bar only scrolls.
+TEST_P(GridEndTest, TheBarAtTheBottomOfAWholeResultLeavesTheCurrentRow) {
+  show(kByName);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_FALSE(model->canFetchMore({}));
+  QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(grid->currentIndex().row(), 0);
+  dragToBottom(*grid);
+  grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  QTest::qWait(20);
+  EXPECT_EQ(grid->currentIndex().row(), 0);
+  EXPECT_EQ(ds->currentRow(), 0);
+}
+
+// The rows are those of the opening: a record added since by another
+// connection is not among them until the grid is opened again.
+TEST_P(GridEndTest, ReadsTheRowsAsTheyWereWhenOpened) {
+  show(kByName);
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID) VALUES('ID-new','C99999','E1')"));
+  db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {idOf(kRows - 2)});
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(model->rowCount(), kRows);
+  EXPECT_EQ(model->clientIdAt(kRows - 1), idOf(kRows - 1));
+  EXPECT_EQ(model->clientIdAt(kRows - 2), idOf(kRows - 2));
+}
+
+// Records this dataset took out or added since it opened stay so: the
+// rest of the result is read from the opening's snapshot, which still has
+// the one and lacks the other.
+TEST_P(GridEndTest, KeepsTheRecordsTakenOutAndAddedMeanwhile) {
+  show(kByName);
+  ASSERT_TRUE(ds->moveTo(5));
+  ds->deleteRecord();
+  ASSERT_TRUE(ds->moveTo(10));
+  ds->insert();
+  ds->setValue(QStringLiteral("ClientID"), QStringLiteral("ID-added"));
+  ds->setValue(QStringLiteral("ClientName"), QStringLiteral("C00007a"));
+  ds->setValue(QStringLiteral("UserID"), QStringLiteral("E1"));
+  ASSERT_TRUE(ds->post());
+  ASSERT_TRUE(model->canFetchMore({}));
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(model->rowCount(), kRows);  // one out, one in
+  EXPECT_FALSE(model->canFetchMore({}));
+  QStringList ids;
+  for (int row = 0; row < kRows; ++row) ids << model->clientIdAt(row);
+  EXPECT_EQ(ids.count(QStringLiteral("ID-added")), 1);
+  EXPECT_FALSE(ids.contains(idOf(5)));
+  EXPECT_EQ(ids.last(), idOf(kRows - 1));
+  EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), kRows);
+}
+
+TEST_P(GridEndTest, AStopLeavesTheGridUsable) {
+  show(kByName);
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  const int loaded = model->rowCount();
+  // The user presses Esc while the keys are read.
+  vm::SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+    interrupt();
+    std::thread worker(work);
+    worker.join();
+    return false;
+  });
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(model->rowCount(), loaded);
+  EXPECT_TRUE(model->canFetchMore({}));
+  EXPECT_EQ(grid->currentIndex().row(), 1);
+  EXPECT_EQ(ds->currentRow(), 1);
+  // Reading on and going to the end still work.
+  QTest::keyClick(grid.get(), Qt::Key_PageDown);
+  EXPECT_EQ(model->clientIdAt(grid->currentIndex().row()), idOf(grid->currentIndex().row()));
+  vm::SetBesideRunner(runOnThread);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  expectAtTheEnd(true);
+}
+
+}  // namespace
+
+VM_INSTANTIATE_ENGINE_TEST(GridEndTest);
