@@ -50,6 +50,10 @@ class DataTools : public QObject {
   // A tool is running (the duplicate finder lets events through meanwhile,
   // so the other tools wait for it).
   bool running() const { return m_running; }
+  // Records a step of the lunar and pinyin fills writes; 0: each fill's
+  // own (tests make them small).
+  void setRowsPerStep(int rows) { m_rowsPerStep = rows; }
+  int rowsPerStep(int fallback) const { return m_rowsPerStep > 0 ? m_rowsPerStep : fallback; }
 
   // --- commands
   QAction* NCheckName = nullptr;
@@ -75,6 +79,7 @@ class DataTools : public QObject {
 
   TFmain& m_main;
   bool m_running = false;
+  int m_rowsPerStep = 0;
 };
 
 }  // namespace vm
