@@ -4,6 +4,7 @@
 #include "core/RepeatedStatement.h"
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
+#include "platform/EngineFunctions.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
@@ -131,6 +132,22 @@ StepsOutcome FillMissingInitials(Database& conn, bool onlyMarked, const StepProg
         if (progress) progress(0, steps.total());
         const QString read = QStringLiteral("SELECT %1, CLIENTINFO.ClientName FROM CLIENTINFO WHERE %2 AND %3")
                                  .arg(RecordSteps::keyColumn(conn), steps.rangeCondition(), condition);
+        // SQLite makes the initials itself, through voyin: each step is one
+        // set statement. A server gets them made here and sent back.
+        const auto initials = [](const QString& name) { return GetPinyinCode(name, 3); };
+        if (RegisterSqliteTextFunction(conn.handle(), "vm_initials", initials)) {
+          const QString update =
+              QStringLiteral("UPDATE CLIENTINFO SET ClientSName = vm_initials(COALESCE(CLIENTINFO.ClientName, '')) "
+                             "WHERE %1 AND %2")
+                  .arg(steps.rangeCondition(), condition);
+          return RunSteps(
+              conn, steps,
+              [&](int step) {
+                conn.execute(update, steps.range(step));
+                return conn.rowsAffected();
+              },
+              progress, stop);
+        }
         InitialsWriter writer(conn);
         return RunSteps(
             conn, steps,
