@@ -3,8 +3,9 @@
 // "停止检查" / Ctrl+T or Escape in the grid), the lunar birthday and region
 // fills, deleting all records or those without a name, clearing the text
 // colours, the public flag of the selected records and the view level of
-// the current record. They run on the GUI thread with their progress in
-// RzPS and their result in RzSP2.
+// the current record. Their progress shows in RzPS and their result in
+// RzSP2; the lunar fill and deleting all records run beside the window's
+// loop on a connection of their own, stopped by Escape or Ctrl+T.
 
 #include <QDate>
 #include <QObject>
