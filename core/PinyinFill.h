@@ -27,9 +27,11 @@ QList<NameWithoutInitials> ReadNamesWithoutInitials(Database& conn, bool onlyMar
 // (nothing of the chunk is then written).
 void WriteInitials(Database& conn, const QList<NameWithoutInitials>& rows, qsizetype begin, qsizetype end);
 
-// Records a step of the fill writes: a step's transaction lasts well under
-// a second, so other workstations' saves wait no longer than that.
-inline constexpr int kInitialsRowsPerStep = 20000;
+// Records a step of the fill writes: a step's transaction lasts about a
+// second, so other workstations' saves wait no longer than that; each
+// commit writes the index pages its step touched again, so much smaller
+// steps cost more.
+inline constexpr int kInitialsRowsPerStep = 50000;
 
 // Gives every record without initials (only those of the session's last
 // import when onlyMarked) the initials of its name, in steps (RecordSteps.h):

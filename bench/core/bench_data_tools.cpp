@@ -16,7 +16,7 @@
 // 50 ms, and no faster than linear growth from 100,000 to 1,000,000
 // customers (run both sizes and compare the records per second).
 //
-//   bench_data_tools [--customers N] [--runs R] [--engine sqlite|postgresql|both] [--drop]
+//   bench_data_tools [--customers N] [--runs R] [--engine sqlite|postgresql|both] [--rows-per-step N] [--drop]
 //
 // Data: bench/data/CustomerGenerator with birthdays, made once into
 // /tmp/vomark-bench-fills-N.db (SQLite) and database vmbench_fills_N on
@@ -62,6 +62,7 @@ struct Options {
   bool sqlite = true;
   bool postgres = true;
   bool drop = false;
+  int rowsPerStep = 0;  // 0: each tool's own
 };
 
 void raw(Database& db, const QString& sql) {
@@ -363,8 +364,9 @@ void runEngine(DbEngine engine, const Options& o) {
       // Pinyin.
       emptyInitials(db);
       if (commandFirst) {
-        const int w = beside(db, pinyin, [](Database& worker, StatementStop& stop) {
-          return FillMissingInitials(worker, false, [](int, int) {}, &stop);
+        const int w = beside(db, pinyin, [&o](Database& worker, StatementStop& stop) {
+          return FillMissingInitials(worker, false, [](int, int) {}, &stop,
+                                     o.rowsPerStep ? o.rowsPerStep : kInitialsRowsPerStep);
         });
         check(w == n, "pinyin command", w, n);
       } else if (engine == DbEngine::SQLite) {
@@ -392,10 +394,10 @@ void runEngine(DbEngine engine, const Options& o) {
       noLunarTexts(db);
       int w = 0;
       if (commandFirst) {
-        w = beside(db, lunar, [](Database& worker, StatementStop& stop) {
+        w = beside(db, lunar, [&o](Database& worker, StatementStop& stop) {
           TChnCal cal;
           return FillLunarBirthdays(worker, [&cal](const QDate& d) { return lunarText(cal, d); }, [](int, int) {},
-                                    &stop);
+                                    &stop, o.rowsPerStep ? o.rowsPerStep : kLunarRowsPerStep);
         });
       } else {
         WallTimer t(lunarYard);
@@ -406,8 +408,8 @@ void runEngine(DbEngine engine, const Options& o) {
       numbered(db);
       if (commandFirst) {
         NumberingTarget all;
-        w = beside(db, clear, [&all](Database& worker, StatementStop& stop) {
-          return ClearNumbers(worker, all, [](int, int) {}, &stop);
+        w = beside(db, clear, [&all, &o](Database& worker, StatementStop& stop) {
+          return ClearNumbers(worker, all, [](int, int) {}, &stop, o.rowsPerStep ? o.rowsPerStep : kClearRowsPerStep);
         });
       } else {
         WallTimer t(clearYard);
@@ -452,6 +454,8 @@ int main(int argc, char** argv) {
       o.customers = args[++i].toInt();
     else if (args[i] == QLatin1String("--runs"))
       o.runs = args[++i].toInt();
+    else if (args[i] == QLatin1String("--rows-per-step"))
+      o.rowsPerStep = args[++i].toInt();
     else if (args[i] == QLatin1String("--engine")) {
       o.sqlite = args[i + 1] != QLatin1String("postgresql");
       o.postgres = args[++i] != QLatin1String("sqlite");
@@ -459,7 +463,8 @@ int main(int argc, char** argv) {
   }
   if (o.customers <= 0 || o.runs <= 0) {
     std::fprintf(stderr,
-                 "usage: bench_data_tools [--customers N] [--runs R] [--engine sqlite|postgresql|both] [--drop]\n");
+                 "usage: bench_data_tools [--customers N] [--runs R] [--engine sqlite|postgresql|both] "
+                 "[--rows-per-step N] [--drop]\n");
     return 2;
   }
   if (o.sqlite) runEngine(DbEngine::SQLite, o);
