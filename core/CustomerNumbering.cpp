@@ -346,7 +346,8 @@ StepsOutcome ClearNumbers(Database& conn, const NumberingTarget& target, const S
         if (target.scope == NumberingScope::Groups && target.groupIds.isEmpty()) return StepsOutcome{};
         const QString condition = QStringLiteral("%1 AND (%2)").arg(numbered, TargetCondition(target));
         BulkWriteCache cache(conn);
-        const RecordSteps steps(conn, condition, {}, rowsPerStep);
+        // "Not empty" leads to no index: SQLite walks the table in steps.
+        const RecordSteps steps(conn, condition, {}, rowsPerStep, RecordSteps::Walk::Table);
         if (progress) progress(0, steps.total());
         return RunSteps(
             conn, steps,

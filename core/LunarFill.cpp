@@ -68,7 +68,9 @@ StepsOutcome FillLunarBirthdays(Database& conn, const LunarTextFn& lunarText, co
         BulkWriteCache cache(conn);
         makeTexts(conn, lunarText);
         const QString condition = kMissing + QStringLiteral(" AND (CLIENTINFO.Birthday IN (SELECT Day FROM vm_lunar))");
-        const RecordSteps steps(conn, condition, {}, rowsPerStep);
+        // No index leads to the records without a text: SQLite walks the
+        // table in steps rather than reading it once more for their keys.
+        const RecordSteps steps(conn, condition, {}, rowsPerStep, RecordSteps::Walk::Table);
         if (progress) progress(0, steps.total());
         // A join on a server; SQLite looks each day up in the index.
         const QString update =

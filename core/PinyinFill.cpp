@@ -136,14 +136,17 @@ StepsOutcome FillMissingInitials(Database& conn, bool onlyMarked, const StepProg
         // set statement. A server gets them made here and sent back.
         const auto initials = [](const QString& name) { return GetPinyinCode(name, 3); };
         if (RegisterSqliteTextFunction(conn.handle(), "vm_initials", initials)) {
+          // The index of the initials holds the empty ones of every step:
+          // a step of records close together walks its stretch of the table.
           const QString update =
-              QStringLiteral("UPDATE CLIENTINFO SET ClientSName = vm_initials(COALESCE(CLIENTINFO.ClientName, '')) "
-                             "WHERE %1 AND %2")
-                  .arg(steps.rangeCondition(), condition);
+              QStringLiteral("UPDATE CLIENTINFO%1 SET ClientSName = vm_initials(COALESCE(CLIENTINFO.ClientName, '')) "
+                             "WHERE %2 AND %3");
+          const QString walking = update.arg(QStringLiteral(" NOT INDEXED"), steps.rangeCondition(), condition);
+          const QString searching = update.arg(QString(), steps.rangeCondition(), condition);
           return RunSteps(
               conn, steps,
               [&](int step) {
-                conn.execute(update, steps.range(step));
+                conn.execute(steps.dense(step) ? walking : searching, steps.range(step));
                 return conn.rowsAffected();
               },
               progress, stop);

@@ -7,6 +7,7 @@
 #include "platform/Transaction.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vm {
 
@@ -17,8 +18,21 @@ QString RecordSteps::keyColumn(const Database& conn) {
   return conn.engine() == DbEngine::SQLite ? QStringLiteral("CLIENTINFO.rowid") : QStringLiteral("CLIENTINFO.ClientID");
 }
 
-RecordSteps::RecordSteps(Database& conn, const QString& condition, const QVariantList& params, int rowsPerStep)
+RecordSteps::RecordSteps(Database& conn, const QString& condition, const QVariantList& params, int rowsPerStep,
+                         Walk walk)
     : m_key(keyColumn(conn)), m_per(std::max(1, rowsPerStep)) {
+  if (walk == Walk::Table && conn.engine() == DbEngine::SQLite) {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT min(rowid), max(rowid) FROM CLIENTINFO"));
+    if (!q.next() || q.value(0).isNull()) return;
+    const qint64 first = q.value(0).toLongLong(), last = q.value(1).toLongLong();
+    m_total = static_cast<int>(std::min<qint64>(last - first + 1, std::numeric_limits<int>::max()));
+    for (qint64 from = first; from <= last; from += m_per) {
+      m_firstKeys.push_back(from);
+      m_lastKeys.push_back(std::min(last, from + m_per - 1));
+    }
+    return;
+  }
   Query q(conn);
   q.open(QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE %2 ORDER BY %1").arg(m_key, condition), params);
   QVariant key;
@@ -28,6 +42,13 @@ RecordSteps::RecordSteps(Database& conn, const QString& condition, const QVarian
     if (++m_total % m_per == 0) m_lastKeys.push_back(key);
   }
   if (m_lastKeys.size() < m_firstKeys.size()) m_lastKeys.push_back(key);
+}
+
+bool RecordSteps::dense(int step) const {
+  if (m_firstKeys[step].typeId() == QMetaType::QString) return false;
+  const qint64 rows = std::min<qint64>(m_per, m_total - qint64(step) * m_per);
+  const qint64 span = m_lastKeys[step].toLongLong() - m_firstKeys[step].toLongLong() + 1;
+  return span <= 8 * rows;
 }
 
 QString RecordSteps::rangeCondition() const { return QStringLiteral("(%1 BETWEEN ? AND ?)").arg(m_key); }

@@ -21,15 +21,25 @@ class StatementStop;
 
 class RecordSteps {
  public:
-  // The CLIENTINFO rows for which `condition` holds, `rowsPerStep` a step.
+  // Keys: the CLIENTINFO rows for which `condition` holds, found by one read
+  // of their keys, `rowsPerStep` a step. Table: on SQLite the whole table,
+  // `rowsPerStep` row numbers a step, for work whose condition the engine
+  // could only test by reading every row anyway (the steps then count row
+  // numbers, not records); elsewhere as Keys.
+  enum class Walk { Keys, Table };
   // Throws DbError.
-  RecordSteps(Database& conn, const QString& condition, const QVariantList& params, int rowsPerStep);
+  RecordSteps(Database& conn, const QString& condition, const QVariantList& params, int rowsPerStep,
+              Walk walk = Walk::Keys);
 
   // "CLIENTINFO.rowid" or "CLIENTINFO.ClientID".
   static QString keyColumn(const Database& conn);
   int total() const { return m_total; }
   int steps() const { return static_cast<int>(m_firstKeys.size()); }
   int rowsPerStep() const { return m_per; }
+  // Whether the records of step i lie close together in the table: SQLite
+  // then walks the table's stretch (the key is the row number) rather than
+  // an index that would lead to the records of every step.
+  bool dense(int step) const;
   // "(<key> BETWEEN ? AND ?)" and its two values, for step i.
   QString rangeCondition() const;
   QVariantList range(int step) const { return {m_firstKeys[step], m_lastKeys[step]}; }

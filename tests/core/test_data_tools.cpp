@@ -203,8 +203,9 @@ TEST_P(DataToolsStoreTest, LunarFillWritesOnlyMissingTextsItCanMake) {
   std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked, (QList<QDate>{QDate(1899, 12, 31), QDate(1980, 2, 16)}));
   ASSERT_FALSE(steps.isEmpty());
-  EXPECT_EQ(steps.first(), qMakePair(0, 1)) << "the records that get a text";
-  EXPECT_EQ(steps.last(), qMakePair(1, 1));
+  EXPECT_EQ(steps.first().first, 0);
+  EXPECT_GT(steps.last().second, 0);
+  EXPECT_EQ(steps.last().first, steps.last().second) << "the last report says all is done";
 }
 
 // ----------------------------------------------------------------- areas
