@@ -55,8 +55,15 @@ class InitialsWriter {
     return written;
   }
 
+  // The step's initials go into a table of the connection's own, many rows
+  // a statement, and one UPDATE joins them in, as a bulk load would.
   int writeManyAtOnce(const KeyedInitials& rows) {
-    int written = 0;
+    if (!m_tableMade) {
+      exec(QStringLiteral("DROP TABLE IF EXISTS vm_initials_sent"));
+      exec(QStringLiteral("CREATE TEMP TABLE vm_initials_sent (id citext, code citext)"));
+      m_tableMade = true;
+    }
+    exec(QStringLiteral("TRUNCATE vm_initials_sent"));
     for (size_t from = 0; from < rows.size(); from += kRowsPerStatement) {
       const int count = static_cast<int>(std::min<size_t>(kRowsPerStatement, rows.size() - from));
       QSqlQuery part(m_conn.handle());
@@ -75,16 +82,26 @@ class InitialsWriter {
         q->bindValue(2 * i + 1, rows[from + i].second);
       }
       run(*q);
-      written += q->numRowsAffected();
     }
-    return written;
+    exec(QStringLiteral("ANALYZE vm_initials_sent"));
+    QSqlQuery update(m_conn.handle());
+    run(update, QStringLiteral("UPDATE CLIENTINFO SET ClientSName = s.code FROM vm_initials_sent s WHERE "
+                               "CLIENTINFO.ClientID = s.id AND ") +
+                    kNoInitials);
+    return update.numRowsAffected();
   }
 
-  // The key compares as the table's key column does (citext).
   static QString manyRows(int count) {
-    return QStringLiteral("UPDATE CLIENTINFO SET ClientSName = v.code FROM (VALUES %1) AS v(id, code) WHERE "
-                          "CLIENTINFO.ClientID = CAST(v.id AS citext) AND %2")
-        .arg(QStringLiteral("(?,?),").repeated(count).chopped(1), kNoInitials);
+    return QStringLiteral("INSERT INTO vm_initials_sent (id, code) VALUES ") +
+           QStringLiteral("(?,?),").repeated(count).chopped(1);
+  }
+
+  void exec(const QString& sql) {
+    QSqlQuery q(m_conn.handle());
+    run(q, sql);
+  }
+  void run(QSqlQuery& q, const QString& sql) {
+    if (!q.exec(sql)) throw DbError(m_conn.failureMessage(q.lastError()), sql, q.lastError().nativeErrorCode());
   }
 
   void prepare(QSqlQuery& q, const QString& sql) {
@@ -97,6 +114,7 @@ class InitialsWriter {
 
   Database& m_conn;
   std::optional<QSqlQuery> m_single, m_full;
+  bool m_tableMade = false;
 };
 
 }  // namespace
