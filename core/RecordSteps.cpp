@@ -18,14 +18,30 @@ QString RecordSteps::keyColumn(const Database& conn) {
   return conn.engine() == DbEngine::SQLite ? QStringLiteral("CLIENTINFO.rowid") : QStringLiteral("CLIENTINFO.ClientID");
 }
 
+namespace {
+
+// SQLite writes every page a transaction changed once more at its commit:
+// a step that changes an index at places all over it writes most of that
+// index again. With a bounded number of steps that costs a bounded share of
+// the work, however large the table.
+constexpr qint64 kMostSqliteSteps = 10;
+
+int sqliteStepSize(int rowsPerStep, qint64 rows) {
+  return static_cast<int>(std::max<qint64>(rowsPerStep, (rows + kMostSqliteSteps - 1) / kMostSqliteSteps));
+}
+
+}  // namespace
+
 RecordSteps::RecordSteps(Database& conn, const QString& condition, const QVariantList& params, int rowsPerStep,
                          Walk walk)
     : m_key(keyColumn(conn)), m_per(std::max(1, rowsPerStep)) {
-  if (walk == Walk::Table && conn.engine() == DbEngine::SQLite) {
+  const bool sqlite = conn.engine() == DbEngine::SQLite;
+  if (walk == Walk::Table && sqlite) {
     Query q(conn);
     q.open(QStringLiteral("SELECT min(rowid), max(rowid) FROM CLIENTINFO"));
     if (!q.next() || q.value(0).isNull()) return;
     const qint64 first = q.value(0).toLongLong(), last = q.value(1).toLongLong();
+    m_per = sqliteStepSize(m_per, last - first + 1);
     m_total = static_cast<int>(std::min<qint64>(last - first + 1, std::numeric_limits<int>::max()));
     for (qint64 from = first; from <= last; from += m_per) {
       m_firstKeys.push_back(from);
@@ -33,6 +49,10 @@ RecordSteps::RecordSteps(Database& conn, const QString& condition, const QVarian
     }
     return;
   }
+  if (sqlite)
+    m_per = sqliteStepSize(
+        m_per, QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(condition), params)
+                   .toLongLong());
   Query q(conn);
   q.open(QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE %2 ORDER BY %1").arg(m_key, condition), params);
   QVariant key;

@@ -22,7 +22,7 @@ class StatementStop;
 class RecordSteps {
  public:
   // Keys: the CLIENTINFO rows for which `condition` holds, found by one read
-  // of their keys, `rowsPerStep` a step. Table: on SQLite the whole table,
+  // of their keys, `rowsPerStep` a step (on SQLite at least a tenth of them). Table: on SQLite the whole table,
   // `rowsPerStep` row numbers a step, for work whose condition the engine
   // could only test by reading every row anyway (the steps then count row
   // numbers, not records); elsewhere as Keys.
