@@ -314,32 +314,50 @@ NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& targe
   return out;
 }
 
-bool ClearNumbers(Database& conn, const NumberingTarget& target, QString* error) {
-  try {
-    Transaction tx(conn);
-    switch (target.scope) {
-      case NumberingScope::All:
-        conn.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
-        break;
-      case NumberingScope::Selected:
-      case NumberingScope::View: {
-        const QStringList ids =
-            target.scope == NumberingScope::View ? ReadClientIds(conn, target.viewSql) : target.selectedIds;
-        for (const QStringList& chunk : KeyChunks(ids))
-          conn.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = '' WHERE ") + BuildClientIDFilter(chunk));
-        break;
-      }
-      case NumberingScope::Groups:
-        if (!target.groupIds.isEmpty())
-          conn.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = '' WHERE ") + GroupCondition(target));
-        break;
-    }
-    tx.commit();
-    return true;
-  } catch (const DbError& e) {
-    if (error) *error = e.message();
-    return false;
-  }
+StepsOutcome ClearNumbers(Database& conn, const NumberingTarget& target, const StepProgress& progress,
+                          const StatementStop* stop, int rowsPerStep) {
+  // Records already without a number are left as they are: the same end,
+  // fewer writes.
+  const QString numbered = QStringLiteral("(CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID <> '')");
+  const QString clear = QStringLiteral("UPDATE CLIENTINFO SET AutoID = '' WHERE ");
+  return RunGuarded(
+      [&] {
+        if (target.scope == NumberingScope::Selected || target.scope == NumberingScope::View) {
+          const QStringList ids =
+              target.scope == NumberingScope::View ? ReadClientIds(conn, target.viewSql) : target.selectedIds;
+          const QList<QStringList> chunks = KeyChunks(ids);
+          // Whole lists of keys a step.
+          const int chunksPerStep = std::max<int>(1, rowsPerStep / std::max<int>(1, chunks.value(0).size()));
+          int total = 0;
+          for (const QStringList& chunk : chunks) total += static_cast<int>(chunk.size());
+          const int keysPerStep = chunksPerStep * std::max<int>(1, chunks.value(0).size());
+          return RunSteps(
+              conn, total, keysPerStep,
+              [&](int step) {
+                int written = 0;
+                for (int c = step * chunksPerStep; c < std::min<int>((step + 1) * chunksPerStep, chunks.size()); ++c) {
+                  conn.execute(clear + BuildClientIDFilter(chunks[c]) + QStringLiteral(" AND ") + numbered);
+                  written += conn.rowsAffected();
+                }
+                return written;
+              },
+              progress, stop);
+        }
+        if (target.scope == NumberingScope::Groups && target.groupIds.isEmpty()) return StepsOutcome{};
+        const QString condition = QStringLiteral("%1 AND (%2)").arg(numbered, TargetCondition(target));
+        BulkWriteCache cache(conn);
+        // "Not empty" leads to no index: SQLite walks the table in steps.
+        const RecordSteps steps(conn, condition, {}, rowsPerStep, RecordSteps::Walk::Table);
+        if (progress) progress(0, steps.total());
+        return RunSteps(
+            conn, steps,
+            [&](int step) {
+              conn.execute(clear + steps.rangeCondition() + QStringLiteral(" AND ") + condition, steps.range(step));
+              return conn.rowsAffected();
+            },
+            progress, stop);
+      },
+      stop);
 }
 
 }  // namespace vm

@@ -9,6 +9,7 @@
 // result (error text), never by throwing; the readers throw DbError.
 
 #include "core/ImportGroups.h"
+#include "core/RecordSteps.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,7 @@
 namespace vm {
 
 class Database;
+class StatementStop;
 
 // Which records: 1 all, 2 the rows selected in the grid, 3 the grid's rows,
 // 4 the records of checked groups below the user's view level.
@@ -103,9 +105,15 @@ NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& targe
                                     qint64 counter, bool onlyEmpty, const NumberingProgress& progress = {},
                                     int batchRows = 50000, const std::atomic<bool>* stop = nullptr);
 
+// Records whose numbers one step of the clearing clears (RecordSteps.h).
+inline constexpr int kClearRowsPerStep = 50000;
+
 // Clears the numbers of the target's records (Groups: below the user's view
-// level, as numbering takes them), in one transaction. False with the
-// engine's message in *error when nothing could be cleared.
-bool ClearNumbers(Database& conn, const NumberingTarget& target, QString* error);
+// level, as numbering takes them) by set statements, one step of records
+// at a time, each in a transaction of its own; progress(records done,
+// records in all) after each step, `stop` as RunSteps says. The outcome's
+// `written` counts the numbers cleared by the steps committed.
+StepsOutcome ClearNumbers(Database& conn, const NumberingTarget& target, const StepProgress& progress = {},
+                          const StatementStop* stop = nullptr, int rowsPerStep = kClearRowsPerStep);
 
 }  // namespace vm

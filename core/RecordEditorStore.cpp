@@ -1,5 +1,6 @@
 #include "core/RecordEditorStore.h"
 
+#include "core/RecordSteps.h"
 #include "core/RepeatedStatement.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
@@ -20,33 +21,6 @@ QDateTime toSeconds(const QDateTime& at) {
 
 // IN lists stay well below the engines' limits on expression depth.
 constexpr int kInListSize = 500;
-
-
-// A larger page cache for the length of a bulk write on SQLite: deleting
-// many keys touches every index of CLIENTINFO at many places, and with the
-// default 2 MB cache each touch goes back to the file. PostgreSQL's cache
-// is the server's.
-class BulkWriteCache {
- public:
-  explicit BulkWriteCache(Database& conn) : m_conn(conn) {
-    if (conn.engine() != DbEngine::SQLite) return;
-    m_previous = QueryScalar(conn, QStringLiteral("PRAGMA cache_size"));
-    conn.execute(QStringLiteral("PRAGMA cache_size = -65536"));
-  }
-  ~BulkWriteCache() {
-    if (!m_previous.isValid()) return;
-    try {
-      m_conn.execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous.toLongLong()));
-    } catch (const DbError&) {
-    }
-  }
-  BulkWriteCache(const BulkWriteCache&) = delete;
-  BulkWriteCache& operator=(const BulkWriteCache&) = delete;
-
- private:
-  Database& m_conn;
-  QVariant m_previous;
-};
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "dialogs/MainWindowServices.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/StatementStop.h"
+#include "platform/ui/WorkBeside.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCheckBox>
@@ -325,9 +327,30 @@ void TfAddID::Button2Click() {
     return;
   NumberingTarget target;
   if (!buildTarget(&target)) return;
-  QString error;
-  if (!ClearNumbers(m_conn, target, &error)) {
-    showError(error);
+  setRunning(true);
+  gview->setRange(0, 0);
+  gview->setValue(0);
+  // Beside the event loop on a connection of its own, a step of records at
+  // a time; Escape or Ctrl+T stops it, and the steps done stay cleared.
+  StatementStop stop;
+  StepsOutcome out;
+  const auto progress = ProgressOnGui(gview, [this](int done, int total) {
+    gview->setRange(0, qMax(total, 1));
+    gview->setValue(done);
+  });
+  QString openError;
+  if (!RunBeside(
+          m_conn.settings(), &m_conn, stop,
+          [&](Database& worker) { out = ClearNumbers(worker, target, progress, &stop, m_batchRows); }, &openError))
+    out.error = openError;
+  setRunning(false);
+  if (!out.ok()) {
+    showError(out.error);
+    return;
+  }
+  if (out.stopped) {
+    ShowMessageBox(QStringLiteral("删除编号已停止。共删除了 %1 编号。").arg(out.written), QString(),
+                   QMessageBox::Information, QMessageBox::Ok, this);
     return;
   }
   ShowMessageBox(QStringLiteral("操作已完成。"), QString(), QMessageBox::Information, QMessageBox::Ok, this);

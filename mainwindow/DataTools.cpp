@@ -197,16 +197,27 @@ void DataTools::bxtmCheckCndayClick() {
   if (!conn || m_running) return;
   m_running = true;
   setStatus(QStringLiteral("系统正在检查中,请稍候..."));
-  TChnCal cal;  // one for the whole run
-  const FillOutcome out = FillLunarBirthdays(
-      *conn, [&cal](const QDate& birthday) { return LunarBirthdayText(cal, birthday); },
-      [this](int done, int total) {
-        showProgress(done, total);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      });
+  showProgress(0, 1);
+  // Beside the window's loop on a connection of its own, a step of records
+  // at a time; Escape or Ctrl+T stops it after the steps done, which the
+  // count then says.
+  StatementStop stop;
+  StepsOutcome out;
+  const auto progress = ProgressOnGui(this, [this](int done, int total) { showProgress(done, total); });
+  QString openError;
+  if (!RunBeside(
+          conn->settings(), conn, stop,
+          [&](Database& worker) {
+            TChnCal cal;  // one for the whole run
+            out = FillLunarBirthdays(
+                worker, [&cal](const QDate& birthday) { return LunarBirthdayText(cal, birthday); }, progress, &stop,
+                rowsPerStep(kLunarRowsPerStep));
+          },
+          &openError))
+    out.error = openError;
   resetProgress();
   m_running = false;
-  setStatus(QStringLiteral(" 系统共添加了 %1 条记录。").arg(out.count));
+  setStatus(QStringLiteral(" 系统共添加了 %1 条记录。").arg(out.written));
   if (!out.ok()) showError(out.error);
 }
 

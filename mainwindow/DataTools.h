@@ -3,8 +3,9 @@
 // "停止检查" / Ctrl+T or Escape in the grid), the lunar birthday and region
 // fills, deleting all records or those without a name, clearing the text
 // colours, the public flag of the selected records and the view level of
-// the current record. They run on the GUI thread with their progress in
-// RzPS and their result in RzSP2.
+// the current record. Their progress shows in RzPS and their result in
+// RzSP2; the lunar fill and deleting all records run beside the window's
+// loop on a connection of their own, stopped by Escape or Ctrl+T.
 
 #include <QDate>
 #include <QObject>
@@ -50,6 +51,10 @@ class DataTools : public QObject {
   // A tool is running (the duplicate finder lets events through meanwhile,
   // so the other tools wait for it).
   bool running() const { return m_running; }
+  // Records a step of the lunar and pinyin fills writes; 0: each fill's
+  // own (tests make them small).
+  void setRowsPerStep(int rows) { m_rowsPerStep = rows; }
+  int rowsPerStep(int fallback) const { return m_rowsPerStep > 0 ? m_rowsPerStep : fallback; }
 
   // --- commands
   QAction* NCheckName = nullptr;
@@ -75,6 +80,7 @@ class DataTools : public QObject {
 
   TFmain& m_main;
   bool m_running = false;
+  int m_rowsPerStep = 0;
 };
 
 }  // namespace vm

@@ -4,14 +4,18 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/PinyinFill.h"
+#include "core/SessionMarks.h"
 #include "mainwindow/CardPage.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/DataTools.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/PhotoPanel.h"
 #include "mainwindow/RecordEditor.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/StatementStop.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -99,28 +103,54 @@ void TFmain::NCheckPYClick() {
   const bool onlyMarked = FOnlySelected;
   FOnlySelected = false;
   if (!DM || !DM->ADOCM) return;
+  Database& conn = *DM->ADOCM;
   RzSP2->setText(QStringLiteral(" 正在自动添加记录的首字拼音。请等待..."));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  int count = 0;
+  // The marks of the last import live on this window's connection; the
+  // worker's connection gets a copy.
+  QStringList marked;
+  StepsOutcome out;
   try {
-    count = FillMissingInitials(*DM->ADOCM, onlyMarked, [this](int done, int total) {
-      RzPS->setMaximum(qMax(total, 1));
-      RzPS->setValue(done);
-      RzPS->setVisible(true);
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    if (onlyMarked) marked = MarkedKeys(conn, MarkSet::LastImport);
   } catch (const DbError& e) {
-    QApplication::restoreOverrideCursor();
-    RzPS->setVisible(false);
-    RzPS->setValue(0);
-    RzSP2->clear();
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
-    return;
+    out.error = e.message();
   }
-  QApplication::restoreOverrideCursor();
+  if (out.ok()) {
+    RzPS->setMaximum(1);
+    RzPS->setValue(0);
+    RzPS->setVisible(true);
+    // Beside the window's loop on a connection of its own, a step of
+    // records at a time; Escape or Ctrl+T stops it after the steps done.
+    StatementStop stop;
+    const int rowsPerStep = FDataTools ? FDataTools->rowsPerStep(kInitialsRowsPerStep) : kInitialsRowsPerStep;
+    const auto progress = ProgressOnGui(RzPS, [this](int done, int total) {
+      RzPS->setMaximum(qMax(total, 1));
+      RzPS->setValue(qMin(done, RzPS->maximum()));
+    });
+    QString openError;
+    if (!RunBeside(
+            conn.settings(), &conn, stop,
+            [&](Database& worker) {
+              if (onlyMarked) {
+                try {
+                  AddMarks(worker, MarkSet::LastImport, marked);
+                } catch (const DbError& e) {
+                  out.error = e.message();
+                  return;
+                }
+              }
+              out = FillMissingInitials(worker, onlyMarked, progress, &stop, rowsPerStep);
+            },
+            &openError))
+      out.error = openError;
+  }
   RzPS->setVisible(false);
   RzPS->setValue(0);
-  RzSP2->setText(QStringLiteral(" 成功添加了 %1 条记录的首字拼音。").arg(count));
+  if (!out.ok()) {
+    RzSP2->clear();
+    ShowMessageBox(out.error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    return;
+  }
+  RzSP2->setText(QStringLiteral(" 成功添加了 %1 条记录的首字拼音。").arg(out.written));
 }
 
 void TFmain::NAutoAddsortClick() {

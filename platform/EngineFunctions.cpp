@@ -63,7 +63,27 @@ void getdateFn(sqlite3_context* c, int, sqlite3_value**) {
   sqlite3_result_text(c, now.constData(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
 }
 
+void textFn(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) {
+    sqlite3_result_null(c);
+    return;
+  }
+  const auto fn = reinterpret_cast<TextFunction>(sqlite3_user_data(c));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+  const QByteArray out = fn(QString::fromUtf8(text, sqlite3_value_bytes(v[0]))).toUtf8();
+  sqlite3_result_text(c, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
+
+bool RegisterSqliteTextFunction(const QSqlDatabase& db, const char* name, TextFunction fn) {
+  const QVariant v = db.driver()->handle();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return false;
+  sqlite3* handle = *static_cast<sqlite3* const*>(v.data());
+  if (!handle) return false;
+  return sqlite3_create_function(handle, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, reinterpret_cast<void*>(fn),
+                                 textFn, nullptr, nullptr) == SQLITE_OK;
+}
 
 void RegisterSqliteFunctions(const QSqlDatabase& db) {
   const QVariant v = db.driver()->handle();

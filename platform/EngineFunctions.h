@@ -13,6 +13,12 @@ namespace vm {
 // the file, so every connection does it when it opens.
 void RegisterSqliteFunctions(const QSqlDatabase& db);
 
+// A function of one text argument giving a text, for the statements of
+// this connection alone: SQLite only (false elsewhere or when the engine
+// refuses it). NULL gives NULL.
+using TextFunction = QString (*)(const QString& text);
+bool RegisterSqliteTextFunction(const QSqlDatabase& db, const char* name, TextFunction fn);
+
 // PostgreSQL: creates the citext extension and the functions in the
 // connection's database where they are missing, in a transaction of its
 // own. A function of the same name and arguments that the program did not

@@ -185,7 +185,7 @@ TEST_P(DataToolsStoreTest, LunarFillWritesOnlyMissingTextsItCanMake) {
   const QString outOfTable = add(QStringLiteral("Birthday"), QDate(1899, 12, 31));
   QList<QDate> asked;
   QList<QPair<int, int>> steps;
-  const FillOutcome out = FillLunarBirthdays(
+  const StepsOutcome out = FillLunarBirthdays(
       db(),
       [&asked](const QDate& d) {
         asked << d;
@@ -195,7 +195,7 @@ TEST_P(DataToolsStoreTest, LunarFillWritesOnlyMissingTextsItCanMake) {
         steps.append({done, total});
       });
   EXPECT_TRUE(out.ok()) << out.error.toStdString();
-  EXPECT_EQ(out.count, 1);
+  EXPECT_EQ(out.written, 1);
   EXPECT_EQ(stored(missing, QStringLiteral("CnBirthday")).toString(), QStringLiteral("农历1980-02-16"));
   EXPECT_EQ(stored(kept, QStringLiteral("CnBirthday")).toString(), QStringLiteral("旧文字"));
   EXPECT_TRUE(stored(noBirthday, QStringLiteral("CnBirthday")).isNull());
@@ -203,28 +203,9 @@ TEST_P(DataToolsStoreTest, LunarFillWritesOnlyMissingTextsItCanMake) {
   std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked, (QList<QDate>{QDate(1899, 12, 31), QDate(1980, 2, 16)}));
   ASSERT_FALSE(steps.isEmpty());
-  EXPECT_EQ(steps.last(), qMakePair(2, 2));
-}
-
-TEST_P(DataToolsStoreTest, AFailedLunarFillSaysHowFarItGot) {
-  {
-    Transaction tx(db());
-    for (int i = 0; i < kFillRowsPerTransaction + 5; ++i)
-      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, Birthday, RangeEdit, IsPublic) VALUES(?, ?, 0, 0)"),
-                   {NewGuidText(), QDate(1990, 1, 1)});
-    tx.commit();
-  }
-  int made = 0;
-  // The column goes away inside the second transaction: its writes fail.
-  const FillOutcome out = FillLunarBirthdays(db(), [this, &made](const QDate&) {
-    if (++made == kFillRowsPerTransaction + 2)
-      db().execute(QStringLiteral("ALTER TABLE CLIENTINFO RENAME COLUMN CnBirthday TO CnBirthdayAway"));
-    return QStringLiteral("庚午(1990)腊月初五");
-  });
-  EXPECT_FALSE(out.ok());
-  EXPECT_EQ(out.count, kFillRowsPerTransaction);
-  EXPECT_EQ(rows(QStringLiteral("CLIENTINFO WHERE CnBirthday IS NOT NULL")), kFillRowsPerTransaction)
-      << "the first transaction stays, the failed one is undone";
+  EXPECT_EQ(steps.first().first, 0);
+  EXPECT_GT(steps.last().second, 0);
+  EXPECT_EQ(steps.last().first, steps.last().second) << "the last report says all is done";
 }
 
 // ----------------------------------------------------------------- areas

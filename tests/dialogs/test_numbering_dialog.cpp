@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -342,6 +343,41 @@ TEST_P(NumberingDialogTest, ClearingTakesTheSameRecordsAsNumbering) {
       EXPECT_EQ(number(r.id).isEmpty(), c.cleared.contains(r.name)) << c.what << ": " << r.name.toStdString();
     delete dialog.data();
   }
+}
+
+TEST_P(NumberingDialogTest, EscapeStopsClearingAfterTheStepsDone) {
+  for (int day = 1; day <= 6; ++day) customer(QStringLiteral("客户%1").arg(day), day, QStringLiteral("N%1").arg(day));
+  open();
+  dialog->setBatchRows(2);
+  // The first step waits for these locks; Escape comes meanwhile.
+  std::unique_ptr<Database> locker = Database::open(db().settings());
+  ASSERT_TRUE(locker);
+  locker->beginTransaction();
+  if (engine() == DbEngine::PostgreSQL) locker->execute(QStringLiteral("LOCK TABLE CLIENTINFO IN EXCLUSIVE MODE"));
+  int shownTotal = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (dialog->gview->isVisible()) shownTotal = std::max(shownTotal, dialog->gview->maximum());
+  });
+  watch.start(5);
+  QTimer::singleShot(300, dialog, [&] {
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    locker->rollback();
+  });
+  const QList<MessageBoxRecord> after = press(dialog->Button2);
+  watch.stop();
+  const int cleared = 6 - numbered();
+  EXPECT_LT(cleared, 6);
+  EXPECT_EQ(cleared % 2, 0) << "whole steps";
+  ASSERT_EQ(after.size(), 1);
+  EXPECT_EQ(after[0].text, QStringLiteral("删除编号已停止。共删除了 %1 编号。").arg(cleared));
+  EXPECT_EQ(shownTotal, 6);
+  EXPECT_TRUE(dialog->isVisible()) << "Escape stopped the work, not the dialog";
+  EXPECT_TRUE(dialog->Button2->isEnabled());
+  const QList<MessageBoxRecord> again = press(dialog->Button2);
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again[0].text, QStringLiteral("操作已完成。"));
+  EXPECT_EQ(numbered(), 0);
 }
 
 // Makes the engine refuse the number `refused` for CLIENTINFO.AutoID.

@@ -10,6 +10,7 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/DataTools.h"
 #include "mainwindow/RecordEditor.h"
+#include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -30,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -270,6 +272,74 @@ TEST_P(DataToolsTest, LunarFillForEveryUserSkipsDatesOutsideTheTable) {
       EXPECT_TRUE(v.isNull());
     else
       EXPECT_EQ(v.toString(), cases[i].after.toString());
+  }
+}
+
+// Holds the write locks of the customer table on a connection of its own
+// until released: a fill's first step waits for it.
+std::unique_ptr<Database> HoldWrites(Database& db) {
+  std::unique_ptr<Database> locker = Database::open(db.settings());
+  if (!locker) return nullptr;
+  locker->beginTransaction();  // SQLite: the write lock at once
+  if (db.engine() == DbEngine::PostgreSQL)
+    locker->execute(QStringLiteral("LOCK TABLE CLIENTINFO IN EXCLUSIVE MODE"));
+  return locker;
+}
+
+TEST_P(DataToolsTest, EscapeStopsAFillAfterTheStepsDoneAndTheCountSaysSo) {
+  for (int i = 0; i < 6; ++i)
+    vmtest::CustomerBuilder(db())
+        .name(QStringLiteral("客户%1").arg(i))
+        .owner(adminId)
+        .publicRecord(true)
+        .field(QStringLiteral("Birthday"), QDate(1980, 3, 1 + i))
+        .insert();
+  showWindow();
+  tools().setRowsPerStep(2);
+  const struct {
+    const char* what;
+    QString column;
+    std::function<void()> start;
+    QString result;
+  } cases[] = {
+      {"检查农历生日", QStringLiteral("CnBirthday"), [this] { tools().bxtmCheckCnday->trigger(); },
+       QStringLiteral(" 系统共添加了 %1 条记录。")},
+      {"检查首字拼音", QStringLiteral("ClientSName"), [this] { window->NCheckPY->trigger(); },
+       QStringLiteral(" 成功添加了 %1 条记录的首字拼音。")},
+  };
+  const auto filled = [this](const QString& column) {
+    return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 IS NOT NULL AND %1 <> ''")
+                                 .arg(column))
+        .toInt();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientSName = '', CnBirthday = NULL"));
+    std::unique_ptr<Database> locker = HoldWrites(db());
+    ASSERT_TRUE(locker);
+    int shownTotal = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (window->RzPS->isVisible()) shownTotal = std::max(shownTotal, window->RzPS->maximum());
+    });
+    watch.start(5);
+    QTimer::singleShot(300, window.get(), [&] {
+      QTest::keyClick(window.get(), Qt::Key_Escape);
+      locker->rollback();
+    });
+    c.start();
+    watch.stop();
+    const int done = filled(c.column);
+    EXPECT_LT(done, 6) << "stopped";
+    EXPECT_EQ(done % 2, 0) << "whole steps";
+    EXPECT_EQ(status(), c.result.arg(done));
+    EXPECT_EQ(shownTotal, 6) << "the progress showed the records";
+    EXPECT_TRUE(boxes.records().isEmpty());
+    expectProgressReset();
+    // Run again: the rest.
+    c.start();
+    EXPECT_EQ(filled(c.column), 6);
+    EXPECT_EQ(status(), c.result.arg(6 - done));
   }
 }
 
