@@ -33,8 +33,8 @@ struct AreaOutcome {
 
 // Converts the company and home address of every record whose COCountry or
 // HomeCountry is "中国", kFillRowsPerTransaction records a transaction.
-// An address whose province and city city.dat does not know keeps "中国"
-// and counts as neither. Each province and city is looked up once. Never
+// An address whose province and city city.dat does not know gets the
+// lookup's empty result and counts as filled. Each province and city is looked up once. Never
 // throws: a failure comes back in the outcome with the counts written
 // before it.
 AreaOutcome ConvertCountryToArea(Database& conn, const SideFile& city,
