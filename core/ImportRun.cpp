@@ -9,7 +9,6 @@
 #include "platform/SqlText.h"
 #include "platform/Transaction.h"
 
-#include <QSqlError>
 
 #include <algorithm>
 
@@ -243,7 +242,8 @@ void ImportRun::writeRange(int from, int to, int* at) {
     if (!m_cleared) ClearMarks(m_conn, MarkSet::LastImport);
     QStringList keys;
     for (const auto& record : m_stepRecords) keys << record.first;
-    AddMarks(m_conn, MarkSet::LastImport, keys);
+    // The step's records are new: none of them is marked yet.
+    AddNewMarks(m_conn, MarkSet::LastImport, keys);
   };
   if (m_plan.group.kind == ImportGroupTarget::Kind::None) {
     Transaction tx(m_conn);
@@ -321,12 +321,7 @@ QVariant EngineValue(const QVariant& v, DbEngine engine) {
 }  // namespace
 
 void ImportRun::prepareInsert() {
-  const QString sql = QStringLiteral("INSERT INTO CLIENTINFO (") + m_newColumns.join(QLatin1Char(',')) +
-                      QStringLiteral(") VALUES (") + QStringList(m_newColumns.size(), QStringLiteral("?")).join(',') +
-                      QStringLiteral(")");
-  auto insert = std::make_unique<QSqlQuery>(m_conn.handle());
-  if (!insert->prepare(m_conn.translate(sql))) throw DbError(m_conn.failureMessage(insert->lastError()), sql);
-  m_insert = std::move(insert);
+  m_insert = std::make_unique<RowInserter>(m_conn, QStringLiteral("CLIENTINFO"), m_newColumns);
   // The preset values in the engine's form, once for the run; the key is
   // new for every record.
   m_presets = ToEngineParams({QString(), m_today, 1, 0, 0, m_session.UserID, kUngrouped}, m_conn.engine());
@@ -342,23 +337,21 @@ void ImportRun::addRecord(int row) {
   const QStringList& cells = row >= 0 && row < rows.size() ? rows[row] : kNoCells;
   const QString key = NewGuidText();
   QString classView = kUngrouped;
-  m_insert->bindValue(0, key);
+  m_insert->bind(0, key);
   for (int i = 1; i < m_newColumns.size(); ++i) {
     const QVariant& preset = i < m_presets.size() ? m_presets[i] : kNull;
     const int column = m_newCells[i];
     if (column < 0) {
-      m_insert->bindValue(i, preset);
+      m_insert->bind(i, preset);
       continue;
     }
     bool set = true;
     const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]),
                                 TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
     if (i == m_classViewColumn && set) classView = v.toString();
-    m_insert->bindValue(i, set ? EngineValue(v, engine) : preset);
+    m_insert->bind(i, set ? EngineValue(v, engine) : preset);
   }
-  if (!m_insert->exec())
-    throw DbError(m_conn.failureMessage(m_insert->lastError()), m_insert->lastQuery(),
-                  m_insert->lastError().nativeErrorCode());
+  m_insert->insert();
   m_stepRecords.append({key, classView});
   ++m_added;
 }
