@@ -42,10 +42,11 @@ bool IsWholeNumber(const QVariant& v) {
 struct RowInserter::Engine {
   DbEngine kind = DbEngine::SQLite;
   int columns = 0;
-  // SQLite: the texts are bound in place and kept until the next bind.
+  // SQLite: the texts are bound in place, in the database's own encoding
+  // (UTF-8), and kept until the next bind.
   sqlite3* sqlite = nullptr;
   sqlite3_stmt* stmt = nullptr;
-  std::vector<QString> texts;
+  std::vector<QByteArray> texts;
   // PostgreSQL: each value as the text the server parses.
   PGconn* pg = nullptr;
   QByteArray name;
@@ -121,9 +122,9 @@ void RowInserter::bind(int column, const QVariant& value) {
     } else if (value.typeId() == QMetaType::Double) {
       sqlite3_bind_double(e.stmt, at, value.toDouble());
     } else {
-      QString& text = e.texts[size_t(column)];
-      text = value.toString();
-      sqlite3_bind_text16(e.stmt, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+      QByteArray& text = e.texts[size_t(column)];
+      text = value.toString().toUtf8();
+      sqlite3_bind_text(e.stmt, at, text.constData(), int(text.size()), SQLITE_STATIC);
     }
     return;
   }
