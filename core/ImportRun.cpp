@@ -254,9 +254,17 @@ void ImportRun::writeRange(int from, int to, int* at) {
     // The rows and their group links in one transaction that holds the
     // group table, as every group command does.
     WriteGroups(m_conn, [&](GroupWrite& w) {
-      if (m_plan.group.kind == ImportGroupTarget::Kind::Group && m_plan.group.classId != 0 &&
-          !QueryScalar(m_conn, QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {m_plan.group.classId}).isValid())
-        throw GroupRefusal(kGroupGoneMessage);
+      m_groupCaption.clear();
+      if (m_plan.group.kind == ImportGroupTarget::Kind::Group) {
+        if (m_plan.group.classId != 0 &&
+            !QueryScalar(m_conn, QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {m_plan.group.classId}).isValid())
+          throw GroupRefusal(kGroupGoneMessage);
+        // Read while the group table is held: the new records take it as
+        // their group text when they are written.
+        m_groupCaption = QueryScalar(m_conn, QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"),
+                                     {m_plan.group.classId})
+                             .toString();
+      }
       writeItems(from, to, at);
       marks();
       fileNewRecords(w);
@@ -277,21 +285,26 @@ void ImportRun::fileNewRecords(GroupWrite& w) {
     FileUngroupedRecords(w, m_stepRecords);
     return;
   }
+  // New records: no link of theirs exists yet, and their keys are as stored.
   const int classId = m_plan.group.classId;
-  const QVariant caption = QueryScalar(m_conn, QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
+  if (m_conn.engine() == DbEngine::SQLite) {
+    // A bind and a step per link; a statement of many keys costs the
+    // embedded engine a parse that grows with their number.
+    RowInserter link(m_conn, QStringLiteral("CLASSRECORD"), {QStringLiteral("CLASSID"), QStringLiteral("CID")});
+    link.bind(0, classId);
+    for (const auto& record : m_stepRecords) {
+      link.bind(1, record.first);
+      link.insert();
+    }
+    return;
+  }
   QStringList keys;
   for (const auto& record : m_stepRecords) keys << record.first;
-  for (const QStringList& chunk : KeyChunks(keys)) {
-    const QString in = Placeholders(chunk.size());
-    if (caption.isValid() && !caption.toString().isEmpty())
-      w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(in),
-                QVariantList{caption.toString()} + KeyParams(chunk));
-    // New records: no link of theirs exists yet.
+  for (const QStringList& chunk : KeyChunks(keys))
     w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
                              "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
-                  .arg(in),
+                  .arg(Placeholders(chunk.size())),
               QVariantList{classId} + KeyParams(chunk));
-  }
 }
 
 void ImportRun::writeItem(int index) {
@@ -350,6 +363,11 @@ void ImportRun::addRecord(int row) {
                                 TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
     if (i == m_classViewColumn && set) classView = v.toString();
     m_insert->bind(i, set ? EngineValue(v, engine) : preset);
+  }
+  // A chosen group gives its caption as the group text.
+  if (!m_groupCaption.isEmpty() && m_classViewColumn >= 0) {
+    classView = m_groupCaption;
+    m_insert->bind(m_classViewColumn, SqlSafeText(m_groupCaption));
   }
   m_insert->insert();
   m_stepRecords.append({key, classView});

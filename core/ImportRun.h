@@ -121,6 +121,7 @@ class ImportRun {
   std::unique_ptr<RowInserter> m_insert;         // prepared once for the run
   QVariantList m_presets;                        // a new record's preset values, bound as they are
   int m_classViewColumn = -1;                    // ClassView among m_newColumns
+  QString m_groupCaption;                        // the chosen group's caption in this step, or empty
   QList<QPair<QString, QString>> m_stepRecords;  // the step's new records: key, group text
   bool m_cleared = false;
   int m_done = 0;

@@ -41,7 +41,7 @@ using namespace vm;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kImported = 10000;
 const QStringList kHeader = {QStringLiteral("姓名"),     QStringLiteral("手机"),     QStringLiteral("办公电话"),
                              QStringLiteral("电子邮件"), QStringLiteral("单位名称"), QStringLiteral("单位地址"),
@@ -114,6 +114,9 @@ ImportPlan Plan(Database& db, const ImportTable& table, ImportGroupTarget group)
 void RunImport(Database& db, const ImportTable& table, ImportGroupTarget group, const QString& name) {
   const int rows = table.recordCount();
   Empty(db);
+  if (group.kind == ImportGroupTarget::Kind::Group)
+    db.execute(QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) VALUES (?, 0, ?, 1, 0)"),
+               {group.classId, QStringLiteral("导入组")});
   ImportRun importRun(db, BenchSession(), Plan(db, table, group));
   {
     WallTimer t(name);
@@ -302,10 +305,12 @@ int main(int argc, char** argv) {
       RunImport(db, xlsx, ImportGroupTarget::none(), QStringLiteral("import run .xlsx, ") + label);
       RunImport(db, csv, ImportGroupTarget::none(), QStringLiteral("import run .csv, ") + label);
       RunImport(db, xlsx, ImportGroupTarget::automatic(), QStringLiteral("import run .xlsx, groups, ") + label);
+      RunImport(db, xlsx, ImportGroupTarget::group(1), QStringLiteral("import run .xlsx, one group, ") + label);
     }
     PrintSpeedShare(QStringLiteral("import run .xlsx, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .csv, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .xlsx, groups, ") + label, yardstick, rows, 0.5);
+    PrintSpeedShare(QStringLiteral("import run .xlsx, one group, ") + label, yardstick, rows, 0.5);
     DuplicateCheck(db, rows, label);
     PrintWallRatio(QStringLiteral("duplicate check, ") + label, QStringLiteral("reading the columns, ") + label, 3.0);
     Empty(db);
