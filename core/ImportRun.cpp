@@ -326,9 +326,23 @@ QVariant EngineValue(const QVariant& v, DbEngine engine) {
     case QMetaType::Int:
     case QMetaType::UnknownType:
       return v;
+    case QMetaType::QDate: {
+      // Every dated row has one: yyyy-MM-dd as SqlDateText writes it,
+      // without parsing a format for each.
+      const QDate d = v.toDate();
+      int y = 0, m = 0, day = 0;
+      d.getDate(&y, &m, &day);
+      if (engine == DbEngine::SqlServer || !d.isValid() || y < 1000 || y > 9999) break;
+      const char16_t text[10] = {char16_t(u'0' + y / 1000),     char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                                 char16_t(u'0' + y % 10),       u'-',                         char16_t(u'0' + m / 10),
+                                 char16_t(u'0' + m % 10),       u'-',                         char16_t(u'0' + day / 10),
+                                 char16_t(u'0' + day % 10)};
+      return QString(reinterpret_cast<const QChar*>(text), 10);
+    }
     default:
-      return ToEngineParams({v}, engine).constFirst();
+      break;
   }
+  return ToEngineParams({v}, engine).constFirst();
 }
 
 }  // namespace
