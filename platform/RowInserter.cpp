@@ -103,8 +103,10 @@ RowInserter::~RowInserter() {
   if (e.stmt) sqlite3_finalize(e.stmt);
   // A statement the session keeps would hold its plan until logout; a
   // failing DEALLOCATE (an aborted transaction, a lost session) leaves it
-  // to the session's end.
-  if (e.pg && PQstatus(e.pg) == CONNECTION_OK && PQtransactionStatus(e.pg) != PQTRANS_INERROR) {
+  // to the session's end. A connection logged in again since has another
+  // handle: the one prepared on is gone.
+  if (e.pg && !m_conn.isLost() && EngineHandle<PGconn>(m_conn.handle(), "PGconn*", "pg_conn*") == e.pg &&
+      PQstatus(e.pg) == CONNECTION_OK && PQtransactionStatus(e.pg) != PQTRANS_INERROR) {
     const QByteArray sql = "DEALLOCATE " + e.name;
     PQclear(PQexec(e.pg, sql.constData()));
   }
@@ -158,6 +160,10 @@ void RowInserter::insert() {
     throw DbError(m_conn.failureMessage(QSqlError(QString(), words, QSqlError::StatementError, code)), m_sql, code);
   }
   if (e.pg) {
+    // Logged in again since it was prepared: the statement went with the
+    // session it was prepared in.
+    if (EngineHandle<PGconn>(m_conn.handle(), "PGconn*", "pg_conn*") != e.pg)
+      throw DbError(LostConnectionMessage(QString()), m_sql);
     std::vector<const char*> data(size_t(e.columns), nullptr);
     std::vector<int> lengths(size_t(e.columns), 0);
     for (size_t i = 0; i < size_t(e.columns); ++i) {

@@ -41,7 +41,8 @@ using namespace vm;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 5;  // rounds on SQLite; a server's run takes ten times as long
+constexpr int kServerRuns = 3;
 constexpr int kImported = 10000;
 const QStringList kHeader = {QStringLiteral("姓名"),     QStringLiteral("手机"),     QStringLiteral("办公电话"),
                              QStringLiteral("电子邮件"), QStringLiteral("单位名称"), QStringLiteral("单位地址"),
@@ -297,7 +298,7 @@ int main(int argc, char** argv) {
     const int perTransaction = ImportRun::RowsPerTransaction(engine);
     const QString yardstick = QStringLiteral("engine's prepared insert, ") + label;
     // In rounds, so the machine's other work falls on all of them alike.
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
       if (engine == DbEngine::SQLite)
         SqliteYardstick(db, yardstickRows, perTransaction, yardstick);
       else

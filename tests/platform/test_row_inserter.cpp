@@ -83,6 +83,19 @@ TEST_P(RowInserterTest, ARefusedRowThrowsTheEnginesWordsAndCode) {
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM RI_T")).toInt(), 3);
 }
 
+TEST_P(RowInserterTest, AConnectionLoggedInAgainEndsTheStatementWithoutTouchingTheOldSession) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a file has no session to log in again";
+  auto insert = std::make_unique<RowInserter>(db(), QStringLiteral("RI_T"), QStringList{QStringLiteral("K")});
+  insert->bind(0, QStringLiteral("BEFORE"));
+  insert->insert();
+  QString error;
+  ASSERT_TRUE(db().reopen(&error)) << error.toStdString();
+  insert->bind(0, QStringLiteral("AFTER"));
+  EXPECT_THROW(insert->insert(), DbError);
+  insert.reset();  // must not use the ended session's handle
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM RI_T")).toInt(), 1);
+}
+
 VM_INSTANTIATE_ENGINE_TEST(RowInserterTest);
 
 }  // namespace
