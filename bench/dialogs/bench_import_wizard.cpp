@@ -7,7 +7,8 @@
 //
 // The database holds as many customers as the file has rows, one in ten
 // of them named like a row of the file, so the records page that follows
-// (the duplicate check by name and its two lists) is timed too.
+// (the duplicate check by name and its two lists) is timed too, beside the
+// same reader's time as a scale.
 //
 // Goals: the wizard's step at most twice the reader's time, and at most
 // 300 MB above the memory in use before it.
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
     }
     PrintWallRatio(name, QStringLiteral("reader alone"), 2.0);
     PrintWallRatio(QStringLiteral("records page, ") + EngineLabel(engine), QStringLiteral("reader alone"), 2.0);
-    std::printf("records page peak %.1f MB\n", medianPeak(QStringLiteral("records page, ") + EngineLabel(engine)));
+    std::printf("peak from the file page through the records page %.1f MB\n",
+                medianPeak(QStringLiteral("records page, ") + EngineLabel(engine)));
     const double mb = medianPeak(name);
     std::printf("%-40s peak %7.1f MB above the memory before (goal <= 300 MB: %s); the reader alone %7.1f MB\n",
                 qPrintable(name), mb, mb <= 300 ? "met" : "not met", medianPeak(QStringLiteral("reader alone")));
