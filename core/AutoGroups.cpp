@@ -6,6 +6,7 @@
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/RowInserter.h"
 
 #include <QHash>
 #include <QMap>
@@ -60,7 +61,8 @@ const QString kInsertTopGroup =
 // have done it one at a time, then written as sets.
 class AutoGroupPlan {
  public:
-  explicit AutoGroupPlan(GroupWrite& w) : m_w(w) {}
+  // storedKeys: the records' keys are those of stored records, as stored.
+  explicit AutoGroupPlan(GroupWrite& w, bool storedKeys = false) : m_w(w), m_storedKeys(storedKeys) {}
 
   // Returns whether the record's group had to be looked up or made: a
   // statement, worth a progress report.
@@ -92,6 +94,22 @@ class AutoGroupPlan {
                   params(chunk));
       done += static_cast<int>(chunk.size());
       if (progress) progress(done, total);
+    }
+    if (m_storedKeys && m_w.conn().engine() == DbEngine::SQLite) {
+      // Keys as stored, of records in no group: each link is a bind and a
+      // step for the embedded engine, where a statement of many keys costs
+      // a parse that grows with their number.
+      RowInserter link(m_w.conn(), QStringLiteral("CLASSRECORD"), {QStringLiteral("CLASSID"), QStringLiteral("CID")});
+      for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
+        link.bind(0, it.key());
+        for (const QString& key : it.value()) {
+          link.bind(1, key);
+          link.insert();
+        }
+        done += static_cast<int>(it.value().size());
+        if (progress) progress(done, total);
+      }
+      return;
     }
     for (auto it = m_links.cbegin(); it != m_links.cend(); ++it)
       for (const QStringList& chunk : KeyChunks(it.value())) {
@@ -132,6 +150,7 @@ class AutoGroupPlan {
   }
 
   GroupWrite& m_w;
+  bool m_storedKeys = false;
   QHash<QString, int> m_known;  // caption -> group
   QStringList m_unlink;
   QMap<int, QStringList> m_links;  // group -> records joining it
@@ -163,7 +182,7 @@ QString LeadingGroupName(const QString& classView) {
 }
 
 int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records) {
-  AutoGroupPlan plan(w);
+  AutoGroupPlan plan(w, true);
   for (const auto& [clientId, classView] : records) plan.addRecord(clientId, classView, false);
   plan.write({});
   return plan.created();

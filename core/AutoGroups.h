@@ -34,7 +34,7 @@ int AutoAddGroups(Database& conn, const QStringList* onlyRecords, const Progress
 
 // Inside a group command: files records that are in no group yet under the
 // group their text names (made when missing), as AutoAddGroups does. Each
-// entry is (ClientID, ClassView). Returns the groups created. Throws
+// entry is (ClientID, ClassView), the key as stored. Returns the groups created. Throws
 // DbError.
 int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records);
 

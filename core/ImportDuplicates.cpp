@@ -75,37 +75,46 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
     return true;
   }
 
-  // The stored values, read once.
+  // The stored values the ticked rules compare with, read once: only
+  // their columns travel and are converted.
+  const auto wanted = [&](DuplicateRule r) { return rules.on[r] && column[r] >= 0; };
+  const bool wantPhones = wanted(RuleTel) || wanted(RuleMobile);
+  QStringList columns;
+  if (rules.on[RuleName]) columns << QStringLiteral("ClientName");
+  if (wanted(RuleEmail)) columns << QStringLiteral("Email");
+  if (wanted(RuleCoName)) columns << QStringLiteral("COName");
+  if (wanted(RuleCoAddress)) columns << QStringLiteral("COAddress");
+  static const QStringList kPhoneColumns = {QStringLiteral("MobileTel"), QStringLiteral("COTel"),
+                                            QStringLiteral("MobileTel2"), QStringLiteral("MoveTel"),
+                                            QStringLiteral("HomeTel"),   QStringLiteral("HomeFax"),
+                                            QStringLiteral("COFax")};
+  if (wantPhones) columns += kPhoneColumns;
   QSet<QString> names, emails, coNames, coAddresses;
   QString phones;
-  QVariantList params;
-  const QString where = VisibleRecordsCondition(session, &params);
-  Query q(conn);
-  q.open(QStringLiteral("SELECT ClientName,COTel,Email,MobileTel,COName,COAddress,COFax,HomeTel,HomeFax,MobileTel2,"
-                        "MoveTel FROM CLIENTINFO WHERE ") +
-             where,
-         params);
-  const int cName = q.columnIndex(QStringLiteral("ClientName"));
-  const int cEmail = q.columnIndex(QStringLiteral("Email"));
-  const int cCoName = q.columnIndex(QStringLiteral("COName"));
-  const int cCoAddress = q.columnIndex(QStringLiteral("COAddress"));
-  const int phoneColumns[] = {q.columnIndex(QStringLiteral("MobileTel")),  q.columnIndex(QStringLiteral("COTel")),
-                              q.columnIndex(QStringLiteral("MobileTel2")), q.columnIndex(QStringLiteral("MoveTel")),
-                              q.columnIndex(QStringLiteral("HomeTel")),    q.columnIndex(QStringLiteral("HomeFax")),
-                              q.columnIndex(QStringLiteral("COFax"))};
-  const bool wantPhones =
-      (rules.on[RuleTel] && column[RuleTel] >= 0) || (rules.on[RuleMobile] && column[RuleMobile] >= 0);
-  auto keep = [&q](QSet<QString>& set, int c, bool wanted) {
-    if (!wanted) return;
-    const QString v = q.value(c).toString();
-    if (!v.isEmpty()) set.insert(Folded(v));
-  };
-  while (q.next()) {
-    keep(names, cName, rules.on[RuleName]);
-    keep(emails, cEmail, rules.on[RuleEmail] && column[RuleEmail] >= 0);
-    keep(coNames, cCoName, rules.on[RuleCoName] && column[RuleCoName] >= 0);
-    keep(coAddresses, cCoAddress, rules.on[RuleCoAddress] && column[RuleCoAddress] >= 0);
-    if (wantPhones) {
+  if (!columns.isEmpty()) {
+    QVariantList params;
+    const QString where = VisibleRecordsCondition(session, &params);
+    Query q(conn);
+    q.open(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM CLIENTINFO WHERE ") +
+               where,
+           params);
+    const int cName = q.columnIndex(QStringLiteral("ClientName"));
+    const int cEmail = q.columnIndex(QStringLiteral("Email"));
+    const int cCoName = q.columnIndex(QStringLiteral("COName"));
+    const int cCoAddress = q.columnIndex(QStringLiteral("COAddress"));
+    QList<int> phoneColumns;
+    if (wantPhones)
+      for (const QString& c : kPhoneColumns) phoneColumns << q.columnIndex(c);
+    auto keep = [&q](QSet<QString>& set, int c) {
+      if (c < 0) return;
+      const QString v = q.value(c).toString();
+      if (!v.isEmpty()) set.insert(Folded(v));
+    };
+    while (q.next()) {
+      keep(names, cName);
+      keep(emails, cEmail);
+      keep(coNames, cCoName);
+      keep(coAddresses, cCoAddress);
       for (int c : phoneColumns) {
         const QString v = q.value(c).toString();
         if (v.isEmpty()) continue;

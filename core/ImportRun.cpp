@@ -9,7 +9,6 @@
 #include "platform/SqlText.h"
 #include "platform/Transaction.h"
 
-#include <QSqlError>
 
 #include <algorithm>
 
@@ -243,7 +242,8 @@ void ImportRun::writeRange(int from, int to, int* at) {
     if (!m_cleared) ClearMarks(m_conn, MarkSet::LastImport);
     QStringList keys;
     for (const auto& record : m_stepRecords) keys << record.first;
-    AddMarks(m_conn, MarkSet::LastImport, keys);
+    // The step's records are new: none of them is marked yet.
+    AddNewMarks(m_conn, MarkSet::LastImport, keys);
   };
   if (m_plan.group.kind == ImportGroupTarget::Kind::None) {
     Transaction tx(m_conn);
@@ -254,9 +254,17 @@ void ImportRun::writeRange(int from, int to, int* at) {
     // The rows and their group links in one transaction that holds the
     // group table, as every group command does.
     WriteGroups(m_conn, [&](GroupWrite& w) {
-      if (m_plan.group.kind == ImportGroupTarget::Kind::Group && m_plan.group.classId != 0 &&
-          !QueryScalar(m_conn, QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {m_plan.group.classId}).isValid())
-        throw GroupRefusal(kGroupGoneMessage);
+      m_groupCaption.clear();
+      if (m_plan.group.kind == ImportGroupTarget::Kind::Group) {
+        if (m_plan.group.classId != 0 &&
+            !QueryScalar(m_conn, QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {m_plan.group.classId}).isValid())
+          throw GroupRefusal(kGroupGoneMessage);
+        // Read while the group table is held: the new records take it as
+        // their group text when they are written.
+        m_groupCaption = QueryScalar(m_conn, QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"),
+                                     {m_plan.group.classId})
+                             .toString();
+      }
       writeItems(from, to, at);
       marks();
       fileNewRecords(w);
@@ -277,21 +285,26 @@ void ImportRun::fileNewRecords(GroupWrite& w) {
     FileUngroupedRecords(w, m_stepRecords);
     return;
   }
+  // New records: no link of theirs exists yet, and their keys are as stored.
   const int classId = m_plan.group.classId;
-  const QVariant caption = QueryScalar(m_conn, QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {classId});
+  if (m_conn.engine() == DbEngine::SQLite) {
+    // A bind and a step per link; a statement of many keys costs the
+    // embedded engine a parse that grows with their number.
+    RowInserter link(m_conn, QStringLiteral("CLASSRECORD"), {QStringLiteral("CLASSID"), QStringLiteral("CID")});
+    link.bind(0, classId);
+    for (const auto& record : m_stepRecords) {
+      link.bind(1, record.first);
+      link.insert();
+    }
+    return;
+  }
   QStringList keys;
   for (const auto& record : m_stepRecords) keys << record.first;
-  for (const QStringList& chunk : KeyChunks(keys)) {
-    const QString in = Placeholders(chunk.size());
-    if (caption.isValid() && !caption.toString().isEmpty())
-      w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE ClientID IN (%1)").arg(in),
-                QVariantList{caption.toString()} + KeyParams(chunk));
-    // New records: no link of theirs exists yet.
+  for (const QStringList& chunk : KeyChunks(keys))
     w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
                              "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
-                  .arg(in),
+                  .arg(Placeholders(chunk.size())),
               QVariantList{classId} + KeyParams(chunk));
-  }
 }
 
 void ImportRun::writeItem(int index) {
@@ -313,20 +326,29 @@ QVariant EngineValue(const QVariant& v, DbEngine engine) {
     case QMetaType::Int:
     case QMetaType::UnknownType:
       return v;
+    case QMetaType::QDate: {
+      // Every dated row has one: yyyy-MM-dd as SqlDateText writes it,
+      // without parsing a format for each.
+      const QDate d = v.toDate();
+      int y = 0, m = 0, day = 0;
+      d.getDate(&y, &m, &day);
+      if (engine == DbEngine::SqlServer || !d.isValid() || y < 1000 || y > 9999) break;
+      const char16_t text[10] = {char16_t(u'0' + y / 1000),     char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                                 char16_t(u'0' + y % 10),       u'-',                         char16_t(u'0' + m / 10),
+                                 char16_t(u'0' + m % 10),       u'-',                         char16_t(u'0' + day / 10),
+                                 char16_t(u'0' + day % 10)};
+      return QString(reinterpret_cast<const QChar*>(text), 10);
+    }
     default:
-      return ToEngineParams({v}, engine).constFirst();
+      break;
   }
+  return ToEngineParams({v}, engine).constFirst();
 }
 
 }  // namespace
 
 void ImportRun::prepareInsert() {
-  const QString sql = QStringLiteral("INSERT INTO CLIENTINFO (") + m_newColumns.join(QLatin1Char(',')) +
-                      QStringLiteral(") VALUES (") + QStringList(m_newColumns.size(), QStringLiteral("?")).join(',') +
-                      QStringLiteral(")");
-  auto insert = std::make_unique<QSqlQuery>(m_conn.handle());
-  if (!insert->prepare(m_conn.translate(sql))) throw DbError(m_conn.failureMessage(insert->lastError()), sql);
-  m_insert = std::move(insert);
+  m_insert = std::make_unique<RowInserter>(m_conn, QStringLiteral("CLIENTINFO"), m_newColumns);
   // The preset values in the engine's form, once for the run; the key is
   // new for every record.
   m_presets = ToEngineParams({QString(), m_today, 1, 0, 0, m_session.UserID, kUngrouped}, m_conn.engine());
@@ -342,23 +364,26 @@ void ImportRun::addRecord(int row) {
   const QStringList& cells = row >= 0 && row < rows.size() ? rows[row] : kNoCells;
   const QString key = NewGuidText();
   QString classView = kUngrouped;
-  m_insert->bindValue(0, key);
+  m_insert->bind(0, key);
   for (int i = 1; i < m_newColumns.size(); ++i) {
     const QVariant& preset = i < m_presets.size() ? m_presets[i] : kNull;
     const int column = m_newCells[i];
     if (column < 0) {
-      m_insert->bindValue(i, preset);
+      m_insert->bind(i, preset);
       continue;
     }
     bool set = true;
     const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]),
                                 TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
     if (i == m_classViewColumn && set) classView = v.toString();
-    m_insert->bindValue(i, set ? EngineValue(v, engine) : preset);
+    m_insert->bind(i, set ? EngineValue(v, engine) : preset);
   }
-  if (!m_insert->exec())
-    throw DbError(m_conn.failureMessage(m_insert->lastError()), m_insert->lastQuery(),
-                  m_insert->lastError().nativeErrorCode());
+  // A chosen group gives its caption as the group text.
+  if (!m_groupCaption.isEmpty() && m_classViewColumn >= 0) {
+    classView = m_groupCaption;
+    m_insert->bind(m_classViewColumn, SqlSafeText(m_groupCaption));
+  }
+  m_insert->insert();
   m_stepRecords.append({key, classView});
   ++m_added;
 }

@@ -18,12 +18,12 @@
 #include "core/ImportMapping.h"
 #include "core/ImportTable.h"
 #include "core/Session.h"
+#include "platform/RowInserter.h"
 #include "platform/SqlText.h"
 
 #include <QDate>
 #include <QList>
 #include <QPair>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -118,9 +118,10 @@ class ImportRun {
   QStringList m_newColumns;                      // the INSERT's columns
   QList<int> m_newCells;                         // the column of the file for each, -1 for a preset
   QList<int> m_newKinds;                         // the value rule of each
-  std::unique_ptr<QSqlQuery> m_insert;           // prepared once for the run
+  std::unique_ptr<RowInserter> m_insert;         // prepared once for the run
   QVariantList m_presets;                        // a new record's preset values, bound as they are
   int m_classViewColumn = -1;                    // ClassView among m_newColumns
+  QString m_groupCaption;                        // the chosen group's caption in this step, or empty
   QList<QPair<QString, QString>> m_stepRecords;  // the step's new records: key, group text
   bool m_cleared = false;
   int m_done = 0;

@@ -3,6 +3,9 @@
 #include "core/GroupWrite.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/RowInserter.h"
+
+#include <algorithm>
 
 namespace vm {
 
@@ -36,6 +39,32 @@ void AddMarks(Database& conn, MarkSet set, const QStringList& keys) {
                      .arg(setNumber(set)),
                  KeyParams(chunk));
   }
+}
+
+void AddNewMarks(Database& conn, MarkSet set, const QStringList& keys) {
+  if (keys.isEmpty()) return;
+  const QString table = marksTable(conn);
+  if (conn.engine() == DbEngine::SQLite) {
+    // A row costs the embedded engine a bind and a step; a statement of
+    // many values costs it a parse that grows with their number. In key
+    // order each row lands beside the one before it in the table's index.
+    QStringList sorted = keys;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    RowInserter insert(conn, table, {QStringLiteral("MarkSet"), QStringLiteral("ClientID")});
+    insert.bind(0, setNumber(set));
+    for (const QString& key : sorted) {
+      insert.bind(1, key);
+      insert.insert();
+    }
+    return;
+  }
+  // A server: one round trip for many rows.
+  const QString row = QStringLiteral("(%1,?)").arg(setNumber(set));
+  for (const QStringList& chunk : KeyChunks(keys))
+    conn.execute(QStringLiteral("INSERT INTO %1 (MarkSet, ClientID) VALUES ").arg(table) +
+                     QStringList(chunk.size(), row).join(QLatin1Char(',')),
+                 KeyParams(chunk));
 }
 
 void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVariantList& params) {

@@ -25,6 +25,9 @@ enum class MarkSet {
 void ClearMarks(Database& conn, MarkSet set);
 // Marks each key (keys already marked stay once).
 void AddMarks(Database& conn, MarkSet set, const QStringList& keys);
+// Marks keys known to be stored and not marked yet (the records a command
+// has just added): written as they are, without AddMarks' lookups.
+void AddNewMarks(Database& conn, MarkSet set, const QStringList& keys);
 // Marks the ClientID of every row `select` gives; `select` returns one
 // column, the key: "SELECT ClientID FROM CLIENTINFO WHERE ...".
 void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVariantList& params = {});

@@ -1,41 +1,48 @@
-// The import on an installed SQLite database: 100,000 rows from .xlsx and
-// from .csv (reading the file included) against a plain bulk insert of the
-// same rows (bound parameters, one transaction) on the same connection, and
-// the duplicate check of 10,000 imported rows against 100,000 stored ones
-// against reading the eleven stored columns it needs.
+// The import run of 100,000 rows (read from .xlsx and from .csv before the
+// clock starts) beside the same rows written by the engine's own interface:
+// one INSERT prepared once and run per row (sqlite3_bind_* / sqlite3_step,
+// PQexecPrepared), the same columns and values, into the same table with
+// its indexes, committed in the run's transaction sizes. And the duplicate
+// check of 10,000 rows against 100,000 stored ones beside reading the
+// columns it needs. On SQLite and, with VOMARK_TEST_PG set, PostgreSQL.
 //
-// Goals: each import at least half the speed of the bulk insert; the
-// duplicate check within three times the read. The ratios are printed at
-// the end, by wall and by CPU time (CPU time counts every thread).
+//   bench_import [--rows 100000]
+//
+// Goals: the run at least half the speed of the engine's insert; the
+// duplicate check within three times the read. Wall clock throughout: the
+// server's work is no CPU time of this process.
+#include "bench/data/BenchTempDatabases.h"
+#include "bench/data/WallRatios.h"
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
 #include "core/ImportRun.h"
 #include "core/ImportTable.h"
-#include "core/Schema.h"
-#include "initdb/InstallerSchema.h"
+#include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetWriter.h"
+#include "platform/SqlText.h"
+#include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
-#include <unistd.h>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+using namespace vm;
+
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kRuns = 5;  // rounds on SQLite; a server's run takes ten times as long
+constexpr int kServerRuns = 3;
 constexpr int kImported = 10000;
 const QStringList kHeader = {QStringLiteral("姓名"),     QStringLiteral("手机"),     QStringLiteral("办公电话"),
                              QStringLiteral("电子邮件"), QStringLiteral("单位名称"), QStringLiteral("单位地址"),
@@ -43,6 +50,7 @@ const QStringList kHeader = {QStringLiteral("姓名"),     QStringLiteral("手�
 const QStringList kColumns = {QStringLiteral("ClientName"), QStringLiteral("MobileTel"), QStringLiteral("COTel"),
                               QStringLiteral("Email"),      QStringLiteral("COName"),    QStringLiteral("COAddress"),
                               QStringLiteral("ClassView"),  QStringLiteral("Remark"),    QStringLiteral("Birthday")};
+const QString kUser = QStringLiteral("U-BENCH");
 
 QStringList Row(int i) {
   return {QStringLiteral("客户%1").arg(i),
@@ -56,240 +64,257 @@ QStringList Row(int i) {
           QStringLiteral("1980-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))};
 }
 
-struct Fixture {
+struct Files {
   QTemporaryDir dir;
-  std::unique_ptr<vm::Database> db;
   QString xlsx, csv;
-  vm::Session session;
 };
 
-// Made on first use; main() frees it, which removes its folder.
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture& fixture() {
-  if (g_fixture) return *g_fixture;
-  g_fixture.reset([] {
-    auto* fx = new Fixture;
-    vm::ConnectionSettings s;
-    s.database = fx->dir.filePath(QStringLiteral("bench.db"));
-    QString error;
-    fx->db = vm::Database::open(s, &error);
-    if (!fx->db) qFatal("cannot open the database: %s", qPrintable(error));
-    vm::InstallTables(*fx->db);
-    vm::UpgradeDatabase(*fx->db, vm::CreateMissingTables(*fx->db));
-    fx->session.UserID = QStringLiteral("U-BENCH");
-    fx->session.Range = 5;
-    fx->session.UserFilter = QStringLiteral(" (UserID = 'U-BENCH') ");
-
-    fx->xlsx = fx->dir.filePath(QStringLiteral("in.xlsx"));
-    vm::SpreadsheetWriter w;
-    if (!w.open(fx->xlsx)) qFatal("cannot write the workbook");
-    w.writeRow(QVariantList(kHeader.begin(), kHeader.end()), true);
-    QByteArray csv = vm::ToGbk(kHeader.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
-    for (int i = 0; i < kRows; ++i) {
-      const QStringList r = Row(i);
-      w.writeRow(QVariantList(r.begin(), r.end()));
-      csv += vm::ToGbk(r.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
-    }
-    if (!w.close()) qFatal("cannot write the workbook");
-    fx->csv = fx->dir.filePath(QStringLiteral("in.csv"));
-    QFile file(fx->csv);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) qFatal("cannot write the text file");
-    return fx;
-  }());
-  return *g_fixture;
+void WriteFiles(Files& f, int rows) {
+  f.xlsx = f.dir.filePath(QStringLiteral("in.xlsx"));
+  SpreadsheetWriter w;
+  if (!w.open(f.xlsx)) qFatal("cannot write the workbook");
+  w.writeRow(QVariantList(kHeader.begin(), kHeader.end()), true);
+  QByteArray csv = ToGbk(kHeader.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
+  for (int i = 0; i < rows; ++i) {
+    const QStringList r = Row(i);
+    w.writeRow(QVariantList(r.begin(), r.end()));
+    csv += ToGbk(r.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
+  }
+  if (!w.close()) qFatal("cannot write the workbook");
+  f.csv = f.dir.filePath(QStringLiteral("in.csv"));
+  QFile file(f.csv);
+  if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) qFatal("cannot write the text file");
 }
 
-void Empty(vm::Database& db) { db.execute(QStringLiteral("DELETE FROM CLIENTINFO")); }
+Session BenchSession() {
+  Session s;
+  s.UserID = kUser;
+  s.Range = 5;
+  s.UserFilter = QStringLiteral(" (UserID = '%1') ").arg(kUser);
+  return s;
+}
 
-void Import(benchmark::State& state, vm::ImportFileKind kind) {
-  Fixture& fx = fixture();
-  for (auto _ : state) {
-    state.PauseTiming();
-    Empty(*fx.db);
-    state.ResumeTiming();
-    vm::ImportPlan plan;
-    QString error;
-    if (!vm::ReadImportFile(kind == vm::ImportFileKind::CommaText ? fx.csv : fx.xlsx, kind, &plan.table, &error))
-      qFatal("%s", qPrintable(error));
-    plan.mapping.reset(vm::HeaderFields(plan.table), vm::LoadImportFields(*fx.db));
-    plan.mapping.autoMap();
-    for (int r = 1; r < plan.table.rowCount(); ++r) plan.newRows << r;
-    vm::ImportRun run(*fx.db, fx.session, std::move(plan));
+void Empty(Database& db) {
+  db.execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+  db.execute(QStringLiteral("DELETE FROM CLASS"));
+  db.execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+}
+
+ImportPlan Plan(Database& db, const ImportTable& table, ImportGroupTarget group) {
+  ImportPlan plan;
+  plan.table = table;
+  plan.mapping.reset(HeaderFields(plan.table), LoadImportFields(db));
+  plan.mapping.autoMap();
+  for (const QString& c : kColumns)
+    if (plan.mapping.columnOf(c) < 0) qFatal("the column of %s is not mapped", qPrintable(c));
+  for (int r = 1; r < plan.table.rowCount(); ++r) plan.newRows << r;
+  plan.group = group;
+  return plan;
+}
+
+void RunImport(Database& db, const ImportTable& table, ImportGroupTarget group, const QString& name) {
+  const int rows = table.recordCount();
+  Empty(db);
+  if (group.kind == ImportGroupTarget::Kind::Group)
+    db.execute(QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) VALUES (?, 0, ?, 1, 0)"),
+               {group.classId, QStringLiteral("导入组")});
+  ImportRun importRun(db, BenchSession(), Plan(db, table, group));
+  {
+    WallTimer t(name);
+    while (importRun.step()) {
+    }
+  }
+  if (importRun.failed() || importRun.added() != rows) qFatal("import failed: %s", qPrintable(importRun.errorString()));
+}
+
+// The rows as the run writes them, as UTF-8 texts in the statement's column
+// order (an empty entry: NULL). Keys are made beforehand: the yardstick
+// does the engine's work only.
+struct EngineRows {
+  QStringList columns;
+  std::vector<std::vector<std::string>> values;
+  std::vector<std::vector<bool>> nulls;
+};
+
+EngineRows YardstickRows(int rows) {
+  EngineRows out;
+  out.columns = QStringList{QStringLiteral("ClientID"), QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
+                            QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"), QStringLiteral("UserID")} +
+                kColumns;
+  const std::string today = SqlDateText(Clock::currentDate()).toStdString();
+  for (int i = 0; i < rows; ++i) {
+    std::vector<std::string> v = {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(),
+                                  today,
+                                  "1",
+                                  "0",
+                                  "0",
+                                  kUser.toStdString()};
+    for (const QString& cell : Row(i)) v.push_back(cell.toStdString());
+    out.values.push_back(std::move(v));
+  }
+  return out;
+}
+
+template <typename Handle>
+Handle* EngineHandle(Database& db) {
+  return *static_cast<Handle* const*>(db.handle().driver()->handle().constData());
+}
+
+void SqliteYardstick(Database& db, const EngineRows& rows, int perTransaction, const QString& name) {
+  sqlite3* h = EngineHandle<sqlite3>(db);
+  const std::string sql = QStringLiteral("INSERT INTO CLIENTINFO (%1) VALUES (%2)")
+                              .arg(rows.columns.join(QLatin1Char(',')),
+                                   QStringList(rows.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')))
+                              .toStdString();
+  Empty(db);
+  WallTimer t(name);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(h, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
+  sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  int inTransaction = 0;
+  for (const auto& row : rows.values) {
+    for (size_t c = 0; c < row.size(); ++c)
+      sqlite3_bind_text(stmt, int(c) + 1, row[c].data(), int(row[c].size()), SQLITE_STATIC);
+    if (sqlite3_step(stmt) != SQLITE_DONE) qFatal("insert: %s", sqlite3_errmsg(h));
+    sqlite3_reset(stmt);
+    if (++inTransaction == perTransaction) {
+      sqlite3_exec(h, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      inTransaction = 0;
+    }
+  }
+  if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
+  sqlite3_finalize(stmt);
+}
+
+void PostgresYardstick(Database& db, const EngineRows& rows, int perTransaction, const QString& name) {
+  PGconn* pg = EngineHandle<PGconn>(db);
+  QStringList marks;
+  for (int i = 1; i <= rows.columns.size(); ++i) marks << QStringLiteral("$%1").arg(i);
+  const std::string sql = QStringLiteral("INSERT INTO CLIENTINFO (%1) VALUES (%2)")
+                              .arg(rows.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                              .toStdString();
+  const auto exec = [pg](const char* text) { PQclear(PQexec(pg, text)); };
+  Empty(db);
+  WallTimer t(name);
+  PGresult* prepared = PQprepare(pg, "bench_rows", sql.c_str(), 0, nullptr);
+  if (PQresultStatus(prepared) != PGRES_COMMAND_OK) qFatal("prepare: %s", PQresultErrorMessage(prepared));
+  PQclear(prepared);
+  exec("BEGIN");
+  int inTransaction = 0;
+  std::vector<const char*> values(rows.columns.size());
+  for (const auto& row : rows.values) {
+    for (size_t c = 0; c < row.size(); ++c) values[c] = row[c].c_str();
+    PGresult* r = PQexecPrepared(pg, "bench_rows", int(values.size()), values.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("insert: %s", PQresultErrorMessage(r));
+    PQclear(r);
+    if (++inTransaction == perTransaction) {
+      exec("COMMIT");
+      exec("BEGIN");
+      inTransaction = 0;
+    }
+  }
+  exec("COMMIT");
+  exec("DEALLOCATE bench_rows");
+}
+
+void DuplicateCheck(Database& db, int stored, const QString& label) {
+  Empty(db);
+  {
+    ImportTable table;
+    table.kind = ImportFileKind::Spreadsheet;
+    table.rows << kHeader;
+    for (int i = 0; i < stored; ++i) table.rows << Row(i);
+    table.columnCount = static_cast<int>(kHeader.size());
+    ImportRun run(db, BenchSession(), Plan(db, table, ImportGroupTarget::none()));
     while (run.step()) {
     }
-    if (run.failed() || run.added() != kRows) qFatal("import failed: %s", qPrintable(run.errorString()));
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-void Read(benchmark::State& state, vm::ImportFileKind kind) {
-  Fixture& fx = fixture();
-  for (auto _ : state) {
-    vm::ImportTable table;
-    QString error;
-    if (!vm::ReadImportFile(kind == vm::ImportFileKind::CommaText ? fx.csv : fx.xlsx, kind, &table, &error))
-      qFatal("%s", qPrintable(error));
-    benchmark::DoNotOptimize(table.rows.size());
-  }
-}
-void BM_ReadXlsx(benchmark::State& state) { Read(state, vm::ImportFileKind::Spreadsheet); }
-void BM_ReadCsv(benchmark::State& state) { Read(state, vm::ImportFileKind::CommaText); }
-
-void BM_ImportXlsx(benchmark::State& state) { Import(state, vm::ImportFileKind::Spreadsheet); }
-void BM_ImportCsv(benchmark::State& state) { Import(state, vm::ImportFileKind::CommaText); }
-
-// The same rows with the same columns and bound values, in transactions
-// of `chunk` rows (0: one transaction, the goal's baseline).
-void BulkInsert(benchmark::State& state, int chunk) {
-  Fixture& fx = fixture();
-  QList<QStringList> rows;
-  for (int i = 0; i < kRows; ++i) rows << Row(i);
-  for (auto _ : state) {
-    state.PauseTiming();
-    Empty(*fx.db);
-    state.ResumeTiming();
-    fx.db->beginTransaction();
-    int inTransaction = 0;
-    QSqlQuery q(fx.db->handle());
-    q.prepare(QStringLiteral("INSERT INTO CLIENTINFO (ClientID,InputDate,IsSelect,RangeEdit,IsPublic,UserID,") +
-              kColumns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    for (const QStringList& r : rows) {
-      int i = 0;
-      q.bindValue(i++, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-      q.bindValue(i++, QStringLiteral("2026-12-13"));
-      q.bindValue(i++, 1);
-      q.bindValue(i++, 0);
-      q.bindValue(i++, 0);
-      q.bindValue(i++, fx.session.UserID);
-      for (const QString& v : r) q.bindValue(i++, v);
-      if (!q.exec()) qFatal("insert failed: %s", qPrintable(q.lastError().text()));
-      if (chunk > 0 && ++inTransaction == chunk) {
-        fx.db->commit();
-        fx.db->beginTransaction();
-        inTransaction = 0;
-      }
-    }
-    fx.db->commit();
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-void BM_BulkInsertBaseline(benchmark::State& state) { BulkInsert(state, 0); }
-// The same in the import's transactions, to tell their cost from the rest.
-void BM_BulkInsertInImportTransactions(benchmark::State& state) {
-  BulkInsert(state, vm::ImportRun::RowsPerTransaction(vm::DbEngine::SQLite));
-}
-
-// 100,000 stored rows for the duplicate check and its baseline.
-void StoreRows(Fixture& fx) {
-  if (vm::QueryScalar(*fx.db, QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")).toInt() == kRows) return;
-  Empty(*fx.db);
-  vm::ImportPlan plan;
-  QString error;
-  if (!vm::ReadImportFile(fx.csv, vm::ImportFileKind::CommaText, &plan.table, &error)) qFatal("%s", qPrintable(error));
-  plan.mapping.reset(vm::HeaderFields(plan.table), vm::LoadImportFields(*fx.db));
-  plan.mapping.autoMap();
-  for (int r = 1; r < plan.table.rowCount(); ++r) plan.newRows << r;
-  vm::ImportRun run(*fx.db, fx.session, std::move(plan));
-  while (run.step()) {
-  }
-}
-
-void BM_DuplicateCheck(benchmark::State& state) {
-  Fixture& fx = fixture();
-  StoreRows(fx);
   // Every tenth imported row repeats a stored one, the others are new.
-  vm::ImportTable table;
-  table.kind = vm::ImportFileKind::Spreadsheet;
+  ImportTable table;
+  table.kind = ImportFileKind::Spreadsheet;
   table.rows << kHeader;
-  for (int i = 0; i < kImported; ++i) table.rows << Row(i % 10 == 0 ? i * 7 : kRows + i);
+  for (int i = 0; i < kImported; ++i) table.rows << Row(i % 10 == 0 ? i * 7 % stored : stored + i);
   table.columnCount = static_cast<int>(kHeader.size());
-  vm::ImportMapping mapping;
-  mapping.reset(vm::HeaderFields(table), vm::LoadImportFields(*fx.db));
+  ImportMapping mapping;
+  mapping.reset(HeaderFields(table), LoadImportFields(db));
   mapping.autoMap();
   // Company names and addresses repeat across the generated rows; the
   // rules that tell the rows apart are ticked.
-  vm::DuplicateRules rules;
-  for (vm::DuplicateRule r : {vm::RuleName, vm::RuleTel, vm::RuleMobile, vm::RuleEmail}) rules.on[r] = true;
-  for (auto _ : state) {
-    vm::DuplicateResult result;
-    if (!vm::CheckDuplicates(*fx.db, fx.session, table, mapping, rules, &result)) qFatal("no name");
+  DuplicateRules rules;
+  for (DuplicateRule r : {RuleName, RuleTel, RuleMobile, RuleEmail}) rules.on[r] = true;
+  const Session session = BenchSession();
+  for (int run = 0; run < kRuns; ++run) {
+    WallTimer t(QStringLiteral("duplicate check, ") + label);
+    DuplicateResult result;
+    if (!CheckDuplicates(db, session, table, mapping, rules, &result)) qFatal("no name");
     if (result.duplicates.size() != kImported / 10) qFatal("wrong duplicates: %d", int(result.duplicates.size()));
   }
-  state.SetItemsProcessed(state.iterations() * kImported);
-}
-
-// Reading the eleven columns the check needs, every value converted once.
-void BM_ReadStoredColumnsBaseline(benchmark::State& state) {
-  Fixture& fx = fixture();
-  StoreRows(fx);
-  for (auto _ : state) {
-    vm::Query q(*fx.db);
+  for (int run = 0; run < kRuns; ++run) {
+    WallTimer t(QStringLiteral("reading the columns, ") + label);
+    Query q(db);
     q.open(QStringLiteral("SELECT ClientName,COTel,Email,MobileTel,COName,COAddress,COFax,HomeTel,HomeFax,MobileTel2,"
                           "MoveTel FROM CLIENTINFO WHERE (RangeEdit < ?) AND (UserID = ?)"),
-           {fx.session.Range, fx.session.UserID});
+           {session.Range, session.UserID});
     qsizetype chars = 0;
     while (q.next())
       for (int c = 0; c < 11; ++c) chars += q.value(c).toString().size();
-    benchmark::DoNotOptimize(chars);
+    if (chars == 0) qFatal("nothing read");
   }
 }
 
-// Keeps each benchmark's wall and CPU time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so the output reads well in a log.
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+QString EngineLabel(DbEngine e) { return e == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"); }
 
-  struct Times {
-    double wall = 0, cpu = 0;
-  };
-  std::map<std::string, Times> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations <= 0 || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find('/'));
-      times[name] = {run.real_accumulated_time / double(run.iterations),
-                     run.cpu_accumulated_time / double(run.iterations)};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // fast / slow: the speed of `slow` as a share of the speed of `fast`.
-  void printRatio(const char* what, const std::string& fast, const std::string& slow, double goal) const {
-    const auto f = times.find(fast);
-    const auto s = times.find(slow);
-    if (f == times.end() || s == times.end() || s->second.wall <= 0 || s->second.cpu <= 0) return;
-    const double wall = f->second.wall / s->second.wall;
-    const double cpu = f->second.cpu / s->second.cpu;
-    std::printf("%s: %.0f%% by wall time, %.0f%% by CPU time (goal >= %.0f%%) %s\n", what, wall * 100, cpu * 100,
-                goal * 100, wall >= goal ? "met" : "NOT MET");
-  }
-};
+// The speed of `measured` as a share of `yardstick`'s (the goal: at least
+// `goal`).
+void PrintSpeedShare(const QString& measured, const QString& yardstick, int rows, double goal) {
+  const double m = MedianWallMs(measured), y = MedianWallMs(yardstick);
+  if (m <= 0 || y <= 0) return;
+  std::printf("%-44s %8.0f rows/s | %-44s %8.0f rows/s | %3.0f%% (goal >= %.0f%%: %s)\n", qPrintable(measured),
+              rows / m * 1000, qPrintable(yardstick), rows / y * 1000, y / m * 100, goal * 100,
+              y / m >= goal ? "met" : "not met");
+  std::fflush(stdout);
+}
 
 }  // namespace
 
-BENCHMARK(BM_BulkInsertBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BulkInsertInImportTransactions)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadStoredColumnsBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  reporter.printRatio("import .xlsx speed / bulk insert speed", "BM_BulkInsertBaseline", "BM_ImportXlsx", 0.5);
-  reporter.printRatio("import .csv speed / bulk insert speed", "BM_BulkInsertBaseline", "BM_ImportCsv", 0.5);
-  reporter.printRatio("duplicate check speed / column read speed", "BM_ReadStoredColumnsBaseline", "BM_DuplicateCheck",
-                      1.0 / 3);
-  g_fixture.reset();
+  int rows = 100000;
+  const QStringList args = app.arguments();
+  if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
+    rows = args[i + 1].toInt();
+  Files files;
+  WriteFiles(files, rows);
+  ImportTable xlsx, csv;
+  QString error;
+  if (!ReadImportFile(files.xlsx, ImportFileKind::Spreadsheet, &xlsx, &error) ||
+      !ReadImportFile(files.csv, ImportFileKind::CommaText, &csv, &error))
+    qFatal("%s", qPrintable(error));
+  const EngineRows yardstickRows = YardstickRows(rows);
+
+  for (DbEngine engine : vmtest::TestEngines()) {
+    Database& db = BenchTempDatabase(engine, [](Database& d) { vmtest::InstallDatabase(d); }).db();
+    const QString label = EngineLabel(engine);
+    const int perTransaction = ImportRun::RowsPerTransaction(engine);
+    const QString yardstick = QStringLiteral("engine's prepared insert, ") + label;
+    // In rounds, so the machine's other work falls on all of them alike.
+    for (int run = 0; run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
+      if (engine == DbEngine::SQLite)
+        SqliteYardstick(db, yardstickRows, perTransaction, yardstick);
+      else
+        PostgresYardstick(db, yardstickRows, perTransaction, yardstick);
+      RunImport(db, xlsx, ImportGroupTarget::none(), QStringLiteral("import run .xlsx, ") + label);
+      RunImport(db, csv, ImportGroupTarget::none(), QStringLiteral("import run .csv, ") + label);
+      RunImport(db, xlsx, ImportGroupTarget::automatic(), QStringLiteral("import run .xlsx, groups, ") + label);
+      RunImport(db, xlsx, ImportGroupTarget::group(1), QStringLiteral("import run .xlsx, one group, ") + label);
+    }
+    PrintSpeedShare(QStringLiteral("import run .xlsx, ") + label, yardstick, rows, 0.5);
+    PrintSpeedShare(QStringLiteral("import run .csv, ") + label, yardstick, rows, 0.5);
+    PrintSpeedShare(QStringLiteral("import run .xlsx, groups, ") + label, yardstick, rows, 0.5);
+    PrintSpeedShare(QStringLiteral("import run .xlsx, one group, ") + label, yardstick, rows, 0.5);
+    DuplicateCheck(db, rows, label);
+    PrintWallRatio(QStringLiteral("duplicate check, ") + label, QStringLiteral("reading the columns, ") + label, 3.0);
+    Empty(db);
+  }
   return 0;
 }

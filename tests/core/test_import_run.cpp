@@ -478,6 +478,122 @@ TEST_P(ImportRunTest, FilesInTheExportFormatReadBackUnchanged) {
   }
 }
 
+// Whole runs over more rows than one transaction holds, by kind of file,
+// duplicate mode and group target: what is stored, updated, linked and
+// marked, and the counts the wizard shows.
+TEST_P(ImportRunTest, WholeRunsStoreUpdateLinkAndMarkAsPlanned) {
+  const int per = ImportRun::RowsPerTransaction(db().engine());
+  const int fresh = per + 25;  // new rows: two transactions
+  enum class Target { None, Auto, Group };
+  struct Case {
+    const char* what;
+    ImportFileKind kind;
+    DuplicateMode mode;
+    Target target;
+  };
+  const Case cases[] = {
+      {"spreadsheet, update, no group", ImportFileKind::Spreadsheet, DuplicateMode::Update, Target::None},
+      {"spreadsheet, append, automatic groups", ImportFileKind::Spreadsheet, DuplicateMode::Append, Target::Auto},
+      {"text file, update, one group", ImportFileKind::CommaText, DuplicateMode::Update, Target::Group},
+      {"text file, append, automatic groups", ImportFileKind::CommaText, DuplicateMode::Append, Target::Auto},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    db().execute(QStringLiteral("DELETE FROM CLASS"));
+    const int target = vmtest::GroupBuilder(db()).caption(QStringLiteral("导入组")).insert();
+    const QString old = vmtest::CustomerBuilder(db())
+                            .name(QStringLiteral("老客户"))
+                            .owner(kMe)
+                            .field(QStringLiteral("MobileTel"), QStringLiteral("13900000001"))
+                            .field(QStringLiteral("Remark"), QStringLiteral("旧备注"))
+                            .insert();
+    QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("个人备注"),
+                                QStringLiteral("隶属分组"), QStringLiteral("生日")}};
+    rows.append({QStringLiteral("老客户"), QStringLiteral("13900000002"), QStringLiteral("新备注"),
+                 QStringLiteral("分组0"), QStringLiteral("1980-01-02")});
+    for (int i = 0; i < fresh; ++i)
+      rows.append({QStringLiteral("新客户%1").arg(i), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')),
+                   i % 5 == 0 ? QString() : QStringLiteral("备注%1").arg(i),
+                   i % 4 == 3 ? QString() : QStringLiteral("分组%1/子%1").arg(i % 4),
+                   i % 7 == 0 ? QStringLiteral("不是日期") : QStringLiteral("1990-02-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))});
+    ImportPlan plan;
+    plan.table = sheet(rows, c.kind);
+    plan.mapping = mapped(plan.table);
+    DuplicateResult found;
+    ASSERT_TRUE(CheckDuplicates(db(), session, plan.table, plan.mapping, DuplicateRules(), &found));
+    ASSERT_EQ(found.duplicates.size(), 1);
+    ASSERT_EQ(found.newRecords.size(), fresh);
+    for (const ImportRecord& r : found.newRecords) plan.newRows << r.row;
+    plan.duplicates = found.duplicates;
+    plan.mode = c.mode;
+    plan.mayUpdate = true;
+    plan.group = c.target == Target::None   ? ImportGroupTarget::none()
+                 : c.target == Target::Auto ? ImportGroupTarget::automatic()
+                                            : ImportGroupTarget::group(target);
+    ImportRun run(db(), session, std::move(plan));
+    EXPECT_EQ(run.total(), fresh + 1);
+    int steps = 0;
+    while (run.step()) ++steps;
+    EXPECT_EQ(steps + 1, 2 + (fresh + 1 > 2 * per ? 1 : 0)) << "steps of the run's transaction size";
+    EXPECT_TRUE(run.finished());
+    EXPECT_FALSE(run.failed()) << run.errorString().toStdString();
+    EXPECT_EQ(run.done(), fresh + 1);
+    EXPECT_EQ(run.added(), fresh);
+    EXPECT_EQ(run.updated(), 1);
+
+    // The new records, as the file gave them.
+    EXPECT_EQ(count(), fresh + 1);
+    EXPECT_EQ(count(QStringLiteral("ClientName LIKE '新客户%' AND UserID = ? AND IsSelect = 1"), {kMe}), fresh);
+    EXPECT_EQ(stored(QueryScalar(db(), QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientName = ?"),
+                                 {QStringLiteral("新客户1")})
+                         .toString(),
+                     QStringLiteral("Remark")),
+              QStringLiteral("备注1"));
+    int dated = 0, undated = 0;
+    for (int i = 0; i < fresh; ++i) (i % 7 == 0 ? undated : dated)++;
+    EXPECT_EQ(count(QStringLiteral("ClientName LIKE '新客户%' AND Birthday IS NOT NULL")), dated);
+    EXPECT_EQ(count(QStringLiteral("ClientName LIKE '新客户%' AND Birthday IS NULL")), undated);
+    // The duplicate, updated or appended to.
+    const bool append = c.mode == DuplicateMode::Append;
+    EXPECT_EQ(stored(old, QStringLiteral("MobileTel")),
+              append ? QStringLiteral("13900000001,13900000002") : QStringLiteral("13900000002"));
+    EXPECT_EQ(stored(old, QStringLiteral("Remark")), append ? QStringLiteral("旧备注,新备注") : QStringLiteral("新备注"));
+    // Marks: the new records only.
+    EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), fresh);
+    EXPECT_FALSE(MarkedKeys(db(), MarkSet::LastImport).contains(old));
+    // Group links of the new records.
+    const auto links = [this](const QString& caption) {
+      return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD R, CLASS C, CLIENTINFO I WHERE "
+                                              "R.CLASSID = C.ID AND R.CID = I.ClientID AND C.Caption = ? AND "
+                                              "I.ClientName LIKE '新客户%'"),
+                         {caption})
+          .toInt();
+    };
+    const int allLinks = QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt();
+    int byGroup[4] = {0, 0, 0, 0};
+    for (int i = 0; i < fresh; ++i) ++byGroup[i % 4];
+    switch (c.target) {
+      case Target::None:
+        EXPECT_EQ(allLinks, 0);
+        EXPECT_EQ(count(QStringLiteral("ClassView = '未分组记录'")), byGroup[3]);
+        break;
+      case Target::Auto:
+        EXPECT_EQ(allLinks, fresh);
+        for (int g = 0; g < 3; ++g) EXPECT_EQ(links(QStringLiteral("分组%1").arg(g)), byGroup[g]) << g;
+        EXPECT_EQ(links(QStringLiteral("未分组记录")), byGroup[3]);
+        EXPECT_EQ(count(QStringLiteral("ClassView = '分组1/子1'")), byGroup[1]);
+        break;
+      case Target::Group:
+        EXPECT_EQ(allLinks, fresh);
+        EXPECT_EQ(links(QStringLiteral("导入组")), fresh);
+        EXPECT_EQ(count(QStringLiteral("ClientName LIKE '新客户%' AND ClassView = '导入组'")), fresh);
+        break;
+    }
+  }
+}
+
 VM_INSTANTIATE_ENGINE_TEST(ImportRunTest);
 
 }  // namespace

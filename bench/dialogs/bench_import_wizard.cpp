@@ -1,0 +1,161 @@
+// The import wizard's step from the file page to the mapping page (reading
+// a 100,000-row .xlsx and mapping its columns) beside the spreadsheet
+// reader alone reading the same file, by wall clock and peak memory, on
+// SQLite and, with VOMARK_TEST_PG set, on PostgreSQL.
+//
+//   bench_import_wizard [--rows 100000]
+//
+// The database holds as many customers as the file has rows, one in ten
+// of them named like a row of the file, so the records page that follows
+// (the duplicate check by name and its two lists) is timed too, beside the
+// same reader's time as a scale.
+//
+// Goals: the wizard's step at most twice the reader's time, and at most
+// 300 MB above the memory in use before it.
+#include "bench/data/BenchTempDatabases.h"
+#include "bench/data/WallRatios.h"
+#include "core/Session.h"
+#include "dialogs/Uxinput.h"
+#include "platform/RowInserter.h"
+#include "platform/SpreadsheetReader.h"
+#include "platform/Transaction.h"
+#include "platform/SpreadsheetWriter.h"
+#include "tests/support/InstalledDatabase.h"
+#include "tests/support/PeakMemory.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <cstdio>
+
+using namespace vm;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+QVariantList Row(int i) {
+  return {QStringLiteral("客户%1").arg(i),
+          QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
+          QStringLiteral("0571-8%1").arg(i, 7, 10, QLatin1Char('0')),
+          QStringLiteral("c%1@example.com").arg(i),
+          QStringLiteral("某某贸易有限公司 %1").arg(i % 997),
+          QStringLiteral("北京市海淀区中关村大街%1号").arg(i % 300),
+          QStringLiteral("分组%1").arg(i % 20),
+          QStringLiteral("备注 %1").arg(i),
+          QStringLiteral("1980-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))};
+}
+
+QString WriteWorkbook(const QString& path, int rows) {
+  SpreadsheetWriter w;
+  if (!w.open(path)) qFatal("cannot write the workbook");
+  w.writeRow({QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("办公电话"), QStringLiteral("电子邮件"),
+              QStringLiteral("单位名称"), QStringLiteral("单位地址"), QStringLiteral("隶属分组"),
+              QStringLiteral("个人备注"), QStringLiteral("生日")},
+             true);
+  for (int i = 0; i < rows; ++i) w.writeRow(Row(i));
+  if (!w.close()) qFatal("cannot write the workbook");
+  return path;
+}
+
+// Memory the measured work took beyond what was in use before it, in MB.
+struct PeakScope {
+  qint64 before = 0;
+  PeakScope() {
+    malloc_trim(0);
+    vmtest::ResetPeakMemory();
+    before = vmtest::PeakMemory();
+  }
+  double megabytes() const { return (vmtest::PeakMemory() - before) / 1048576.0; }
+};
+
+void StoreCustomers(Database& db, int rows) {
+  Transaction tx(db);
+  RowInserter insert(db, QStringLiteral("CLIENTINFO"),
+                     {QStringLiteral("ClientID"), QStringLiteral("ClientName"), QStringLiteral("UserID"),
+                      QStringLiteral("RangeEdit")});
+  for (int i = 0; i < rows; ++i) {
+    insert.bind(0, QStringLiteral("K%1").arg(i, 8, 10, QLatin1Char('0')));
+    insert.bind(1, QStringLiteral("客户%1").arg(i * 10));
+    insert.bind(2, QStringLiteral("U-BENCH"));
+    insert.bind(3, 0);
+    insert.insert();
+  }
+  tx.commit();
+}
+
+QString EngineLabel(DbEngine e) { return e == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  int rows = 100000;
+  const QStringList args = app.arguments();
+  if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
+    rows = args[i + 1].toInt();
+  QTemporaryDir dir;
+  const QString path = WriteWorkbook(dir.filePath(QStringLiteral("in.xlsx")), rows);
+  std::printf("%d rows, %.1f MB file\n", rows, QFileInfo(path).size() / 1048576.0);
+
+  QMap<QString, std::vector<double>> peaks;
+  auto medianPeak = [&peaks](const QString& name) {
+    std::vector<double> v = peaks.value(name);
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v[v.size() / 2];
+  };
+  for (int run = 0; run < kRuns; ++run) {
+    PeakScope peak;
+    {
+      WallTimer t(QStringLiteral("reader alone"));
+      SpreadsheetReader reader;
+      if (!reader.open(path) || reader.rowCount() != rows + 1) qFatal("read: %s", qPrintable(reader.errorString()));
+    }
+    peaks[QStringLiteral("reader alone")].push_back(peak.megabytes());
+  }
+  for (DbEngine engine : vmtest::TestEngines()) {
+    Database& db = BenchTempDatabase(engine, [rows](Database& d) {
+                     vmtest::InstallDatabase(d);
+                     StoreCustomers(d, rows);
+                   }).db();
+    Session session;
+    session.UserID = QStringLiteral("U-BENCH");
+    session.Range = 5;
+    session.UserFilter = QStringLiteral(" (UserID = 'U-BENCH') ");
+    const QString name = QStringLiteral("wizard read and map, ") + EngineLabel(engine);
+    for (int run = 0; run < kRuns; ++run) {
+      TFxinput w(db, session);
+      w.show();
+      w.ListBoxFile->setCurrentRow(0);
+      w.btnNext->click();
+      w.EditFileName->setText(path);
+      PeakScope peak;
+      {
+        WallTimer t(name);
+        w.btnNext->click();
+      }
+      peaks[name].push_back(peak.megabytes());
+      if (w.FPageIndex != 2 || w.table().rowCount() != rows + 1) qFatal("the wizard did not read the file");
+      w.btnNext->click();
+      {
+        WallTimer t(QStringLiteral("records page, ") + EngineLabel(engine));
+        w.btnNext->click();
+      }
+      peaks[QStringLiteral("records page, ") + EngineLabel(engine)].push_back(peak.megabytes());
+      w.hide();
+    }
+    PrintWallRatio(name, QStringLiteral("reader alone"), 2.0);
+    PrintWallRatio(QStringLiteral("records page, ") + EngineLabel(engine), QStringLiteral("reader alone"), 2.0);
+    std::printf("peak from the file page through the records page %.1f MB\n",
+                medianPeak(QStringLiteral("records page, ") + EngineLabel(engine)));
+    const double mb = medianPeak(name);
+    std::printf("%-40s peak %7.1f MB above the memory before (goal <= 300 MB: %s); the reader alone %7.1f MB\n",
+                qPrintable(name), mb, mb <= 300 ? "met" : "not met", medianPeak(QStringLiteral("reader alone")));
+  }
+  return 0;
+}
