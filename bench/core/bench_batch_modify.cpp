@@ -20,6 +20,7 @@
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/TestDatabase.h"
+#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,26 +40,8 @@ struct Options {
   bool postgres = true;
 };
 
-void raw(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
-}
-
-int rawInt(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql) || !q.next()) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
-  return q.value(0).toInt();
-}
-
-// Numbers 1..n as a row source, and a key for each that does not follow
-// the numbers' order, as GUID keys do not follow the order of entry.
-QString numbers(DbEngine e, int n) {
-  return e == DbEngine::PostgreSQL
-             ? QStringLiteral("(SELECT generate_series(1, %1) AS n) s").arg(n)
-             : QStringLiteral("(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
-                              "SELECT n FROM r) s")
-                   .arg(n);
-}
+// A key for number n that does not follow the numbers' order, as GUID keys
+// do not follow the order of entry.
 QString keyOf(DbEngine e) {
   return e == DbEngine::PostgreSQL ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
                                    : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
@@ -67,21 +50,21 @@ QString keyOf(DbEngine e) {
 // On PostgreSQL the old row versions are cleared away, so each run writes
 // into a table of the same shape.
 void tidy(Database& db) {
-  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLASSRECORD"));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLASSRECORD"));
 }
 
 // Customers in group 1 (odd numbers) and group 2 (even numbers).
 void fill(Database& db, int customers) {
   const DbEngine e = db.engine();
-  raw(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(1,0,'客户')"));
-  raw(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(2,0,'供应商')"));
-  raw(db, QStringLiteral("BEGIN"));
-  raw(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic, ClientGrade, Remark) "
+  RawExec(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(1,0,'客户')"));
+  RawExec(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(2,0,'供应商')"));
+  RawExec(db, QStringLiteral("BEGIN"));
+  RawExec(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic, ClientGrade, Remark) "
                          "SELECT %1, '客户' || n, 0, 0, '普通', CASE WHEN n % 2 = 0 THEN '2' ELSE '1' END FROM %2")
-              .arg(keyOf(e), numbers(e, customers)));
-  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CASE WHEN Remark = '2' THEN 2 ELSE 1 END, "
+              .arg(keyOf(e), RawNumbers(e, customers)));
+  RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CASE WHEN Remark = '2' THEN 2 ELSE 1 END, "
                          "ClientID FROM CLIENTINFO"));
-  raw(db, QStringLiteral("COMMIT"));
+  RawExec(db, QStringLiteral("COMMIT"));
   tidy(db);
 }
 
@@ -97,7 +80,7 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
   const QString command = prefix + QStringLiteral(" ") + QLatin1String(scope.name);
   const QString yardstick = command + QStringLiteral(": set UPDATE");
   const auto check = [&](const char* who) {
-    const int changed = rawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = '%1'").arg(value));
+    const int changed = RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = '%1'").arg(value));
     if (changed != scope.records) qFatal("%s changed %d of %d records", who, changed, scope.records);
   };
   for (int turn = 0; turn < 2; ++turn) {
@@ -105,9 +88,9 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
     tidy(db);
     if ((turn + run) % 2 == 0) {
       WallTimer t(yardstick);
-      raw(db, QStringLiteral("BEGIN"));
-      raw(db, QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '%1' WHERE %2").arg(value, scope.yardstickWhere));
-      raw(db, QStringLiteral("COMMIT"));
+      RawExec(db, QStringLiteral("BEGIN"));
+      RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '%1' WHERE %2").arg(value, scope.yardstickWhere));
+      RawExec(db, QStringLiteral("COMMIT"));
     } else {
       StallMeter stall;
       StatementStop stop;

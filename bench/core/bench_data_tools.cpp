@@ -37,6 +37,7 @@
 #include "platform/StatementStop.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
+#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,17 +66,6 @@ struct Options {
   int rowsPerStep = 0;  // 0: each tool's own
 };
 
-void raw(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
-}
-
-int rawInt(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql) || !q.next()) qFatal("%s: %s", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
-  return q.value(0).toInt();
-}
-
 sqlite3* sqliteHandle(Database& db) { return *static_cast<sqlite3* const*>(db.handle().driver()->handle().data()); }
 PGconn* pgHandle(Database& db) { return *static_cast<PGconn* const*>(db.handle().driver()->handle().data()); }
 
@@ -94,18 +84,18 @@ void pgRun(PGconn* c, const char* sql) {
 // the old row versions cleared away, so every run writes into a table of
 // the same shape.
 void settle(Database& db) {
-  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO"));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO"));
 }
 void emptyInitials(Database& db) {
-  raw(db, QStringLiteral("UPDATE CLIENTINFO SET ClientSName = ''"));
+  RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET ClientSName = ''"));
   settle(db);
 }
 void noLunarTexts(Database& db) {
-  raw(db, QStringLiteral("UPDATE CLIENTINFO SET CnBirthday = NULL"));
+  RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET CnBirthday = NULL"));
   settle(db);
 }
 void numbered(Database& db) {
-  raw(db, QStringLiteral("UPDATE CLIENTINFO SET AutoID = 'A' || substr(ClientID, 1, 8)"));
+  RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET AutoID = 'A' || substr(ClientID, 1, 8)"));
   settle(db);
 }
 
@@ -144,7 +134,7 @@ std::unique_ptr<Database> prepareDatabase(DbEngine engine, int customers) {
   spec.customers = customers;
   GenerateCustomers(*db, spec);
   // Birthdays over 55 years, spread over the records by their keys.
-  raw(*db, engine == DbEngine::SQLite
+  RawExec(*db, engine == DbEngine::SQLite
                ? QStringLiteral("UPDATE CLIENTINFO SET Birthday = date('1950-01-01', '+' || (abs((rowid * 7919) % "
                                 "20000)) || ' days')")
                : QStringLiteral("UPDATE CLIENTINFO SET Birthday = date '1950-01-01' + abs(hashtext(ClientID) % 20000)"));
@@ -284,12 +274,12 @@ int pinyinPostgres(Database& db) {
 // The text of each distinct birthday made once into a temporary table, one
 // set UPDATE from it; one transaction.
 int lunarSet(Database& db) {
-  if (db.engine() == DbEngine::SQLite) raw(db, QStringLiteral("PRAGMA cache_size = -65536"));
+  if (db.engine() == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
   db.beginTransaction();
-  raw(db, QStringLiteral("CREATE TEMP TABLE bench_days AS SELECT DISTINCT Birthday AS Day FROM CLIENTINFO WHERE "
+  RawExec(db, QStringLiteral("CREATE TEMP TABLE bench_days AS SELECT DISTINCT Birthday AS Day FROM CLIENTINFO WHERE "
                          "Birthday IS NOT NULL AND CnBirthday IS NULL"));
   // The day's column as the table's, so the engine compares them alike.
-  raw(db, QStringLiteral("CREATE TEMP TABLE bench_lunar AS SELECT Birthday AS Day, CnBirthday AS Txt FROM CLIENTINFO "
+  RawExec(db, QStringLiteral("CREATE TEMP TABLE bench_lunar AS SELECT Birthday AS Day, CnBirthday AS Txt FROM CLIENTINFO "
                          "WHERE 1 = 0"));
   QVariantList rows;
   {
@@ -313,8 +303,8 @@ int lunarSet(Database& db) {
     for (int i = 0; i < part.size(); ++i) q.bindValue(i, part[i]);
     if (!q.exec()) qFatal("texts: %s", qPrintable(q.lastError().text()));
   }
-  raw(db, QStringLiteral("CREATE INDEX bench_lunar_day ON bench_lunar (Day)"));
-  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("ANALYZE bench_lunar"));
+  RawExec(db, QStringLiteral("CREATE INDEX bench_lunar_day ON bench_lunar (Day)"));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("ANALYZE bench_lunar"));
   QSqlQuery q(db.handle());
   const QString update =
       db.engine() == DbEngine::SQLite
@@ -324,14 +314,14 @@ int lunarSet(Database& db) {
                            "bench_lunar.Day = CLIENTINFO.Birthday AND CLIENTINFO.CnBirthday IS NULL");
   if (!q.exec(update)) qFatal("lunar update: %s", qPrintable(q.lastError().text()));
   const int written = q.numRowsAffected();
-  raw(db, QStringLiteral("DROP TABLE bench_days"));
-  raw(db, QStringLiteral("DROP TABLE bench_lunar"));
+  RawExec(db, QStringLiteral("DROP TABLE bench_days"));
+  RawExec(db, QStringLiteral("DROP TABLE bench_lunar"));
   db.commit();
   return written;
 }
 
 int clearSet(Database& db) {
-  if (db.engine() == DbEngine::SQLite) raw(db, QStringLiteral("PRAGMA cache_size = -65536"));
+  if (db.engine() == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
   db.beginTransaction();
   QSqlQuery q(db.handle());
   if (!q.exec(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"))) qFatal("clear: %s", qPrintable(q.lastError().text()));
@@ -351,7 +341,7 @@ void runEngine(DbEngine engine, const Options& o) {
   std::unique_ptr<Database> own = prepareDatabase(engine, o.customers);
   Database& db = *own;
   const int n = o.customers;
-  const int withBirthday = rawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE Birthday IS NOT NULL"));
+  const int withBirthday = RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE Birthday IS NOT NULL"));
   std::printf("%s, %d customers (%d with a birthday)\n", qPrintable(name), n, withBirthday);
   std::fflush(stdout);
   const QString pinyin = name + QStringLiteral(" 检查首字拼音"), pinyinRows = name + QStringLiteral(" initials, row by row"),

@@ -27,6 +27,7 @@
 #include "platform/StatementStop.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
+#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,27 +47,9 @@ struct Options {
   bool postgres = true;
 };
 
-void raw(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
-}
-
-int rawInt(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql) || !q.next()) qFatal("%s: %s", qPrintable(sql.left(100)), qPrintable(q.lastError().text()));
-  return q.value(0).toInt();
-}
-
-// Numbers 1..n as a row source, and a key for number `n` that does not
-// follow the numbers' order (an odd multiplier is a permutation mod 2^32),
-// as GUID keys do not follow a grid's order.
-QString numbers(DbEngine e, int n) {
-  return e == DbEngine::PostgreSQL
-             ? QStringLiteral("(SELECT generate_series(1, %1) AS n) s").arg(n)
-             : QStringLiteral("(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
-                              "SELECT n FROM r) s")
-                   .arg(n);
-}
+// A key for number `n` that does not follow the numbers' order (an odd
+// multiplier is a permutation mod 2^32), as GUID keys do not follow a grid's
+// order.
 QString keyOf(DbEngine e, const QString& n) {
   return e == DbEngine::PostgreSQL
              ? QStringLiteral("upper(lpad(to_hex((%1::bigint * 2654435761) % 4294967296), 8, '0'))").arg(n)
@@ -79,32 +62,32 @@ QString keyOf(DbEngine e, const QString& n) {
 QStringList fill(Database& db, int selected) {
   const DbEngine e = db.engine();
   const int all = selected + selected / 4;
-  raw(db, QStringLiteral("BEGIN"));
-  raw(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic) "
+  RawExec(db, QStringLiteral("BEGIN"));
+  RawExec(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic) "
                          "SELECT %1, 'customer' || n, 0, CASE WHEN n <= %2 THEN 1 ELSE 0 END FROM %3")
               .arg(keyOf(e, QStringLiteral("n")))
               .arg(selected)
-              .arg(numbers(e, all)));
-  raw(db, QStringLiteral("INSERT INTO CLIENTMAIN (CMID, Frequency) SELECT ClientID, 1 FROM CLIENTINFO"));
-  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT 1, ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
-  raw(db, QStringLiteral("INSERT INTO CONTACT (ContactID, ClientID) SELECT 'K' || ClientID, ClientID FROM CLIENTINFO "
+              .arg(RawNumbers(e, all)));
+  RawExec(db, QStringLiteral("INSERT INTO CLIENTMAIN (CMID, Frequency) SELECT ClientID, 1 FROM CLIENTINFO"));
+  RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT 1, ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
+  RawExec(db, QStringLiteral("INSERT INTO CONTACT (ContactID, ClientID) SELECT 'K' || ClientID, ClientID FROM CLIENTINFO "
                          "WHERE IsPublic = 1"));
-  raw(db, QStringLiteral("INSERT INTO ATTACHMENT (ClientID) SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
-  raw(db, QStringLiteral("COMMIT"));
-  if (e == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+  RawExec(db, QStringLiteral("INSERT INTO ATTACHMENT (ClientID) SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
+  RawExec(db, QStringLiteral("COMMIT"));
+  if (e == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
   QStringList ids;
   ids.reserve(selected);
   QSqlQuery q(db.handle());
   q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(keyOf(e, QStringLiteral("n")), numbers(e, selected))))
+  if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(keyOf(e, QStringLiteral("n")), RawNumbers(e, selected))))
     qFatal("keys: %s", qPrintable(q.lastError().text()));
   while (q.next()) ids << q.value(0).toString();
   return ids;
 }
 
 void empty(Database& db) {
-  for (const QString& table : AllRecordTables()) raw(db, QStringLiteral("DELETE FROM %1").arg(table));
-  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+  for (const QString& table : AllRecordTables()) RawExec(db, QStringLiteral("DELETE FROM %1").arg(table));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
 }
 
 const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
@@ -115,9 +98,9 @@ const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
 
 // Yardstick (a): the keys into a temporary table, the five set DELETEs.
 void keysAndSetDeletes(Database& db, const QStringList& ids) {
-  if (db.engine() == DbEngine::SQLite) raw(db, QStringLiteral("PRAGMA cache_size = -65536"));
-  raw(db, QStringLiteral("BEGIN"));
-  raw(db, QStringLiteral("CREATE TEMP TABLE bench_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
+  if (db.engine() == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
+  RawExec(db, QStringLiteral("BEGIN"));
+  RawExec(db, QStringLiteral("CREATE TEMP TABLE bench_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
   constexpr int kRows = 500;
   QSqlQuery insert(db.handle());
   insert.prepare(QStringLiteral("INSERT INTO bench_keys VALUES ") + QStringLiteral("(?),").repeated(kRows).chopped(1));
@@ -132,37 +115,37 @@ void keysAndSetDeletes(Database& db, const QStringList& ids) {
     one.addBindValue(ids[from]);
     if (!one.exec()) qFatal("keys: %s", qPrintable(one.lastError().text()));
   }
-  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("ANALYZE bench_keys"));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("ANALYZE bench_keys"));
   for (const auto& owned : kOwned)
-    raw(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM bench_keys)")
+    RawExec(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM bench_keys)")
                 .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
-  raw(db, QStringLiteral("DROP TABLE bench_keys"));
-  raw(db, QStringLiteral("COMMIT"));
+  RawExec(db, QStringLiteral("DROP TABLE bench_keys"));
+  RawExec(db, QStringLiteral("COMMIT"));
 }
 
 // Yardstick (b): the records picked on the server; CLIENTINFO goes last,
 // as the others are found through it.
 void setDeletesByCondition(Database& db) {
-  if (db.engine() == DbEngine::SQLite) raw(db, QStringLiteral("PRAGMA cache_size = -65536"));
-  raw(db, QStringLiteral("BEGIN"));
+  if (db.engine() == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
+  RawExec(db, QStringLiteral("BEGIN"));
   for (const auto& owned : kOwned) {
     if (QLatin1String(owned[0]) == QLatin1String("CLIENTINFO")) continue;
-    raw(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1)")
+    RawExec(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1)")
                 .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
   }
-  raw(db, QStringLiteral("DELETE FROM CLIENTINFO WHERE IsPublic = 1"));
-  raw(db, QStringLiteral("COMMIT"));
+  RawExec(db, QStringLiteral("DELETE FROM CLIENTINFO WHERE IsPublic = 1"));
+  RawExec(db, QStringLiteral("COMMIT"));
 }
 
 void deleteAllByEngine(Database& db) {
-  raw(db, QStringLiteral("BEGIN"));
-  for (const QString& table : AllRecordTables()) raw(db, QStringLiteral("DELETE FROM %1").arg(table));
-  raw(db, QStringLiteral("COMMIT"));
+  RawExec(db, QStringLiteral("BEGIN"));
+  for (const QString& table : AllRecordTables()) RawExec(db, QStringLiteral("DELETE FROM %1").arg(table));
+  RawExec(db, QStringLiteral("COMMIT"));
 }
 
 void checkLeft(Database& db, int expected, const char* what) {
-  const int left = rawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")) +
-                   rawInt(db, QStringLiteral("SELECT count(*) FROM CONTACT"));
+  const int left = RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")) +
+                   RawInt(db, QStringLiteral("SELECT count(*) FROM CONTACT"));
   if (left != expected) qFatal("%s left %d rows, expected %d", what, left, expected);
 }
 
@@ -227,7 +210,7 @@ void runEngine(DbEngine engine, const Options& o) {
       deleteAllByEngine(db);
     }
     checkLeft(db, 0, "the engine's delete all");
-    if (engine == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+    if (engine == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
     std::printf("run %d: delete selected %.0f ms (stall %.1f ms), keys + set deletes %.0f ms, by condition %.0f ms; "
                 "delete all %.0f ms (stall %.1f ms), engine %.0f ms\n",
                 run + 1, WallTimes()[name + QStringLiteral(" delete selected")].back(), stallMs,

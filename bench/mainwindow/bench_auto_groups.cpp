@@ -26,6 +26,7 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,18 +88,6 @@ bool parse(const QStringList& args, Options* o) {
   return o->spec.customers > 0 && o->runs > 0;
 }
 
-// A statement as the engine takes it, without the program's translation.
-void raw(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(80)), qPrintable(q.lastError().text()));
-}
-
-int rawInt(Database& db, const QString& sql) {
-  QSqlQuery q(db.handle());
-  if (!q.exec(sql) || !q.next()) qFatal("%s: %s", qPrintable(sql.left(80)), qPrintable(q.lastError().text()));
-  return q.value(0).toInt();
-}
-
 // A record without a group text.
 QString emptyText(const QString& column) { return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column); }
 
@@ -136,17 +125,17 @@ std::unique_ptr<Database> prepareDatabase(const Options& o) {
   // The generator's texts name its own groups; these name new ones. The
   // last character of a key is a hex digit of the record's number.
   const QString lastChar = QStringLiteral("substr(%1, length(%1), 1)");
-  raw(*db, QStringLiteral("BEGIN"));
-  raw(*db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = CASE WHEN %1 = '0' THEN '' "
+  RawExec(*db, QStringLiteral("BEGIN"));
+  RawExec(*db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = CASE WHEN %1 = '0' THEN '' "
                           "ELSE '自动' || ClassView || '/下级' END")
                .arg(lastChar.arg(QLatin1String("ClientID"))));
-  raw(*db, QStringLiteral("DELETE FROM CLASSRECORD WHERE %1 IN ('1','2','3','4','5','6','7','8')")
+  RawExec(*db, QStringLiteral("DELETE FROM CLASSRECORD WHERE %1 IN ('1','2','3','4','5','6','7','8')")
                .arg(lastChar.arg(QLatin1String("CID"))));
-  raw(*db, QStringLiteral("CREATE TABLE BENCH_AG_LINKS (CLASSID int, CID varchar(64))"));
-  raw(*db, QStringLiteral("INSERT INTO BENCH_AG_LINKS SELECT CLASSID, CID FROM CLASSRECORD"));
-  raw(*db, QStringLiteral("CREATE TABLE BENCH_AG_BASE (LastGroup int)"));
-  raw(*db, QStringLiteral("INSERT INTO BENCH_AG_BASE SELECT max(ID) FROM CLASS"));
-  raw(*db, QStringLiteral("COMMIT"));
+  RawExec(*db, QStringLiteral("CREATE TABLE BENCH_AG_LINKS (CLASSID int, CID varchar(64))"));
+  RawExec(*db, QStringLiteral("INSERT INTO BENCH_AG_LINKS SELECT CLASSID, CID FROM CLASSRECORD"));
+  RawExec(*db, QStringLiteral("CREATE TABLE BENCH_AG_BASE (LastGroup int)"));
+  RawExec(*db, QStringLiteral("INSERT INTO BENCH_AG_BASE SELECT max(ID) FROM CLASS"));
+  RawExec(*db, QStringLiteral("COMMIT"));
   std::printf("generated %d customers in %.1f s\n", o.spec.customers, t.elapsed() / 1000.0);
   return db;
 }
@@ -154,13 +143,13 @@ std::unique_ptr<Database> prepareDatabase(const Options& o) {
 // Back to the state before any run: the generated groups and the links
 // kept aside.
 void resetWork(Database& db) {
-  raw(db, QStringLiteral("BEGIN"));
-  raw(db, QStringLiteral("DELETE FROM CLASS WHERE ID > (SELECT LastGroup FROM BENCH_AG_BASE)"));
-  raw(db, db.engine() == DbEngine::PostgreSQL ? QStringLiteral("TRUNCATE CLASSRECORD")
+  RawExec(db, QStringLiteral("BEGIN"));
+  RawExec(db, QStringLiteral("DELETE FROM CLASS WHERE ID > (SELECT LastGroup FROM BENCH_AG_BASE)"));
+  RawExec(db, db.engine() == DbEngine::PostgreSQL ? QStringLiteral("TRUNCATE CLASSRECORD")
                                               : QStringLiteral("DELETE FROM CLASSRECORD"));
-  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CLASSID, CID FROM BENCH_AG_LINKS"));
-  raw(db, QStringLiteral("COMMIT"));
-  if (db.engine() == DbEngine::PostgreSQL) raw(db, QStringLiteral("VACUUM ANALYZE CLASSRECORD, CLASS"));
+  RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CLASSID, CID FROM BENCH_AG_LINKS"));
+  RawExec(db, QStringLiteral("COMMIT"));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLASSRECORD, CLASS"));
 }
 
 struct Outcome {
@@ -170,9 +159,9 @@ struct Outcome {
 };
 
 Outcome outcome(Database& db) {
-  return {rawInt(db, QStringLiteral("SELECT count(*) FROM CLASS")),
-          rawInt(db, QStringLiteral("SELECT count(*) FROM CLASSRECORD")),
-          rawInt(db, QStringLiteral("SELECT count(DISTINCT CID) FROM CLASSRECORD"))};
+  return {RawInt(db, QStringLiteral("SELECT count(*) FROM CLASS")),
+          RawInt(db, QStringLiteral("SELECT count(*) FROM CLASSRECORD")),
+          RawInt(db, QStringLiteral("SELECT count(DISTINCT CID) FROM CLASSRECORD"))};
 }
 
 // The engine alone: the command's reads and writes as set-based statements
@@ -184,24 +173,24 @@ double engineMs(Database& db) {
       QStringLiteral("CASE WHEN %1 THEN '未分组记录' ELSE %2 END").arg(empty, leadingName(e, column));
   QElapsedTimer t;
   t.start();
-  raw(db, QStringLiteral("BEGIN"));
-  raw(db, QStringLiteral("UPDATE CLASS SET PID = PID WHERE ID = (SELECT min(ID) FROM CLASS)"));
-  const int last = std::max(rawInt(db, QStringLiteral("SELECT coalesce(max(ID), 0) FROM CLASS")),
-                            rawInt(db, QStringLiteral("SELECT coalesce(max(CLASSID), 0) FROM CLASSRECORD")));
-  raw(db, QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) "
+  RawExec(db, QStringLiteral("BEGIN"));
+  RawExec(db, QStringLiteral("UPDATE CLASS SET PID = PID WHERE ID = (SELECT min(ID) FROM CLASS)"));
+  const int last = std::max(RawInt(db, QStringLiteral("SELECT coalesce(max(ID), 0) FROM CLASS")),
+                            RawInt(db, QStringLiteral("SELECT coalesce(max(CLASSID), 0) FROM CLASSRECORD")));
+  RawExec(db, QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) "
                          "SELECT %1 + n.k, 0, n.name, %1 + n.k, 0 FROM ("
                          "SELECT name, row_number() OVER (ORDER BY name) AS k FROM ("
                          "SELECT DISTINCT %2 AS name FROM CLIENTINFO c) d "
                          "WHERE NOT EXISTS (SELECT 1 FROM CLASS g WHERE g.Caption = d.name)) n")
                .arg(last)
                .arg(name));
-  raw(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (SELECT c.ClientID FROM CLIENTINFO c WHERE %1)")
+  RawExec(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (SELECT c.ClientID FROM CLIENTINFO c WHERE %1)")
                .arg(empty));
-  raw(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT g.ID, c.ClientID FROM CLIENTINFO c "
+  RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT g.ID, c.ClientID FROM CLIENTINFO c "
                          "JOIN CLASS g ON g.Caption = %1 "
                          "WHERE NOT EXISTS (SELECT 1 FROM CLASSRECORD r WHERE r.CID = c.ClientID)")
                .arg(name));
-  raw(db, QStringLiteral("COMMIT"));
+  RawExec(db, QStringLiteral("COMMIT"));
   return t.nsecsElapsed() / 1e6;
 }
 
