@@ -135,13 +135,29 @@ void GridEndReader::goToEnd() {
   m_grid->scrollToBottom();
 }
 
+void GridEndReader::selectRow(int row) {
+  if (row < 0 || m_model->columnCount() == 0) return;
+  const QModelIndex target = m_model->index(row, std::max(0, m_grid->currentIndex().column()));
+  m_grid->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  m_grid->scrollTo(target);
+}
+
 bool GridEndReader::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_grid && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
     // Ctrl+End, with Shift too: the view then moves to the last row of the
     // whole result. End alone stays in its row.
-    if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier) && m_model->canFetchMore({}))
-      return !readToEnd();  // a stop leaves the grid where it was
+    if (key->key() == Qt::Key_End && ctrl && m_model->canFetchMore({}) && !readToEnd())
+      return true;  // a stop leaves the grid where it was
+    // Without Shift the record moved to becomes the one selected, as a
+    // click makes it (Qt's own Ctrl moves would keep the old selection,
+    // and the status pane would name a record no longer current).
+    if ((key->key() == Qt::Key_End || key->key() == Qt::Key_Home) && ctrl && !shift) {
+      selectRow(key->key() == Qt::Key_End ? m_model->rowCount() - 1 : 0);
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }

@@ -49,6 +49,8 @@ class GridEndReader : public QObject {
 
  private:
   void goToEnd();
+  // Makes `row` current and the only row selected, and shows it.
+  void selectRow(int row);
 
   QTableView* m_grid;
   DatasetModel* m_model;

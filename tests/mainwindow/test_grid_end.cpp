@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -92,6 +93,7 @@ class GridEndTest : public vmtest::EngineTest {
     grid = std::make_unique<QTableView>();
     grid->setModel(model.get());
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     model->bindSelection(grid->selectionModel());
     new vm::GridEndReader(grid.get(), model.get(), grid.get());
     grid->resize(400, 300);
@@ -167,6 +169,25 @@ TEST_P(GridEndTest, EndAloneStaysInItsRow) {
   QTest::keyClick(grid.get(), Qt::Key_End);
   EXPECT_EQ(grid->currentIndex().row(), 0);
   EXPECT_EQ(model->rowCount(), loaded);
+}
+
+// Ctrl+End and Ctrl+Home select the record they move to, as a click does.
+TEST_P(GridEndTest, CtrlEndAndCtrlHomeSelectTheRowTheyMoveTo) {
+  show(kByName);
+  const auto selected = [&] {
+    QList<int> rows;
+    for (const QModelIndex& i : grid->selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  ASSERT_EQ(selected(), QList<int>{1});
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(grid->currentIndex().row(), kRows - 1);
+  EXPECT_EQ(selected(), QList<int>{kRows - 1});
+  QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(grid->currentIndex().row(), 0);
+  EXPECT_EQ(selected(), QList<int>{0});
 }
 
 // Once every row is read, the scroll bar only scrolls.
