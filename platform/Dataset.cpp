@@ -377,32 +377,34 @@ void Dataset::openSource() {
     // One snapshot for every statement of the transaction: a count or the
     // keys read for a move to the end see the cursor's rows.
     run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    run(declare);
-    // The first FETCH is where the server does a sort's work (a key-word
-    // search): it runs beside the window's loop, and a stop cancels it
-    // (rows after the first are read here, as they come).
+    // The declaration waits for any lock another workstation holds on the
+    // tables (a column being added), and the first FETCH is where the
+    // server does a sort's work (a key-word search): both run beside the
+    // window's loop, and a stop cancels them (rows after the first are
+    // read here, as they come).
     {
       bool ok = false;
-      QString error;
+      QSqlError error;
       Database* control = m_db;
       const int backend = m_readerBackend;
       const bool ran = RunWaited(
           [&] {
-            ok = m_source.exec(fetch);
-            if (!ok) error = m_source.lastError().text();
+            ok = m_source.exec(declare) && m_source.exec(fetch);
+            if (!ok) error = m_source.lastError();
           },
           [control, backend] {
             if (backend <= 0) return;
             try {
               control->execute(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(backend));
             } catch (const DbError&) {
-              // The FETCH then runs out and is dropped.
+              // The statement then runs out and is dropped.
             }
           });
       if (!ran || !ok) {
+        const QString message = ran ? reader->failureMessage(error) : QString::fromUtf8(kStoppedMessage);
         m_source = QSqlQuery();
         m_reader.reset();
-        fail(ran ? error : QString::fromUtf8(kStoppedMessage), text);
+        fail(message, text);
       }
     }
     m_cursor = true;

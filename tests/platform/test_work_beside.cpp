@@ -159,6 +159,43 @@ TEST_P(WorkBesideTest, EscapeStopsADatasetOpeningThatTakesLong) {
   EXPECT_EQ(rows.recordCount(), 2);
 }
 
+// Another workstation holding its table alone (a column being added) makes
+// an opening wait: the wait runs beside the loop and Escape ends it.
+TEST_P(WorkBesideTest, EscapeEndsAnOpeningWaitingForAnotherWorkstationsLock) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "SQLite readers never wait for a writer";
+  const BesideOpenings beside;
+  db().execute(QStringLiteral("CREATE TABLE T (n int PRIMARY KEY)"));
+  db().execute(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
+  std::unique_ptr<Database> other = Database::open(db().settings());
+  ASSERT_TRUE(other);
+  other->beginTransaction();
+  other->execute(QStringLiteral("LOCK TABLE T IN ACCESS EXCLUSIVE MODE"));
+  Dataset rows;
+  rows.setDatabase(&db());
+  rows.setRowWindow(1000);
+  rows.setUniqueTable(QStringLiteral("T"), {QStringLiteral("n")});
+  QWidget window;
+  window.show();
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(5);
+  QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+  QString message;
+  try {
+    rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
+  } catch (const DbError& e) {
+    message = e.message();
+  }
+  EXPECT_EQ(message, QString::fromUtf8(kStoppedMessage));
+  EXPECT_FALSE(rows.isOpen());
+  EXPECT_GT(ticks, 20) << "the loop ran while the opening waited";
+  other->rollback();
+  rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
+  ASSERT_TRUE(rows.isOpen());
+  EXPECT_EQ(rows.recordCount(), 2);
+}
+
 // Only the openings a window wraps run beside, on its own thread; the
 // runner before is back when the wrap ends.
 TEST(BesideOpeningsTest, RunBesideOnlyWhileWrappedAndOnTheGuiThread) {
