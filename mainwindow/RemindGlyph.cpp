@@ -206,15 +206,50 @@ void RemindGlyph::blinkStep() {
 }
 
 void RemindGlyph::TimerReTimer() {
-  if (!DM || !DM->ADOCM) return;
-  int due = 0;
-  try {
-    due = CountDueDayContacts(*DM->ADOCM, ProgramOptions.PMinute, Clock::currentDateTime(), CurrentSession);
-  } catch (const DbError& e) {
-    // A lost connection: the status pane says it; the next tick counts.
-    if (DM->ADOCM->isLost()) return;
+  // The count joins every contact to its customer: on the window's thread
+  // a large table would hold it still at every tick.
+  if (m_checkingContacts || !DM || !DM->ADOCM) return;
+  m_checkingContacts = true;
+  const int minutes = ProgramOptions.PMinute;
+  const QDateTime now = Clock::currentDateTime();
+  const Session session = CurrentSession;
+  const quint64 generation = m_generation;
+  QPointer<RemindGlyph> self(this);
+  // A fresh log-in per tick: nothing is kept open between ticks, and a
+  // server that went away is simply tried again at the next one.
+  ConnectionAhead worker(DM->ADOCM->settings());
+  worker.run([=](Database* db, const QString& openError) {
+    int due = 0;
+    QString error = openError;
+    if (db) {
+      try {
+        due = CountDueDayContacts(*db, minutes, now, session);
+      } catch (const DbError& e) {
+        error = e.message();
+      }
+    }
+    const bool unreachable = !db || (!error.isEmpty() && db->isLost());
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, generation, session, due, error, unreachable] {
+          if (!self) return;
+          // Cleared for a dropped check too: the next tick may count, and
+          // never while one is still out.
+          self->m_checkingContacts = false;
+          // Counted for a set-up or a user that is gone: not this one's.
+          if (self->m_generation != generation || !(CurrentSession == session)) return;
+          self->contactsChecked(due, unreachable ? QString() : error, unreachable);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void RemindGlyph::contactsChecked(int due, const QString& error, bool unreachable) {
+  // No server: the status pane says it; the next tick counts again.
+  if (unreachable) return;
+  if (!error.isEmpty()) {
     TimerRe->stop();
-    ShowMessageBox(e.message(), QString());
+    ShowMessageBox(error, QString());
     return;
   }
   if (due <= 0) return;

@@ -4,7 +4,8 @@
 // anniversaries and contacts are counted once; with something due the glyph
 // blinks until the reminder window is opened, and the sound plays. Every
 // 30 seconds the contacts due within the next minutes are checked, which
-// plays the sound and may open the window again.
+// plays the sound and may open the window again. Both counts run beside the
+// window, each on a connection of its own.
 
 #include "core/ReminderQueries.h"
 
@@ -57,6 +58,9 @@ class RemindGlyph : public QObject {
   void setIntervals(int firstMs, int blinkMs, int contactMs);
 
   int image() const { return m_image; }
+  // The contact check runs on a worker over a connection of its own, as
+  // the first count does; a tick meanwhile starts no second one.
+  bool checkingContacts() const { return m_checkingContacts; }
   // The first count runs on a worker over a connection of its own, opened
   // at the set-up; the glyph changes when it is handed back.
   bool counting() const { return m_counting; }
@@ -79,11 +83,13 @@ class RemindGlyph : public QObject {
   void countDone(const ReminderCounts& counts, const QString& error, bool unreachable);
   void showCounts();
   void blinkStep();
+  void contactsChecked(int due, const QString& error, bool unreachable);
 
   QIcon m_icons[2];
   int m_image = ImageNone;
   int m_blinkMs = 700;
   bool m_counting = false;
+  bool m_checkingContacts = false;
   // Set-ups since construction: a count handed back after another set-up
   // began belongs to the one before.
   quint64 m_generation = 0;

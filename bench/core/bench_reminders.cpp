@@ -6,10 +6,13 @@
 // calls on the same connection, PostgreSQL with one row back from the
 // server). "GlyphCounts" is what the glyph's worker does after a login:
 // the counts on a connection of its own, opened while the window sets up,
-// 1.5 s before them; beside the engine's counts after the same pause. Goals: every list within twice its
-// scan; every count and the glyph's within 1.2 times the engine's counts;
-// the lunar marking within three times a scan of CnBirthday plus one
-// UPDATE of the marked rows. Figures by wall clock, the ratios printed at
+// 1.5 s before them; beside the engine's counts after the same pause.
+// "DayContactCheck": the window's share of the contact check's tick, now
+// on a worker, beside the count it used to run itself. Goals: every list
+// within twice its scan; every count and the glyph's within 1.2 times the
+// engine's counts; the lunar marking within three times a scan of
+// CnBirthday plus one UPDATE of the marked rows; the contact check's tick
+// within 50 ms on the window's thread. Figures by wall clock, the ratios printed at
 // the end. Both engines (PostgreSQL with VOMARK_TEST_PG).
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/WallRatios.h"
@@ -25,6 +28,7 @@
 #include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -318,6 +322,42 @@ void EngineCountsAfterPause(benchmark::State& state, vm::DbEngine kind) {
   engineCountsAll(state, kind, QStringLiteral("EngineCountsAfterPause"), kGlyphFirstCountMs);
 }
 
+// The contact check of every 30 s: the count itself (what the window's
+// thread used to wait for at each tick), and the window's share of a tick
+// now, handing the count to a worker that logs in for it; the count comes
+// back outside the window's figure, within "DayContactCheckBack".
+const QDateTime kCheckNow(kToday, QTime(12, 0));
+constexpr int kCheckMinutes = 5;
+
+void CountDayContacts(benchmark::State& state, vm::DbEngine kind) {
+  vm::Database& db = engine(kind);
+  int n = 0;
+  for (auto _ : state) {
+    vm::WallTimer t(engineName(kind) + QStringLiteral("/CountDayContacts"));
+    n = vm::CountDueDayContacts(db, kCheckMinutes, kCheckNow, viewer());
+  }
+  state.counters["rows"] = n;
+}
+
+void DayContactCheckTick(benchmark::State& state, vm::DbEngine kind) {
+  const vm::ConnectionSettings settings = engine(kind).settings();
+  for (auto _ : state) {
+    std::promise<int> due;
+    QElapsedTimer back;
+    back.start();
+    {
+      vm::WallTimer t(engineName(kind) + QStringLiteral("/DayContactCheckOnTheWindow"));
+      vm::ConnectionAhead worker(settings);
+      worker.run([&](vm::Database* conn, const QString& openError) {
+        if (!conn) qFatal("no connection: %s", qPrintable(openError));
+        due.set_value(vm::CountDueDayContacts(*conn, kCheckMinutes, kCheckNow, viewer()));
+      });
+    }
+    benchmark::DoNotOptimize(due.get_future().get());
+    vm::WallTimes()[engineName(kind) + QStringLiteral("/DayContactCheckBack")].push_back(back.nsecsElapsed() / 1e6);
+  }
+}
+
 void printRatios(vm::DbEngine kind) {
   const QString e = engineName(kind) + QLatin1Char('/');
   vm::PrintWallRatio(e + QStringLiteral("CountBirthdays"), e + QStringLiteral("EngineCountBirthdays"), 1.2);
@@ -325,6 +365,12 @@ void printRatios(vm::DbEngine kind) {
   vm::PrintWallRatio(e + QStringLiteral("CountContacts"), e + QStringLiteral("EngineCountContacts"), 1.2);
   vm::PrintWallRatio(e + QStringLiteral("GlyphCounts"), e + QStringLiteral("EngineCountsAfterPause"), 1.2);
   vm::PrintWallRatio(e + QStringLiteral("GlyphCountsLoggingIn"), e + QStringLiteral("EngineCountsAll"), 1.2);
+  const double window = vm::MedianWallMs(e + QStringLiteral("DayContactCheckOnTheWindow"));
+  std::printf("%-40s %10.3f ms on the window's thread (goal <= 50 ms: %s); before: the count there, %.1f ms; "
+              "the count back after %.1f ms\n",
+              qPrintable(e + QStringLiteral("DayContactCheck")), window, window <= 50 ? "met" : "not met",
+              vm::MedianWallMs(e + QStringLiteral("CountDayContacts")),
+              vm::MedianWallMs(e + QStringLiteral("DayContactCheckBack")));
 }
 
 void add(const char* engineName, vm::DbEngine kind) {
@@ -353,6 +399,8 @@ void add(const char* engineName, vm::DbEngine kind) {
   reg("EngineCountsAfterPause", EngineCountsAfterPause);
   reg("GlyphCounts", GlyphCounts);
   reg("GlyphCountsLoggingIn", GlyphCountsLoggingIn);
+  reg("CountDayContacts", CountDayContacts);
+  reg("DayContactCheckTick", DayContactCheckTick);
   reg("MarkLunar", MarkLunar);
 }
 

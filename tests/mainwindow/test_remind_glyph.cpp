@@ -1,7 +1,9 @@
 // The reminder glyph and its timers on every engine against a fixed clock:
 // its states after the first count (nothing due, due with and without the
 // window opening by itself), the blinking and its end, the contact check,
-// the count failing, the sound's paths, the four switches with and without
+// the count failing, the contact check beside the window (on a connection
+// of its own, a lock on the contacts stalls no tick, one check at a time, a
+// stale one dropped, a lost server tried again), the sound's paths, the four switches with and without
 // their right, and the main window's commands and status bar. With
 // VOMARK_SCREENSHOT_DIR set (scripts/screenshots-remind.sh) the status bar
 // and the glyph's hint are saved there as PNGs.
@@ -15,6 +17,7 @@
 #include "mainwindow/ReminderSwitches.h"
 #include "platform/Clock.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Sound.h"
 #include "tests/mainwindow/MainWindowFixture.h"
@@ -39,7 +42,13 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace vm;
 using vmtest::CustomerBuilder;
@@ -71,6 +80,69 @@ void waitForCount(RemindGlyph& glyph) {
   while (glyph.counting() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_FALSE(glyph.counting());
 }
+
+void waitForContactCheck(RemindGlyph& glyph) {
+  QElapsedTimer t;
+  t.start();
+  while (glyph.checkingContacts() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(glyph.checkingContacts());
+}
+
+// Holds CONTACT locked from a PostgreSQL connection of its own, on a
+// thread of its own, until released or a few seconds have passed: a count
+// of the contacts on any other connection waits for it meanwhile.
+class ContactTableLock {
+ public:
+  explicit ContactTableLock(const ConnectionSettings& settings) {
+    std::promise<QString> locked;
+    std::future<QString> lockedResult = locked.get_future();
+    m_thread = std::thread([this, settings, &locked] {
+      QString error;
+      std::unique_ptr<Database> conn = Database::open(settings, &error);
+      try {
+        if (!conn) throw DbError(error, QString());
+        conn->execute(QStringLiteral("BEGIN"));
+        conn->execute(QStringLiteral("LOCK TABLE CONTACT IN ACCESS EXCLUSIVE MODE"));
+        locked.set_value(QString());
+      } catch (const DbError& e) {
+        locked.set_value(e.message());
+        return;
+      }
+      {
+        std::unique_lock lock(m_mutex);
+        if (!m_released.wait_for(lock, std::chrono::seconds(5), [&] { return m_release; })) m_releasedByItself = true;
+      }
+      try {
+        conn->execute(QStringLiteral("ROLLBACK"));
+      } catch (const DbError&) {
+        // A session the server ended holds no lock.
+      }
+    });
+    m_error = lockedResult.get();
+  }
+  ~ContactTableLock() {
+    release();
+    m_thread.join();
+  }
+  void release() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_release = true;
+    }
+    m_released.notify_all();
+  }
+  QString error() const { return m_error; }
+  // The lock ran out before the test let it go.
+  bool releasedByItself() const { return m_releasedByItself; }
+
+ private:
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_released;
+  bool m_release = false;
+  std::atomic<bool> m_releasedByItself{false};
+  QString m_error;
+};
 
 class RemindGlyphTest : public vmtest::InstalledEngineTest {
  protected:
@@ -285,6 +357,7 @@ TEST_P(RemindGlyphTest, ContactCheck) {
     glyph->StartContactTimer();
     EXPECT_EQ(glyph->TimerRe->interval(), 30000);
     glyph->TimerReTimer();
+    waitForContactCheck(*glyph);
     EXPECT_EQ(sounds.played().size() - soundsBefore, c.sounds);
     EXPECT_EQ(remindWindow.made - windowsBefore, c.windows);
     EXPECT_TRUE(glyph->TimerRe->isActive());
@@ -293,8 +366,124 @@ TEST_P(RemindGlyphTest, ContactCheck) {
 
   db().execute(QStringLiteral("DROP TABLE CONTACT"));
   glyph->TimerReTimer();
+  waitForContactCheck(*glyph);
   EXPECT_FALSE(glyph->TimerRe->isActive());
   EXPECT_EQ(boxes.records().size(), 1);
+}
+
+// The contact check counts on a connection of its own, handed back
+// later: a contact the main connection has written but not committed is
+// not seen, and the tick itself announces nothing.
+TEST_P(RemindGlyphTest, ContactCheckCountsOnAConnectionOfItsOwn) {
+  ProgramOptions.IsRemind = true;
+  Database& main = *DM->ADOCM;
+  {
+    Transaction tx(main);
+    const QString client = CustomerBuilder(main).owner(QStringLiteral("U1")).insert();
+    main.execute(
+        QStringLiteral("INSERT INTO CONTACT(ContactID, ClientID, NextContactDate, IsRemindOver) VALUES(?, ?, ?, 0)"),
+        {NewGuidText(), client, QDateTime(kNow.date(), QTime(9, 2))});
+    glyph->TimerReTimer();
+    EXPECT_TRUE(glyph->checkingContacts());
+    EXPECT_TRUE(sounds.played().isEmpty());
+    waitForContactCheck(*glyph);
+    EXPECT_TRUE(sounds.played().isEmpty());
+    EXPECT_EQ(remindWindow.made, 0);
+    tx.commit();
+  }
+  glyph->TimerReTimer();
+  waitForContactCheck(*glyph);
+  EXPECT_EQ(sounds.played(), QStringList{playedSound()});
+  EXPECT_EQ(remindWindow.made, 1);
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
+// While another workstation holds the contacts locked, a tick returns at
+// once, the event loop runs on, a tick meanwhile starts no second check,
+// and the due contact is announced once the lock is gone.
+TEST_P(RemindGlyphTest, ALockedContactTableStallsNoTick) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a WAL reader waits for no writer";
+  ProgramOptions.IsRemind = true;
+  contactAt(QDateTime(kNow.date(), QTime(9, 2)));
+  glyph->StartContactTimer();
+  {
+    ContactTableLock lock(db().settings());
+    ASSERT_TRUE(lock.error().isEmpty()) << lock.error().toStdString();
+    glyph->TimerReTimer();
+    EXPECT_FALSE(lock.releasedByItself());
+    EXPECT_TRUE(glyph->checkingContacts());
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 2000));
+    glyph->TimerReTimer();
+    EXPECT_TRUE(glyph->checkingContacts());
+    EXPECT_TRUE(sounds.played().isEmpty());
+    lock.release();
+    waitForContactCheck(*glyph);
+    EXPECT_FALSE(lock.releasedByItself());
+  }
+  EXPECT_EQ(sounds.played(), QStringList{playedSound()});  // one check, one sound
+  EXPECT_EQ(remindWindow.made, 1);
+  EXPECT_TRUE(glyph->TimerRe->isActive());
+  EXPECT_TRUE(boxes.records().isEmpty());
+}
+
+// A check handed back after another user logged in, or after the window
+// was set up again, counted for what is gone: it is dropped, and the next
+// tick counts for the present user.
+TEST_P(RemindGlyphTest, AStaleContactCheckIsDropped) {
+  ProgramOptions.IsRemind = true;
+  contactAt(QDateTime(kNow.date(), QTime(9, 2)));
+  const Session owner = CurrentSession;
+  glyph->TimerReTimer();
+  CurrentSession = vmtest::ViewerSession(5, QStringLiteral(" (UserID = 'U2') "));
+  waitForContactCheck(*glyph);
+  EXPECT_TRUE(sounds.played().isEmpty());
+  glyph->TimerReTimer();  // the other user sees no contact of U1's
+  waitForContactCheck(*glyph);
+  EXPECT_TRUE(sounds.played().isEmpty());
+
+  CurrentSession = owner;
+  glyph->TimerReTimer();
+  glyph->Start();
+  waitForContactCheck(*glyph);
+  EXPECT_TRUE(sounds.played().isEmpty());
+  EXPECT_EQ(remindWindow.made, 0);
+
+  glyph->TimerReTimer();
+  waitForContactCheck(*glyph);
+  EXPECT_EQ(sounds.played().size(), 1);
+  EXPECT_EQ(remindWindow.made, 1);
+}
+
+// A server that ends the session under the check: nothing is said, the
+// timer stays on and the next tick, on a new log-in, finds the contact.
+TEST_P(RemindGlyphTest, ALostServerIsTriedAgainSilently) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "SQLite has no session a server could end";
+  contactAt(QDateTime(kNow.date(), QTime(9, 2)));
+  glyph->StartContactTimer();
+  {
+    ContactTableLock lock(db().settings());
+    ASSERT_TRUE(lock.error().isEmpty()) << lock.error().toStdString();
+    glyph->TimerReTimer();
+    // The check's session shows once it waits for the lock.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                  "current_database() AND wait_event_type = 'Lock'"))
+                     .toInt() > 0;
+        },
+        5000));
+    EXPECT_GE(vmtest::TerminateOtherSessions(db()), 1);
+    waitForContactCheck(*glyph);
+  }
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_TRUE(sounds.played().isEmpty());
+  EXPECT_TRUE(glyph->TimerRe->isActive());
+  glyph->TimerReTimer();
+  waitForContactCheck(*glyph);
+  EXPECT_EQ(sounds.played().size(), 1);
+  EXPECT_TRUE(boxes.records().isEmpty());
 }
 
 TEST_P(RemindGlyphTest, AFailingCountSays301AndStops) {
