@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/SubstringSearch.h"
 #include "platform/Query.h"
+#include "platform/StatementStop.h"
 
 #include <QSet>
 
@@ -48,11 +49,21 @@ namespace {
 
 QString Folded(const QString& text) { return text.toCaseFolded(); }
 
+// Stored rows read between two looks at the stop and progress reports.
+constexpr int kRowsPerReport = 4096;
+
 }  // namespace
 
 bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& table, const ImportMapping& mapping,
-                     const DuplicateRules& rules, DuplicateResult* result) {
+                     const DuplicateRules& rules, DuplicateResult* result,
+                     const std::function<void(int done, int total)>& progress, const StatementStop* stop) {
   *result = DuplicateResult();
+  const auto report = [&progress](int done, int total) {
+    if (progress) progress(done, total);
+  };
+  const auto throwIfStopped = [stop] {
+    if (stop && stop->requested()) throw DbError(QStringLiteral("stopped"), QString());
+  };
   int column[RuleCount];
   for (int r = 0; r < RuleCount; ++r) column[r] = mapping.columnOf(RuleField(DuplicateRule(r)));
   if (column[RuleName] < 0) return false;
@@ -110,7 +121,13 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
       const QString v = q.value(c).toString();
       if (!v.isEmpty()) set.insert(Folded(v));
     };
+    int read = 0;
+    report(0, 0);
     while (q.next()) {
+      if (++read % kRowsPerReport == 0) {
+        throwIfStopped();
+        report(read, 0);
+      }
       keep(names, cName);
       keep(emails, cEmail);
       keep(coNames, cCoName);
@@ -124,13 +141,21 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
     }
   }
 
+  throwIfStopped();
+  // The rules compared so far, of the text rules and the phones together.
+  const int toCompare = int(wanted(RuleEmail)) + int(wanted(RuleCoAddress)) + int(wanted(RuleCoName)) +
+                        int(wanted(RuleName)) + int(wantPhones);
+  int compared = 0;
+  report(compared, toCompare);
   QSet<int> duplicate;
   auto textRule = [&](DuplicateRule rule, const QSet<QString>& stored) {
-    if (!rules.on[rule] || column[rule] < 0) return;
+    if (!wanted(rule)) return;
+    throwIfStopped();
     for (const ImportRecord& rec : named) {
       const QString v = table.cell(column[rule], rec.row);
       if (!v.isEmpty() && stored.contains(Folded(v))) duplicate.insert(rec.row);
     }
+    report(++compared, toCompare);
   };
   textRule(RuleEmail, emails);
   textRule(RuleCoAddress, coAddresses);
@@ -139,6 +164,7 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
   // Phone rules: any comma-separated piece found inside the stored phone
   // text; all pieces of both rules sought in one pass.
   if (wantPhones) {
+    throwIfStopped();
     SubstringSearch search;
     QList<QPair<int, int>> pieceRows;  // pattern number, row
     for (DuplicateRule rule : {RuleTel, RuleMobile}) {
@@ -153,7 +179,9 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
     const std::vector<bool> found = search.findIn(phones);
     for (const auto& [pattern, row] : pieceRows)
       if (found[size_t(pattern)]) duplicate.insert(row);
+    report(++compared, toCompare);
   }
+  throwIfStopped();
 
   for (const ImportRecord& rec : named)
     (duplicate.contains(rec.row) ? result->duplicates : result->newRecords).append(rec);

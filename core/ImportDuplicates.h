@@ -11,9 +11,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vm {
 
 class Database;
+class StatementStop;
 class ImportMapping;
 struct ImportTable;
 struct Session;
@@ -53,8 +56,14 @@ extern const QString kNameNotMappedMessage;  // "姓名必须为相应的映射�
 
 // Sorts the rows with a name into new records and duplicates. Returns false
 // when the name is not mapped (the lists stay empty). Throws DbError.
+// `progress` hears (stored rows read, 0) while the stored values are read,
+// then (rules compared, rules to compare). A stop requested through `stop`
+// ends it with DbError as well (the statement running is interrupted);
+// stop->requested() tells a stop from a failure.
 bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& table, const ImportMapping& mapping,
-                     const DuplicateRules& rules, DuplicateResult* result);
+                     const DuplicateRules& rules, DuplicateResult* result,
+                     const std::function<void(int done, int total)>& progress = {},
+                     const StatementStop* stop = nullptr);
 
 // MergeValue: the pieces of `incoming` (split at commas) not found inside
 // `stored`, appended to it with commas; "A,B" and "A,C" give "A,B,C".

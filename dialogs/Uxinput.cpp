@@ -8,9 +8,11 @@
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/Shell.h"
+#include "platform/StatementStop.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,6 +59,27 @@ QGroupBox* NoteBox(QLabel* label, QWidget* parent) {
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l->addWidget(label);
   return box;
+}
+
+// Items get their check box before they join the list, so a list of many
+// rows is not redrawn and re-measured item by item; between slices the
+// window's loop paints (input waits until the list is whole).
+void FillRecordList(QListWidget* list, const QList<ImportRecord>& records, bool checkable, Qt::CheckState state) {
+  constexpr int kItemsPerSlice = 8192;
+  list->setUpdatesEnabled(false);
+  for (qsizetype i = 0; i < records.size(); ++i) {
+    auto* item = new QListWidgetItem(records[i].name);
+    item->setData(kRowRole, records[i].row);
+    if (checkable) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(state);
+    } else {
+      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    }
+    list->addItem(item);
+    if ((i + 1) % kItemsPerSlice == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  list->setUpdatesEnabled(true);
 }
 
 void CheckAll(QListWidget* list, bool on) {
@@ -238,6 +261,8 @@ void TFxinput::buildPages() {
     *box = new QGroupBox(p4);
     *list = new QListWidget(*box);
     (*list)->setObjectName(QLatin1String(listName));
+    // One line each: the view need not measure every one of many rows.
+    (*list)->setUniformItemSizes(true);
     *none = new QPushButton(QStringLiteral("全部取消"), *box);
     (*none)->setObjectName(QLatin1String(noneName));
     *all = new QPushButton(QStringLiteral("全部选择"), *box);
@@ -398,6 +423,7 @@ bool TFxinput::CanLeavePage(int FromPage, int ToPage) {
                    this);
     return false;
   }
+  if (FromPage == 3 && ToPage == 4) return CheckDuplicatesBeside();
   return true;
 }
 
@@ -557,43 +583,77 @@ void TFxinput::btnViewDemoClick() {
   demo.exec();
 }
 
-void TFxinput::CheckDuplicatesStep() {
-  CListBoxNewRecord->clear();
-  CListBoxReportRecord->clear();
+bool TFxinput::CheckDuplicatesBeside() {
+  m_checked = DuplicateResult();
+  m_checkedNamed = false;
+  m_checkError.clear();
   DuplicateRules rules;
   rules.checkNone = CBoxIsCheck->isChecked();
   for (int r = 0; r < RuleCount; ++r) rules.on[r] = CBoxRule[r]->isChecked();
-  DuplicateResult result;
-  bool named = false;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    named = CheckDuplicates(m_conn, m_session, m_table, m_mapping, rules, &result);
-  } catch (const DbError& e) {
-    QApplication::restoreOverrideCursor();
-    showFailure(e.message());
+  // Reading every stored customer the user sees takes a while at a large
+  // database: it runs on a connection of its own, shows how far it is after
+  // half a second and stops on 中止操作 or Escape, leaving this page as it was.
+  QProgressDialog progress(QStringLiteral("正在检查重复的记录 ..."), QString(), 0, 0, this);
+  auto* stopButton = new QPushButton(QStringLiteral("中止操作"), &progress);
+  progress.setCancelButton(stopButton);
+  progress.setWindowTitle(QStringLiteral("检查重复"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+  StatementStop stop;
+  const QMetaObject::Connection onStop =
+      connect(&progress, &QProgressDialog::canceled, this, [this, &stop] { stop.request(&m_conn); });
+  const auto report = ProgressOnGui(&progress, [&progress](int done, int total) {
+    progress.setMaximum(std::max(0, total));
+    progress.setValue(done);
+  });
+  QString error;
+  bool failed = false;
+  if (!RunBeside(
+          m_conn.settings(), &m_conn, stop,
+          [&](Database& worker) {
+            try {
+              m_checkedNamed = CheckDuplicates(worker, m_session, m_table, m_mapping, rules, &m_checked, report, &stop);
+            } catch (const DbError& e) {
+              failed = true;
+              error = e.message();
+            }
+          },
+          &error, stopButton))
+    failed = true;
+  // Closing the progress says "canceled" too: not a stop.
+  disconnect(onStop);
+  const bool stopped = stop.requested();
+  progress.close();
+  if (stopped) {
+    m_checked = DuplicateResult();
+    return false;
+  }
+  if (failed) {
+    m_checked = DuplicateResult();
+    m_checkedNamed = true;
+    m_checkError = error;
+  }
+  return true;
+}
+
+void TFxinput::CheckDuplicatesStep() {
+  CListBoxNewRecord->clear();
+  CListBoxReportRecord->clear();
+  if (!m_checkError.isEmpty()) {
+    showFailure(m_checkError);
     return;
   }
-  QApplication::restoreOverrideCursor();
+  const DuplicateResult& result = m_checked;
+  const bool named = m_checkedNamed;
   if (!named) {
     ShowMessageBox(kNameNotMappedMessage, QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Ok, this);
   }
-  for (const ImportRecord& r : result.newRecords) {
-    auto* item = new QListWidgetItem(r.name, CListBoxNewRecord);
-    item->setData(kRowRole, r.row);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
-  }
+  FillRecordList(CListBoxNewRecord, result.newRecords, true, Qt::Checked);
   // Without the right to change records the duplicates can only be seen.
-  for (const ImportRecord& r : result.duplicates) {
-    auto* item = new QListWidgetItem(r.name, CListBoxReportRecord);
-    item->setData(kRowRole, r.row);
-    if (m_mayUpdate) {
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setCheckState(Qt::Unchecked);
-    } else {
-      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-    }
-  }
+  FillRecordList(CListBoxReportRecord, result.duplicates, m_mayUpdate, Qt::Unchecked);
   BtnReportAU->setEnabled(m_mayUpdate);
   BtnReportAS->setEnabled(m_mayUpdate);
   GroupBoxReport->setTitle(QStringLiteral("重复的记录 (%1)").arg(CListBoxReportRecord->count()));

@@ -135,6 +135,9 @@ class TFxinput : public TWizardFrame {
   void InitRuleCaptions();
   void ReadFile();
   void FillLists();
+  // Runs the duplicate check beside the window's loop; false when the user
+  // stopped it.
+  bool CheckDuplicatesBeside();
   void CheckDuplicatesStep();
   void FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption);
   void RunImport();
@@ -153,6 +156,10 @@ class TFxinput : public TWizardFrame {
   bool m_imported = false;  // a finished run; only reading the file again allows another
   QString m_resultText;
   bool m_mayUpdate = false;
+  // The last duplicate check, shown by the records page.
+  DuplicateResult m_checked;
+  bool m_checkedNamed = false;
+  QString m_checkError;
 };
 
 }  // namespace vm

@@ -11,7 +11,8 @@
 // same reader's time as a scale.
 //
 // Goals: the wizard's step at most twice the reader's time, and at most
-// 300 MB above the memory in use before it.
+// 300 MB above the memory in use before it; the records page holds the
+// window's event loop no longer than 50 ms at a time.
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/WallRatios.h"
 #include "core/Session.h"
@@ -24,10 +25,12 @@
 #include "tests/support/PeakMemory.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -89,6 +92,27 @@ void StoreCustomers(Database& db, int rows) {
   tx.commit();
 }
 
+// The longest time the GUI thread spent away from its event loop while it
+// lived, from a timer that fires whenever the loop turns.
+class StallProbe {
+ public:
+  StallProbe() {
+    m_since.start();
+    QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
+    m_tick.start(0);
+  }
+  qint64 longestMs() {
+    note();
+    return m_longest;
+  }
+
+ private:
+  void note() { m_longest = std::max(m_longest, m_since.restart()); }
+  QTimer m_tick;
+  QElapsedTimer m_since;
+  qint64 m_longest = 0;
+};
+
 QString EngineLabel(DbEngine e) { return e == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"); }
 
 }  // namespace
@@ -142,10 +166,18 @@ int main(int argc, char** argv) {
       peaks[name].push_back(peak.megabytes());
       if (w.FPageIndex != 2 || w.table().rowCount() != rows + 1) qFatal("the wizard did not read the file");
       w.btnNext->click();
+      qint64 stall = 0;
       {
         WallTimer t(QStringLiteral("records page, ") + EngineLabel(engine));
+        StallProbe probe;
         w.btnNext->click();
+        stall = probe.longestMs();
       }
+      if (w.FPageIndex != 4) qFatal("the wizard did not reach the records page");
+      std::printf("records page, %s: longest stall of the window's loop %lld ms (goal <= 50 ms: %s), %d new, %d "
+                  "duplicates\n",
+                  qPrintable(EngineLabel(engine)), static_cast<long long>(stall), stall <= 50 ? "met" : "not met",
+                  w.CListBoxNewRecord->count(), w.CListBoxReportRecord->count());
       peaks[QStringLiteral("records page, ") + EngineLabel(engine)].push_back(peak.megabytes());
       w.hide();
     }

@@ -6,8 +6,10 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -21,7 +23,9 @@ constexpr int kQuickMs = 15;
 // Swallows input while the work runs; the stop keys call onStop once.
 class InputHold : public QObject {
  public:
-  explicit InputHold(std::function<void()> onStop) : m_onStop(std::move(onStop)) { qApp->installEventFilter(this); }
+  InputHold(std::function<void()> onStop, QWidget* stopButton) : m_onStop(std::move(onStop)), m_stopButton(stopButton) {
+    qApp->installEventFilter(this);
+  }
   bool stopped() const { return m_stopped; }
   ~InputHold() override { qApp->removeEventFilter(this); }
 
@@ -30,20 +34,25 @@ class InputHold : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool stopKey = key->key() == Qt::Key_Escape ||
-                             (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier);
-        if (stopKey && !m_stopped) {
-          m_stopped = true;
-          m_onStop();
-        }
+        if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier))
+          stop();
         return true;
       }
-      case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride:
-      case QEvent::Shortcut:
+      case QEvent::Shortcut: {
+        // A shortcut on a stop key (a progress dialog's Escape) takes the
+        // key press before it comes here.
+        const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
+        if (keys == QKeySequence(Qt::Key_Escape) || keys == QKeySequence(Qt::CTRL | Qt::Key_T)) stop();
+        return true;
+      }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
+        // The stop button's window hands the event on to the widget under
+        // the mouse, where only the button takes it.
+        return !(m_stopButton && (watched == m_stopButton || watched == m_stopButton->window()->windowHandle()));
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
       case QEvent::Wheel:
       case QEvent::ContextMenu:
       case QEvent::TouchBegin:
@@ -65,13 +74,21 @@ class InputHold : public QObject {
   }
 
  private:
+  void stop() {
+    if (m_stopped) return;
+    m_stopped = true;
+    m_onStop();
+  }
+
   std::function<void()> m_onStop;
+  QPointer<QWidget> m_stopButton;
   bool m_stopped = false;
 };
 
 // Runs `body` on a worker thread while this thread's loop runs with input
 // held back; true when the stop keys were pressed meanwhile.
-bool runWithHold(const std::function<void()>& body, const std::function<void()>& onStop) {
+bool runWithHold(const std::function<void()>& body, const std::function<void()>& onStop,
+                 QWidget* stopButton = nullptr) {
   QEventLoop loop;
   std::unique_ptr<QThread> worker(QThread::create(body));
   QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -79,7 +96,7 @@ bool runWithHold(const std::function<void()>& body, const std::function<void()>&
   // Most work ends at once: a wait well below what the eye notices spares
   // it the loop and the cursor.
   if (worker->wait(QDeadlineTimer(kQuickMs))) return false;
-  InputHold hold(onStop);
+  InputHold hold(onStop, stopButton);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   loop.exec();
   worker->wait();
@@ -90,7 +107,7 @@ bool runWithHold(const std::function<void()>& body, const std::function<void()>&
 }  // namespace
 
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
-               const std::function<void(Database&)>& work, QString* error) {
+               const std::function<void(Database&)>& work, QString* error, QWidget* stopButton) {
   bool opened = false;
   QString openError;
   runWithHold(
@@ -106,7 +123,7 @@ bool RunBeside(const ConnectionSettings& settings, Database* control, StatementS
         work(*conn);
         stop.detach();
       },
-      [&] { stop.request(control); });
+      [&] { stop.request(control); }, stopButton);
   // Reports still queued belong to the run just ended.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   if (!opened && error) *error = openError;

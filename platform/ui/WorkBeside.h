@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 
 namespace vm {
@@ -21,9 +23,10 @@ namespace vm {
 // to the same database (it sends a PostgreSQL cancel). `stop` is attached
 // to the worker's connection for the run. Returns false with *error set
 // when the connection cannot be opened; what `work` does about its errors
-// is its own affair.
+// is its own affair. The mouse still reaches `stopButton` (a window's own
+// stop button) while other input is held back.
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
-               const std::function<void(Database&)>& work, QString* error = nullptr);
+               const std::function<void(Database&)>& work, QString* error = nullptr, QWidget* stopButton = nullptr);
 
 // While it lives, RunWaited (platform/WaitBeside.h) runs its work beside
 // the event loop of the GUI thread, input held back and the stop keys

@@ -1,7 +1,8 @@
 // The import wizard driven through its widgets on every engine: the pages
 // and their texts, reading and mapping by dragging, the duplicate page with
 // and without the right to update, the run with its group step, a stop, a
-// refused row and no second run. With VM_SCREENSHOT_DIR set, each page is
+// refused row and no second run; the duplicate check beside the window,
+// stopped by Escape or its stop button. With VM_SCREENSHOT_DIR set, each page is
 // saved there as a picture.
 #include "controls/mbCheckTreeView.h"
 #include "core/ImportRun.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -416,6 +418,100 @@ TEST_P(ImportWizardTest, RefusedRowIsShownAndTheWizardLeavesItsRunningState) {
   EXPECT_EQ(w.LabelFinish->text(), text) << "never the success text";
   EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), 1);
   EXPECT_EQ(count(QStringLiteral("1 = 1")), 1);
+}
+
+// The duplicate check reads the stored customers on a connection of its
+// own while the window keeps its loop: made slow here by a condition on the
+// records the user sees, it shows its progress, and Escape or 中止操作 stops
+// it on the rules page with the records page as it was; made quick again,
+// the same wizard reaches the records page with the same lists.
+TEST_P(ImportWizardTest, StoppingTheDuplicateCheckStaysOnTheRulesPage) {
+  db().execute(QStringLiteral("CREATE TABLE TEST_SLOW (Steps INTEGER)"));
+  db().execute(QStringLiteral("INSERT INTO TEST_SLOW (Steps) VALUES (1)"));
+  session.UserFilter = QStringLiteral(
+                           " (UserID = '%1') AND (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                           "WHERE x < (SELECT Steps FROM TEST_SLOW)) SELECT COUNT(*) FROM n) > 0 ")
+                           .arg(kMe);
+  vmtest::CustomerBuilder(db()).name(QStringLiteral("Alice")).owner(kMe).insert();
+  vmtest::CustomerBuilder(db()).name(QStringLiteral("Dora")).owner(QStringLiteral("U-OTHER")).insert();
+  const QString path = writeCsv(QStringLiteral("姓名\r\nBob\r\nalice\r\nDora\r\nCarol\r\n"));
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  w.btnNext->click();
+  ASSERT_EQ(w.FPageIndex, 3);
+
+  const auto names = [](QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+  };
+  // Dora is another owner's: unseen, so new.
+  const QStringList newNames = {QStringLiteral("Bob"), QStringLiteral("Dora"), QStringLiteral("Carol")};
+  const QStringList duplicateNames = {QStringLiteral("alice")};
+  const auto expectRecordLists = [&] {
+    EXPECT_EQ(names(w.CListBoxNewRecord), newNames);
+    EXPECT_EQ(names(w.CListBoxReportRecord), duplicateNames);
+    EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (3)"));
+    EXPECT_EQ(w.GroupBoxReport->title(), QStringLiteral("重复的记录 (1)"));
+  };
+  w.btnNext->click();
+  ASSERT_EQ(w.FPageIndex, 4);
+  expectRecordLists();
+  EXPECT_EQ(w.CListBoxNewRecord->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(w.CListBoxNewRecord->item(0)->data(Qt::UserRole + 1).toInt(), 1) << "the row of the file";
+  EXPECT_EQ(w.CListBoxReportRecord->item(0)->checkState(), Qt::Unchecked);
+  w.btnBack->click();
+  ASSERT_EQ(w.FPageIndex, 3);
+
+  db().execute(QStringLiteral("UPDATE TEST_SLOW SET Steps = 30000000"));
+  const struct {
+    const char* how;
+    std::function<void(QProgressDialog*)> stop;
+  } stops[] = {
+      {"Escape", [](QProgressDialog* p) { QTest::keyClick(p, Qt::Key_Escape); }},
+      {"中止操作",
+       [](QProgressDialog* p) {
+         QPushButton* button = p->findChild<QPushButton*>();
+         ASSERT_NE(button, nullptr);
+         EXPECT_EQ(button->text(), QStringLiteral("中止操作"));
+         QTest::mouseClick(button, Qt::LeftButton);
+       }},
+  };
+  for (const auto& k : stops) {
+    SCOPED_TRACE(k.how);
+    boxes.clear();
+    bool shown = false;
+    // Polled so the press comes once the progress is up (after half a second).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+      auto* progress = w.findChild<QProgressDialog*>();
+      if (!progress || !progress->isVisible() || shown) return;
+      shown = true;
+      EXPECT_EQ(w.FPageIndex, 3) << "the rules page until the check is done";
+      k.stop(progress);
+    });
+    poll.start(20);
+    w.btnNext->click();
+    poll.stop();
+    EXPECT_TRUE(shown) << "the progress showed while the check ran";
+    EXPECT_EQ(w.FPageIndex, 3);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("检查重复"));
+    expectRecordLists();
+    EXPECT_TRUE(boxes.records().isEmpty()) << "a stop says nothing";
+    EXPECT_TRUE(w.isVisible());
+  }
+
+  // Still usable: back, forward, and the records page with the same lists.
+  db().execute(QStringLiteral("UPDATE TEST_SLOW SET Steps = 1"));
+  w.btnBack->click();
+  ASSERT_EQ(w.FPageIndex, 2);
+  w.btnNext->click();
+  w.btnNext->click();
+  ASSERT_EQ(w.FPageIndex, 4);
+  EXPECT_TRUE(boxes.records().isEmpty());
+  expectRecordLists();
+  w.btnNext->click();
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("选择分组名称"));
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ImportWizardTest);
