@@ -144,7 +144,10 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   connect(m_query, &Dataset::stateChanged, this, [this](Dataset::State state) {
     if (state == Dataset::State::Browse) onSelectionChanged(false);
   });
-  connect(m_query, &Dataset::afterScroll, this, [this] { onCurrentRowChanged(); });
+  connect(m_query, &Dataset::afterScroll, this, [this] {
+    if (std::exchange(m_nameOnArrival, false) && !m_multiSelected) announceFocusedRecord();
+    onCurrentRowChanged();
+  });
   connect(m_query, &Dataset::afterClose, this, [this] { onCurrentRowChanged(); });
   connect(cxGDB, &QAbstractItemView::doubleClicked, this, [this] {
     if (m_query->state() == Dataset::State::Browse)
@@ -903,6 +906,7 @@ void ClientView::onSelectionChanged(bool announce) {
   if (m_busy || !m_query->isOpen() || m_query->state() != Dataset::State::Browse) return;
   if (m_recordOpState && m_recordOpState() == 3) return;
   m_selectedIds.clear();
+  m_nameOnArrival = false;
   QSet<int> seen;
   const QItemSelection selection = cxGDB->selectionModel()->selection();
   for (const QItemSelectionRange& range : selection) {
@@ -920,9 +924,19 @@ void ClientView::onSelectionChanged(bool announce) {
   if (wasMulti && !m_multiSelected) announce = true;
   if (announce && m_multiSelected)
     emit statusPane2Changed(SelectionText(static_cast<int>(m_selectedIds.size()), QString()));
-  else if (announce && !fieldValueText(m_query, QStringLiteral("ClientID")).isEmpty())
-    emit statusPane2Changed(SelectionText(1, fieldValueText(m_query, QStringLiteral("ClientName"))));
+  else if (announce) {
+    // A key move selects its row before the dataset follows it there: the
+    // record is named once the dataset stands on it.
+    const QModelIndex focused = cxGDB->selectionModel()->currentIndex();
+    m_nameOnArrival = focused.isValid() && focused.row() != m_query->currentRow();
+    if (!m_nameOnArrival) announceFocusedRecord();
+  }
   emit selectionChanged(m_selectedIds);
+}
+
+void ClientView::announceFocusedRecord() {
+  if (!fieldValueText(m_query, QStringLiteral("ClientID")).isEmpty())
+    emit statusPane2Changed(SelectionText(1, fieldValueText(m_query, QStringLiteral("ClientName"))));
 }
 
 void ClientView::onCurrentRowChanged() {

@@ -185,6 +185,8 @@ class ClientView : public QWidget {
   // Rebuilds the selected IDs; `announce` also sets the status text (not
   // after an opening, whose own texts stay).
   void onSelectionChanged(bool announce = true);
+  // The status pane names the record the grid stands on.
+  void announceFocusedRecord();
   // A customer statement failed: its message in status pane 1 and a box.
   void showQueryFailure(const QString& message);
   // The count of the just opened `query`: at once when it is known (the
@@ -231,6 +233,7 @@ class ClientView : public QWidget {
   QString m_sortTerms = QStringLiteral("ClientSName");
   QStringList m_selectedIds;
   bool m_multiSelected = false;
+  bool m_nameOnArrival = false;  // name the record once the dataset reaches the grid's row
   bool m_busy = false;
   bool m_findAtOnce = false;
   bool m_headerPressed = false;

@@ -558,6 +558,16 @@ TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
   EXPECT_EQ(view->selectedIds(), QStringList{view->model()->clientIdAt(7)});
   EXPECT_FALSE(view->multiSelected());
   EXPECT_EQ(pane2, query()->text(QStringLiteral("ClientName")) + QStringLiteral(" 被选中!"));
+  // Moved by the keys, the pane names the record moved to, not the one left
+  // (the last move without Ctrl: the application keeps the last modifiers,
+  // and selectRow() below would toggle with Ctrl held).
+  for (const auto& [key, row] : {std::pair{Qt::Key_Down, 8}, std::pair{Qt::Key_Up, 7}, std::pair{Qt::Key_Home, 0},
+        std::pair{Qt::Key_Down, 1}}) {
+    SCOPED_TRACE(row);
+    QTest::keyClick(view->cxGDB, key, key == Qt::Key_Home ? Qt::ControlModifier : Qt::NoModifier);
+    ASSERT_EQ(query()->currentRow(), row);
+    EXPECT_EQ(pane2, query()->text(QStringLiteral("ClientName")) + QStringLiteral(" 被选中!"));
+  }
 
   view->actGSelectAll->trigger();
   EXPECT_EQ(view->selectedIds().size(), kCustomers - 1) << "every row, not only the loaded ones";
