@@ -84,8 +84,8 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
     : QWidget(parent),
       m_dm(dm),
       m_query(dm->QryViewClient),
-      m_model(new ClientGridModel(dm->QryViewClient, this)),
-      m_counter(new BackgroundCount(this)) {
+      m_counter(new BackgroundCount(this)),
+      m_model(new ClientGridModel(dm->QryViewClient, this)) {
   setObjectName(QStringLiteral("ClientView"));
   // The grid shows its column headers before the first node is opened.
   m_model->setHeadersWhileClosed(true);
