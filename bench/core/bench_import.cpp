@@ -12,6 +12,7 @@
 // duplicate check within three times the read. Wall clock throughout: the
 // server's work is no CPU time of this process.
 #include "bench/data/BenchTempDatabases.h"
+#include "bench/data/ImportRows.h"
 #include "bench/data/WallRatios.h"
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
@@ -44,25 +45,11 @@ namespace {
 constexpr int kRuns = 5;  // rounds on SQLite; a server's run takes ten times as long
 constexpr int kServerRuns = 3;
 constexpr int kImported = 10000;
-const QStringList kHeader = {QStringLiteral("姓名"),     QStringLiteral("手机"),     QStringLiteral("办公电话"),
-                             QStringLiteral("电子邮件"), QStringLiteral("单位名称"), QStringLiteral("单位地址"),
-                             QStringLiteral("隶属分组"), QStringLiteral("个人备注"), QStringLiteral("生日")};
+const QStringList& kHeader = ImportBenchHeader();
 const QStringList kColumns = {QStringLiteral("ClientName"), QStringLiteral("MobileTel"), QStringLiteral("COTel"),
                               QStringLiteral("Email"),      QStringLiteral("COName"),    QStringLiteral("COAddress"),
                               QStringLiteral("ClassView"),  QStringLiteral("Remark"),    QStringLiteral("Birthday")};
 const QString kUser = QStringLiteral("U-BENCH");
-
-QStringList Row(int i) {
-  return {QStringLiteral("客户%1").arg(i),
-          QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
-          QStringLiteral("0571-8%1").arg(i, 7, 10, QLatin1Char('0')),
-          QStringLiteral("c%1@example.com").arg(i),
-          QStringLiteral("某某贸易有限公司 %1").arg(i % 997),
-          QStringLiteral("北京市海淀区中关村大街%1号").arg(i % 300),
-          QStringLiteral("分组%1").arg(i % 20),
-          QStringLiteral("备注 %1").arg(i),
-          QStringLiteral("1980-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))};
-}
 
 struct Files {
   QTemporaryDir dir;
@@ -76,7 +63,7 @@ void WriteFiles(Files& f, int rows) {
   w.writeRow(QVariantList(kHeader.begin(), kHeader.end()), true);
   QByteArray csv = ToGbk(kHeader.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
   for (int i = 0; i < rows; ++i) {
-    const QStringList r = Row(i);
+    const QStringList r = ImportBenchRow(i);
     w.writeRow(QVariantList(r.begin(), r.end()));
     csv += ToGbk(r.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
   }
@@ -149,7 +136,7 @@ EngineRows YardstickRows(int rows) {
                                   "0",
                                   "0",
                                   kUser.toStdString()};
-    for (const QString& cell : Row(i)) v.push_back(cell.toStdString());
+    for (const QString& cell : ImportBenchRow(i)) v.push_back(cell.toStdString());
     out.values.push_back(std::move(v));
   }
   return out;
@@ -223,7 +210,7 @@ void DuplicateCheck(Database& db, int stored, const QString& label) {
     ImportTable table;
     table.kind = ImportFileKind::Spreadsheet;
     table.rows << kHeader;
-    for (int i = 0; i < stored; ++i) table.rows << Row(i);
+    for (int i = 0; i < stored; ++i) table.rows << ImportBenchRow(i);
     table.columnCount = static_cast<int>(kHeader.size());
     ImportRun run(db, BenchSession(), Plan(db, table, ImportGroupTarget::none()));
     while (run.step()) {
@@ -233,7 +220,7 @@ void DuplicateCheck(Database& db, int stored, const QString& label) {
   ImportTable table;
   table.kind = ImportFileKind::Spreadsheet;
   table.rows << kHeader;
-  for (int i = 0; i < kImported; ++i) table.rows << Row(i % 10 == 0 ? i * 7 % stored : stored + i);
+  for (int i = 0; i < kImported; ++i) table.rows << ImportBenchRow(i % 10 == 0 ? i * 7 % stored : stored + i);
   table.columnCount = static_cast<int>(kHeader.size());
   ImportMapping mapping;
   mapping.reset(HeaderFields(table), LoadImportFields(db));

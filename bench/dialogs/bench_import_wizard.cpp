@@ -14,6 +14,7 @@
 // 300 MB above the memory in use before it; the records page holds the
 // window's event loop no longer than 50 ms at a time.
 #include "bench/data/BenchTempDatabases.h"
+#include "bench/data/ImportRows.h"
 #include "bench/data/WallRatios.h"
 #include "core/Session.h"
 #include "dialogs/Uxinput.h"
@@ -42,26 +43,15 @@ namespace {
 
 constexpr int kRuns = 3;
 
-QVariantList Row(int i) {
-  return {QStringLiteral("客户%1").arg(i),
-          QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
-          QStringLiteral("0571-8%1").arg(i, 7, 10, QLatin1Char('0')),
-          QStringLiteral("c%1@example.com").arg(i),
-          QStringLiteral("某某贸易有限公司 %1").arg(i % 997),
-          QStringLiteral("北京市海淀区中关村大街%1号").arg(i % 300),
-          QStringLiteral("分组%1").arg(i % 20),
-          QStringLiteral("备注 %1").arg(i),
-          QStringLiteral("1980-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))};
-}
-
 QString WriteWorkbook(const QString& path, int rows) {
   SpreadsheetWriter w;
   if (!w.open(path)) qFatal("cannot write the workbook");
-  w.writeRow({QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("办公电话"), QStringLiteral("电子邮件"),
-              QStringLiteral("单位名称"), QStringLiteral("单位地址"), QStringLiteral("隶属分组"),
-              QStringLiteral("个人备注"), QStringLiteral("生日")},
-             true);
-  for (int i = 0; i < rows; ++i) w.writeRow(Row(i));
+  const QStringList& header = ImportBenchHeader();
+  w.writeRow(QVariantList(header.begin(), header.end()), true);
+  for (int i = 0; i < rows; ++i) {
+    const QStringList row = ImportBenchRow(i);
+    w.writeRow(QVariantList(row.begin(), row.end()));
+  }
   if (!w.close()) qFatal("cannot write the workbook");
   return path;
 }
