@@ -345,6 +345,14 @@ TFbatch::RunEnd TFbatch::runBeside(const BesideWork& work, QString* error) {
   return stop.requested() ? RunEnd::Stopped : RunEnd::Failed;
 }
 
+TFbatch::RunEnd TFbatch::runChange(const BesideWork& work, int failureCode) {
+  QString error;
+  const RunEnd end = runBeside(work, &error);
+  if (end == RunEnd::Stopped) inform(kBatchStoppedMessage);
+  if (end == RunEnd::Failed) fail(failureCode, error);
+  return end;
+}
+
 // --------------------------------------------------------------- changes
 
 bool TFbatch::askYesNo(const QString& text, const QString& title) {
@@ -391,20 +399,15 @@ void TFbatch::btnYesClick() {
     return;
   }
   if (!clause.assignments.isEmpty()) {
-    QString error;
-    switch (runBeside([&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
-      ApplySetClause(worker, scope, clause.assignments, progress, stop);
-    }, &error)) {
-      case RunEnd::Done:
-        m_services.RefreshView();
-        inform(kFieldsChanged);
-        break;
-      case RunEnd::Stopped:
-        inform(kBatchStoppedMessage);
-        return;
-      case RunEnd::Failed:
-        fail(2560, error);
-        break;
+    const RunEnd end = runChange(
+        [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
+          ApplySetClause(worker, scope, clause.assignments, progress, stop);
+        },
+        2560);
+    if (end == RunEnd::Stopped) return;
+    if (end == RunEnd::Done) {
+      m_services.RefreshView();
+      inform(kFieldsChanged);
     }
   }
   if (!FChangeGroups) return;
@@ -417,17 +420,13 @@ void TFbatch::btnYesClick() {
 }
 
 bool TFbatch::RewriteGroupLinks(const BatchMarkRequest& scope, const QStringList& groupIds) {
-  QString error;
-  const RunEnd end = runBeside(
-      [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
-        QString refusal;
-        if (!vm::RewriteGroupLinks(worker, scope, groupIds, FClassCaptions, &refusal, progress, stop))
-          throw DbError(refusal, QString());
-      },
-      &error);
-  if (end == RunEnd::Stopped) inform(kBatchStoppedMessage);
-  if (end == RunEnd::Failed) fail(2561, error);
-  return end == RunEnd::Done;
+  return runChange(
+             [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
+               QString refusal;
+               if (!vm::RewriteGroupLinks(worker, scope, groupIds, FClassCaptions, &refusal, progress, stop))
+                 throw DbError(refusal, QString());
+             },
+             2561) == RunEnd::Done;
 }
 
 void TFbatch::btnChangeBelongClick() {
@@ -447,20 +446,14 @@ void TFbatch::btnChangeBelongClick() {
   const QString owner = accepted && chooser->employeeChosen() ? chooser->FUserID : QString();
   delete chooser;
   if (owner.isEmpty()) return;
-  QString error;
-  switch (runBeside([&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
-    ChangeSelectedOwner(worker, scope, owner, progress, stop);
-  }, &error)) {
-    case RunEnd::Done:
-      m_services.RefreshView();
-      inform(kFieldsChanged);
-      break;
-    case RunEnd::Stopped:
-      inform(kBatchStoppedMessage);
-      break;
-    case RunEnd::Failed:
-      fail(2555, error);
-      break;
+  const RunEnd end = runChange(
+      [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
+        ChangeSelectedOwner(worker, scope, owner, progress, stop);
+      },
+      2555);
+  if (end == RunEnd::Done) {
+    m_services.RefreshView();
+    inform(kFieldsChanged);
   }
 }
 

@@ -93,6 +93,9 @@ class TFbatch : public TFbase {
   // Runs work (which throws DbError on failure) beside the window's loop;
   // *error holds the failure's message.
   RunEnd runBeside(const BesideWork& work, QString* error);
+  // A change run beside the window; a stop or a failure (with its code) is
+  // reported here.
+  RunEnd runChange(const BesideWork& work, int failureCode);
 
   Database& m_conn;
   MainWindowServices& m_services;
