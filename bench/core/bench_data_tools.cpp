@@ -106,15 +106,6 @@ QString lunarText(TChnCal& cal, const QDate& birthday) {
 
 // ------------------------------------------------------------ the data
 
-int customerCount(Database& db) {
-  if (!db.hasTable(QStringLiteral("CLIENTINFO"))) return -1;
-  try {
-    return QueryScalar(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt();
-  } catch (const DbError&) {
-    return -1;
-  }
-}
-
 ConnectionSettings settingsFor(DbEngine engine, int customers) {
   return BenchSettings(engine, QStringLiteral("/tmp/vomark-bench-fills-%1.db").arg(customers),
                        QStringLiteral("vmbench_fills_%1").arg(customers));
@@ -124,7 +115,7 @@ std::unique_ptr<Database> prepareDatabase(DbEngine engine, int customers) {
   const ConnectionSettings s = settingsFor(engine, customers);
   QString error;
   std::unique_ptr<Database> db = Database::open(s, &error);
-  if (db && customerCount(*db) == customers) return db;
+  if (db && BenchCustomerCount(*db) == customers) return db;
   db.reset();
   db = RecreateBenchDatabase(s);
   QElapsedTimer t;

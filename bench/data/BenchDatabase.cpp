@@ -1,5 +1,6 @@
 #include "bench/data/BenchDatabase.h"
 
+#include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QFile>
@@ -34,6 +35,15 @@ std::unique_ptr<Database> RecreateBenchDatabase(const ConnectionSettings& settin
   std::unique_ptr<Database> db = Database::open(settings, &error);
   if (!db) qFatal("cannot open the database: %s", qPrintable(error));
   return db;
+}
+
+int BenchCustomerCount(Database& db) {
+  if (!db.hasTable(QStringLiteral("CLIENTINFO"))) return -1;
+  try {
+    return QueryScalar(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt();
+  } catch (const DbError&) {
+    return -1;
+  }
 }
 
 }  // namespace vm

@@ -18,5 +18,8 @@ ConnectionSettings BenchSettings(DbEngine engine, const QString& file, const QSt
 // An empty database in place of the one `settings` name (the file
 // removed; the PostgreSQL database dropped and created), opened.
 std::unique_ptr<Database> RecreateBenchDatabase(const ConnectionSettings& settings);
+// The customers the database holds; -1 when it has no customer table yet
+// (or it cannot be read), so the benchmark makes its data.
+int BenchCustomerCount(Database& db);
 
 }  // namespace vm

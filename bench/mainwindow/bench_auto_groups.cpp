@@ -98,22 +98,13 @@ QString leadingName(DbEngine engine, const QString& column) {
       .arg(column);
 }
 
-int customerCount(Database& db) {
-  if (!db.hasTable(QStringLiteral("CLIENTINFO"))) return -1;
-  try {
-    return QueryScalar(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt();
-  } catch (const DbError&) {
-    return -1;
-  }
-}
-
 // An installed database holding the generated customers and the work for
 // the command.
 std::unique_ptr<Database> prepareDatabase(const Options& o) {
   const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
   QString error;
   std::unique_ptr<Database> db = Database::open(s, &error);
-  if (db && customerCount(*db) == o.spec.customers && db->hasTable(QStringLiteral("BENCH_AG_LINKS"))) return db;
+  if (db && BenchCustomerCount(*db) == o.spec.customers && db->hasTable(QStringLiteral("BENCH_AG_LINKS"))) return db;
   db.reset();
   db = RecreateBenchDatabase(s);
   QElapsedTimer t;

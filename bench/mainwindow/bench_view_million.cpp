@@ -152,21 +152,12 @@ bool parse(const QStringList& args, Options* o) {
   return o->spec.customers > 0;
 }
 
-int customerCount(Database& db) {
-  if (!db.hasTable(QStringLiteral("CLIENTINFO"))) return -1;
-  try {
-    return QueryScalar(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt();
-  } catch (const DbError&) {
-    return -1;
-  }
-}
-
 // An installed database holding the generated customers.
 std::unique_ptr<Database> prepareDatabase(const Options& o) {
   const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
   QString error;
   std::unique_ptr<Database> db = Database::open(s, &error);
-  if (db && customerCount(*db) == o.spec.customers) return db;
+  if (db && BenchCustomerCount(*db) == o.spec.customers) return db;
   db.reset();
   db = RecreateBenchDatabase(s);
   QElapsedTimer t;
