@@ -27,6 +27,9 @@ const QList<TableIndex>& ViewIndexes() {
     // Every customer number given is looked up among those in use.
     list << indexOn(QStringLiteral("CLIENTINFO"), QStringLiteral("AutoID"))
          << indexOn(QStringLiteral("CLASS"), QStringLiteral("PID"))
+         // Groups are found by caption (automatic groups, the import): a
+         // lookup per name must not read every group.
+         << indexOn(QStringLiteral("CLASS"), QStringLiteral("Caption"))
          << indexOn(QStringLiteral("CLASSRECORD"), QStringLiteral("CLASSID"))
          << indexOn(QStringLiteral("CLASSRECORD"), QStringLiteral("CID"))
          << indexOn(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"))

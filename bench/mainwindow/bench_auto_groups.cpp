@@ -177,6 +177,18 @@ double engineMs(Database& db) {
                .arg(name));
   RawExec(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (SELECT c.ClientID FROM CLIENTINFO c WHERE %1)")
                .arg(empty));
+  // The command links the record that made a group even when it is in
+  // other groups already: the first record naming it, in reading order.
+  const QString firstOfEachName =
+      e == DbEngine::PostgreSQL
+          ? QStringLiteral("SELECT DISTINCT ON (name) name, ClientID FROM (SELECT %1 AS name, c.ClientID, c.ctid AS t "
+                           "FROM CLIENTINFO c WHERE NOT (%2)) x ORDER BY name, t")
+          : QStringLiteral("SELECT x.name, c.ClientID FROM (SELECT %1 AS name, min(c.rowid) AS rid FROM CLIENTINFO c "
+                           "WHERE NOT (%2) GROUP BY 1) x JOIN CLIENTINFO c ON c.rowid = x.rid");
+  RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT g.ID, f.ClientID FROM (%1) f "
+                         "JOIN CLASS g ON g.Caption = f.name AND g.ID > %2")
+               .arg(firstOfEachName.arg(leadingName(e, column), empty))
+               .arg(last));
   RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT g.ID, c.ClientID FROM CLIENTINFO c "
                          "JOIN CLASS g ON g.Caption = %1 "
                          "WHERE NOT EXISTS (SELECT 1 FROM CLASSRECORD r WHERE r.CID = c.ClientID)")

@@ -164,7 +164,7 @@ TEST_P(GroupStoreTest, InsertWithoutNodeDoesNothing) {
 
 TEST_P(GroupStoreTest, FailedInsertOrRenameLeavesTreeAndTable) {
   buildTree();
-  db().execute(QStringLiteral("CREATE UNIQUE INDEX IX_CLASS_CAPTION ON CLASS (Caption)"));
+  db().execute(QStringLiteral("CREATE UNIQUE INDEX UQ_TEST_CLASS_CAPTION ON CLASS (Caption)"));
   EXPECT_FALSE(InsertClassNode(db(), tree, QStringLiteral("A1"), a1));
   EXPECT_FALSE(InsertChildClassNode(db(), tree, QStringLiteral("B"), a));
   EXPECT_EQ(childCaptions(a), (QStringList{"A1", "A2"}));
