@@ -60,18 +60,40 @@ void throwIfStopped(const StatementStop* stop) {
   if (stop && stop->requested()) throw DbError(kBatchStoppedMessage, QString());
 }
 
+// The records of the checked groups, as a condition each record is tested
+// by on its own: a step of a change then finds its records through the
+// links' key index beside the table's, instead of gathering every link of
+// the groups again for each step. SQLite (which has no statistics here)
+// is kept off the group index, which would make each test a scan of the
+// group.
+QString inGroups(Database& conn, const QList<int>& groupIds) {
+  return QStringLiteral("EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1C.CLASSID IN (%2))")
+      .arg(conn.engine() == DbEngine::SQLite ? QStringLiteral("+") : QString(),
+           numberTexts(groupIds).join(QLatin1Char(',')));
+}
+
 // The scope's records for a change, as a condition on CLIENTINFO: every
-// record without marks, the other scopes by the marks made now. *count is
+// record and the checked groups by conditions of their own, without
+// marks; the grid's rows and selection by the marks made now. *count is
 // how many there are (every mark is a record's key, taken from the table).
 QString changeCondition(Database& conn, const BatchMarkRequest& scope, int* count) {
-  if (scope.scope == BatchScope::All) {
-    *count = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kEveryRecord)).toInt();
-    return kEveryRecord;
+  QString condition;
+  switch (scope.scope) {
+    case BatchScope::All:
+      condition = kEveryRecord;
+      break;
+    case BatchScope::Groups:
+      condition = QStringLiteral("%1 AND %2").arg(kEveryRecord, inGroups(conn, scope.groupIds));
+      break;
+    case BatchScope::Selected:
+    case BatchScope::View:
+      MarkSelection(conn, scope);
+      MeasureMarks(conn);
+      *count = CountMarks(conn, MarkSet::Command);
+      return MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
   }
-  MarkSelection(conn, scope);
-  MeasureMarks(conn);
-  *count = CountMarks(conn, MarkSet::Command);
-  return MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+  *count = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(condition)).toInt();
+  return condition;
 }
 
 // "UPDATE CLIENTINFO SET <assignments> WHERE <condition>" in steps, inside
@@ -108,24 +130,45 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       break;
     }
     case DbEngine::PostgreSQL: {
-      // Locks taken lowest key first, step after step, so changes over the
-      // same records wait for each other instead of deadlocking. The write
-      // takes the lock an UPDATE of other columns than the key takes.
+      // Each step locks its records lowest key first, so changes over the
+      // same records wait for each other instead of deadlocking (an UPDATE
+      // locks in whatever order its plan visits the rows), with the lock an
+      // UPDATE of other columns than the key takes. Then it writes exactly
+      // the rows it locked, found by their addresses, in a statement of its
+      // own: that one sees each row as it is now it is held, also a row
+      // another workstation changed while the step waited for it. Looking
+      // the records up again by their keys costs as much as the write.
+      const QString lock = QStringLiteral(
+                               "SELECT count(*), max(L.ClientID), array_agg(L.RowRef) FROM (SELECT ctid AS RowRef, "
+                               "ClientID FROM CLIENTINFO WHERE ClientID > ? AND (%1) ORDER BY ClientID LIMIT %2 "
+                               "FOR NO KEY UPDATE) L")
+                               .arg(condition)
+                               .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep);
+      const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
       QVariant after = QStringLiteral("");
       for (;;) {
         throwIfStopped(stop);
-        const QVariant upTo =
-            QueryScalar(conn,
-                        QStringLiteral("SELECT max(L.ClientID) FROM (SELECT ClientID FROM CLIENTINFO WHERE ClientID > ? "
-                                       "AND (%1) ORDER BY ClientID LIMIT %2 FOR NO KEY UPDATE) L")
-                            .arg(condition)
-                            .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep),
-                        {after});
-        if (!upTo.isValid() || upTo.isNull()) break;
-        conn.execute(update + QStringLiteral(" AND ClientID > ? AND ClientID <= ?"),
-                     QVariantList(values) << after << upTo);
+        int locked = 0;
+        QVariant rows;
+        {
+          Query step(conn);
+          step.open(lock, {after});
+          if (step.next()) {
+            locked = step.value(0).toInt();
+            after = step.value(1);
+            rows = step.value(2);
+          }
+        }
+        if (locked == 0) break;
+        conn.execute(write, QVariantList(values) << rows);
+        // Rows held by this transaction cannot move or go: a step that
+        // wrote others than it locked is a fault, and nothing is kept.
+        if (conn.rowsAffected() != locked)
+          throw DbError(QStringLiteral("批量修改写入的记录与锁定的记录不符（%1 / %2），没有修改任何记录。")
+                            .arg(conn.rowsAffected())
+                            .arg(locked),
+                        write);
         stepDone();
-        after = upTo.toString();
       }
       break;
     }
@@ -196,9 +239,8 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
     case BatchScope::Groups:
       // Each record once, whatever groups of it are checked.
       MarkUniqueRows(conn, MarkSet::Command,
-                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1 AND ClientID IN "
-                                    "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%2))")
-                         .arg(kEveryRecord, numberTexts(request.groupIds).join(QLatin1Char(','))));
+                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1 AND %2")
+                         .arg(kEveryRecord, inGroups(conn, request.groupIds)));
       break;
   }
   return MarkOutcome::Marked;
@@ -217,9 +259,8 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
                                    .arg(SplitOrderBy(request.viewSql).trimmed()))
           .toInt();
     case BatchScope::Groups:
-      return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 AND ClientID IN "
-                                              "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%2))")
-                                   .arg(kEveryRecord, numberTexts(request.groupIds).join(QLatin1Char(','))))
+      return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 AND %2")
+                                   .arg(kEveryRecord, inGroups(conn, request.groupIds)))
           .toInt();
     case BatchScope::Selected:
       break;

@@ -3,7 +3,9 @@
 // and values that marking the scope and updating by the marks in one
 // statement changes (the scopes by a table of cases, text, date, quoted
 // and owner values), and a stop after the first step keeps every value
-// and group link as it was.
+// and group link as it was. Every record and checked groups are changed
+// by their conditions, leaving the session's marks alone; a record another
+// workstation holds is waited for and written as that workstation left it.
 #include "core/BatchModify.h"
 #include "core/SessionMarks.h"
 #include "platform/Query.h"
@@ -11,7 +13,10 @@
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
+#include <thread>
 
 using namespace vm;
 
@@ -189,6 +194,85 @@ TEST_P(BatchStepsTest, AStopAfterTheFirstStepKeepsEveryRecordWhole) {
     }
   // Not stopped, the same change goes through.
   EXPECT_EQ(ApplySetClause(db(), R::all(), QStringLiteral("ClientGrade = 'VIP'")), static_cast<int>(recordsBefore.size()));
+}
+
+// Scopes that are conditions take no marks: the marks of the session stay
+// as they were, while the grid's scopes are marked for their change.
+TEST_P(BatchStepsTest, ConditionScopesLeaveTheSessionsMarksAlone) {
+  const struct {
+    const char* what;
+    R request;
+    bool marks;
+  } cases[] = {
+      {"every record", R::all(), false},
+      {"group 1", R::groups({1}), false},
+      {"groups 2 and 1", R::groups({2, 1}), false},
+      {"grid selection", R::selected({QStringLiteral("K05"), QStringLiteral("K12")}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearMarks(db(), MarkSet::Command);
+    AddMarks(db(), MarkSet::Command, {QStringLiteral("K07")});
+    EXPECT_GT(ApplySetClause(db(), c.request, QStringLiteral("ClientGrade = 'VIP'")), 0);
+    if (c.marks)
+      EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList({QStringLiteral("K05"), QStringLiteral("K12")}));
+    else
+      EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList{QStringLiteral("K07")});
+  }
+}
+
+// Another workstation changes a record of the group and keeps its
+// transaction open while the change runs: the change waits for it, then
+// writes that record too, over the other workstation's value, and keeps it.
+TEST_P(BatchStepsTest, ARecordAnotherWorkstationHoldsIsWaitedForAndWritten) {
+  const QStringList group1 = [&] {
+    QStringList keys;
+    Query q(db());
+    q.open(QStringLiteral("SELECT CID FROM CLASSRECORD WHERE CLASSID = 1 ORDER BY CID"));
+    while (q.next()) keys << q.value(0).toString();
+    return keys;
+  }();
+  ASSERT_GT(group1.size(), 3);
+  for (const QString& held : {group1.first(), group1.last()}) {
+    SCOPED_TRACE(held.toStdString());
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通', COAddress = NULL"));
+    auto other = Database::open(temp().settings());
+    ASSERT_TRUE(other);
+    other->execute(QStringLiteral("BEGIN"));
+    other->execute(QStringLiteral("UPDATE CLIENTINFO SET COAddress = 'B', ClientName = 'moved' WHERE ClientID = ?"),
+                   {held});
+    int rows = -1;
+    QString failure;
+    QElapsedTimer waited;
+    waited.start();
+    std::thread change([&] {
+      // A connection belongs to the thread that opened it.
+      auto conn = Database::open(temp().settings());
+      if (!conn) {
+        failure = QStringLiteral("no connection");
+        return;
+      }
+      SetBatchStepSize(3);
+      try {
+        rows = ApplySetClause(*conn, R::groups({1}), QStringLiteral("ClientGrade = 'VIP'"));
+      } catch (const DbError& e) {
+        failure = e.message();
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    other->execute(QStringLiteral("COMMIT"));
+    change.join();
+    EXPECT_EQ(failure, QString());
+    EXPECT_GE(waited.elapsed(), 400) << "the change waited for the other workstation";
+    EXPECT_EQ(rows, group1.size());
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt(),
+              group1.size());
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClientGrade || COAddress || ClientName FROM CLIENTINFO "
+                                               "WHERE ClientID = ?"),
+                          {held})
+                  .toString(),
+              QStringLiteral("VIPBmoved"));
+  }
 }
 
 VM_INSTANTIATE_ENGINE_TEST(BatchStepsTest);
