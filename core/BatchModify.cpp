@@ -75,8 +75,11 @@ QString inGroups(Database& conn, const QList<int>& groupIds) {
 // The scope's records for a change, as a condition on CLIENTINFO: every
 // record and the checked groups by conditions of their own, without
 // marks; the grid's rows and selection by the marks made now. *count is
-// how many there are (every mark is a record's key, taken from the table).
-QString changeCondition(Database& conn, const BatchMarkRequest& scope, int* count) {
+// how many there are (every mark is a record's key, taken from the table),
+// or for a condition the count the caller gives (`counted`, the question's
+// count a moment ago) when it gives one: counting a condition reads as
+// much as a good part of the change, before its first progress.
+QString changeCondition(Database& conn, const BatchMarkRequest& scope, int counted, int* count) {
   QString condition;
   switch (scope.scope) {
     case BatchScope::All:
@@ -92,17 +95,19 @@ QString changeCondition(Database& conn, const BatchMarkRequest& scope, int* coun
       *count = CountMarks(conn, MarkSet::Command);
       return MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
   }
-  *count = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(condition)).toInt();
+  *count = counted >= 0
+               ? counted
+               : QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(condition)).toInt();
   return condition;
 }
 
 // "UPDATE CLIENTINFO SET <assignments> WHERE <condition>" in steps, inside
-// the caller's transaction, over `total` records; progress after each
-// step, a stop between them. The rows written.
+// the caller's transaction, over about `total` records (the gauge's end;
+// the steps go on until no record is left); progress after each step, a
+// stop between them. The rows written.
 int updateInSteps(Database& conn, const QString& assignments, const QVariantList& values, const QString& condition,
                   int total, const ProgressFn& progress, const StatementStop* stop) {
   if (progress) progress(0, total);
-  if (total == 0) return 0;
   const QString update = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (%2)").arg(assignments, condition);
   int written = 0;
   const auto stepDone = [&] {
@@ -183,13 +188,13 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
 
 // One change of the scope's records, tried again after a conflict.
 int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& assignments, const QVariantList& values,
-                  const ProgressFn& progress, const StatementStop* stop) {
+                  const ProgressFn& progress, const StatementStop* stop, int counted) {
   if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
     int total = 0;
-    const QString condition = changeCondition(conn, scope, &total);
+    const QString condition = changeCondition(conn, scope, counted, &total);
     const int rows = updateInSteps(conn, assignments, values, condition, total, progress, stop);
     throwIfStopped(stop);
     tx.commit();
@@ -326,8 +331,8 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
 }
 
 int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments,
-                   const ProgressFn& progress, const StatementStop* stop) {
-  return changeRecords(conn, scope, assignments, {}, progress, stop);
+                   const ProgressFn& progress, const StatementStop* stop, int counted) {
+  return changeRecords(conn, scope, assignments, {}, progress, stop, counted);
 }
 
 // ------------------------------------------------------------------- groups
@@ -396,8 +401,8 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
 // -------------------------------------------------------------------- owner
 
 int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
-                        const ProgressFn& progress, const StatementStop* stop) {
-  return changeRecords(conn, scope, QStringLiteral("UserID = ?"), {userId}, progress, stop);
+                        const ProgressFn& progress, const StatementStop* stop, int counted) {
+  return changeRecords(conn, scope, QStringLiteral("UserID = ?"), {userId}, progress, stop, counted);
 }
 
 }  // namespace vm

@@ -102,9 +102,12 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
 
 // Runs "UPDATE CLIENTINFO SET <assignments>" over the scope's records in one
 // transaction, written in steps of the table's order with progress(done,
-// total) after each; the rows changed (0 for a refused request).
+// total) after each; the rows changed (0 for a refused request). `counted`
+// (CountScope's answer to the question before, or -1) is the gauge's total
+// for every record and the groups, which are then not counted again; it
+// never decides which records are written.
 int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments,
-                   const ProgressFn& progress = {}, const StatementStop* stop = nullptr);
+                   const ProgressFn& progress = {}, const StatementStop* stop = nullptr, int counted = -1);
 
 // Every record of the scope leaves all its groups and joins each of
 // groupIds (in the order given), with captions as its group text; one
@@ -118,7 +121,7 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
 // Gives every record of the scope the owner userId (not empty), in one
 // transaction written as ApplySetClause writes; the rows changed.
 int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
-                        const ProgressFn& progress = {}, const StatementStop* stop = nullptr);
+                        const ProgressFn& progress = {}, const StatementStop* stop = nullptr, int counted = -1);
 
 // Records a step of a change writes (row numbers on SQLite, keys
 // elsewhere); 0 restores the default. Tests make steps small.

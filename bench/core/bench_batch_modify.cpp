@@ -1,8 +1,12 @@
 // 批量修改 as the batch window runs it (on a worker connection beside the
 // event loop, with progress), beside the same writes done the best way the
-// engine can: one set UPDATE in one transaction, no GUI. Two scopes:
-// every record (one field), and the records of one group (half of them,
-// marked by the command; the yardstick picks them by a subquery).
+// engine can: one set UPDATE in one transaction, no GUI. Three scopes:
+// every record (one field); the records of one group (half of them, a
+// condition the command steps through; the yardstick picks them by a
+// subquery); the grid's rows (the other half, by the grid's statement:
+// the command marks them first, the yardstick updates by the statement's
+// condition). The count for the window's question comes before the command,
+// outside its time, as in the window.
 //
 //   bench_batch_modify [--customers 100000,1000000] [--runs R] [--engine sqlite|postgresql|both]
 //
@@ -102,11 +106,15 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
       const auto progress = ProgressOnGui(QCoreApplication::instance(), [&](int, int) {
         if (firstProgressMs < 0) firstProgressMs = clock.nsecsElapsed() / 1e6;
       });
+      // The window counts the records for its question before the change
+      // and hands the count on as the gauge's end.
+      const int counted = CountScope(db, scope.request);
       {
         WallTimer t(command);
         RunBeside(db.settings(), &db, stop, [&](Database& worker) {
           try {
-            ApplySetClause(worker, scope.request, QStringLiteral("ClientGrade = '%1'").arg(value), progress, &stop);
+            ApplySetClause(worker, scope.request, QStringLiteral("ClientGrade = '%1'").arg(value), progress, &stop,
+                           counted);
           } catch (const DbError& e) {
             error = e.message();
           }
@@ -139,6 +147,10 @@ void runSize(DbEngine engine, int customers, const Options& o) {
       {"every record", BatchMarkRequest::all(), QStringLiteral("1 = 1"), customers},
       {"one group", BatchMarkRequest::groups({2}),
        QStringLiteral("ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = 2)"), customers / 2},
+      {"grid rows",
+       BatchMarkRequest::view(true, QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE Remark = '1' "
+                                                   "ORDER BY ClientName")),
+       QStringLiteral("Remark = '1'"), customers - customers / 2},
   };
   for (int run = 0; run < o.runs; ++run)
     for (const Scope& s : scopes) measure(db, prefix, s, run);
@@ -156,7 +168,7 @@ void runSize(DbEngine engine, int customers, const Options& o) {
 // Growth from one size to the next: the ratio of times over the ratio of sizes.
 void printGrowth(const QString& engine, const Options& o) {
   for (qsizetype i = 1; i < o.sizes.size(); ++i)
-    for (const char* scope : {"every record", "one group"}) {
+    for (const char* scope : {"every record", "one group", "grid rows"}) {
       const auto ms = [&](int size, const QString& what) {
         return MedianWallMs(QStringLiteral("%1 %2k %3%4").arg(engine).arg(size / 1000).arg(QLatin1String(scope), what));
       };

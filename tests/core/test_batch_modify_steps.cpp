@@ -221,6 +221,26 @@ TEST_P(BatchStepsTest, ConditionScopesLeaveTheSessionsMarksAlone) {
   }
 }
 
+// The question's count, given to a change of a condition scope, is only
+// the gauge's end: a count gone stale (records added or removed since)
+// never decides which records are written.
+TEST_P(BatchStepsTest, AGivenCountOnlySetsTheGaugesEnd) {
+  for (const R& scope : {R::all(), R::groups({1})}) {
+    const int records = CountScope(db(), scope);
+    for (int counted : {0, 2, records + 5}) {
+      SCOPED_TRACE(counted);
+      db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通'"));
+      int lastTotal = -1;
+      EXPECT_EQ(ApplySetClause(db(), scope, QStringLiteral("ClientGrade = 'VIP'"),
+                               [&](int, int total) { lastTotal = total; }, nullptr, counted),
+                records);
+      EXPECT_EQ(lastTotal, counted);
+      EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt(),
+                records);
+    }
+  }
+}
+
 // Another workstation changes a record of the group and keeps its
 // transaction open while the change runs: the change waits for it, then
 // writes that record too, over the other workstation's value, and keeps it.
