@@ -65,48 +65,70 @@ void throwIfStopped(const StatementStop* stop) {
 // links' key index beside the table's, instead of gathering every link of
 // the groups again for each step. SQLite (which has no statistics here)
 // is kept off the group index, which would make each test a scan of the
-// group.
-QString inGroups(Database& conn, const QList<int>& groupIds) {
-  return QStringLiteral("EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1C.CLASSID IN (%2))")
-      .arg(conn.engine() == DbEngine::SQLite ? QStringLiteral("+") : QString(),
+// group. `linksFrom` bounds the links read (a step's "C.CID > ?").
+QString inGroups(Database& conn, const QList<int>& groupIds, const QString& linksFrom = {}) {
+  return QStringLiteral("EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1%2C.CLASSID IN (%3))")
+      .arg(linksFrom.isEmpty() ? QString() : linksFrom + QStringLiteral(" AND "),
+           conn.engine() == DbEngine::SQLite ? QStringLiteral("+") : QString(),
            numberTexts(groupIds).join(QLatin1Char(',')));
 }
 
-// The scope's records for a change, as a condition on CLIENTINFO: every
-// record and the checked groups by conditions of their own, without
-// marks; the grid's rows and selection by the marks made now. *count is
-// how many there are (every mark is a record's key, taken from the table),
-// or for a condition the count the caller gives (`counted`, the question's
-// count a moment ago) when it gives one: counting a condition reads as
-// much as a good part of the change, before its first progress.
-QString changeCondition(Database& conn, const BatchMarkRequest& scope, int counted, int* count) {
-  QString condition;
+// The records of a change: `where` holds for all of them; `step` for those
+// above a key, each of its "?" standing for that key. A step's records are
+// read in key order beside the index of the marks or links, and that read
+// must start at the step's key too: the engine does not carry a bound on
+// the table's key over to the other side of the join, and reading it from
+// its start again at each step grows with the square of the records.
+struct ChangeRecords {
+  QString where;
+  QString step;
+  int count = 0;
+};
+
+// The scope's records for a change: every record and the checked groups by
+// conditions of their own, without marks; the grid's rows and selection by
+// the marks made now. The count is how many there are (every mark is a
+// record's key, taken from the table), or for a condition the count the
+// caller gives (`counted`, the question's count a moment ago) when it
+// gives one: counting a condition reads as much as a good part of the
+// change, before its first progress.
+ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int counted) {
+  ChangeRecords r;
+  const QString after = QStringLiteral("CLIENTINFO.ClientID > ?");
   switch (scope.scope) {
     case BatchScope::All:
-      condition = kEveryRecord;
+      r.where = kEveryRecord;
+      r.step = after;
       break;
     case BatchScope::Groups:
-      condition = QStringLiteral("%1 AND %2").arg(kEveryRecord, inGroups(conn, scope.groupIds));
+      r.where = QStringLiteral("%1 AND %2").arg(kEveryRecord, inGroups(conn, scope.groupIds));
+      r.step = QStringLiteral("%1 AND %2").arg(after, inGroups(conn, scope.groupIds, QStringLiteral("C.CID > ?")));
       break;
     case BatchScope::Selected:
     case BatchScope::View:
       MarkSelection(conn, scope);
       MeasureMarks(conn);
-      *count = CountMarks(conn, MarkSet::Command);
-      return MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+      r.count = CountMarks(conn, MarkSet::Command);
+      r.where = MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+      r.step = QStringLiteral("%1 AND EXISTS (SELECT K.ClientID FROM (%2) K WHERE K.ClientID = CLIENTINFO.ClientID "
+                              "AND K.ClientID > ?)")
+                   .arg(after, MarkedKeysSelect(conn, MarkSet::Command));
+      return r;
   }
-  *count = counted >= 0
-               ? counted
-               : QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(condition)).toInt();
-  return condition;
+  r.count = counted >= 0
+                ? counted
+                : QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(r.where)).toInt();
+  return r;
 }
 
 // "UPDATE CLIENTINFO SET <assignments> WHERE <condition>" in steps, inside
 // the caller's transaction, over about `total` records (the gauge's end;
 // the steps go on until no record is left); progress after each step, a
 // stop between them. The rows written.
-int updateInSteps(Database& conn, const QString& assignments, const QVariantList& values, const QString& condition,
-                  int total, const ProgressFn& progress, const StatementStop* stop) {
+int updateInSteps(Database& conn, const QString& assignments, const QVariantList& values, const ChangeRecords& records,
+                  const ProgressFn& progress, const StatementStop* stop) {
+  const QString& condition = records.where;
+  const int total = records.count;
   if (progress) progress(0, total);
   const QString update = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (%2)").arg(assignments, condition);
   int written = 0;
@@ -145,9 +167,8 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       // the records up again by their keys costs as much as the write.
       const QString lock = QStringLiteral(
                                "SELECT count(*), max(L.ClientID), array_agg(L.RowRef) FROM (SELECT ctid AS RowRef, "
-                               "ClientID FROM CLIENTINFO WHERE ClientID > ? AND (%1) ORDER BY ClientID LIMIT %2 "
-                               "FOR NO KEY UPDATE) L")
-                               .arg(condition)
+                               "ClientID FROM CLIENTINFO WHERE %1 ORDER BY ClientID LIMIT %2 FOR NO KEY UPDATE) L")
+                               .arg(records.step)
                                .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep);
       const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
       QVariant after = QStringLiteral("");
@@ -157,7 +178,7 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
         QVariant rows;
         {
           Query step(conn);
-          step.open(lock, {after});
+          step.open(lock, QVariantList(records.step.count(QLatin1Char('?')), after));
           if (step.next()) {
             locked = step.value(0).toInt();
             after = step.value(1);
@@ -193,9 +214,7 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
-    int total = 0;
-    const QString condition = changeCondition(conn, scope, counted, &total);
-    const int rows = updateInSteps(conn, assignments, values, condition, total, progress, stop);
+    const int rows = updateInSteps(conn, assignments, values, changeRecordsOf(conn, scope, counted), progress, stop);
     throwIfStopped(stop);
     tx.commit();
     return rows;

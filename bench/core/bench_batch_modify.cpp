@@ -88,7 +88,7 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
     if (changed != scope.records) qFatal("%s changed %d of %d records", who, changed, scope.records);
   };
   for (int turn = 0; turn < 2; ++turn) {
-    value = QStringLiteral("%1-R%2-%3").arg(scope.records).arg(run).arg(turn);
+    value = QStringLiteral("%1-R%2-%3").arg(QLatin1String(scope.name)).arg(run).arg(turn);
     tidy(db);
     if ((turn + run) % 2 == 0) {
       WallTimer t(yardstick);
