@@ -256,9 +256,12 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
       AddMarks(conn, MarkSet::Command, request.selectedIds);
       break;
     case BatchScope::View:
-      // The grid's own statement (without its sort tail) picks the rows.
-      MarkSelected(conn, MarkSet::Command,
-                   QStringLiteral("SELECT V.ClientID FROM (%1) V").arg(SplitOrderBy(request.viewSql).trimmed()));
+      // The grid's own statement (without its sort tail) picks the rows,
+      // each key once; the marks were just cleared, so there are none to
+      // look for.
+      MarkUniqueRows(conn, MarkSet::Command,
+                     QStringLiteral("SELECT DISTINCT V.ClientID FROM (%1) V WHERE V.ClientID > ''")
+                         .arg(SplitOrderBy(request.viewSql).trimmed()));
       break;
     case BatchScope::Groups:
       // Each record once, whatever groups of it are checked.
