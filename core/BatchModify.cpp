@@ -83,11 +83,40 @@ struct ChangeRecords {
   QString where;
   QString step;
   int count = 0;
+  bool rowList = false;  // SQLite: the records' row numbers are in kRowList
 };
+
+// SQLite: the row numbers of the grid's records, for the length of a
+// change. Its steps then take their records from this list, a step's
+// stretch of it, instead of testing every row of the table against keys.
+const QString kRowList = QStringLiteral("VMBATCHROWS");
+
+// Lists the row numbers of the grid's rows or selection (each record once,
+// keys compared as the table compares them); the records listed.
+int listGridRows(Database& conn, const BatchMarkRequest& scope) {
+  conn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (RowRef INTEGER PRIMARY KEY)").arg(kRowList));
+  conn.execute(QStringLiteral("DELETE FROM %1").arg(kRowList));
+  int rows = 0;
+  if (scope.scope == BatchScope::View) {
+    // Each of the grid's keys looked up once in the table's key index.
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (SELECT V.ClientID FROM (%2) V) "
+                                "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID")
+                     .arg(kRowList, SplitOrderBy(scope.viewSql).trimmed()));
+    return conn.rowsAffected();
+  }
+  for (const QStringList& chunk : KeyChunks(DistinctKeys(scope.selectedIds))) {
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT rowid FROM CLIENTINFO WHERE ClientID IN (%2)")
+                     .arg(kRowList, Placeholders(chunk.size())),
+                 KeyParams(chunk));
+    rows += conn.rowsAffected();
+  }
+  return rows;
+}
 
 // The scope's records for a change: every record and the checked groups by
 // conditions of their own, without marks; the grid's rows and selection by
-// the marks made now. The count is how many there are (every mark is a
+// the marks made now (PostgreSQL, where a step locks its records through
+// them) or by their row numbers (SQLite). The count is how many there are (every mark is a
 // record's key, taken from the table), or for a condition the count the
 // caller gives (`counted`, the question's count a moment ago) when it
 // gives one: counting a condition reads as much as a good part of the
@@ -106,6 +135,11 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
       break;
     case BatchScope::Selected:
     case BatchScope::View:
+      if (conn.engine() == DbEngine::SQLite) {
+        r.rowList = true;
+        r.count = listGridRows(conn, scope);
+        return r;
+      }
       MarkSelection(conn, scope);
       MeasureMarks(conn);
       r.count = CountMarks(conn, MarkSet::Command);
@@ -141,7 +175,8 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       qint64 first = 0, last = -1;
       {
         Query bounds(conn);
-        bounds.open(QStringLiteral("SELECT min(rowid), max(rowid) FROM CLIENTINFO"));
+        bounds.open(records.rowList ? QStringLiteral("SELECT min(RowRef), max(RowRef) FROM %1").arg(kRowList)
+                                    : QStringLiteral("SELECT min(rowid), max(rowid) FROM CLIENTINFO"));
         if (bounds.next()) {
           first = bounds.value(0).toLongLong();
           last = bounds.value(1).toLongLong();
@@ -150,7 +185,10 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       const qint64 step = stepSize > 0 ? stepSize.load() : kRowNumbersPerStep;
       for (qint64 from = first; from <= last; from += step) {
         throwIfStopped(stop);
-        conn.execute(update + QStringLiteral(" AND rowid BETWEEN ? AND ?"),
+        conn.execute(records.rowList ? QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE rowid IN (SELECT RowRef FROM %2 "
+                                                      "WHERE RowRef BETWEEN ? AND ?)")
+                                           .arg(assignments, kRowList)
+                                     : update + QStringLiteral(" AND rowid BETWEEN ? AND ?"),
                      QVariantList(values) << from << from + step - 1);
         stepDone();
       }

@@ -197,7 +197,8 @@ TEST_P(BatchStepsTest, AStopAfterTheFirstStepKeepsEveryRecordWhole) {
 }
 
 // Scopes that are conditions take no marks: the marks of the session stay
-// as they were, while the grid's scopes are marked for their change.
+// as they were. The grid's scopes are marked for their change where its
+// steps lock through the marks (PostgreSQL); SQLite lists row numbers.
 TEST_P(BatchStepsTest, ConditionScopesLeaveTheSessionsMarksAlone) {
   const struct {
     const char* what;
@@ -208,13 +209,15 @@ TEST_P(BatchStepsTest, ConditionScopesLeaveTheSessionsMarksAlone) {
       {"group 1", R::groups({1}), false},
       {"groups 2 and 1", R::groups({2, 1}), false},
       {"grid selection", R::selected({QStringLiteral("K05"), QStringLiteral("K12")}), true},
+      {"grid rows", R::view(true, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN ('K05', 'K12')")),
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ClearMarks(db(), MarkSet::Command);
     AddMarks(db(), MarkSet::Command, {QStringLiteral("K07")});
     EXPECT_GT(ApplySetClause(db(), c.request, QStringLiteral("ClientGrade = 'VIP'")), 0);
-    if (c.marks)
+    if (c.marks && db().engine() == DbEngine::PostgreSQL)
       EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList({QStringLiteral("K05"), QStringLiteral("K12")}));
     else
       EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList{QStringLiteral("K07")});
