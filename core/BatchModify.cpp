@@ -41,7 +41,9 @@ QStringList numberTexts(const QList<int>& ids) {
   return out;
 }
 
-bool isColumn(const QString& column, const char* name) { return column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool isColumn(const QString& column, const char* name) {
+  return column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
 
 bool isDateColumn(const QString& column) {
   return isColumn(column, "Birthday") || isColumn(column, "InputDate") || isColumn(column, "ComDay");
@@ -67,7 +69,8 @@ void throwIfStopped(const StatementStop* stop) {
 // is kept off the group index, which would make each test a scan of the
 // group. `linksFrom` bounds the links read (a step's "C.CID > ?").
 QString inGroups(Database& conn, const QList<int>& groupIds, const QString& linksFrom = {}) {
-  return QStringLiteral("EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1%2C.CLASSID IN (%3))")
+  return QStringLiteral(
+             "EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1%2C.CLASSID IN (%3))")
       .arg(linksFrom.isEmpty() ? QString() : linksFrom + QStringLiteral(" AND "),
            conn.engine() == DbEngine::SQLite ? QStringLiteral("+") : QString(),
            numberTexts(groupIds).join(QLatin1Char(',')));
@@ -116,11 +119,11 @@ int listGridRows(Database& conn, const BatchMarkRequest& scope) {
 // The scope's records for a change: every record and the checked groups by
 // conditions of their own, without marks; the grid's rows and selection by
 // the marks made now (PostgreSQL, where a step locks its records through
-// them) or by their row numbers (SQLite). The count is how many there are (every mark is a
-// record's key, taken from the table), or for a condition the count the
-// caller gives (`counted`, the question's count a moment ago) when it
-// gives one: counting a condition reads as much as a good part of the
-// change, before its first progress.
+// them) or by their row numbers (SQLite). The count is how many there are
+// (every mark or listed row is a record taken from the table), or for a
+// condition the count the caller gives (`counted`, the question's count a
+// moment ago) when it gives one: counting a condition reads as much as a
+// good part of the change, before its first progress.
 ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int counted) {
   ChangeRecords r;
   const QString after = QStringLiteral("CLIENTINFO.ClientID > ?");
@@ -144,8 +147,9 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
       MeasureMarks(conn);
       r.count = CountMarks(conn, MarkSet::Command);
       r.where = MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
-      r.step = QStringLiteral("%1 AND EXISTS (SELECT K.ClientID FROM (%2) K WHERE K.ClientID = CLIENTINFO.ClientID "
-                              "AND K.ClientID > ?)")
+      r.step = QStringLiteral(
+                   "%1 AND EXISTS (SELECT K.ClientID FROM (%2) K WHERE K.ClientID = CLIENTINFO.ClientID "
+                   "AND K.ClientID > ?)")
                    .arg(after, MarkedKeysSelect(conn, MarkSet::Command));
       return r;
   }
@@ -288,7 +292,8 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
   ClearMarks(conn, MarkSet::Command);
   switch (request.scope) {
     case BatchScope::All:
-      MarkUniqueRows(conn, MarkSet::Command, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(kEveryRecord));
+      MarkUniqueRows(conn, MarkSet::Command,
+                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(kEveryRecord));
       break;
     case BatchScope::Selected:
       AddMarks(conn, MarkSet::Command, request.selectedIds);
@@ -398,8 +403,7 @@ int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString&
 // ------------------------------------------------------------------- groups
 
 bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
-                       const QString& captions, QString* error, const ProgressFn& progress,
-                       const StatementStop* stop) {
+                       const QString& captions, QString* error, const ProgressFn& progress, const StatementStop* stop) {
   QList<int> ids;
   for (const QString& text : groupIds) {
     bool ok = false;
@@ -441,10 +445,9 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
                     .arg(MarkedKeysSelect(w.conn(), MarkSet::Command)));
       stepDone();
     }
-    w.execute(
-        QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1")
-            .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
-        {captions});
+    w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1")
+                  .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
+              {captions});
     stepDone();
   };
   try {

@@ -1,11 +1,12 @@
 #pragma once
-// Changing many customer records at once. A change marks the records of its
-// scope among the session's own marks (SessionMarks.h; every record needs
-// none: it is a condition), takes their locks lowest key first and writes
-// them, all in one transaction that runs after the user has answered:
-// another workstation's command never sees or moves these marks. A run the
-// engine gives up for a conflict with another workstation is tried again a
-// few times (ConflictRetry.h).
+// Changing many customer records at once. A change finds the records of its
+// scope (every record and the checked groups by their conditions; the
+// grid's rows and selection among the session's own marks, SessionMarks.h,
+// or on SQLite by a list of their row numbers), takes their locks lowest
+// key first and writes them, all in one transaction that runs after the
+// user has answered: another workstation's command never sees or moves
+// these marks. A run the engine gives up for a conflict with another
+// workstation is tried again a few times (ConflictRetry.h).
 //
 // A failure or a stop keeps nothing of a change. Routines throw DbError
 // unless they say otherwise; a stop (StatementStop.h, looked at between the

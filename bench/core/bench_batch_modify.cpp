@@ -16,6 +16,7 @@
 // GUI thread's event loop during the command (bench/data/StallMeter).
 // Goals: within 1.5 times the yardstick, no stall over 50 ms, and no
 // faster growth than linear from one size to the next.
+#include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
 #include "bench/data/WallRatios.h"
 #include "core/BatchModify.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/TestDatabase.h"
-#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,8 +47,9 @@ struct Options {
 // A key for number n that does not follow the numbers' order, as GUID keys
 // do not follow the order of entry.
 QString keyOf(DbEngine e) {
-  return e == DbEngine::PostgreSQL ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
-                                   : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
+  return e == DbEngine::PostgreSQL
+             ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
+             : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
 }
 
 // On PostgreSQL the old row versions are cleared away, so each run writes
@@ -64,10 +65,10 @@ void fill(Database& db, int customers) {
   RawExec(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(2,0,'供应商')"));
   RawExec(db, QStringLiteral("BEGIN"));
   RawExec(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic, ClientGrade, Remark) "
-                         "SELECT %1, '客户' || n, 0, 0, '普通', CASE WHEN n % 2 = 0 THEN '2' ELSE '1' END FROM %2")
-              .arg(keyOf(e), RawNumbers(e, customers)));
+                             "SELECT %1, '客户' || n, 0, 0, '普通', CASE WHEN n % 2 = 0 THEN '2' ELSE '1' END FROM %2")
+                  .arg(keyOf(e), RawNumbers(e, customers)));
   RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CASE WHEN Remark = '2' THEN 2 ELSE 1 END, "
-                         "ClientID FROM CLIENTINFO"));
+                             "ClientID FROM CLIENTINFO"));
   RawExec(db, QStringLiteral("COMMIT"));
   tidy(db);
 }
@@ -84,7 +85,8 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
   const QString command = prefix + QStringLiteral(" ") + QLatin1String(scope.name);
   const QString yardstick = command + QStringLiteral(": set UPDATE");
   const auto check = [&](const char* who) {
-    const int changed = RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = '%1'").arg(value));
+    const int changed =
+        RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = '%1'").arg(value));
     if (changed != scope.records) qFatal("%s changed %d of %d records", who, changed, scope.records);
   };
   for (int turn = 0; turn < 2; ++turn) {
@@ -151,7 +153,8 @@ void runSize(DbEngine engine, int customers, const Options& o) {
       {"one group", BatchMarkRequest::groups({2}),
        engine == DbEngine::PostgreSQL
            ? QStringLiteral("ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = 2)")
-           : QStringLiteral("EXISTS (SELECT 1 FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND +C.CLASSID = 2)"),
+           : QStringLiteral(
+                 "EXISTS (SELECT 1 FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND +C.CLASSID = 2)"),
        customers / 2},
       {"grid rows",
        BatchMarkRequest::view(true, QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE Remark = '1' "
@@ -206,7 +209,8 @@ int main(int argc, char** argv) {
     }
   }
   if (o.sizes.contains(0) || o.sizes.isEmpty() || o.runs <= 0) {
-    std::fprintf(stderr, "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n");
+    std::fprintf(stderr,
+                 "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n");
     return 2;
   }
   const bool postgres = o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG");

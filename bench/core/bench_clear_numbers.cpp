@@ -36,8 +36,9 @@ const QString kNumbered = QStringLiteral("(AutoID IS NULL OR AutoID <> '')");
 
 // Keys out of entry order, as GUID keys are.
 QString keyOf(DbEngine e) {
-  return e == DbEngine::PostgreSQL ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
-                                   : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
+  return e == DbEngine::PostgreSQL
+             ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
+             : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
 }
 
 void fill(Database& db, int customers) {
@@ -84,8 +85,7 @@ void measure(Database& db, const QString& prefix, int customers, int run) {
       }
       WallTimes()[command + QStringLiteral(": stall")].push_back(stall.stopMs());
       WallTimes()[command + QStringLiteral(": first progress")].push_back(firstProgressMs);
-      if (!out.ok() || out.written != customers)
-        qFatal("删除编号 cleared %d: %s", out.written, qPrintable(out.error));
+      if (!out.ok() || out.written != customers) qFatal("删除编号 cleared %d: %s", out.written, qPrintable(out.error));
     }
     if (RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kNumbered)) != 0)
       qFatal("numbers left");

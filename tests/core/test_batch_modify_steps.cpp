@@ -40,8 +40,10 @@ class BatchStepsTest : public vmtest::InstalledEngineTest {
     int n = 0;
     for (const char* key : keys) {
       vmtest::CustomerBuilder c(db());
-      c.id(QLatin1String(key)).name(QStringLiteral("客户%1").arg(n)).range(0).field(QStringLiteral("ClientGrade"),
-                                                                                   QStringLiteral("普通"));
+      c.id(QLatin1String(key))
+          .name(QStringLiteral("客户%1").arg(n))
+          .range(0)
+          .field(QStringLiteral("ClientGrade"), QStringLiteral("普通"));
       if (n % 2 == 1) c.inGroup(1);
       if (n % 3 == 0) c.inGroup(2);
       if (n % 2 == 0) c.owner(owner);
@@ -61,7 +63,8 @@ class BatchStepsTest : public vmtest::InstalledEngineTest {
   QStringList records() {
     QStringList out;
     Query q(db());
-    q.open(QStringLiteral("SELECT ClientID, ClientGrade, Birthday, COAddress, UserID FROM CLIENTINFO ORDER BY ClientID"));
+    q.open(
+        QStringLiteral("SELECT ClientID, ClientGrade, Birthday, COAddress, UserID FROM CLIENTINFO ORDER BY ClientID"));
     while (q.next())
       out << QStringLiteral("%1|%2|%3|%4|%5")
                  .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -76,8 +79,9 @@ class BatchStepsTest : public vmtest::InstalledEngineTest {
     return out;
   }
   int fieldId(const char* column) {
-    return QueryScalar(db(), QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND "
-                                            "OldFieldName = ?"),
+    return QueryScalar(db(),
+                       QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND "
+                                      "OldFieldName = ?"),
                        {QLatin1String(column)})
         .toInt();
   }
@@ -109,9 +113,9 @@ TEST_P(BatchStepsTest, EachScopeAndValueChangesWhatOneStatementOverTheMarksChang
   QString error;
   ASSERT_TRUE(BuildSetClause(db(), {{fieldId("ClientGrade"), QStringLiteral("VIP")}}, &text, &error));
   ASSERT_TRUE(BuildSetClause(db(), {{fieldId("Birthday"), QStringLiteral("1980-02-29")}}, &date, &error));
-  ASSERT_TRUE(BuildSetClause(db(),
-                             {{fieldId("ClientGrade"), QStringLiteral("金牌")}, {fieldId("COAddress"), QStringLiteral("北京")}},
-                             &two, &error));
+  ASSERT_TRUE(BuildSetClause(
+      db(), {{fieldId("ClientGrade"), QStringLiteral("金牌")}, {fieldId("COAddress"), QStringLiteral("北京")}}, &two,
+      &error));
   ASSERT_TRUE(BuildSetClause(db(), {{fieldId("COAddress"), QStringLiteral("O'Brien; --")}}, &quoted, &error));
   const struct {
     const char* what;
@@ -193,7 +197,8 @@ TEST_P(BatchStepsTest, AStopAfterTheFirstStepKeepsEveryRecordWhole) {
       EXPECT_EQ(links(), linksBefore);
     }
   // Not stopped, the same change goes through.
-  EXPECT_EQ(ApplySetClause(db(), R::all(), QStringLiteral("ClientGrade = 'VIP'")), static_cast<int>(recordsBefore.size()));
+  EXPECT_EQ(ApplySetClause(db(), R::all(), QStringLiteral("ClientGrade = 'VIP'")),
+            static_cast<int>(recordsBefore.size()));
 }
 
 // Scopes that are conditions take no marks: the marks of the session stay
@@ -234,8 +239,9 @@ TEST_P(BatchStepsTest, AGivenCountOnlySetsTheGaugesEnd) {
       SCOPED_TRACE(counted);
       db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通'"));
       int lastTotal = -1;
-      EXPECT_EQ(ApplySetClause(db(), scope, QStringLiteral("ClientGrade = 'VIP'"),
-                               [&](int, int total) { lastTotal = total; }, nullptr, counted),
+      EXPECT_EQ(ApplySetClause(
+                    db(), scope, QStringLiteral("ClientGrade = 'VIP'"), [&](int, int total) { lastTotal = total; },
+                    nullptr, counted),
                 records);
       EXPECT_EQ(lastTotal, counted);
       EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt(),
@@ -290,8 +296,9 @@ TEST_P(BatchStepsTest, ARecordAnotherWorkstationHoldsIsWaitedForAndWritten) {
     EXPECT_EQ(rows, group1.size());
     EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt(),
               group1.size());
-    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClientGrade || COAddress || ClientName FROM CLIENTINFO "
-                                               "WHERE ClientID = ?"),
+    EXPECT_EQ(QueryScalar(db(),
+                          QStringLiteral("SELECT ClientGrade || COAddress || ClientName FROM CLIENTINFO "
+                                         "WHERE ClientID = ?"),
                           {held})
                   .toString(),
               QStringLiteral("VIPBmoved"));
