@@ -41,7 +41,9 @@ QStringList numberTexts(const QList<int>& ids) {
   return out;
 }
 
-bool isColumn(const QString& column, const char* name) { return column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool isColumn(const QString& column, const char* name) {
+  return column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
 
 bool isDateColumn(const QString& column) {
   return isColumn(column, "Birthday") || isColumn(column, "InputDate") || isColumn(column, "ComDay");
@@ -60,27 +62,112 @@ void throwIfStopped(const StatementStop* stop) {
   if (stop && stop->requested()) throw DbError(kBatchStoppedMessage, QString());
 }
 
-// The scope's records for a change, as a condition on CLIENTINFO: every
-// record without marks, the other scopes by the marks made now. *count is
-// how many there are (every mark is a record's key, taken from the table).
-QString changeCondition(Database& conn, const BatchMarkRequest& scope, int* count) {
-  if (scope.scope == BatchScope::All) {
-    *count = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kEveryRecord)).toInt();
-    return kEveryRecord;
+// The records of the checked groups, as a condition each record is tested
+// by on its own: a step of a change then finds its records through the
+// links' key index beside the table's, instead of gathering every link of
+// the groups again for each step. SQLite (which has no statistics here)
+// is kept off the group index, which would make each test a scan of the
+// group. `linksFrom` bounds the links read (a step's "C.CID > ?").
+QString inGroups(Database& conn, const QList<int>& groupIds, const QString& linksFrom = {}) {
+  return QStringLiteral(
+             "EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1%2C.CLASSID IN (%3))")
+      .arg(linksFrom.isEmpty() ? QString() : linksFrom + QStringLiteral(" AND "),
+           conn.engine() == DbEngine::SQLite ? QStringLiteral("+") : QString(),
+           numberTexts(groupIds).join(QLatin1Char(',')));
+}
+
+// The records of a change: `where` holds for all of them; `step` for those
+// above a key, each of its "?" standing for that key. A step's records are
+// read in key order beside the index of the marks or links, and that read
+// must start at the step's key too: the engine does not carry a bound on
+// the table's key over to the other side of the join, and reading it from
+// its start again at each step grows with the square of the records.
+struct ChangeRecords {
+  QString where;
+  QString step;
+  int count = 0;
+  bool rowList = false;  // SQLite: the records' row numbers are in kRowList
+};
+
+// SQLite: the row numbers of the grid's records, for the length of a
+// change. Its steps then take their records from this list, a step's
+// stretch of it, instead of testing every row of the table against keys.
+const QString kRowList = QStringLiteral("VMBATCHROWS");
+
+// Lists the row numbers of the grid's rows or selection (each record once,
+// keys compared as the table compares them); the records listed.
+int listGridRows(Database& conn, const BatchMarkRequest& scope) {
+  conn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (RowRef INTEGER PRIMARY KEY)").arg(kRowList));
+  conn.execute(QStringLiteral("DELETE FROM %1").arg(kRowList));
+  int rows = 0;
+  if (scope.scope == BatchScope::View) {
+    // Each of the grid's keys looked up once in the table's key index.
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (SELECT V.ClientID FROM (%2) V) "
+                                "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID")
+                     .arg(kRowList, SplitOrderBy(scope.viewSql).trimmed()));
+    return conn.rowsAffected();
   }
-  MarkSelection(conn, scope);
-  MeasureMarks(conn);
-  *count = CountMarks(conn, MarkSet::Command);
-  return MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+  for (const QStringList& chunk : KeyChunks(DistinctKeys(scope.selectedIds))) {
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT rowid FROM CLIENTINFO WHERE ClientID IN (%2)")
+                     .arg(kRowList, Placeholders(chunk.size())),
+                 KeyParams(chunk));
+    rows += conn.rowsAffected();
+  }
+  return rows;
+}
+
+// The scope's records for a change: every record and the checked groups by
+// conditions of their own, without marks; the grid's rows and selection by
+// the marks made now (PostgreSQL, where a step locks its records through
+// them) or by their row numbers (SQLite). The count is how many there are
+// (every mark or listed row is a record taken from the table), or for a
+// condition the count the caller gives (`counted`, the question's count a
+// moment ago) when it gives one: counting a condition reads as much as a
+// good part of the change, before its first progress.
+ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int counted) {
+  ChangeRecords r;
+  const QString after = QStringLiteral("CLIENTINFO.ClientID > ?");
+  switch (scope.scope) {
+    case BatchScope::All:
+      r.where = kEveryRecord;
+      r.step = after;
+      break;
+    case BatchScope::Groups:
+      r.where = QStringLiteral("%1 AND %2").arg(kEveryRecord, inGroups(conn, scope.groupIds));
+      r.step = QStringLiteral("%1 AND %2").arg(after, inGroups(conn, scope.groupIds, QStringLiteral("C.CID > ?")));
+      break;
+    case BatchScope::Selected:
+    case BatchScope::View:
+      if (conn.engine() == DbEngine::SQLite) {
+        r.rowList = true;
+        r.count = listGridRows(conn, scope);
+        return r;
+      }
+      MarkSelection(conn, scope);
+      MeasureMarks(conn);
+      r.count = CountMarks(conn, MarkSet::Command);
+      r.where = MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+      r.step = QStringLiteral(
+                   "%1 AND EXISTS (SELECT K.ClientID FROM (%2) K WHERE K.ClientID = CLIENTINFO.ClientID "
+                   "AND K.ClientID > ?)")
+                   .arg(after, MarkedKeysSelect(conn, MarkSet::Command));
+      return r;
+  }
+  r.count = counted >= 0
+                ? counted
+                : QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(r.where)).toInt();
+  return r;
 }
 
 // "UPDATE CLIENTINFO SET <assignments> WHERE <condition>" in steps, inside
-// the caller's transaction, over `total` records; progress after each
-// step, a stop between them. The rows written.
-int updateInSteps(Database& conn, const QString& assignments, const QVariantList& values, const QString& condition,
-                  int total, const ProgressFn& progress, const StatementStop* stop) {
+// the caller's transaction, over about `total` records (the gauge's end;
+// the steps go on until no record is left); progress after each step, a
+// stop between them. The rows written.
+int updateInSteps(Database& conn, const QString& assignments, const QVariantList& values, const ChangeRecords& records,
+                  const ProgressFn& progress, const StatementStop* stop) {
+  const QString& condition = records.where;
+  const int total = records.count;
   if (progress) progress(0, total);
-  if (total == 0) return 0;
   const QString update = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (%2)").arg(assignments, condition);
   int written = 0;
   const auto stepDone = [&] {
@@ -92,7 +179,8 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       qint64 first = 0, last = -1;
       {
         Query bounds(conn);
-        bounds.open(QStringLiteral("SELECT min(rowid), max(rowid) FROM CLIENTINFO"));
+        bounds.open(records.rowList ? QStringLiteral("SELECT min(RowRef), max(RowRef) FROM %1").arg(kRowList)
+                                    : QStringLiteral("SELECT min(rowid), max(rowid) FROM CLIENTINFO"));
         if (bounds.next()) {
           first = bounds.value(0).toLongLong();
           last = bounds.value(1).toLongLong();
@@ -101,31 +189,54 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       const qint64 step = stepSize > 0 ? stepSize.load() : kRowNumbersPerStep;
       for (qint64 from = first; from <= last; from += step) {
         throwIfStopped(stop);
-        conn.execute(update + QStringLiteral(" AND rowid BETWEEN ? AND ?"),
+        conn.execute(records.rowList ? QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE rowid IN (SELECT RowRef FROM %2 "
+                                                      "WHERE RowRef BETWEEN ? AND ?)")
+                                           .arg(assignments, kRowList)
+                                     : update + QStringLiteral(" AND rowid BETWEEN ? AND ?"),
                      QVariantList(values) << from << from + step - 1);
         stepDone();
       }
       break;
     }
     case DbEngine::PostgreSQL: {
-      // Locks taken lowest key first, step after step, so changes over the
-      // same records wait for each other instead of deadlocking. The write
-      // takes the lock an UPDATE of other columns than the key takes.
+      // Each step locks its records lowest key first, so changes over the
+      // same records wait for each other instead of deadlocking (an UPDATE
+      // locks in whatever order its plan visits the rows), with the lock an
+      // UPDATE of other columns than the key takes. Then it writes exactly
+      // the rows it locked, found by their addresses, in a statement of its
+      // own: that one sees each row as it is now it is held, also a row
+      // another workstation changed while the step waited for it. Looking
+      // the records up again by their keys costs as much as the write.
+      const QString lock = QStringLiteral(
+                               "SELECT count(*), max(L.ClientID), array_agg(L.RowRef) FROM (SELECT ctid AS RowRef, "
+                               "ClientID FROM CLIENTINFO WHERE %1 ORDER BY ClientID LIMIT %2 FOR NO KEY UPDATE) L")
+                               .arg(records.step)
+                               .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep);
+      const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
       QVariant after = QStringLiteral("");
       for (;;) {
         throwIfStopped(stop);
-        const QVariant upTo =
-            QueryScalar(conn,
-                        QStringLiteral("SELECT max(L.ClientID) FROM (SELECT ClientID FROM CLIENTINFO WHERE ClientID > ? "
-                                       "AND (%1) ORDER BY ClientID LIMIT %2 FOR NO KEY UPDATE) L")
-                            .arg(condition)
-                            .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep),
-                        {after});
-        if (!upTo.isValid() || upTo.isNull()) break;
-        conn.execute(update + QStringLiteral(" AND ClientID > ? AND ClientID <= ?"),
-                     QVariantList(values) << after << upTo);
+        int locked = 0;
+        QVariant rows;
+        {
+          Query step(conn);
+          step.open(lock, QVariantList(records.step.count(QLatin1Char('?')), after));
+          if (step.next()) {
+            locked = step.value(0).toInt();
+            after = step.value(1);
+            rows = step.value(2);
+          }
+        }
+        if (locked == 0) break;
+        conn.execute(write, QVariantList(values) << rows);
+        // Rows held by this transaction cannot move or go: a step that
+        // wrote others than it locked is a fault, and nothing is kept.
+        if (conn.rowsAffected() != locked)
+          throw DbError(QStringLiteral("批量修改写入的记录与锁定的记录不符（%1 / %2），没有修改任何记录。")
+                            .arg(conn.rowsAffected())
+                            .arg(locked),
+                        write);
         stepDone();
-        after = upTo.toString();
       }
       break;
     }
@@ -140,14 +251,12 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
 
 // One change of the scope's records, tried again after a conflict.
 int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& assignments, const QVariantList& values,
-                  const ProgressFn& progress, const StatementStop* stop) {
+                  const ProgressFn& progress, const StatementStop* stop, int counted) {
   if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
-    int total = 0;
-    const QString condition = changeCondition(conn, scope, &total);
-    const int rows = updateInSteps(conn, assignments, values, condition, total, progress, stop);
+    const int rows = updateInSteps(conn, assignments, values, changeRecordsOf(conn, scope, counted), progress, stop);
     throwIfStopped(stop);
     tx.commit();
     return rows;
@@ -183,22 +292,25 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
   ClearMarks(conn, MarkSet::Command);
   switch (request.scope) {
     case BatchScope::All:
-      MarkUniqueRows(conn, MarkSet::Command, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(kEveryRecord));
+      MarkUniqueRows(conn, MarkSet::Command,
+                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(kEveryRecord));
       break;
     case BatchScope::Selected:
       AddMarks(conn, MarkSet::Command, request.selectedIds);
       break;
     case BatchScope::View:
-      // The grid's own statement (without its sort tail) picks the rows.
-      MarkSelected(conn, MarkSet::Command,
-                   QStringLiteral("SELECT V.ClientID FROM (%1) V").arg(SplitOrderBy(request.viewSql).trimmed()));
+      // The grid's own statement (without its sort tail) picks the rows,
+      // each key once; the marks were just cleared, so there are none to
+      // look for.
+      MarkUniqueRows(conn, MarkSet::Command,
+                     QStringLiteral("SELECT DISTINCT V.ClientID FROM (%1) V WHERE V.ClientID > ''")
+                         .arg(SplitOrderBy(request.viewSql).trimmed()));
       break;
     case BatchScope::Groups:
       // Each record once, whatever groups of it are checked.
       MarkUniqueRows(conn, MarkSet::Command,
-                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1 AND ClientID IN "
-                                    "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%2))")
-                         .arg(kEveryRecord, numberTexts(request.groupIds).join(QLatin1Char(','))));
+                     QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1 AND %2")
+                         .arg(kEveryRecord, inGroups(conn, request.groupIds)));
       break;
   }
   return MarkOutcome::Marked;
@@ -217,9 +329,8 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
                                    .arg(SplitOrderBy(request.viewSql).trimmed()))
           .toInt();
     case BatchScope::Groups:
-      return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 AND ClientID IN "
-                                              "(SELECT CID FROM CLASSRECORD WHERE CLASSID IN (%2))")
-                                   .arg(kEveryRecord, numberTexts(request.groupIds).join(QLatin1Char(','))))
+      return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 AND %2")
+                                   .arg(kEveryRecord, inGroups(conn, request.groupIds)))
           .toInt();
     case BatchScope::Selected:
       break;
@@ -285,15 +396,14 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
 }
 
 int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments,
-                   const ProgressFn& progress, const StatementStop* stop) {
-  return changeRecords(conn, scope, assignments, {}, progress, stop);
+                   const ProgressFn& progress, const StatementStop* stop, int counted) {
+  return changeRecords(conn, scope, assignments, {}, progress, stop, counted);
 }
 
 // ------------------------------------------------------------------- groups
 
 bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
-                       const QString& captions, QString* error, const ProgressFn& progress,
-                       const StatementStop* stop) {
+                       const QString& captions, QString* error, const ProgressFn& progress, const StatementStop* stop) {
   QList<int> ids;
   for (const QString& text : groupIds) {
     bool ok = false;
@@ -335,10 +445,9 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
                     .arg(MarkedKeysSelect(w.conn(), MarkSet::Command)));
       stepDone();
     }
-    w.execute(
-        QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1")
-            .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
-        {captions});
+    w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1")
+                  .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
+              {captions});
     stepDone();
   };
   try {
@@ -355,8 +464,8 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
 // -------------------------------------------------------------------- owner
 
 int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
-                        const ProgressFn& progress, const StatementStop* stop) {
-  return changeRecords(conn, scope, QStringLiteral("UserID = ?"), {userId}, progress, stop);
+                        const ProgressFn& progress, const StatementStop* stop, int counted) {
+  return changeRecords(conn, scope, QStringLiteral("UserID = ?"), {userId}, progress, stop, counted);
 }
 
 }  // namespace vm

@@ -1,11 +1,12 @@
 #pragma once
-// Changing many customer records at once. A change marks the records of its
-// scope among the session's own marks (SessionMarks.h; every record needs
-// none: it is a condition), takes their locks lowest key first and writes
-// them, all in one transaction that runs after the user has answered:
-// another workstation's command never sees or moves these marks. A run the
-// engine gives up for a conflict with another workstation is tried again a
-// few times (ConflictRetry.h).
+// Changing many customer records at once. A change finds the records of its
+// scope (every record and the checked groups by their conditions; the
+// grid's rows and selection among the session's own marks, SessionMarks.h,
+// or on SQLite by a list of their row numbers), takes their locks lowest
+// key first and writes them, all in one transaction that runs after the
+// user has answered: another workstation's command never sees or moves
+// these marks. A run the engine gives up for a conflict with another
+// workstation is tried again a few times (ConflictRetry.h).
 //
 // A failure or a stop keeps nothing of a change. Routines throw DbError
 // unless they say otherwise; a stop (StatementStop.h, looked at between the
@@ -102,9 +103,12 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
 
 // Runs "UPDATE CLIENTINFO SET <assignments>" over the scope's records in one
 // transaction, written in steps of the table's order with progress(done,
-// total) after each; the rows changed (0 for a refused request).
+// total) after each; the rows changed (0 for a refused request). `counted`
+// (CountScope's answer to the question before, or -1) is the gauge's total
+// for every record and the groups, which are then not counted again; it
+// never decides which records are written.
 int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString& assignments,
-                   const ProgressFn& progress = {}, const StatementStop* stop = nullptr);
+                   const ProgressFn& progress = {}, const StatementStop* stop = nullptr, int counted = -1);
 
 // Every record of the scope leaves all its groups and joins each of
 // groupIds (in the order given), with captions as its group text; one
@@ -118,7 +122,7 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
 // Gives every record of the scope the owner userId (not empty), in one
 // transaction written as ApplySetClause writes; the rows changed.
 int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
-                        const ProgressFn& progress = {}, const StatementStop* stop = nullptr);
+                        const ProgressFn& progress = {}, const StatementStop* stop = nullptr, int counted = -1);
 
 // Records a step of a change writes (row numbers on SQLite, keys
 // elsewhere); 0 restores the default. Tests make steps small.

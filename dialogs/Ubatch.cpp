@@ -401,7 +401,7 @@ void TFbatch::btnYesClick() {
   if (!clause.assignments.isEmpty()) {
     const RunEnd end = runChange(
         [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
-          ApplySetClause(worker, scope, clause.assignments, progress, stop);
+          ApplySetClause(worker, scope, clause.assignments, progress, stop, count);
         },
         2560);
     if (end == RunEnd::Stopped) return;
@@ -448,7 +448,7 @@ void TFbatch::btnChangeBelongClick() {
   if (owner.isEmpty()) return;
   const RunEnd end = runChange(
       [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
-        ChangeSelectedOwner(worker, scope, owner, progress, stop);
+        ChangeSelectedOwner(worker, scope, owner, progress, stop, count);
       },
       2555);
   if (end == RunEnd::Done) {

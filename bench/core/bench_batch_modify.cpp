@@ -1,8 +1,12 @@
 // 批量修改 as the batch window runs it (on a worker connection beside the
 // event loop, with progress), beside the same writes done the best way the
-// engine can: one set UPDATE in one transaction, no GUI. Two scopes:
-// every record (one field), and the records of one group (half of them,
-// marked by the command; the yardstick picks them by a subquery).
+// engine can: one set UPDATE in one transaction, no GUI. Three scopes:
+// every record (one field); the records of one group (half of them, a
+// condition the command steps through; the yardstick picks them by a
+// subquery); the grid's rows (the other half, by the grid's statement:
+// the command marks them first, the yardstick updates by the statement's
+// condition). The count for the window's question comes before the command,
+// outside its time, as in the window.
 //
 //   bench_batch_modify [--customers 100000,1000000] [--runs R] [--engine sqlite|postgresql|both]
 //
@@ -12,6 +16,7 @@
 // GUI thread's event loop during the command (bench/data/StallMeter).
 // Goals: within 1.5 times the yardstick, no stall over 50 ms, and no
 // faster growth than linear from one size to the next.
+#include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
 #include "bench/data/WallRatios.h"
 #include "core/BatchModify.h"
@@ -20,7 +25,6 @@
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/TestDatabase.h"
-#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,8 +47,9 @@ struct Options {
 // A key for number n that does not follow the numbers' order, as GUID keys
 // do not follow the order of entry.
 QString keyOf(DbEngine e) {
-  return e == DbEngine::PostgreSQL ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
-                                   : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
+  return e == DbEngine::PostgreSQL
+             ? QStringLiteral("upper(lpad(to_hex((n::bigint * 2654435761) % 4294967296), 8, '0'))")
+             : QStringLiteral("printf('%08X', (n * 2654435761) % 4294967296)");
 }
 
 // On PostgreSQL the old row versions are cleared away, so each run writes
@@ -60,10 +65,10 @@ void fill(Database& db, int customers) {
   RawExec(db, QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(2,0,'供应商')"));
   RawExec(db, QStringLiteral("BEGIN"));
   RawExec(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic, ClientGrade, Remark) "
-                         "SELECT %1, '客户' || n, 0, 0, '普通', CASE WHEN n % 2 = 0 THEN '2' ELSE '1' END FROM %2")
-              .arg(keyOf(e), RawNumbers(e, customers)));
+                             "SELECT %1, '客户' || n, 0, 0, '普通', CASE WHEN n % 2 = 0 THEN '2' ELSE '1' END FROM %2")
+                  .arg(keyOf(e), RawNumbers(e, customers)));
   RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT CASE WHEN Remark = '2' THEN 2 ELSE 1 END, "
-                         "ClientID FROM CLIENTINFO"));
+                             "ClientID FROM CLIENTINFO"));
   RawExec(db, QStringLiteral("COMMIT"));
   tidy(db);
 }
@@ -80,11 +85,12 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
   const QString command = prefix + QStringLiteral(" ") + QLatin1String(scope.name);
   const QString yardstick = command + QStringLiteral(": set UPDATE");
   const auto check = [&](const char* who) {
-    const int changed = RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = '%1'").arg(value));
+    const int changed =
+        RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = '%1'").arg(value));
     if (changed != scope.records) qFatal("%s changed %d of %d records", who, changed, scope.records);
   };
   for (int turn = 0; turn < 2; ++turn) {
-    value = QStringLiteral("%1-R%2-%3").arg(scope.records).arg(run).arg(turn);
+    value = QStringLiteral("%1-R%2-%3").arg(QLatin1String(scope.name)).arg(run).arg(turn);
     tidy(db);
     if ((turn + run) % 2 == 0) {
       WallTimer t(yardstick);
@@ -92,6 +98,9 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
       RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '%1' WHERE %2").arg(value, scope.yardstickWhere));
       RawExec(db, QStringLiteral("COMMIT"));
     } else {
+      // The window counts the records for its question (beside its loop)
+      // before the change and hands the count on as the gauge's end.
+      const int counted = CountScope(db, scope.request);
       StallMeter stall;
       StatementStop stop;
       QElapsedTimer clock;
@@ -106,7 +115,8 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
         WallTimer t(command);
         RunBeside(db.settings(), &db, stop, [&](Database& worker) {
           try {
-            ApplySetClause(worker, scope.request, QStringLiteral("ClientGrade = '%1'").arg(value), progress, &stop);
+            ApplySetClause(worker, scope.request, QStringLiteral("ClientGrade = '%1'").arg(value), progress, &stop,
+                           counted);
           } catch (const DbError& e) {
             error = e.message();
           }
@@ -137,8 +147,19 @@ void runSize(DbEngine engine, int customers, const Options& o) {
   std::fflush(stdout);
   const Scope scopes[] = {
       {"every record", BatchMarkRequest::all(), QStringLiteral("1 = 1"), customers},
+      // Each engine's fastest form: PostgreSQL hashes the group's links;
+      // SQLite looks each record's links up by their key index (kept off
+      // the group index, which it would otherwise walk for every record).
       {"one group", BatchMarkRequest::groups({2}),
-       QStringLiteral("ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = 2)"), customers / 2},
+       engine == DbEngine::PostgreSQL
+           ? QStringLiteral("ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = 2)")
+           : QStringLiteral(
+                 "EXISTS (SELECT 1 FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND +C.CLASSID = 2)"),
+       customers / 2},
+      {"grid rows",
+       BatchMarkRequest::view(true, QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE Remark = '1' "
+                                                   "ORDER BY ClientName")),
+       QStringLiteral("Remark = '1'"), customers - customers / 2},
   };
   for (int run = 0; run < o.runs; ++run)
     for (const Scope& s : scopes) measure(db, prefix, s, run);
@@ -156,7 +177,7 @@ void runSize(DbEngine engine, int customers, const Options& o) {
 // Growth from one size to the next: the ratio of times over the ratio of sizes.
 void printGrowth(const QString& engine, const Options& o) {
   for (qsizetype i = 1; i < o.sizes.size(); ++i)
-    for (const char* scope : {"every record", "one group"}) {
+    for (const char* scope : {"every record", "one group", "grid rows"}) {
       const auto ms = [&](int size, const QString& what) {
         return MedianWallMs(QStringLiteral("%1 %2k %3%4").arg(engine).arg(size / 1000).arg(QLatin1String(scope), what));
       };
@@ -188,7 +209,8 @@ int main(int argc, char** argv) {
     }
   }
   if (o.sizes.contains(0) || o.sizes.isEmpty() || o.runs <= 0) {
-    std::fprintf(stderr, "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n");
+    std::fprintf(stderr,
+                 "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n");
     return 2;
   }
   const bool postgres = o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG");

@@ -3,7 +3,9 @@
 // and values that marking the scope and updating by the marks in one
 // statement changes (the scopes by a table of cases, text, date, quoted
 // and owner values), and a stop after the first step keeps every value
-// and group link as it was.
+// and group link as it was. Every record and checked groups are changed
+// by their conditions, leaving the session's marks alone; a record another
+// workstation holds is waited for and written as that workstation left it.
 #include "core/BatchModify.h"
 #include "core/SessionMarks.h"
 #include "platform/Query.h"
@@ -11,7 +13,10 @@
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
+#include <thread>
 
 using namespace vm;
 
@@ -35,8 +40,10 @@ class BatchStepsTest : public vmtest::InstalledEngineTest {
     int n = 0;
     for (const char* key : keys) {
       vmtest::CustomerBuilder c(db());
-      c.id(QLatin1String(key)).name(QStringLiteral("客户%1").arg(n)).range(0).field(QStringLiteral("ClientGrade"),
-                                                                                   QStringLiteral("普通"));
+      c.id(QLatin1String(key))
+          .name(QStringLiteral("客户%1").arg(n))
+          .range(0)
+          .field(QStringLiteral("ClientGrade"), QStringLiteral("普通"));
       if (n % 2 == 1) c.inGroup(1);
       if (n % 3 == 0) c.inGroup(2);
       if (n % 2 == 0) c.owner(owner);
@@ -56,7 +63,8 @@ class BatchStepsTest : public vmtest::InstalledEngineTest {
   QStringList records() {
     QStringList out;
     Query q(db());
-    q.open(QStringLiteral("SELECT ClientID, ClientGrade, Birthday, COAddress, UserID FROM CLIENTINFO ORDER BY ClientID"));
+    q.open(
+        QStringLiteral("SELECT ClientID, ClientGrade, Birthday, COAddress, UserID FROM CLIENTINFO ORDER BY ClientID"));
     while (q.next())
       out << QStringLiteral("%1|%2|%3|%4|%5")
                  .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -71,8 +79,9 @@ class BatchStepsTest : public vmtest::InstalledEngineTest {
     return out;
   }
   int fieldId(const char* column) {
-    return QueryScalar(db(), QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND "
-                                            "OldFieldName = ?"),
+    return QueryScalar(db(),
+                       QStringLiteral("SELECT FieldID FROM VIEWCFG WHERE TableName = 'CLIENTINFO' AND "
+                                      "OldFieldName = ?"),
                        {QLatin1String(column)})
         .toInt();
   }
@@ -104,9 +113,9 @@ TEST_P(BatchStepsTest, EachScopeAndValueChangesWhatOneStatementOverTheMarksChang
   QString error;
   ASSERT_TRUE(BuildSetClause(db(), {{fieldId("ClientGrade"), QStringLiteral("VIP")}}, &text, &error));
   ASSERT_TRUE(BuildSetClause(db(), {{fieldId("Birthday"), QStringLiteral("1980-02-29")}}, &date, &error));
-  ASSERT_TRUE(BuildSetClause(db(),
-                             {{fieldId("ClientGrade"), QStringLiteral("金牌")}, {fieldId("COAddress"), QStringLiteral("北京")}},
-                             &two, &error));
+  ASSERT_TRUE(BuildSetClause(
+      db(), {{fieldId("ClientGrade"), QStringLiteral("金牌")}, {fieldId("COAddress"), QStringLiteral("北京")}}, &two,
+      &error));
   ASSERT_TRUE(BuildSetClause(db(), {{fieldId("COAddress"), QStringLiteral("O'Brien; --")}}, &quoted, &error));
   const struct {
     const char* what;
@@ -188,7 +197,112 @@ TEST_P(BatchStepsTest, AStopAfterTheFirstStepKeepsEveryRecordWhole) {
       EXPECT_EQ(links(), linksBefore);
     }
   // Not stopped, the same change goes through.
-  EXPECT_EQ(ApplySetClause(db(), R::all(), QStringLiteral("ClientGrade = 'VIP'")), static_cast<int>(recordsBefore.size()));
+  EXPECT_EQ(ApplySetClause(db(), R::all(), QStringLiteral("ClientGrade = 'VIP'")),
+            static_cast<int>(recordsBefore.size()));
+}
+
+// Scopes that are conditions take no marks: the marks of the session stay
+// as they were. The grid's scopes are marked for their change where its
+// steps lock through the marks (PostgreSQL); SQLite lists row numbers.
+TEST_P(BatchStepsTest, ConditionScopesLeaveTheSessionsMarksAlone) {
+  const struct {
+    const char* what;
+    R request;
+    bool marks;
+  } cases[] = {
+      {"every record", R::all(), false},
+      {"group 1", R::groups({1}), false},
+      {"groups 2 and 1", R::groups({2, 1}), false},
+      {"grid selection", R::selected({QStringLiteral("K05"), QStringLiteral("K12")}), true},
+      {"grid rows", R::view(true, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN ('K05', 'K12')")),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearMarks(db(), MarkSet::Command);
+    AddMarks(db(), MarkSet::Command, {QStringLiteral("K07")});
+    EXPECT_GT(ApplySetClause(db(), c.request, QStringLiteral("ClientGrade = 'VIP'")), 0);
+    if (c.marks && db().engine() == DbEngine::PostgreSQL)
+      EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList({QStringLiteral("K05"), QStringLiteral("K12")}));
+    else
+      EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList{QStringLiteral("K07")});
+  }
+}
+
+// The question's count, given to a change of a condition scope, is only
+// the gauge's end: a count gone stale (records added or removed since)
+// never decides which records are written.
+TEST_P(BatchStepsTest, AGivenCountOnlySetsTheGaugesEnd) {
+  for (const R& scope : {R::all(), R::groups({1})}) {
+    const int records = CountScope(db(), scope);
+    for (int counted : {0, 2, records + 5}) {
+      SCOPED_TRACE(counted);
+      db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通'"));
+      int lastTotal = -1;
+      EXPECT_EQ(ApplySetClause(
+                    db(), scope, QStringLiteral("ClientGrade = 'VIP'"), [&](int, int total) { lastTotal = total; },
+                    nullptr, counted),
+                records);
+      EXPECT_EQ(lastTotal, counted);
+      EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt(),
+                records);
+    }
+  }
+}
+
+// Another workstation changes a record of the group and keeps its
+// transaction open while the change runs: the change waits for it, then
+// writes that record too, over the other workstation's value, and keeps it.
+TEST_P(BatchStepsTest, ARecordAnotherWorkstationHoldsIsWaitedForAndWritten) {
+  const QStringList group1 = [&] {
+    QStringList keys;
+    Query q(db());
+    q.open(QStringLiteral("SELECT CID FROM CLASSRECORD WHERE CLASSID = 1 ORDER BY CID"));
+    while (q.next()) keys << q.value(0).toString();
+    return keys;
+  }();
+  ASSERT_GT(group1.size(), 3);
+  for (const QString& held : {group1.first(), group1.last()}) {
+    SCOPED_TRACE(held.toStdString());
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通', COAddress = NULL"));
+    auto other = Database::open(temp().settings());
+    ASSERT_TRUE(other);
+    other->execute(QStringLiteral("BEGIN"));
+    other->execute(QStringLiteral("UPDATE CLIENTINFO SET COAddress = 'B', ClientName = 'moved' WHERE ClientID = ?"),
+                   {held});
+    int rows = -1;
+    QString failure;
+    QElapsedTimer waited;
+    waited.start();
+    std::thread change([&] {
+      // A connection belongs to the thread that opened it.
+      auto conn = Database::open(temp().settings());
+      if (!conn) {
+        failure = QStringLiteral("no connection");
+        return;
+      }
+      SetBatchStepSize(3);
+      try {
+        rows = ApplySetClause(*conn, R::groups({1}), QStringLiteral("ClientGrade = 'VIP'"));
+      } catch (const DbError& e) {
+        failure = e.message();
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    other->execute(QStringLiteral("COMMIT"));
+    change.join();
+    EXPECT_EQ(failure, QString());
+    EXPECT_GE(waited.elapsed(), 400) << "the change waited for the other workstation";
+    EXPECT_EQ(rows, group1.size());
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt(),
+              group1.size());
+    EXPECT_EQ(QueryScalar(db(),
+                          QStringLiteral("SELECT ClientGrade || COAddress || ClientName FROM CLIENTINFO "
+                                         "WHERE ClientID = ?"),
+                          {held})
+                  .toString(),
+              QStringLiteral("VIPBmoved"));
+  }
 }
 
 VM_INSTANTIATE_ENGINE_TEST(BatchStepsTest);
