@@ -80,6 +80,8 @@ class MainWindowTest : public vmtest::MainWindowFixture {
 
   QVariant scalar(const QString& sql) { return QueryScalar(db(), sql); }
   int logLines(const QString& who) {
+    // The login's line is written beside the window.
+    for (int i = 0; i < 500 && OperationLogLinesInFlight() > 0; ++i) QTest::qWait(20);
     return scalar(QStringLiteral("SELECT count(*) FROM XLOG WHERE Remark = '登陆系统' AND Operator = '%1'").arg(who))
         .toInt();
   }
