@@ -653,6 +653,8 @@ TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
       ASSERT_FALSE(guard.alreadyRunning());
       // Once the window is up and its tree filled, the user exits.
       QTimer::singleShot(0, qApp, [&] {
+        // The loop shows the window it has made.
+        ASSERT_TRUE(QTest::qWaitFor([] { return Fmain->firstShowDone(); }, 10000));
         Fmain->setTrayAvailableOverride(true);
         if (Fmain->FGroupTree->isFilling()) QSignalSpy(Fmain->FGroupTree, &GroupTreePanel::treeFilled).wait(20000);
         c.exit();
