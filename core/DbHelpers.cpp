@@ -2,11 +2,14 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "platform/ConnectionAhead.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/Query.h"
 
 #include <QUuid>
+
+#include <atomic>
 
 namespace vm {
 
@@ -64,6 +67,23 @@ void WriteOperationLog(const QString& remark) {
   if (!DM || !DM->ADOCM) return;
   WriteOperationLog(*DM->ADOCM, CurrentUserName, remark);
 }
+
+namespace {
+std::atomic<int> linesInFlight{0};
+}  // namespace
+
+void WriteOperationLogBeside(const QString& remark) {
+  if (!DM || !DM->ADOCM) return;
+  ++linesInFlight;
+  // Handed over, the work runs to its end though the object goes now.
+  ConnectionAhead worker(DM->ADOCM->settings());
+  worker.run([operatorName = CurrentUserName, remark](Database* conn, const QString&) {
+    if (conn) WriteOperationLog(*conn, operatorName, remark);
+    --linesInFlight;
+  });
+}
+
+int OperationLogLinesInFlight() { return linesInFlight; }
 
 bool ValueExists(Database& conn, const QString& table, const QString& field, const QString& value,
                  const QString& exceptField, const QString& exceptValue) {

@@ -29,6 +29,13 @@ bool ExecSqlWithMessage(Database& conn, const QString& sql, QString& msg);
 void WriteOperationLog(Database& conn, const QString& operatorName, const QString& remark);
 // The same on the data module's connection, as the logged-in user.
 void WriteOperationLog(const QString& remark);
+// The same on a worker connection of its own, returning at once: for a line
+// nothing waits for, whose write may wait for the disk or for another
+// workstation's write lock (the login's line).
+void WriteOperationLogBeside(const QString& remark);
+// How many of those lines are still being written (for whoever reads the
+// log right after and must see them).
+int OperationLogLinesInFlight();
 
 bool ValueExists(Database& conn, const QString& table, const QString& field, const QString& value,
                  const QString& exceptField = {}, const QString& exceptValue = {});

@@ -6,6 +6,7 @@
 #include "core/PasswordScramble.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/WaitBeside.h"
 
 namespace vm {
 
@@ -42,7 +43,11 @@ bool AuthenticateLogin(Database& conn, const QString& userId, const QString& typ
     checkScrambledForm(stored);
   const QString password = TrimBlanks(typedPassword);
   bool needsRehash = false;
-  if (!VerifyLoginPassword(password, stored, &needsRehash)) return false;
+  bool matched = false;
+  // The hash's rounds take a tenth of a second: beside the window's loop
+  // where the login window asked for it. Nothing to stop: they run out.
+  RunWaited([&] { matched = VerifyLoginPassword(password, stored, &needsRehash); }, [] {});
+  if (!matched) return false;
 
   LoginAccount found;
   found.userId = q.text(QStringLiteral("UserID"));

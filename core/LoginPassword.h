@@ -9,8 +9,8 @@
 namespace vm {
 
 // The iteration count written into new hashes, and the most a stored hash
-// may ask for: the check runs on the GUI thread, so a damaged or planted
-// count must not keep it busy.
+// may ask for: the login waits for the check, so a damaged or planted count
+// must not keep it busy.
 inline constexpr int kLoginHashIterations = 120000;
 inline constexpr int kMaxLoginHashIterations = 4 * kLoginHashIterations;
 

@@ -7,6 +7,7 @@
 #include "dialogs/Startup.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -186,7 +187,11 @@ void TFlogin::cxBtnYesClick() {
   LoginAccount account;
   bool ok = false;
   try {
-    ok = AuthenticateLogin(m_conn, FUserID, cxEditPassword->text(), &account);
+    {
+      // The password's check runs beside this window's loop, its input held.
+      const BesideOpenings beside;
+      ok = AuthenticateLogin(m_conn, FUserID, cxEditPassword->text(), &account);
+    }
     if (ok) ApplyLogin(m_conn, account, cboxName->currentText());
   } catch (const std::exception& e) {
     showError(QString::fromUtf8(e.what()));

@@ -3,6 +3,7 @@
 #include "mainwindow/Umain.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace vm {
 
@@ -14,7 +15,13 @@ int RunMainWindow() {
   Fmain = new TFmain();
   // Queued: the close event is through before the loop ends.
   QObject::connect(Fmain, &TFmain::closedForGood, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  Fmain->show();
+  // Shown from the loop: making the window and its first showing (the
+  // user's settings, the tree's fill, the editor's lists) are each a
+  // fraction of a second, and the loop turns between them instead of
+  // standing still for both. A timer rather than a posted call, so the
+  // window system's events and the timers that came due meanwhile go
+  // first.
+  QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] { Fmain->show(); });
   const int result = QApplication::exec();
   delete Fmain;  // its destructor clears Fmain
   return result;

@@ -20,6 +20,7 @@
 #include "dialogs/Unotice.h"
 #include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/Themes.h"
 #include "mainwindow/Umain.h"
 #include "platform/Clock.h"
 #include "platform/ui/FieldBinder.h"
@@ -231,7 +232,7 @@ void RecordEditor::SetEditorFrameStyle(int mode) {
                                   : QStringLiteral(
                                         "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
                                         " border: 1px solid #7f9db9; background: #ffffff; }");
-  for (QWidget* panel : {PnlNL, PnlHome, PnlCO, PnlFastInput}) panel->setStyleSheet(sheet);
+  for (QWidget* panel : {PnlNL, PnlHome, PnlCO, PnlFastInput}) SetStyleSheetIfChanged(panel, sheet);
 }
 
 // ------------------------------------------------------------------ adding

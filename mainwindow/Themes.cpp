@@ -91,6 +91,13 @@ const TabColors* tabColorsOf(const QString& style) {
 
 }  // namespace
 
+void SetStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
+  // Setting a sheet polishes the widget and all it holds again even when
+  // the text is the one it has: on the main window that is a tenth of a
+  // second. Widgets added later take the sheet in place without it.
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 QString ThemeStyleSheet(const QString& theme) {
   const ThemeColors* c = colorsOf(theme);
   if (!c) return {};
@@ -120,7 +127,7 @@ QString ThemeStyleSheet(const QString& theme) {
 void ApplyTheme(QMainWindow* window, const QString& theme) {
   const ThemeColors* c = colorsOf(theme);
   const QString name = c ? QLatin1String(c->name) : QStringLiteral("Default");
-  window->setStyleSheet(ThemeStyleSheet(name));
+  SetStyleSheetIfChanged(window, ThemeStyleSheet(name));
   window->setProperty("vmTheme", name);
 }
 
@@ -132,7 +139,7 @@ QString AppliedTheme(const QMainWindow* window) {
 void ApplyPageControlStyle(QTabWidget* pages, const QString& style) {
   const TabColors* c = tabColorsOf(style);
   pages->setTabShape(c ? QTabWidget::Rounded : QTabWidget::Triangular);
-  pages->setStyleSheet(c ? tabSheet(*c, false) : QString());
+  SetStyleSheetIfChanged(pages, c ? tabSheet(*c, false) : QString());
   pages->setProperty("vmTabStyle", style);
 }
 
@@ -143,7 +150,7 @@ void ApplyTabBarStyle(QTabBar* bar, const QString& style) {
     bar->setShape(c ? QTabBar::RoundedSouth : QTabBar::TriangularSouth);
   else
     bar->setShape(c ? QTabBar::RoundedNorth : QTabBar::TriangularNorth);
-  bar->setStyleSheet(c ? tabSheet(*c, south) : QString());
+  SetStyleSheetIfChanged(bar, c ? tabSheet(*c, south) : QString());
   bar->setProperty("vmTabStyle", style);
 }
 
@@ -157,7 +164,7 @@ void ApplyGridLook(QTableView* grid, const QString& look) {
              : QStringLiteral(
                    "QHeaderView::section { background:#F4F4F4; border:none; border-right:1px solid #C8C8C8; "
                    "border-bottom:1px solid #A0A0A0; padding:2px 4px; }");
-  grid->horizontalHeader()->setStyleSheet(header);
+  SetStyleSheetIfChanged(grid->horizontalHeader(), header);
   grid->setProperty("vmGridLook", office ? QStringLiteral("lfOffice11") : QStringLiteral("lfUltraFlat"));
 }
 

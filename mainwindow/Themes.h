@@ -9,8 +9,13 @@ class QMainWindow;
 class QTabBar;
 class QTabWidget;
 class QTableView;
+class QWidget;
 
 namespace vm {
+
+// Sets `sheet` unless the widget has it already (a repeated sheet would
+// polish the widget and everything in it again for nothing).
+void SetStyleSheetIfChanged(QWidget* widget, const QString& sheet);
 
 // The style sheet of a theme's menu bar, tool bars, docks and status bar;
 // empty for "Default" and any name we do not know.

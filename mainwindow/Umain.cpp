@@ -139,7 +139,7 @@ void TFmain::FormShow() {
   RzSPLogin->setText(
       QStringLiteral("用户:%1 权限组:%2 权限:%3")
           .arg(CurrentUserName, GetRightModuleName(*DM->ADOCM, CurrentRightModule), QString::number(CurrentRange)));
-  WriteOperationLog(QStringLiteral("登陆系统"));
+  WriteOperationLogBeside(QStringLiteral("登陆系统"));
   ApplyRights();
 
   if (FFirstShowDone) return;

@@ -315,6 +315,30 @@ TEST_P(LoginWindowTest, EmptyUserIsRefusedWithoutCounting) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// The hash's rounds (a tenth of a second) run beside the window's loop: it
+// keeps turning while 确认 is being answered, and the answer is the same,
+// right or wrong.
+TEST_P(LoginWindowTest, ThePasswordCheckLeavesTheLoopTurning) {
+  int ticks = 0;
+  QTimer ticker;
+  ticker.setInterval(2);
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start();
+
+  attempt(QStringLiteral("销售部"), QStringLiteral("李四"), QStringLiteral("wrong"));
+  EXPECT_GT(ticks, 0) << "the window's loop stood still during the check";
+  EXPECT_EQ(window->errorCount(), 1);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("你输入的用户或密码有误,请核对后再输入！"));
+
+  ticks = 0;
+  attempt(QStringLiteral("销售部"), QStringLiteral("李四"), QStringLiteral("Secret"));
+  EXPECT_GT(ticks, 0) << "the window's loop stood still during the check";
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  EXPECT_EQ(CurrentUserID, kLi);
+  EXPECT_EQ(boxes.records().size(), 1);
+}
+
 TEST_P(LoginWindowTest, TwoFailuresThenTheRightPasswordLogsIn) {
   attempt(QStringLiteral("销售部"), QStringLiteral("张三"), QStringLiteral("ABC"));
   attempt(QStringLiteral("销售部"), QStringLiteral("赵六"), QStringLiteral("y"));

@@ -80,6 +80,8 @@ class MainWindowTest : public vmtest::MainWindowFixture {
 
   QVariant scalar(const QString& sql) { return QueryScalar(db(), sql); }
   int logLines(const QString& who) {
+    // The login's line is written beside the window.
+    for (int i = 0; i < 500 && OperationLogLinesInFlight() > 0; ++i) QTest::qWait(20);
     return scalar(QStringLiteral("SELECT count(*) FROM XLOG WHERE Remark = '登陆系统' AND Operator = '%1'").arg(who))
         .toInt();
   }
@@ -651,6 +653,8 @@ TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
       ASSERT_FALSE(guard.alreadyRunning());
       // Once the window is up and its tree filled, the user exits.
       QTimer::singleShot(0, qApp, [&] {
+        // The loop shows the window it has made.
+        ASSERT_TRUE(QTest::qWaitFor([] { return Fmain->firstShowDone(); }, 10000));
         Fmain->setTrayAvailableOverride(true);
         if (Fmain->FGroupTree->isFilling()) QSignalSpy(Fmain->FGroupTree, &GroupTreePanel::treeFilled).wait(20000);
         c.exit();
