@@ -378,7 +378,7 @@ void Dataset::openSource() {
     // server does a sort's work (a key-word search): both run beside the
     // window's loop, and a stop cancels them (rows after the first are
     // read here, as they come). A result that will be windowed races its
-    // first FETCH with the plain statement's keys (readFirstRowsOrKeys).
+    // first FETCH with the plain statement's keys (platform/FirstRowsRace.h).
     const QString raceKey = keyToRaceWith();
     const QString keysSql =
         raceKey.isEmpty() ? QString()

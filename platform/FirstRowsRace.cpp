@@ -107,10 +107,10 @@ void FirstRowsRace::readKeys(const std::shared_ptr<State>& state, const Connecti
   };
   {
     std::unique_lock lock(s.mutex);
+    // The cursor's head start.
     if (s.changed.wait_for(lock, std::chrono::milliseconds(graceMs), [&] { return s.cursorDone || s.stopped; })) {
-      s.keysDone = true;
       lock.unlock();
-      s.changed.notify_all();
+      done();
       return;
     }
   }
@@ -136,10 +136,11 @@ void FirstRowsRace::readKeys(const std::shared_ptr<State>& state, const Connecti
     int none = kNone;
     won = read && !s.stopped && s.winner.compare_exchange_strong(none, kKeys);
     if (won) s.keys.swap(keys);
-    s.keysDone = true;
   }
-  s.changed.notify_all();
+  // Cancelled before the race is over: a cancel still on its way when the
+  // reader runs its next statement would end that one.
   if (won) s.cursorCancel.fire();
+  done();
 }
 
 FirstRowsRace::Outcome FirstRowsRace::run(QSqlQuery& firstRows, const QString& fetch, const ConnectionSettings& settings,
