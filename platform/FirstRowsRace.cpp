@@ -17,17 +17,14 @@ namespace {
 PGconn* pgConnectionOf(const QSqlDriver* driver) {
   const QVariant h = driver ? driver->handle() : QVariant();
   // The driver names the type "PGconn*" or, by its struct, "pg_conn*".
-  if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-    return nullptr;
+  if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
   return *static_cast<PGconn* const*>(h.constData());
 }
 
 std::atomic<int> cursorDelayMs{0}, keysDelayMs{0};
 
 // The server's pause of `ms` on the connection of `q`; false when cancelled.
-bool pause(QSqlQuery& q, int ms) {
-  return ms <= 0 || q.exec(QStringLiteral("SELECT pg_sleep(%1)").arg(ms / 1000.0));
-}
+bool pause(QSqlQuery& q, int ms) { return ms <= 0 || q.exec(QStringLiteral("SELECT pg_sleep(%1)").arg(ms / 1000.0)); }
 
 }  // namespace
 
@@ -143,14 +140,16 @@ void FirstRowsRace::readKeys(const std::shared_ptr<State>& state, const Connecti
   done();
 }
 
-FirstRowsRace::Outcome FirstRowsRace::run(QSqlQuery& firstRows, const QString& fetch, const ConnectionSettings& settings,
-                                          const QString& keysSql, int graceMs) {
+FirstRowsRace::Outcome FirstRowsRace::run(QSqlQuery& firstRows, const QString& fetch,
+                                          const ConnectionSettings& settings, const QString& keysSql, int graceMs) {
   Outcome out;
   State& s = *m_state;
   s.cursorCancel.arm(firstRows.driver());
   const bool racing = !keysSql.isEmpty() && !s.stopped;
-  if (racing) std::thread(readKeys, m_state, settings, keysSql, graceMs).detach();
-  else s.keysDone = true;
+  if (racing)
+    std::thread(readKeys, m_state, settings, keysSql, graceMs).detach();
+  else
+    s.keysDone = true;
   const bool ok = !s.stopped && pause(firstRows, cursorDelayMs) && firstRows.exec(fetch);
   bool won = false;
   {

@@ -75,16 +75,16 @@ class FirstRowsRace {
   // cursor is declared; after `graceMs` also `keysSql` (when not empty) on
   // a connection of its own opened with `settings`. Returns as soon as the
   // cursor's rows are in, else once the keys are.
-  Outcome run(QSqlQuery& firstRows, const QString& fetch, const ConnectionSettings& settings,
-              const QString& keysSql, int graceMs = kGraceMs);
+  Outcome run(QSqlQuery& firstRows, const QString& fetch, const ConnectionSettings& settings, const QString& keysSql,
+              int graceMs = kGraceMs);
   // From the waiting thread: cancels both; run() then returns Neither.
   void stop();
   bool stopped() const;
 
  private:
   struct State;
-  static void readKeys(const std::shared_ptr<State>& state, const ConnectionSettings& settings,
-                       const QString& keysSql, int graceMs);
+  static void readKeys(const std::shared_ptr<State>& state, const ConnectionSettings& settings, const QString& keysSql,
+                       int graceMs);
   // Shared with the thread reading the keys, which may outlive the race
   // by the moment its cancelled statement takes to end.
   std::shared_ptr<State> m_state;

@@ -150,8 +150,8 @@ TEST_P(DatasetKeysRaceTest, AResultReadByKeysIsEditedDeletedAndRefreshed) {
   const QString deletedId = ds.text(QStringLiteral("ClientID"));
   ds.deleteRecord();
   EXPECT_EQ(ds.recordCount(), count - 1);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID = ?"), {deletedId}).toInt(),
-            0);
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID = ?"), {deletedId}).toInt(), 0);
   QStringList expected = before;
   expected.removeAt(3);
   EXPECT_EQ(rowsOf(ds), expected);
