@@ -1,5 +1,6 @@
 #include "platform/Dataset.h"
 
+#include "platform/FirstRowsRace.h"
 #include "platform/Query.h"
 #include "platform/SqliteRows.h"
 #include "platform/StatementStop.h"
@@ -233,12 +234,6 @@ Database* Dataset::readerFor(bool* cursor) {
   if (!m_reader) {
     m_reader = m_db->clone();
     if (!m_reader) return m_db;
-    // What a stop of its statement needs (see openSource).
-    m_readerBackend = 0;
-    if (engine == DbEngine::PostgreSQL) {
-      QSqlQuery pid(m_reader->handle());
-      if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next()) m_readerBackend = pid.value(0).toInt();
-    }
   }
   *cursor = engine == DbEngine::PostgreSQL;
   return m_reader.get();
@@ -360,6 +355,7 @@ void Dataset::openSource() {
   }
   m_source = QSqlQuery(reader->handle());
   const Database::ResultReading reading = reader->resultReading();
+  std::optional<PackedKeys> keysRead;  // the keys of the whole result won the race
   if (cursor) {
     // A cursor inside a read transaction of the reader: rows come as they
     // are fetched, from one snapshot.
@@ -381,34 +377,46 @@ void Dataset::openSource() {
     // tables (a column being added), and the first FETCH is where the
     // server does a sort's work (a key-word search): both run beside the
     // window's loop, and a stop cancels them (rows after the first are
-    // read here, as they come).
-    {
-      bool ok = false;
-      QSqlError error;
-      Database* control = m_db;
-      const int backend = m_readerBackend;
-      const bool ran = RunWaited(
-          [&] {
-            ok = m_source.exec(declare) && m_source.exec(fetch);
-            if (!ok) error = m_source.lastError();
-          },
-          [control, backend] {
-            if (backend <= 0) return;
-            try {
-              control->execute(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(backend));
-            } catch (const DbError&) {
-              // The statement then runs out and is dropped.
-            }
-          });
-      if (!ran || !ok) {
-        const QString message = ran ? reader->failureMessage(error) : QString::fromUtf8(kStoppedMessage);
-        m_source = QSqlQuery();
-        m_reader.reset();
-        fail(message, text);
-      }
+    // read here, as they come). A result that will be windowed races its
+    // first FETCH with the plain statement's keys (platform/FirstRowsRace.h).
+    const QString raceKey = keyToRaceWith();
+    const QString keysSql =
+        raceKey.isEmpty() ? QString()
+                          : m_db->translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(raceKey, m_sql));
+    const ConnectionSettings settings = m_db->settings();
+    QSqlQuery firstRows(reader->handle());
+    firstRows.setForwardOnly(true);
+    FirstRowsRace race;
+    race.watchCursor(m_source.driver());
+    FirstRowsRace::Outcome outcome;
+    bool declared = false;
+    const bool ran = RunWaited(
+        [&] {
+          // FETCH 0 gives the result's fields, no rows: the keys are read
+          // beside only a result that has its key.
+          declared = !race.stopped() && m_source.exec(declare) &&
+                     m_source.exec(QStringLiteral("FETCH 0 FROM %1").arg(kCursorName));
+          if (!declared) return;
+          const bool keyed = !keysSql.isEmpty() && m_source.record().indexOf(raceKey) >= 0;
+          outcome = race.run(firstRows, fetch, settings, keyed ? keysSql : QString());
+        },
+        [&] { race.stop(); });
+    if (!ran || race.stopped() || !declared || outcome.winner == FirstRowsRace::Winner::Neither) {
+      const QString message = !ran || race.stopped() ? QString::fromUtf8(kStoppedMessage)
+                              : !declared             ? reader->failureMessage(m_source.lastError())
+                                                      : reader->failureMessage(outcome.cursorError);
+      m_source = QSqlQuery();
+      // The next opening logs in afresh: the reader may have lost its server.
+      m_reader.reset();
+      fail(message, text);
+    }
+    if (outcome.winner == FirstRowsRace::Winner::Cursor) {
+      m_source = std::move(firstRows);
+      m_cursorDone = m_source.size() >= 0 && m_source.size() < m_firstRows;
+    } else {
+      keysRead = std::move(outcome.keys);  // m_source keeps the fields
     }
     m_cursor = true;
-    m_cursorDone = m_source.size() >= 0 && m_source.size() < m_firstRows;
   } else {
     // A buffered result (PostgreSQL) is read on a scrollable query, so
     // nothing stays pending on the connection; a forward-only one would keep
@@ -443,8 +451,48 @@ void Dataset::openSource() {
       if (readChunk(kIdleChunkRows, false) == 0) break;
     return;
   }
+  if (keysRead) {
+    serveByKeys(std::move(*keysRead));
+    return;
+  }
   readChunk(m_firstRows, false);
   if (m_sourceActive && m_sourcePending) m_idleFetch.start();
+}
+
+// The key a windowed result's first rows are raced with (see
+// platform/FirstRowsRace.h): the single key of the unique table named for
+// the dataset, when it is one of the table's columns, so that a result
+// holding it is windowed by it. Only what is known already is asked: a
+// look-up now would wait, on the window's thread, for any lock another
+// workstation holds on the table (prepareReader looks them up ahead).
+// Empty: no race.
+QString Dataset::keyToRaceWith() const {
+  if (m_uniqueTable.isEmpty()) return {};
+  const QString table = m_uniqueTable.toLower();
+  const auto columns = m_tableColumns.constFind(table);
+  if (columns == m_tableColumns.cend()) return {};
+  QStringList keys = m_requestedKeys;
+  if (keys.isEmpty()) {
+    const auto primary = m_tablePrimaryKeys.constFind(table);
+    if (primary == m_tablePrimaryKeys.cend()) return {};
+    keys = *primary;
+  }
+  if (keys.size() != 1 || !columns->contains(keys.front(), Qt::CaseInsensitive)) return {};
+  return keys.front();
+}
+
+// The result, opened with the keys of all its rows in their order and
+// its cursor dropped: its rows are shown by key, as those past the window
+// are, and its count is known.
+void Dataset::serveByKeys(PackedKeys keys) {
+  endSource();  // the cursor's transaction, cancelled
+  // The race key is the window's key: a result without a window is not raced.
+  if (!m_windowed) fail(QStringLiteral("Dataset: a result read by its keys has no row window"), m_sql);
+  const int rows = static_cast<int>(keys.size());
+  m_keys.swap(keys);
+  m_rows.resize(m_keys.size());
+  m_sourceRead = rows;
+  if (rows > 0) makeResident(0);
 }
 
 // A result read on its own connection is windowed when its rows can be

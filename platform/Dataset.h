@@ -249,6 +249,8 @@ class Dataset : public QObject {
   void requireModifiable() const;
   int requireField(const QString& field) const;
   void openSource();
+  QString keyToRaceWith() const;
+  void serveByKeys(PackedKeys keys);
   void readFieldKinds(const Database& reader);
   // Kinds and value types of the fields from the engine's declared types.
   void setFieldKinds(std::vector<FieldKind> kinds, const std::vector<int>& plainTypes);
@@ -371,7 +373,6 @@ class Dataset : public QObject {
   mutable Row m_peek;  // every field of another row asked for once
   mutable int m_peekRow = -1;
   std::unique_ptr<Database> m_reader;  // the connection a windowed result is read on
-  int m_readerBackend = 0;             // its server process (PostgreSQL), for a stop
   bool m_ownReader = false;            // the open result is read on m_reader
 
   // The engine's result still being read.

@@ -1,7 +1,7 @@
 // The customer view on a large customer base, beside the engine alone.
 //
 //   bench_view_million [--engine sqlite|postgresql] [--customers 100000|1000000] [--db FILE] [--pgdb NAME]
-//                      [--program-folder DIR] [--end-only]
+//                      [--program-folder DIR] [--end-only] [--search-only]
 //
 // With --program-folder it only makes (or keeps) the data, gives the
 // administrator sight of the generated owners' customers and writes
@@ -27,7 +27,8 @@
 // end (the statement cut down to its key, and on SQLite the statement
 // itself stepped with only its key read, through the C API; the faster is
 // the yardstick), with the peak resident memory and the longest stall.
-// --end-only skips the other openings.
+// --end-only skips the other openings; --search-only stops after the
+// key-word searches.
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
 #include "bench/data/StallMeter.h"
@@ -119,6 +120,7 @@ struct Options {
   QString pgName;
   QString programFolder;
   bool endOnly = false;  // only the figures of a move to the end
+  bool searchOnly = false;  // only the figures of the key-word searches
 };
 
 bool parse(const QStringList& args, Options* o) {
@@ -126,6 +128,10 @@ bool parse(const QStringList& args, Options* o) {
     const QString a = args[i], v = args.value(i + 1);
     if (a == QLatin1String("--end-only")) {
       o->endOnly = true;
+      continue;
+    }
+    if (a == QLatin1String("--search-only")) {
+      o->searchOnly = true;
       continue;
     }
     if (a == QLatin1String("--engine")) {
@@ -216,8 +222,36 @@ class Engine {
     run(QStringLiteral("COMMIT"));
   }
 
+  // The statement run plainly to its end (PostgreSQL), given up once it
+  // takes longer than `limitMs`: -1 then.
+  double plainScreenMs(const QString& text, double limitMs) {
+    QSqlQuery q(m_db.handle());
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("SET statement_timeout = %1").arg(static_cast<int>(limitMs) + 1));
+    QElapsedTimer t;
+    t.start();
+    const bool ok = q.exec(text);
+    for (int read = 0; ok && read < kScreenRows && q.next(); ++read)
+      for (int c = 0, n = q.record().count(); c < n; ++c) m_sink += q.value(c).toString().size();
+    const double ms = t.nsecsElapsed() / 1e6;
+    q = QSqlQuery(m_db.handle());
+    q.exec(QStringLiteral("RESET statement_timeout"));
+    return ok ? ms : -1;
+  }
+
   Database& m_db;
   qint64 m_sink = 0;
+
+ public:
+  // The engine's best plan for the first screen of `sql`: on PostgreSQL
+  // the faster of a cursor (planned for its first rows, never spread over
+  // workers) and the plain statement (planned for all its rows, spread over
+  // the workers the server allows), which is given up once it is slower.
+  double bestScreenMs(const QString& sql, double* cursorMs, double* plainMs) {
+    *cursorMs = firstScreenMs(sql);
+    *plainMs = m_db.engine() == DbEngine::PostgreSQL ? plainScreenMs(m_db.translate(sql), *cursorMs) : -1;
+    return *plainMs >= 0 ? std::min(*cursorMs, *plainMs) : *cursorMs;
+  }
 
  public:
   // The keys of `sql` read to its end, the faster of two ways: the
@@ -332,8 +366,9 @@ class Bench {
     return r;
   }
 
-  void compare(const char* what, const std::function<void()>& open, const QString& sql, Engine& engine) {
-    std::vector<double> screens, counts, engines, stalls;
+  void compare(const char* what, const std::function<void()>& open, const QString& sql, Engine& engine,
+               bool bestPlan = false) {
+    std::vector<double> screens, counts, engines, stalls, cursors, plains;
     for (int i = 0; i < kRuns; ++i) {
       StallMeter stall;
       stall.start();
@@ -342,11 +377,23 @@ class Bench {
       screens.push_back(r.screen);
       counts.push_back(r.count);
       settle(m_dm->QryViewClient, 50);
-      engines.push_back(engine.firstScreenMs(sql));
+      if (bestPlan) {
+        double cursor = 0, plain = 0;
+        engines.push_back(engine.bestScreenMs(sql, &cursor, &plain));
+        cursors.push_back(cursor);
+        plains.push_back(plain);
+      } else {
+        engines.push_back(engine.firstScreenMs(sql));
+      }
     }
     const double ours = median(screens), theirs = median(engines);
-    std::printf("%-28s first screen %9.2f ms   count %9.2f ms   engine %8.2f ms   ratio %7.2f   longest stall %7.1f ms\n",
-                what, ours, median(counts), theirs, ours / std::max(theirs, 0.001), median(stalls));
+    std::printf("%-28s first screen %9.2f ms   count %9.2f ms   engine %8.2f ms   ratio %7.2f   longest stall %7.1f ms   RSS %.0f MB\n",
+                what, ours, median(counts), theirs, ours / std::max(theirs, 0.001), median(stalls), rssMb());
+    if (bestPlan && m_dm->ADOCM->engine() == DbEngine::PostgreSQL) {
+      const double plain = median(plains);
+      std::printf("%-28s engine's plans: cursor %.2f ms, plain statement %s\n", what, median(cursors),
+                  plain >= 0 ? qPrintable(QStringLiteral("%1 ms").arg(plain, 0, 'f', 2)) : "slower than the cursor");
+    }
   }
 
  private:
@@ -410,7 +457,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(app.arguments(), &o)) {
     std::fprintf(stderr,
-                 "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME] [--program-folder DIR] [--end-only]\n");
+                 "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME] [--program-folder DIR] [--end-only] [--search-only]\n");
     return 2;
   }
   std::unique_ptr<Database> db = prepareDatabase(o);
@@ -468,7 +515,16 @@ int main(int argc, char** argv) {
   // statement walking the sort column's index is shown beside it.
   const QString keywordSql = KeywordStatement(search, CurrentSession);
   bench.compare(
-      "key word 王伟", [&] { view->BuildViewSql(dm->QryViewClient, keyword); }, keywordSql, engine);
+      "key word 王伟", [&] { view->BuildViewSql(dm->QryViewClient, keyword); }, keywordSql, engine, true);
+  {
+    // A broad search: a tenth of the customers, spread over the sort order.
+    KeywordSearch broad = search;
+    broad.keyword = QStringLiteral("科技");
+    bench.compare(
+        "key word 科技", [&] { view->BuildViewSql(dm->QryViewClient, broad.keyword); },
+        KeywordStatement(broad, CurrentSession), engine, true);
+  }
+  if (o.searchOnly) return 0;
   {
     QString walk = keywordSql;
     walk.replace(QStringLiteral(" WITH (INDEX(0))"), QString());

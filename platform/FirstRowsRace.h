@@ -1,0 +1,98 @@
+#pragma once
+// The first rows of a result read through a PostgreSQL cursor, raced
+// against the plain statement cut down to its key.
+//
+// The server plans a cursor for its first rows and never spreads it over
+// workers: a filter that keeps few rows of many, sorted by an indexed
+// column (a key-word search), walks that index over the whole table before
+// its first row comes. The plain statement scans with the workers the
+// server allows and sorts the few rows found, several times faster. Which
+// plan wins is not known beforehand (a broad search finds its first rows
+// along the index at once), so the cursor goes first; when its first rows
+// take longer than a moment, the keys of the whole result are read
+// meanwhile on a connection of their own, and whichever ends first is
+// kept, the other cancelled.
+
+#include "platform/Database.h"
+#include "platform/PackedKeys.h"
+
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct pg_cancel;
+class QSqlDriver;
+
+namespace vm {
+
+// Cancels the statement running on one PostgreSQL connection, from any
+// thread, through the server's cancel request (no connection of the
+// caller's is needed). A cancel that reaches an idle connection is
+// dropped by the server.
+class CancelHandle {
+ public:
+  CancelHandle() = default;
+  CancelHandle(const CancelHandle&) = delete;
+  CancelHandle& operator=(const CancelHandle&) = delete;
+  ~CancelHandle() { disarm(); }
+  // Before the connection's statement starts (the driver of a query on
+  // it). A handle fired before it was armed cancels at once.
+  void arm(const QSqlDriver* driver);
+  void disarm();
+  void fire();
+
+ private:
+  QMutex m_mutex;
+  pg_cancel* m_cancel = nullptr;
+  bool m_fired = false;
+};
+
+class FirstRowsRace {
+ public:
+  enum class Winner { Cursor, Keys, Neither };
+  struct Outcome {
+    Winner winner = Winner::Neither;
+    QSqlError cursorError;  // the cursor's first FETCH failed (and was not cancelled by the race)
+    PackedKeys keys;        // Winner::Keys: every key of the result, in its order
+  };
+
+  // How long the cursor has for its first rows before the keys are read
+  // beside it: well below what a user notices, and a small share of the
+  // plain statement's time wherever that could win.
+  static constexpr int kGraceMs = 40;
+
+  FirstRowsRace();
+  // A stop cancels the statements of the cursor's connection (the driver
+  // of a query on it) from then on: its declaration too.
+  void watchCursor(const QSqlDriver* driver);
+  // Runs on the calling thread (the worker of platform/WaitBeside.h):
+  // `fetch` on `firstRows`, a query of the watched connection, whose
+  // cursor is declared; after `graceMs` also `keysSql` (when not empty) on
+  // a connection of its own opened with `settings`. Returns as soon as the
+  // cursor's rows are in, else once the keys are.
+  Outcome run(QSqlQuery& firstRows, const QString& fetch, const ConnectionSettings& settings, const QString& keysSql,
+              int graceMs = kGraceMs);
+  // From the waiting thread: cancels both; run() then returns Neither.
+  void stop();
+  bool stopped() const;
+
+ private:
+  struct State;
+  static void readKeys(const std::shared_ptr<State>& state, const ConnectionSettings& settings, const QString& keysSql,
+                       int graceMs);
+  // Shared with the thread reading the keys, which may outlive the race
+  // by the moment its cancelled statement takes to end.
+  std::shared_ptr<State> m_state;
+};
+
+// Tests: a pause on the cursor's connection before its first FETCH and on
+// the keys' connection before their statement (the server sleeping, so a
+// cancel ends it), standing for slow plans. 0: none.
+void SetRaceDelaysForTests(int cursorMs, int keysMs);
+
+}  // namespace vm

@@ -1,0 +1,213 @@
+// A windowed result on PostgreSQL whose cursor is slow to give its first
+// rows (a search walking an index over the whole table) is served by the
+// keys of the whole result, read by the plain statement meanwhile: the same
+// rows in the same order as the cursor's, editable, refreshable and
+// stoppable. The slow plans are stood for by the server sleeping before the
+// cursor's first FETCH (and before the keys' statement) through the test
+// hook of platform/FirstRowsRace.h.
+#include "platform/Dataset.h"
+#include "platform/FirstRowsRace.h"
+#include "platform/Query.h"
+#include "platform/Transaction.h"
+#include "platform/WaitBeside.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
+using vm::Dataset;
+using vm::QueryScalar;
+
+namespace {
+
+constexpr int kRows = 3000;
+constexpr int kWindow = 100;
+constexpr int kSlowMs = 8000;  // a cursor this slow would fail the time checks below
+
+// A key-word search: a filter over several fields, sorted by an indexed one.
+const char* kSearchSql =
+    "SELECT CI.*, Employee.Name FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = Employee.ID "
+    "WHERE ((CI.ClientName LIKE '%7%' ESCAPE '!') OR (CI.Remark LIKE '%x7%' ESCAPE '!')) ORDER BY CI.ClientName";
+
+QString nameOf(int i) { return QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')); }
+QString idOf(int i) { return QStringLiteral("ID-%1").arg(i); }
+
+class DatasetKeysRaceTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (engine() != vm::DbEngine::PostgreSQL) GTEST_SKIP() << "only a server cursor is raced";
+    db().execute(QStringLiteral(
+        "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
+        "[UserID] [nvarchar] (40) NULL, [Remark] [ntext] NULL)"));
+    db().execute(QStringLiteral("CREATE INDEX IX_CLIENTINFO_ClientName ON CLIENTINFO (ClientName)"));
+    db().execute(
+        QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50))"));
+    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
+    vm::Transaction tx(db());
+    // Inserted out of order, so that the keys' order is the sort's, not
+    // the table's.
+    for (int n = 0; n < kRows; ++n) {
+      const int i = (n * 7919) % kRows;
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,Remark) VALUES(?,?,'E1',?)"),
+                   {idOf(i), nameOf(i), QStringLiteral("remark x%1").arg(i)});
+    }
+    tx.commit();
+    db().execute(QStringLiteral("ANALYZE CLIENTINFO"));
+  }
+  void TearDown() override {
+    vm::SetRaceDelaysForTests(0, 0);
+    vm::SetBesideRunner(nullptr);
+    EngineTest::TearDown();
+  }
+
+  void setUpView(Dataset& ds) {
+    ds.setDatabase(&db());
+    ds.setSql(QString::fromLatin1(kSearchSql));
+    ds.setUniqueTable(QStringLiteral("CLIENTINFO"), {QStringLiteral("ClientID")});
+    ds.setRowWindow(kWindow);
+    ds.setCompactFields({QStringLiteral("ClientName")});
+    ds.prepareReader();  // as the customer view does
+  }
+
+  // Every row's key and shown name, read to the end.
+  static QStringList rowsOf(Dataset& ds) {
+    QStringList rows;
+    const int id = ds.fieldIndex(QStringLiteral("ClientID")), name = ds.fieldIndex(QStringLiteral("ClientName"));
+    for (int r = 0; r < ds.recordCount(); ++r)
+      rows << ds.valueAt(r, id).toString() + u'/' + ds.valueAt(r, name).toString();
+    return rows;
+  }
+
+  // The search's rows as the engine sorts them, without any cursor.
+  QStringList expectedRows() {
+    QStringList rows;
+    vm::Query q(db());
+    q.open(QStringLiteral("SELECT ClientID, ClientName FROM (%1) s").arg(QString::fromLatin1(kSearchSql)));
+    while (q.next()) rows << q.text(QStringLiteral("ClientID")) + u'/' + q.text(QStringLiteral("ClientName"));
+    return rows;
+  }
+};
+
+// The keys win over a cursor slower than them: the opening ends long
+// before the cursor would, with every row counted, the same rows in the
+// same order as the cursor gives them, and every field of a record at hand.
+TEST_P(DatasetKeysRaceTest, KeysReadBesideASlowCursorAreTheCursorsRows) {
+  Dataset byCursor;
+  setUpView(byCursor);
+  byCursor.open();
+  ASSERT_TRUE(byCursor.isWindowed());
+  EXPECT_TRUE(byCursor.canFetchMore()) << "a cursor reads as far as it is used";
+  const QStringList cursorRows = rowsOf(byCursor);
+  ASSERT_EQ(cursorRows, expectedRows());
+  ASSERT_GT(cursorRows.size(), 2 * kWindow);
+
+  vm::SetRaceDelaysForTests(kSlowMs, 0);
+  Dataset byKeys;
+  setUpView(byKeys);
+  QElapsedTimer clock;
+  clock.start();
+  byKeys.open();
+  EXPECT_LT(clock.elapsed(), kSlowMs / 2) << "the cursor was waited for";
+  ASSERT_TRUE(byKeys.isWindowed());
+  EXPECT_FALSE(byKeys.canFetchMore()) << "every key is read";
+  EXPECT_EQ(byKeys.knownRecordCount(), cursorRows.size());
+  EXPECT_EQ(byKeys.currentRow(), 0);
+  EXPECT_EQ(rowsOf(byKeys), cursorRows);
+  // Fields outside the kept ones, of a row far down.
+  ASSERT_TRUE(byKeys.moveTo(cursorRows.size() - 1));
+  const int last = cursorRows.last().section(u'/', 0, 0).mid(3).toInt();
+  EXPECT_EQ(byKeys.text(QStringLiteral("Remark")), QStringLiteral("remark x%1").arg(last));
+  EXPECT_EQ(byKeys.text(QStringLiteral("Name")), QStringLiteral("王五"));
+  EXPECT_TRUE(byKeys.readKeysToEnd());
+  EXPECT_EQ(byKeys.recordCount(), cursorRows.size());
+  EXPECT_LE(byKeys.residentRowCount(), 2 * kWindow + 256);
+}
+
+// A result served by its keys is edited, deleted from, refreshed and sorted
+// the other way as any windowed result.
+TEST_P(DatasetKeysRaceTest, AResultReadByKeysIsEditedDeletedAndRefreshed) {
+  vm::SetRaceDelaysForTests(kSlowMs, 0);
+  Dataset ds;
+  setUpView(ds);
+  ds.open();
+  ASSERT_FALSE(ds.canFetchMore());
+  const QStringList before = rowsOf(ds);
+  const int count = before.size();
+
+  ASSERT_TRUE(ds.moveTo(5));
+  const QString editedId = ds.text(QStringLiteral("ClientID"));
+  ds.edit();
+  ds.setValue(QStringLiteral("Remark"), QStringLiteral("edited"));
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Remark FROM CLIENTINFO WHERE ClientID = ?"), {editedId}),
+            QStringLiteral("edited"));
+
+  ASSERT_TRUE(ds.moveTo(3));
+  const QString deletedId = ds.text(QStringLiteral("ClientID"));
+  ds.deleteRecord();
+  EXPECT_EQ(ds.recordCount(), count - 1);
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID = ?"), {deletedId}).toInt(), 0);
+  QStringList expected = before;
+  expected.removeAt(3);
+  EXPECT_EQ(rowsOf(ds), expected);
+
+  // A refresh reads the result again (by its keys once more) and stays on
+  // the current record.
+  ASSERT_TRUE(ds.moveTo(10));
+  const QString current = ds.text(QStringLiteral("ClientID"));
+  QElapsedTimer clock;
+  clock.start();
+  ds.refresh();
+  EXPECT_LT(clock.elapsed(), kSlowMs / 2);
+  EXPECT_EQ(ds.text(QStringLiteral("ClientID")), current);
+  EXPECT_EQ(ds.recordCount(), count - 1);
+  ds.last();
+  EXPECT_EQ(ds.text(QStringLiteral("ClientID")), expected.last().section(u'/', 0, 0));
+
+  // The other order: the keys follow it.
+  ds.openSql(QString::fromLatin1(kSearchSql) + QStringLiteral(" DESC"));
+  QStringList reversed = rowsOf(ds);
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(reversed, expected);
+}
+
+// The user stops an opening while both the cursor and the keys are still
+// being read: both end at once, the opening fails with "查询已停止" and
+// the next one works.
+TEST_P(DatasetKeysRaceTest, AStopWhileTheKeysAreReadLeavesTheDatasetUsable) {
+  vm::SetRaceDelaysForTests(kSlowMs, kSlowMs);
+  vm::SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+    std::thread worker(work);
+    // Past the cursor's head start: the keys are being read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * vm::FirstRowsRace::kGraceMs));
+    interrupt();
+    worker.join();
+    return false;
+  });
+  Dataset ds;
+  setUpView(ds);
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    ds.open();
+    ADD_FAILURE() << "the opening was not stopped";
+  } catch (const vm::DbError& e) {
+    EXPECT_EQ(e.message(), QString::fromUtf8(vm::kStoppedMessage));
+  }
+  EXPECT_LT(clock.elapsed(), kSlowMs / 2) << "stopped, not run out";
+  EXPECT_FALSE(ds.isOpen());
+
+  vm::SetBesideRunner(nullptr);
+  vm::SetRaceDelaysForTests(0, 0);
+  ds.open();
+  EXPECT_EQ(rowsOf(ds), expectedRows());
+}
+
+}  // namespace
+
+VM_INSTANTIATE_ENGINE_TEST(DatasetKeysRaceTest);
