@@ -149,6 +149,7 @@ bool MayUpdateRecords(Database& conn, const Session& session) {
 ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
     : m_conn(conn), m_session(session), m_plan(std::move(plan)), m_today(Clock::currentDate()) {
   if (!m_plan.mayUpdate) m_plan.duplicates.clear();
+  m_lookup = std::make_unique<DuplicateLookup>(m_conn, m_session, m_plan.table, m_plan.mapping, m_plan.rules);
   // Preset values first; a mapped column of the same field takes its place.
   m_newColumns = {QStringLiteral("ClientID"),  QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
                   QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"),  QStringLiteral("UserID"),
@@ -274,8 +275,15 @@ void ImportRun::writeRange(int from, int to, int* at) {
 }
 
 void ImportRun::writeItems(int from, int to, int* at) {
-  lockDuplicates(from, to);
-  for (*at = from; *at < to; ++*at) writeItem(*at);
+  // A step tried again looks its duplicates up again.
+  m_lookup->clear();
+  const int newCount = static_cast<int>(m_plan.newRows.size());
+  for (*at = from; *at < to; ++*at) {
+    if (*at < newCount)
+      addRecord(m_plan.newRows[*at]);
+    else
+      updateDuplicate(*at - newCount, to - newCount);
+  }
   *at = -1;  // what fails after the rows is not a row's fault
 }
 
@@ -305,14 +313,6 @@ void ImportRun::fileNewRecords(GroupWrite& w) {
                              "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
                   .arg(Placeholders(chunk.size())),
               QVariantList{classId} + KeyParams(chunk));
-}
-
-void ImportRun::writeItem(int index) {
-  if (index < m_plan.newRows.size()) {
-    addRecord(m_plan.newRows[index]);
-  } else {
-    updateDuplicate(m_plan.duplicates[index - m_plan.newRows.size()]);
-  }
 }
 
 namespace {
@@ -388,124 +388,49 @@ void ImportRun::addRecord(int row) {
   ++m_added;
 }
 
-QString ImportRun::lookupCondition(const ImportRecord& record, QVariantList* params) const {
-  const ImportTable& t = m_plan.table;
-  if (t.kind == ImportFileKind::CommaText) {
-    params->append(record.name);
-    return QStringLiteral("ClientName = ?");
+RowInserter& ImportRun::updateStatement(const QStringList& fields) {
+  const QString key = fields.join(QLatin1Char(','));
+  std::shared_ptr<RowInserter>& statement = m_updates[key];
+  if (!statement) {
+    QStringList sets;
+    for (const QString& f : fields) sets << f + QStringLiteral(" = ?");
+    statement = std::make_shared<RowInserter>(
+        m_conn, QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
+        static_cast<int>(fields.size()) + 1);
   }
-  // A spreadsheet's duplicate is found by any checked rule that has a
-  // column; texts are bound, phone pieces matched literally.
-  QStringList terms;
-  const DuplicateRules& rules = m_plan.rules;
-  auto cellOf = [&](DuplicateRule rule) {
-    const int c = m_plan.mapping.columnOf(RuleField(rule));
-    return c < 0 ? QString() : TrimCell(t.cell(c, record.row));
-  };
-  if (rules.on[RuleName]) {
-    terms << QStringLiteral("(ClientName = ?)");
-    params->append(record.name);
-  }
-  QStringList pieces;
-  for (DuplicateRule rule : {RuleTel, RuleMobile}) {
-    const QString v = rules.on[rule] ? cellOf(rule) : QString();
-    if (!v.isEmpty()) pieces += v.split(QLatin1Char(','));
-  }
-  static const char* const phoneFields[] = {"COTel",   "COFax",   "MobileTel", "MobileTel2",
-                                            "MoveTel", "HomeTel", "HomeFax"};
-  for (const QString& p : pieces) {
-    if (p.isEmpty()) continue;
-    QString escaped = p;
-    escaped.replace(QLatin1String("!"), QLatin1String("!!"))
-        .replace(QLatin1String("%"), QLatin1String("!%"))
-        .replace(QLatin1String("_"), QLatin1String("!_"));
-    for (const char* f : phoneFields) {
-      terms << QStringLiteral("(%1 LIKE ? ESCAPE '!')").arg(QLatin1String(f));
-      params->append(QLatin1Char('%') + escaped + QLatin1Char('%'));
-    }
-  }
-  for (DuplicateRule rule : {RuleEmail, RuleCoName, RuleCoAddress}) {
-    const QString v = rules.on[rule] ? cellOf(rule) : QString();
-    if (v.isEmpty()) continue;
-    terms << QStringLiteral("(%1 = ?)").arg(RuleField(rule));
-    params->append(v);
-  }
-  return terms.join(QStringLiteral(" OR "));
+  return *statement;
 }
 
-QString ImportRun::findDuplicate(const ImportRecord& record) {
-  QVariantList params;
-  const QString visible = VisibleRecordsCondition(m_session, &params);
-  QVariantList lookupParams;
-  const QString condition = lookupCondition(record, &lookupParams);
-  if (condition.isEmpty()) return {};
-  params += lookupParams;
-  Query q(m_conn);
-  q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE (") + visible + QStringLiteral(") AND (") + condition +
-             QStringLiteral(")"),
-         params);
-  return q.next() ? q.text(QStringLiteral("ClientID")) : QString();
-}
-
-void ImportRun::lockDuplicates(int from, int to) {
-  // The stored records the step will write, locked lowest key first before
-  // any is written: two runs updating the same records wait for each other.
-  if (m_conn.engine() == DbEngine::SQLite) return;  // its writer holds the whole database
-  QStringList keys;
-  for (int i = std::max<int>(from, static_cast<int>(m_plan.newRows.size())); i < to; ++i) {
-    const QString key = findDuplicate(m_plan.duplicates[i - m_plan.newRows.size()]);
-    if (!key.isEmpty()) keys << key;
-  }
-  keys = DistinctKeys(keys);
-  std::sort(keys.begin(), keys.end());
-  for (const QStringList& chunk : KeyChunks(keys))
-    m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
-                              QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
-}
-
-void ImportRun::updateDuplicate(const ImportRecord& record) {
-  QVariantList params;
-  const QString visible = VisibleRecordsCondition(m_session, &params);
-  QVariantList lookupParams;
-  const QString condition = lookupCondition(record, &lookupParams);
-  if (condition.isEmpty()) return;
-  params += lookupParams;
-  Query q(m_conn);
-  q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE (") + visible + QStringLiteral(") AND (") + condition +
-             QStringLiteral(")"),
-         params);
-  if (!q.next()) return;
-  const QString clientId = q.text(QStringLiteral("ClientID"));
-  QVariantList stored;
+void ImportRun::updateDuplicate(int index, int end) {
+  if (!m_lookup->covers(index)) m_lookup->lookUp(m_plan.duplicates, index, end);
+  const QList<int>& found = m_lookup->found(index);
+  if (found.isEmpty()) return;
+  // A comma-separated file's duplicate is written only when its name is
+  // stored exactly once; a spreadsheet's goes into the first record found.
+  if (m_plan.table.kind == ImportFileKind::CommaText && found.size() > 1) return;
+  const int record = found.first();
+  const ImportRecord& row = m_plan.duplicates[index];
   QStringList fields;
-  QList<int> cells;
+  QVariantList values;
   for (const LocalField& f : m_plan.mapping.local()) {
     if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
-    const int c = q.columnIndex(f.oldFieldName);
+    const int c = m_lookup->column(f.oldFieldName);
     if (c < 0) continue;
-    fields << f.oldFieldName;
-    cells << f.mappedColumn;
-    stored << q.value(c);
-  }
-  // A comma-separated file's duplicate is written only when its name is
-  // stored exactly once.
-  if (m_plan.table.kind == ImportFileKind::CommaText && q.next()) return;
-  QStringList sets;
-  QVariantList values;
-  for (int i = 0; i < fields.size(); ++i) {
     bool set = true;
-    const QVariant v = DuplicateValue(fields[i], TrimCell(m_plan.table.cell(cells[i], record.row)), stored[i],
-                                      m_plan.table.kind, m_plan.mode, &set);
+    const QVariant v = DuplicateValue(f.oldFieldName, TrimCell(m_plan.table.cell(f.mappedColumn, row.row)),
+                                      m_lookup->storedValue(record, c), m_plan.table.kind, m_plan.mode, &set);
     if (!set) continue;
-    sets << fields[i] + QStringLiteral(" = ?");
+    fields << f.oldFieldName;
     values << v;
   }
-  if (sets.isEmpty()) return;
-  values << clientId;
-  m_conn.execute(
-      QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
-      values);
+  if (fields.isEmpty()) return;
+  RowInserter& update = updateStatement(fields);
+  const DbEngine engine = m_conn.engine();
+  for (int i = 0; i < fields.size(); ++i) update.bind(i, EngineValue(values[i], engine));
+  update.bind(static_cast<int>(fields.size()), SqlSafeText(m_lookup->storedKey(record)));
+  update.insert();
   ++m_updated;
+  m_lookup->written(index, record, fields, values);
 }
 
 }  // namespace vm
