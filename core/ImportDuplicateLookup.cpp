@@ -38,8 +38,13 @@ QString Folded(const QString& text) { return text.toCaseFolded(); }
 }  // namespace
 
 DuplicateLookup::DuplicateLookup(Database& conn, const Session& session, const ImportTable& table,
-                                 const ImportMapping& mapping, const DuplicateRules& rules)
-    : m_conn(conn), m_session(session), m_table(table), m_mapping(mapping), m_rules(rules) {}
+                                 const ImportMapping& mapping, const DuplicateRules& rules, bool storedValues)
+    : m_conn(conn),
+      m_session(session),
+      m_table(table),
+      m_mapping(mapping),
+      m_rules(rules),
+      m_storedValues(storedValues) {}
 
 void DuplicateLookup::clear() {
   m_first = m_end = 0;
@@ -48,6 +53,8 @@ void DuplicateLookup::clear() {
   m_records.clear();
   m_recordOfKey.clear();
   m_lastItemOf.clear();
+  m_keys.clear();
+  m_keysIndexed = false;
   for (auto& texts : m_lastItemOfText) texts.clear();
   m_pieces = SubstringSearch();
   m_pieceItem.clear();
@@ -88,7 +95,54 @@ QList<DuplicateLookup::Key> DuplicateLookup::keysOf(const ImportRecord& record, 
   return keys;
 }
 
-QString DuplicateLookup::pairsStatement(const QString& keyTable, QVariantList* params) const {
+void DuplicateLookup::chooseColumns() {
+  if (!m_read.isEmpty()) return;
+  Query q(m_conn);
+  q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE 1 = 0"));  // the columns, not the rows
+  const QStringList names = q.columnNames();
+  for (const QString& name : names) m_fields.insert(name.toLower());
+  const auto add = [&](const QString& field) {
+    const int c = q.columnIndex(field);
+    if (c < 0 || m_columns.contains(field.toLower())) return;
+    m_columns.insert(field.toLower(), static_cast<int>(m_read.size()));
+    m_read << names[c];
+    int kinds = 0;
+    for (int kind = 0; kind < KeyKinds; ++kind)
+      if (ColumnsOf(kind).contains(field, Qt::CaseInsensitive)) kinds |= 1 << kind;
+    m_kindsOfColumn.push_back(kinds);
+    m_visibilityColumn.push_back(IsVisibilityColumn(field));
+  };
+  add(QStringLiteral("ClientID"));
+  if (m_storedValues)
+    for (const LocalField& f : m_mapping.local())
+      if (f.mapped()) add(f.oldFieldName);
+  // What decides a match: the columns of the ticked rules and visibility.
+  const bool commaText = m_table.kind == ImportFileKind::CommaText;
+  const std::pair<DuplicateRule, KeyKind> rules[] = {{RuleName, KeyName},           {RuleTel, KeyPhone},
+                                                     {RuleMobile, KeyPhone},        {RuleEmail, KeyEmail},
+                                                     {RuleCoName, KeyCoName},       {RuleCoAddress, KeyCoAddress}};
+  for (const auto& [rule, kind] : rules)
+    if ((commaText && kind == KeyName) || (!commaText && m_rules.on[rule]))
+      for (const QString& c : ColumnsOf(kind)) add(c);
+  add(QStringLiteral("RangeEdit"));
+  add(QStringLiteral("UserID"));
+}
+
+int DuplicateLookup::keep(const Query& q, int first) {
+  const QString key = q.value(first).toString();
+  const auto it = m_recordOfKey.constFind(key);
+  if (it != m_recordOfKey.constEnd()) return *it;
+  Stored s;
+  s.key = key;
+  s.values.reserve(m_read.size());
+  for (int c = 0; c < m_read.size(); ++c) s.values << q.value(first + c);
+  const int number = static_cast<int>(m_records.size());
+  m_recordOfKey.insert(key, number);
+  m_records.push_back(std::move(s));
+  return number;
+}
+
+QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& columns, QVariantList* params) const {
   // One join per kind of key, each by the comparison the row-by-row lookup
   // made: the columns and keys are of the same type, so they compare alike.
   QStringList parts;
@@ -99,11 +153,11 @@ QString DuplicateLookup::pairsStatement(const QString& keyTable, QVariantList* p
       terms << (kind == KeyPhone ? QStringLiteral("(C.%1 LIKE K.KeyText ESCAPE '!')").arg(column)
                                  : QStringLiteral("(C.%1 = K.KeyText)").arg(column));
     const QString visible = VisibleRecordsCondition(m_session, params);
-    parts << QStringLiteral("SELECT K.Item, C.ClientID FROM %1 K INNER JOIN CLIENTINFO C ON (%2) "
+    parts << QStringLiteral("SELECT K.Item, %5 FROM %1 K INNER JOIN CLIENTINFO C ON (%2) "
                             "WHERE (K.KeyKind = %3) AND (%4)")
                  .arg(keyTable, terms.join(QStringLiteral(" OR ")))
                  .arg(kind)
-                 .arg(visible);
+                 .arg(visible, columns);
   }
   return parts.join(QStringLiteral(" UNION ALL "));
 }
@@ -114,24 +168,11 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
   m_end = std::max(first, end);
   m_found.resize(size_t(m_end - m_first));
 
-  QList<Key> keys;
+  QList<Key>& keys = m_keys;
   for (int i = m_first; i < m_end; ++i) keys += keysOf(records[i], i);
-  for (const Key& k : keys) {
-    m_kindUsed[k.kind] = true;
-    if (k.kind == KeyPhone) {
-      // Without its escapes and wild cards: the piece as typed.
-      QString piece = k.text.mid(1, k.text.size() - 2);
-      piece.replace(QLatin1String("!%"), QLatin1String("%"))
-          .replace(QLatin1String("!_"), QLatin1String("_"))
-          .replace(QLatin1String("!!"), QLatin1String("!"));
-      const int pattern = m_pieces.add(Folded(piece));
-      m_pieceItem.resize(size_t(pattern) + 1, -1);
-      m_pieceItem[size_t(pattern)] = k.item;
-    } else {
-      m_lastItemOfText[k.kind][Folded(k.text)] = k.item;
-    }
-  }
+  for (const Key& k : keys) m_kindUsed[k.kind] = true;
   if (keys.isEmpty()) return;
+
 
   const QString keyTable = m_conn.ensureSessionTable(
       QStringLiteral("VMIMPORTKEY"),
@@ -154,9 +195,16 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
   }
   if (m_conn.engine() == DbEngine::PostgreSQL) m_conn.execute(QStringLiteral("ANALYZE %1").arg(keyTable));
 
-  // The pairs (row, stored record), then the records' values.
+  // The pairs (row, stored record) with the records' values. A server's
+  // records are locked first, lowest key first, so two runs writing the
+  // same records wait for each other, and read under the lock.
+  chooseColumns();
+  const bool lockFirst = m_conn.engine() != DbEngine::SQLite;
+  QStringList selected;
+  for (const QString& c : lockFirst ? QStringList{QStringLiteral("ClientID")} : m_read)
+    selected << QStringLiteral("C.") + c;
   QVariantList params;
-  const QString pairs = pairsStatement(keyTable, &params);
+  const QString pairs = pairsStatement(keyTable, selected.join(QLatin1Char(',')), &params);
   std::vector<QStringList> keysFound(m_found.size());
   QStringList allKeys;
   {
@@ -164,20 +212,20 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
     q.open(pairs, params);
     while (q.next()) {
       const int item = q.value(0).toInt();
-      const QString key = q.value(1).toString();
       if (item < m_first || item >= m_end) continue;
+      const QString key = lockFirst ? q.value(1).toString() : m_records[size_t(keep(q, 1))].key;
       keysFound[size_t(item - m_first)] << key;
-      allKeys << key;
+      if (lockFirst) allKeys << key;
     }
   }
-  allKeys = DistinctKeys(allKeys);
-  std::sort(allKeys.begin(), allKeys.end());
-  // Locked before they are read, lowest key first: two runs writing the
-  // same records wait for each other.
-  for (const QStringList& chunk : KeyChunks(allKeys))
-    m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
-                              QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
-  readStored(allKeys);
+  if (lockFirst) {
+    allKeys = DistinctKeys(allKeys);
+    std::sort(allKeys.begin(), allKeys.end());
+    for (const QStringList& chunk : KeyChunks(allKeys))
+      m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
+                                QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
+    readStored(allKeys);
+  }
 
   m_lastItemOf.assign(m_records.size(), -1);
   for (size_t i = 0; i < keysFound.size(); ++i) {
@@ -194,56 +242,64 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
 
 void DuplicateLookup::readStored(const QStringList& keys) {
   for (const QStringList& chunk : KeyChunks(keys)) {
-    // Read again under the lock, and still visible to the user.
+    // Still visible to the user now that it is locked.
     QVariantList params = KeyParams(chunk);
     const QString visible = VisibleRecordsCondition(m_session, &params);
     Query q(m_conn);
-    q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE (ClientID IN (%1)) AND (%2)")
-               .arg(Placeholders(chunk.size()), visible),
+    q.open(QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE (ClientID IN (%2)) AND (%3)")
+               .arg(m_read.join(QLatin1Char(',')), Placeholders(chunk.size()), visible),
            params);
-    if (m_columns.isEmpty()) {
-      const QStringList names = q.columnNames();
-      for (int c = 0; c < names.size(); ++c) m_columns.insert(names[c].toLower(), c);
-    }
-    const int keyColumn = q.columnIndex(QStringLiteral("ClientID"));
-    const int columns = static_cast<int>(m_columns.size());
-    while (q.next()) {
-      Stored s;
-      s.key = q.value(keyColumn).toString();
-      s.values.reserve(columns);
-      for (int c = 0; c < columns; ++c) s.values << q.value(c);
-      m_recordOfKey.insert(s.key, static_cast<int>(m_records.size()));
-      m_records.push_back(std::move(s));
-    }
+    while (q.next()) keep(q, 0);
   }
 }
 
-void DuplicateLookup::written(int index, int record, const QStringList& fields, const QVariantList& values) {
+void DuplicateLookup::written(int index, int record, const QList<int>& columns, const QVariantList& values) {
   Stored& s = m_records[size_t(record)];
-  bool changedKinds[KeyKinds] = {};
+  int changedKinds = 0;
   bool visibility = false;
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    const int c = column(fields[i]);
+  for (qsizetype i = 0; i < columns.size(); ++i) {
+    const int c = columns[i];
     if (c < 0) continue;
     const QVariant& before = s.values[c];
     const bool changed = before.isNull() != values[i].isNull() || before.toString() != values[i].toString();
     s.values[c] = values[i];
     if (!changed) continue;
-    if (IsVisibilityColumn(fields[i])) visibility = true;
-    for (int kind = 0; kind < KeyKinds; ++kind)
-      if (ColumnsOf(kind).contains(fields[i], Qt::CaseInsensitive)) changedKinds[kind] = true;
+    visibility = visibility || m_visibilityColumn[size_t(c)];
+    changedKinds |= m_kindsOfColumn[size_t(c)];
   }
-  bool matters = visibility;
+  if (visibility) changedKinds = (1 << KeyKinds) - 1;
+  bool kinds[KeyKinds] = {};
+  bool matters = false;
   for (int kind = 0; kind < KeyKinds; ++kind) {
-    if (visibility) changedKinds[kind] = true;
-    matters = matters || (changedKinds[kind] && m_kindUsed[kind]);
+    kinds[kind] = (changedKinds & (1 << kind)) != 0;
+    matters = matters || (kinds[kind] && m_kindUsed[kind]);
   }
   if (!matters) return;
   // A later row that found it may not any more; one that did not may now.
-  if (m_lastItemOf[size_t(record)] > index || mayMatchLater(index, record, changedKinds)) m_end = index + 1;
+  if (m_lastItemOf[size_t(record)] > index || mayMatchLater(index, record, kinds)) m_end = index + 1;
 }
 
-bool DuplicateLookup::mayMatchLater(int index, int record, const bool kinds[KeyKinds]) const {
+void DuplicateLookup::indexKeys() {
+  if (m_keysIndexed) return;
+  m_keysIndexed = true;
+  for (const Key& k : m_keys) {
+    if (k.kind == KeyPhone) {
+      // Without its escapes and wild cards: the piece as typed.
+      QString piece = k.text.mid(1, k.text.size() - 2);
+      piece.replace(QLatin1String("!%"), QLatin1String("%"))
+          .replace(QLatin1String("!_"), QLatin1String("_"))
+          .replace(QLatin1String("!!"), QLatin1String("!"));
+      const int pattern = m_pieces.add(Folded(piece));
+      m_pieceItem.resize(size_t(pattern) + 1, -1);
+      m_pieceItem[size_t(pattern)] = k.item;
+    } else {
+      m_lastItemOfText[k.kind][Folded(k.text)] = k.item;
+    }
+  }
+}
+
+bool DuplicateLookup::mayMatchLater(int index, int record, const bool kinds[KeyKinds]) {
+  indexKeys();
   const Stored& s = m_records[size_t(record)];
   const auto text = [&](const QString& field) {
     const int c = column(field);
@@ -257,7 +313,7 @@ bool DuplicateLookup::mayMatchLater(int index, int record, const bool kinds[KeyK
   if (kinds[KeyPhone] && m_kindUsed[KeyPhone]) {
     QString phones;
     for (const QString& field : ColumnsOf(KeyPhone)) phones += Folded(text(field)) + QLatin1Char('\n');
-    const std::vector<bool> hit = const_cast<SubstringSearch&>(m_pieces).findIn(phones);
+    const std::vector<bool> hit = m_pieces.findIn(phones);
     for (size_t p = 0; p < hit.size() && p < m_pieceItem.size(); ++p)
       if (hit[p] && m_pieceItem[p] > index) return true;
   }

@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,13 +30,16 @@ namespace vm {
 
 class Database;
 class ImportMapping;
+class Query;
 struct ImportTable;
 struct Session;
 
 class DuplicateLookup {
  public:
+  // `storedValues`: the run needs the stored values of the mapped fields
+  // (to append to them); otherwise only what decides a match is read.
   DuplicateLookup(Database& conn, const Session& session, const ImportTable& table, const ImportMapping& mapping,
-                  const DuplicateRules& rules);
+                  const DuplicateRules& rules, bool storedValues);
 
   // Looks up the stored records of records[first, end): each one visible to
   // the session and matching any of the row's keys. On PostgreSQL the
@@ -51,14 +55,17 @@ class DuplicateLookup {
   // for storedKey and storedValue.
   const QList<int>& found(int index) const { return m_found[size_t(index - m_first)]; }
   QString storedKey(int record) const { return m_records[size_t(record)].key; }
-  // The column of a field among the stored values, -1 when the table has none.
+  // Whether CLIENTINFO has the field. Known after the first lookUp.
+  bool hasField(const QString& field) const { return m_fields.contains(field.toLower()); }
+  // The column of a field among the stored values read, -1 when not read.
   int column(const QString& field) const { return m_columns.value(field.toLower(), -1); }
   QVariant storedValue(int record, int column) const { return m_records[size_t(record)].values[column]; }
 
-  // The run wrote `values` into `fields` of a stored record for record
-  // `index`: later rows see them. Ends the lookup after `index` when the
-  // change may alter what a later row finds.
-  void written(int index, int record, const QStringList& fields, const QVariantList& values);
+  // The run wrote `values` into `columns` (column numbers, -1 for a field
+  // not read) of a stored record for record `index`: later rows see them.
+  // Ends the lookup after `index` when the change may alter what a later
+  // row finds.
+  void written(int index, int record, const QList<int>& columns, const QVariantList& values);
 
  private:
   enum KeyKind { KeyName, KeyEmail, KeyCoName, KeyCoAddress, KeyPhone, KeyKinds };
@@ -72,9 +79,17 @@ class DuplicateLookup {
     QString text;
   };
   QList<Key> keysOf(const ImportRecord& record, int item) const;
-  QString pairsStatement(const QString& keyTable, QVariantList* params) const;
+  QString pairsStatement(const QString& keyTable, const QString& columns, QVariantList* params) const;
+  // The columns read of each record found: its key, the mapped fields, the
+  // columns the keys are compared with and those of its visibility.
+  void chooseColumns();
+  // Keeps the record of the current row of `q` (its columns from `first`
+  // on) unless it is kept already; returns its number.
+  int keep(const Query& q, int first);
   void readStored(const QStringList& keys);
-  bool mayMatchLater(int index, int record, const bool kinds[KeyKinds]) const;
+  bool mayMatchLater(int index, int record, const bool kinds[KeyKinds]);
+  // Indexes the keys of the range for mayMatchLater, at its first call.
+  void indexKeys();
 
   Database& m_conn;
   const Session& m_session;
@@ -87,8 +102,15 @@ class DuplicateLookup {
   std::vector<QList<int>> m_found;  // per record of the range
   std::vector<Stored> m_records;
   QHash<QString, int> m_recordOfKey;
-  QHash<QString, int> m_columns;  // lower-case field name -> column
+  bool m_storedValues = false;
+  QSet<QString> m_fields;          // CLIENTINFO's columns in lower case
+  QStringList m_read;              // the columns read, in order; ClientID first
+  QHash<QString, int> m_columns;  // lower-case field name -> column among m_read
+  std::vector<int> m_kindsOfColumn;  // per column read: the kinds of key compared with it (bits)
+  std::vector<bool> m_visibilityColumn;
   std::vector<int> m_lastItemOf;  // per stored record: the last row that found it
+  QList<Key> m_keys;  // the range's keys
+  bool m_keysIndexed = false;
   // Keys of the range without regard to case, with the last row giving
   // each: what a changed record might match.
   QHash<QString, int> m_lastItemOfText[KeyPhone];

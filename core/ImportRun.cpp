@@ -109,35 +109,51 @@ QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKin
   return NewValue(KindOf(field), cell, kind, today, set);
 }
 
-QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
-                        DuplicateMode mode, bool* set) {
+namespace {
+
+QVariant DuplicateValueOf(FieldKind field, const QString& cell, const QVariant& stored, ImportFileKind kind,
+                          DuplicateMode mode, bool* set) {
   *set = true;
-  if (IsDateField(field)) {
-    if (cell.isEmpty() && kind == ImportFileKind::Spreadsheet) return NullDate();
-    const QDate d = ParseDate(cell);
-    if (d.isValid()) return d;
-    *set = !Is(field, "InputDate");  // a date that cannot be stored leaves InputDate as it is
-    return NullDate();
-  }
-  if (IsMemoField(field)) {
-    const QString value = MemoText(cell);
-    if (mode == DuplicateMode::Update) return value;
-    const QString old = stored.toString();
-    if (value.isEmpty() || value == old) {
-      *set = false;
-      return {};
+  switch (field) {
+    case FieldKind::Date:
+    case FieldKind::InputDate: {
+      if (cell.isEmpty() && kind == ImportFileKind::Spreadsheet) return NullDate();
+      const QDate d = ParseDate(cell);
+      if (d.isValid()) return d;
+      *set = field != FieldKind::InputDate;  // a date that cannot be stored leaves InputDate as it is
+      return NullDate();
     }
-    return old.isEmpty() ? value : old + QLatin1Char(',') + value;
-  }
-  if (Is(field, "RangeEdit")) return IntegerOr(cell, 0);
-  if (Is(field, "TextColor")) {
-    bool ok = false;
-    const int n = IntegerOr(cell, 0, &ok);
-    *set = ok;
-    return n;
+    case FieldKind::Memo: {
+      const QString value = MemoText(cell);
+      if (mode == DuplicateMode::Update) return value;
+      const QString old = stored.toString();
+      if (value.isEmpty() || value == old) {
+        *set = false;
+        return {};
+      }
+      return old.isEmpty() ? value : old + QLatin1Char(',') + value;
+    }
+    case FieldKind::RangeEdit:
+      return IntegerOr(cell, 0);
+    case FieldKind::TextColor: {
+      bool ok = false;
+      const int n = IntegerOr(cell, 0, &ok);
+      *set = ok;
+      return n;
+    }
+    case FieldKind::Plain:
+    case FieldKind::ClassView:
+      break;
   }
   if (mode == DuplicateMode::Update) return cell;
   return MergeValue(stored.toString(), cell);
+}
+
+}  // namespace
+
+QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
+                        DuplicateMode mode, bool* set) {
+  return DuplicateValueOf(KindOf(field), cell, stored, kind, mode, set);
 }
 
 bool MayUpdateRecords(Database& conn, const Session& session) {
@@ -149,7 +165,8 @@ bool MayUpdateRecords(Database& conn, const Session& session) {
 ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
     : m_conn(conn), m_session(session), m_plan(std::move(plan)), m_today(Clock::currentDate()) {
   if (!m_plan.mayUpdate) m_plan.duplicates.clear();
-  m_lookup = std::make_unique<DuplicateLookup>(m_conn, m_session, m_plan.table, m_plan.mapping, m_plan.rules);
+  m_lookup = std::make_unique<DuplicateLookup>(m_conn, m_session, m_plan.table, m_plan.mapping, m_plan.rules,
+                                               m_plan.mode == DuplicateMode::Append);
   // Preset values first; a mapped column of the same field takes its place.
   m_newColumns = {QStringLiteral("ClientID"),  QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
                   QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"),  QStringLiteral("UserID"),
@@ -408,19 +425,30 @@ void ImportRun::updateDuplicate(int index, int end) {
   // A comma-separated file's duplicate is written only when its name is
   // stored exactly once; a spreadsheet's goes into the first record found.
   if (m_plan.table.kind == ImportFileKind::CommaText && found.size() > 1) return;
+  if (!m_duplicateFieldsKnown) {
+    // The mapped fields CLIENTINFO has, once for the run.
+    for (const LocalField& f : m_plan.mapping.local()) {
+      if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
+      if (!m_lookup->hasField(f.oldFieldName)) continue;
+      m_duplicateFields.append({f.oldFieldName, f.mappedColumn, static_cast<int>(KindOf(f.oldFieldName)),
+                                m_lookup->column(f.oldFieldName)});
+    }
+    m_duplicateFieldsKnown = true;
+  }
   const int record = found.first();
   const ImportRecord& row = m_plan.duplicates[index];
+  static const QVariant kNotRead;
   QStringList fields;
+  QList<int> columns;
   QVariantList values;
-  for (const LocalField& f : m_plan.mapping.local()) {
-    if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
-    const int c = m_lookup->column(f.oldFieldName);
-    if (c < 0) continue;
+  for (const DuplicateField& f : m_duplicateFields) {
     bool set = true;
-    const QVariant v = DuplicateValue(f.oldFieldName, TrimCell(m_plan.table.cell(f.mappedColumn, row.row)),
-                                      m_lookup->storedValue(record, c), m_plan.table.kind, m_plan.mode, &set);
+    const QVariant v = DuplicateValueOf(static_cast<FieldKind>(f.kind), TrimCell(m_plan.table.cell(f.cell, row.row)),
+                                        f.stored < 0 ? kNotRead : m_lookup->storedValue(record, f.stored),
+                                        m_plan.table.kind, m_plan.mode, &set);
     if (!set) continue;
-    fields << f.oldFieldName;
+    fields << f.name;
+    columns << f.stored;
     values << v;
   }
   if (fields.isEmpty()) return;
@@ -430,7 +458,7 @@ void ImportRun::updateDuplicate(int index, int end) {
   update.bind(static_cast<int>(fields.size()), SqlSafeText(m_lookup->storedKey(record)));
   update.insert();
   ++m_updated;
-  m_lookup->written(index, record, fields, values);
+  m_lookup->written(index, record, columns, values);
 }
 
 }  // namespace vm

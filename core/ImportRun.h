@@ -125,6 +125,14 @@ class ImportRun {
   std::unique_ptr<DuplicateLookup> m_lookup;     // the stored records of the step's duplicates
   // An UPDATE of one record prepared once for each set of fields written.
   QHash<QString, std::shared_ptr<RowInserter>> m_updates;
+  struct DuplicateField {
+    QString name;
+    int cell;    // its column of the file
+    int kind;    // its value rule
+    int stored;  // its column among the lookup's stored values, -1 when not read
+  };
+  QList<DuplicateField> m_duplicateFields;  // the mapped fields a duplicate gets
+  bool m_duplicateFieldsKnown = false;
   QVariantList m_presets;                        // a new record's preset values, bound as they are
   int m_classViewColumn = -1;                    // ClassView among m_newColumns
   QString m_groupCaption;                        // the chosen group's caption in this step, or empty
