@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/RowInserter.h"
+#include "platform/SqlText.h"
 
 #include <algorithm>
 
@@ -178,22 +179,30 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
       QStringLiteral("VMIMPORTKEY"),
       QStringLiteral("[Item] [int] NOT NULL,[KeyKind] [int] NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
   m_conn.execute(QStringLiteral("DELETE FROM %1").arg(keyTable));
-  {
+  if (m_conn.engine() == DbEngine::SQLite) {
+    // A bind and a step per key: the embedded engine has no round trips.
     RowInserter insert(m_conn, keyTable, {QStringLiteral("Item"), QStringLiteral("KeyKind"), QStringLiteral("KeyText")});
-    const QVariantList texts = [&] {
-      QVariantList list;
-      list.reserve(keys.size());
-      for (const Key& k : keys) list << k.text;
-      return ToEngineParams(list, m_conn.engine());
-    }();
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-      insert.bind(0, keys[i].item);
-      insert.bind(1, static_cast<int>(keys[i].kind));
-      insert.bind(2, texts[i]);
+    for (const Key& k : keys) {
+      insert.bind(0, k.item);
+      insert.bind(1, static_cast<int>(k.kind));
+      insert.bind(2, k.text.isNull() ? QVariant() : QVariant(SqlSafeText(k.text)));
       insert.insert();
     }
+  } else {
+    // A server takes many keys per statement: one round trip, not one each.
+    constexpr int kKeysPerStatement = 300;
+    for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
+      const qsizetype n = std::min<qsizetype>(kKeysPerStatement, keys.size() - from);
+      QVariantList params;
+      params.reserve(n * 3);
+      for (qsizetype i = from; i < from + n; ++i)
+        params << keys[i].item << static_cast<int>(keys[i].kind) << keys[i].text;
+      m_conn.execute(QStringLiteral("INSERT INTO %1 (Item, KeyKind, KeyText) VALUES %2")
+                         .arg(keyTable, QStringList(n, QStringLiteral("(?,?,?)")).join(QLatin1Char(','))),
+                     params);
+    }
+    m_conn.execute(QStringLiteral("ANALYZE %1").arg(keyTable));
   }
-  if (m_conn.engine() == DbEngine::PostgreSQL) m_conn.execute(QStringLiteral("ANALYZE %1").arg(keyTable));
 
   // The pairs (row, stored record) with the records' values. A server's
   // records are locked first, lowest key first, so two runs writing the
