@@ -216,7 +216,16 @@ bool ImportRun::step() {
     });
   };
   try {
-    writeAgain(last);
+    try {
+      writeAgain(last);
+    } catch (const DbError& e) {
+      if (!m_batchRefused || e.isConflict(m_conn.engine())) throw;
+      // Updates written together were refused: the step again, a row at a
+      // time, names the row.
+      m_batchRefused = false;
+      m_rowByRow = true;
+      writeAgain(last);
+    }
   } catch (const GroupRefusal& e) {
     m_failed = true;
     m_error = e.message();
@@ -294,6 +303,9 @@ void ImportRun::writeRange(int from, int to, int* at) {
 void ImportRun::writeItems(int from, int to, int* at) {
   // A step tried again looks its duplicates up again.
   m_lookup->clear();
+  m_pendingFields.clear();
+  m_pendingRows.clear();
+  m_pendingKeys.clear();
   const int newCount = static_cast<int>(m_plan.newRows.size());
   for (*at = from; *at < to; ++*at) {
     if (*at < newCount)
@@ -301,7 +313,44 @@ void ImportRun::writeItems(int from, int to, int* at) {
     else
       updateDuplicate(*at - newCount, to - newCount);
   }
+  writePendingUpdates();
   *at = -1;  // what fails after the rows is not a row's fault
+}
+
+void ImportRun::writePendingUpdates() {
+  if (m_pendingRows.isEmpty()) return;
+  try {
+    // The values into a table of the connection's own with CLIENTINFO's
+    // column types, then one UPDATE joined with it by key.
+    QStringList all = {QStringLiteral("ClientID")};
+    for (const DuplicateField& f : m_duplicateFields) all << f.name;
+    // Made anew: a run before on this connection may have mapped other fields.
+    m_conn.execute(QStringLiteral("DROP TABLE IF EXISTS VMIMPORTROWS"));
+    m_conn.execute(QStringLiteral("CREATE TEMPORARY TABLE VMIMPORTROWS AS SELECT %1 FROM CLIENTINFO WHERE 1 = 0")
+                       .arg(all.join(QLatin1Char(','))));
+    const QStringList columns = QStringList{QStringLiteral("ClientID")} + m_pendingFields;
+    const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                        QLatin1Char(')');
+    const qsizetype perStatement = std::max<qsizetype>(1, 20000 / columns.size());
+    for (qsizetype from = 0; from < m_pendingRows.size(); from += perStatement) {
+      const qsizetype n = std::min(perStatement, m_pendingRows.size() - from);
+      QVariantList params;
+      params.reserve(n * columns.size());
+      for (qsizetype i = from; i < from + n; ++i) params += m_pendingRows[i];
+      m_conn.execute(QStringLiteral("INSERT INTO VMIMPORTROWS (%1) VALUES %2")
+                         .arg(columns.join(QLatin1Char(',')), QStringList(n, row).join(QLatin1Char(','))),
+                     params);
+    }
+    QStringList sets;
+    for (const QString& f : m_pendingFields) sets << QStringLiteral("%1 = T.%1").arg(f);
+    m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET %1 FROM VMIMPORTROWS T WHERE CLIENTINFO.ClientID = T.ClientID")
+                       .arg(sets.join(QLatin1Char(','))));
+  } catch (const DbError&) {
+    m_batchRefused = true;
+    throw;
+  }
+  m_pendingRows.clear();
+  m_pendingKeys.clear();
 }
 
 void ImportRun::fileNewRecords(GroupWrite& w) {
@@ -419,7 +468,11 @@ RowInserter& ImportRun::updateStatement(const QStringList& fields) {
 }
 
 void ImportRun::updateDuplicate(int index, int end) {
-  if (!m_lookup->covers(index)) m_lookup->lookUp(m_plan.duplicates, index, end);
+  if (!m_lookup->covers(index)) {
+    // The lookup reads what the rows before wrote.
+    writePendingUpdates();
+    m_lookup->lookUp(m_plan.duplicates, index, end);
+  }
   const QList<int>& found = m_lookup->found(index);
   if (found.isEmpty()) return;
   // A comma-separated file's duplicate is written only when its name is
@@ -452,11 +505,25 @@ void ImportRun::updateDuplicate(int index, int end) {
     values << v;
   }
   if (fields.isEmpty()) return;
-  RowInserter& update = updateStatement(fields);
   const DbEngine engine = m_conn.engine();
-  for (int i = 0; i < fields.size(); ++i) update.bind(i, EngineValue(values[i], engine));
-  update.bind(static_cast<int>(fields.size()), SqlSafeText(m_lookup->storedKey(record)));
-  update.insert();
+  const QString key = m_lookup->storedKey(record);
+  if (engine == DbEngine::PostgreSQL && !m_rowByRow) {
+    // A server's round trip per row costs more than the row: the updates
+    // are written together, each record once in a batch.
+    if (fields != m_pendingFields || m_pendingKeys.contains(key) || m_pendingRows.size() >= kUpdatesPerBatch)
+      writePendingUpdates();
+    m_pendingFields = fields;
+    QVariantList row = {SqlSafeText(key)};
+    for (const QVariant& v : values) row << EngineValue(v, engine);
+    m_pendingRows << row;
+    m_pendingKeys.insert(key);
+  } else {
+    // The embedded engine writes each row at the cost of a set statement's.
+    RowInserter& update = updateStatement(fields);
+    for (int i = 0; i < fields.size(); ++i) update.bind(i, EngineValue(values[i], engine));
+    update.bind(static_cast<int>(fields.size()), SqlSafeText(key));
+    update.insert();
+  }
   ++m_updated;
   m_lookup->written(index, record, columns, values);
 }

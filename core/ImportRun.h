@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -113,6 +114,8 @@ class ImportRun {
   // to `end`.
   void updateDuplicate(int index, int end);
   RowInserter& updateStatement(const QStringList& fields);
+  // Writes the updates gathered for a server, as one statement.
+  void writePendingUpdates();
 
   Database& m_conn;
   Session m_session;
@@ -133,6 +136,14 @@ class ImportRun {
   };
   QList<DuplicateField> m_duplicateFields;  // the mapped fields a duplicate gets
   bool m_duplicateFieldsKnown = false;
+  // Updates gathered for a server: their fields, and per row the key and
+  // the values in the engine's form; each record once.
+  static constexpr int kUpdatesPerBatch = 1000;
+  QStringList m_pendingFields;
+  QList<QVariantList> m_pendingRows;
+  QSet<QString> m_pendingKeys;
+  bool m_batchRefused = false;  // the last batch was refused: the step is written again row by row
+  bool m_rowByRow = false;
   QVariantList m_presets;                        // a new record's preset values, bound as they are
   int m_classViewColumn = -1;                    // ClassView among m_newColumns
   QString m_groupCaption;                        // the chosen group's caption in this step, or empty

@@ -732,6 +732,41 @@ TEST_P(ImportRunTest, DuplicatesSeeTheRowsWrittenBeforeThem) {
   }
 }
 
+// A duplicate's update the database refuses ends the run like a refused new
+// row: the rows before it stay, the message names its row of the file.
+TEST_P(ImportRunTest, RefusedUpdateNamesItsRowAndKeepsTheRowsBefore) {
+  db().execute(QStringLiteral("CREATE UNIQUE INDEX IX_TEST_UNIQUE_QQ ON CLIENTINFO (QQ)"));
+  QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
+  ImportPlan plan;
+  constexpr int kRows = 40;
+  constexpr int kRefused = 30;  // takes the number another record keeps
+  QStringList keys;
+  for (int i = 1; i <= kRows; ++i) {
+    keys << vmtest::CustomerBuilder(db())
+                .name(QStringLiteral("客户%1").arg(i))
+                .owner(kMe)
+                .field(QStringLiteral("QQ"), QStringLiteral("old%1").arg(i))
+                .insert();
+    rows.append({QStringLiteral("客户%1").arg(i), i == kRefused ? QStringLiteral("old%1").arg(kRows)
+                                                                : QStringLiteral("new%1").arg(i)});
+    plan.duplicates << ImportRecord{i, rows.last()[0]};
+  }
+  plan.table = sheet(rows);
+  plan.mapping = mapped(plan.table);
+  plan.mayUpdate = true;
+  ImportRun run(db(), session, plan);
+  while (run.step()) {
+  }
+  EXPECT_TRUE(run.failed());
+  EXPECT_EQ(run.updated(), kRefused - 1);
+  EXPECT_TRUE(run.errorString().startsWith(QStringLiteral("第%1行: ").arg(kRefused + 1)))
+      << run.errorString().toStdString();
+  EXPECT_EQ(stored(keys[kRefused - 2], QStringLiteral("QQ")), QStringLiteral("new%1").arg(kRefused - 1));
+  EXPECT_EQ(stored(keys[kRefused - 1], QStringLiteral("QQ")), QStringLiteral("old%1").arg(kRefused));
+  EXPECT_EQ(stored(keys[kRefused], QStringLiteral("QQ")), QStringLiteral("old%1").arg(kRefused + 1));
+  EXPECT_EQ(count(QStringLiteral("QQ LIKE 'new%'")), kRefused - 1);
+}
+
 // The duplicates of a run are looked up together, not one statement per
 // row: the statements that read the user's records are counted by a tick
 // in the user's filter, which each such statement runs once.
