@@ -371,8 +371,13 @@ TEST_P(ImportWizardTest, SelectAllAndNoneTickEveryRowAtOnceAndTheRunTakesThem) {
     QObject::disconnect(c);
     return changes;
   };
-  SetCheck(w.CListBoxNewRecord, 3, Qt::Unchecked);
-  SetCheck(w.CListBoxReportRecord, 7, Qt::Checked);
+  // Ticked by hand: Space on the current item, as the view takes it.
+  w.CListBoxNewRecord->setCurrentIndex(w.CListBoxNewRecord->model()->index(3, 0));
+  QTest::keyClick(w.CListBoxNewRecord, Qt::Key_Space);
+  ASSERT_EQ(CheckOf(w.CListBoxNewRecord, 3), Qt::Unchecked);
+  w.CListBoxReportRecord->setCurrentIndex(w.CListBoxReportRecord->model()->index(7, 0));
+  QTest::keyClick(w.CListBoxReportRecord, Qt::Key_Space);
+  ASSERT_EQ(CheckOf(w.CListBoxReportRecord, 7), Qt::Checked);
   const struct {
     QPushButton* button;
     QAbstractItemView* list;
