@@ -306,6 +306,7 @@ void ImportRun::writeItems(int from, int to, int* at) {
   m_pendingFields.clear();
   m_pendingRows.clear();
   m_pendingKeys.clear();
+  m_batchRefused = false;
   const int newCount = static_cast<int>(m_plan.newRows.size());
   for (*at = from; *at < to; ++*at) {
     if (*at < newCount)
