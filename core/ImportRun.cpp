@@ -342,6 +342,9 @@ void ImportRun::writePendingUpdates() {
                          .arg(columns.join(QLatin1Char(',')), QStringList(n, row).join(QLatin1Char(','))),
                      params);
     }
+    // Its size for the plan: without it the server takes the table for a
+    // large one and reads every customer to join it.
+    if (m_conn.engine() == DbEngine::PostgreSQL) m_conn.execute(QStringLiteral("ANALYZE VMIMPORTROWS"));
     QStringList sets;
     for (const QString& f : m_pendingFields) sets << QStringLiteral("%1 = T.%1").arg(f);
     m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET %1 FROM VMIMPORTROWS T WHERE CLIENTINFO.ClientID = T.ClientID")
