@@ -109,35 +109,51 @@ QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKin
   return NewValue(KindOf(field), cell, kind, today, set);
 }
 
-QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
-                        DuplicateMode mode, bool* set) {
+namespace {
+
+QVariant DuplicateValueOf(FieldKind field, const QString& cell, const QVariant& stored, ImportFileKind kind,
+                          DuplicateMode mode, bool* set) {
   *set = true;
-  if (IsDateField(field)) {
-    if (cell.isEmpty() && kind == ImportFileKind::Spreadsheet) return NullDate();
-    const QDate d = ParseDate(cell);
-    if (d.isValid()) return d;
-    *set = !Is(field, "InputDate");  // a date that cannot be stored leaves InputDate as it is
-    return NullDate();
-  }
-  if (IsMemoField(field)) {
-    const QString value = MemoText(cell);
-    if (mode == DuplicateMode::Update) return value;
-    const QString old = stored.toString();
-    if (value.isEmpty() || value == old) {
-      *set = false;
-      return {};
+  switch (field) {
+    case FieldKind::Date:
+    case FieldKind::InputDate: {
+      if (cell.isEmpty() && kind == ImportFileKind::Spreadsheet) return NullDate();
+      const QDate d = ParseDate(cell);
+      if (d.isValid()) return d;
+      *set = field != FieldKind::InputDate;  // a date that cannot be stored leaves InputDate as it is
+      return NullDate();
     }
-    return old.isEmpty() ? value : old + QLatin1Char(',') + value;
-  }
-  if (Is(field, "RangeEdit")) return IntegerOr(cell, 0);
-  if (Is(field, "TextColor")) {
-    bool ok = false;
-    const int n = IntegerOr(cell, 0, &ok);
-    *set = ok;
-    return n;
+    case FieldKind::Memo: {
+      const QString value = MemoText(cell);
+      if (mode == DuplicateMode::Update) return value;
+      const QString old = stored.toString();
+      if (value.isEmpty() || value == old) {
+        *set = false;
+        return {};
+      }
+      return old.isEmpty() ? value : old + QLatin1Char(',') + value;
+    }
+    case FieldKind::RangeEdit:
+      return IntegerOr(cell, 0);
+    case FieldKind::TextColor: {
+      bool ok = false;
+      const int n = IntegerOr(cell, 0, &ok);
+      *set = ok;
+      return n;
+    }
+    case FieldKind::Plain:
+    case FieldKind::ClassView:
+      break;
   }
   if (mode == DuplicateMode::Update) return cell;
   return MergeValue(stored.toString(), cell);
+}
+
+}  // namespace
+
+QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
+                        DuplicateMode mode, bool* set) {
+  return DuplicateValueOf(KindOf(field), cell, stored, kind, mode, set);
 }
 
 bool MayUpdateRecords(Database& conn, const Session& session) {
@@ -149,6 +165,8 @@ bool MayUpdateRecords(Database& conn, const Session& session) {
 ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
     : m_conn(conn), m_session(session), m_plan(std::move(plan)), m_today(Clock::currentDate()) {
   if (!m_plan.mayUpdate) m_plan.duplicates.clear();
+  m_lookup = std::make_unique<DuplicateLookup>(m_conn, m_session, m_plan.table, m_plan.mapping, m_plan.rules,
+                                               m_plan.mode == DuplicateMode::Append);
   // Preset values first; a mapped column of the same field takes its place.
   m_newColumns = {QStringLiteral("ClientID"),  QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
                   QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"),  QStringLiteral("UserID"),
@@ -198,7 +216,16 @@ bool ImportRun::step() {
     });
   };
   try {
-    writeAgain(last);
+    try {
+      writeAgain(last);
+    } catch (const DbError& e) {
+      if (!m_batchRefused || e.isConflict(m_conn.engine())) throw;
+      // Updates written together were refused: the step again, a row at a
+      // time, names the row.
+      m_batchRefused = false;
+      m_rowByRow = true;
+      writeAgain(last);
+    }
   } catch (const GroupRefusal& e) {
     m_failed = true;
     m_error = e.message();
@@ -274,9 +301,60 @@ void ImportRun::writeRange(int from, int to, int* at) {
 }
 
 void ImportRun::writeItems(int from, int to, int* at) {
-  lockDuplicates(from, to);
-  for (*at = from; *at < to; ++*at) writeItem(*at);
+  // A step tried again looks its duplicates up again.
+  m_lookup->clear();
+  m_pendingFields.clear();
+  m_pendingRows.clear();
+  m_pendingKeys.clear();
+  m_batchRefused = false;
+  const int newCount = static_cast<int>(m_plan.newRows.size());
+  for (*at = from; *at < to; ++*at) {
+    if (*at < newCount)
+      addRecord(m_plan.newRows[*at]);
+    else
+      updateDuplicate(*at - newCount, to - newCount);
+  }
+  writePendingUpdates();
   *at = -1;  // what fails after the rows is not a row's fault
+}
+
+void ImportRun::writePendingUpdates() {
+  if (m_pendingRows.isEmpty()) return;
+  try {
+    // The values into a table of the connection's own with CLIENTINFO's
+    // column types, then one UPDATE joined with it by key.
+    QStringList all = {QStringLiteral("ClientID")};
+    for (const DuplicateField& f : m_duplicateFields) all << f.name;
+    // Made anew: a run before on this connection may have mapped other fields.
+    m_conn.execute(QStringLiteral("DROP TABLE IF EXISTS VMIMPORTROWS"));
+    m_conn.execute(QStringLiteral("CREATE TEMPORARY TABLE VMIMPORTROWS AS SELECT %1 FROM CLIENTINFO WHERE 1 = 0")
+                       .arg(all.join(QLatin1Char(','))));
+    const QStringList columns = QStringList{QStringLiteral("ClientID")} + m_pendingFields;
+    const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                        QLatin1Char(')');
+    const qsizetype perStatement = std::max<qsizetype>(1, 20000 / columns.size());
+    for (qsizetype from = 0; from < m_pendingRows.size(); from += perStatement) {
+      const qsizetype n = std::min(perStatement, m_pendingRows.size() - from);
+      QVariantList params;
+      params.reserve(n * columns.size());
+      for (qsizetype i = from; i < from + n; ++i) params += m_pendingRows[i];
+      m_conn.execute(QStringLiteral("INSERT INTO VMIMPORTROWS (%1) VALUES %2")
+                         .arg(columns.join(QLatin1Char(',')), QStringList(n, row).join(QLatin1Char(','))),
+                     params);
+    }
+    // Its size for the plan: without it the server takes the table for a
+    // large one and reads every customer to join it.
+    if (m_conn.engine() == DbEngine::PostgreSQL) m_conn.execute(QStringLiteral("ANALYZE VMIMPORTROWS"));
+    QStringList sets;
+    for (const QString& f : m_pendingFields) sets << QStringLiteral("%1 = T.%1").arg(f);
+    m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET %1 FROM VMIMPORTROWS T WHERE CLIENTINFO.ClientID = T.ClientID")
+                       .arg(sets.join(QLatin1Char(','))));
+  } catch (const DbError&) {
+    m_batchRefused = true;
+    throw;
+  }
+  m_pendingRows.clear();
+  m_pendingKeys.clear();
 }
 
 void ImportRun::fileNewRecords(GroupWrite& w) {
@@ -305,14 +383,6 @@ void ImportRun::fileNewRecords(GroupWrite& w) {
                              "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
                   .arg(Placeholders(chunk.size())),
               QVariantList{classId} + KeyParams(chunk));
-}
-
-void ImportRun::writeItem(int index) {
-  if (index < m_plan.newRows.size()) {
-    addRecord(m_plan.newRows[index]);
-  } else {
-    updateDuplicate(m_plan.duplicates[index - m_plan.newRows.size()]);
-  }
 }
 
 namespace {
@@ -388,124 +458,78 @@ void ImportRun::addRecord(int row) {
   ++m_added;
 }
 
-QString ImportRun::lookupCondition(const ImportRecord& record, QVariantList* params) const {
-  const ImportTable& t = m_plan.table;
-  if (t.kind == ImportFileKind::CommaText) {
-    params->append(record.name);
-    return QStringLiteral("ClientName = ?");
+RowInserter& ImportRun::updateStatement(const QStringList& fields) {
+  const QString key = fields.join(QLatin1Char(','));
+  std::shared_ptr<RowInserter>& statement = m_updates[key];
+  if (!statement) {
+    QStringList sets;
+    for (const QString& f : fields) sets << f + QStringLiteral(" = ?");
+    statement = std::make_shared<RowInserter>(
+        m_conn, QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
+        static_cast<int>(fields.size()) + 1);
   }
-  // A spreadsheet's duplicate is found by any checked rule that has a
-  // column; texts are bound, phone pieces matched literally.
-  QStringList terms;
-  const DuplicateRules& rules = m_plan.rules;
-  auto cellOf = [&](DuplicateRule rule) {
-    const int c = m_plan.mapping.columnOf(RuleField(rule));
-    return c < 0 ? QString() : TrimCell(t.cell(c, record.row));
-  };
-  if (rules.on[RuleName]) {
-    terms << QStringLiteral("(ClientName = ?)");
-    params->append(record.name);
-  }
-  QStringList pieces;
-  for (DuplicateRule rule : {RuleTel, RuleMobile}) {
-    const QString v = rules.on[rule] ? cellOf(rule) : QString();
-    if (!v.isEmpty()) pieces += v.split(QLatin1Char(','));
-  }
-  static const char* const phoneFields[] = {"COTel",   "COFax",   "MobileTel", "MobileTel2",
-                                            "MoveTel", "HomeTel", "HomeFax"};
-  for (const QString& p : pieces) {
-    if (p.isEmpty()) continue;
-    QString escaped = p;
-    escaped.replace(QLatin1String("!"), QLatin1String("!!"))
-        .replace(QLatin1String("%"), QLatin1String("!%"))
-        .replace(QLatin1String("_"), QLatin1String("!_"));
-    for (const char* f : phoneFields) {
-      terms << QStringLiteral("(%1 LIKE ? ESCAPE '!')").arg(QLatin1String(f));
-      params->append(QLatin1Char('%') + escaped + QLatin1Char('%'));
-    }
-  }
-  for (DuplicateRule rule : {RuleEmail, RuleCoName, RuleCoAddress}) {
-    const QString v = rules.on[rule] ? cellOf(rule) : QString();
-    if (v.isEmpty()) continue;
-    terms << QStringLiteral("(%1 = ?)").arg(RuleField(rule));
-    params->append(v);
-  }
-  return terms.join(QStringLiteral(" OR "));
+  return *statement;
 }
 
-QString ImportRun::findDuplicate(const ImportRecord& record) {
-  QVariantList params;
-  const QString visible = VisibleRecordsCondition(m_session, &params);
-  QVariantList lookupParams;
-  const QString condition = lookupCondition(record, &lookupParams);
-  if (condition.isEmpty()) return {};
-  params += lookupParams;
-  Query q(m_conn);
-  q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE (") + visible + QStringLiteral(") AND (") + condition +
-             QStringLiteral(")"),
-         params);
-  return q.next() ? q.text(QStringLiteral("ClientID")) : QString();
-}
-
-void ImportRun::lockDuplicates(int from, int to) {
-  // The stored records the step will write, locked lowest key first before
-  // any is written: two runs updating the same records wait for each other.
-  if (m_conn.engine() == DbEngine::SQLite) return;  // its writer holds the whole database
-  QStringList keys;
-  for (int i = std::max<int>(from, static_cast<int>(m_plan.newRows.size())); i < to; ++i) {
-    const QString key = findDuplicate(m_plan.duplicates[i - m_plan.newRows.size()]);
-    if (!key.isEmpty()) keys << key;
+void ImportRun::updateDuplicate(int index, int end) {
+  if (!m_lookup->covers(index)) {
+    // The lookup reads what the rows before wrote.
+    writePendingUpdates();
+    m_lookup->lookUp(m_plan.duplicates, index, end);
   }
-  keys = DistinctKeys(keys);
-  std::sort(keys.begin(), keys.end());
-  for (const QStringList& chunk : KeyChunks(keys))
-    m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
-                              QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
-}
-
-void ImportRun::updateDuplicate(const ImportRecord& record) {
-  QVariantList params;
-  const QString visible = VisibleRecordsCondition(m_session, &params);
-  QVariantList lookupParams;
-  const QString condition = lookupCondition(record, &lookupParams);
-  if (condition.isEmpty()) return;
-  params += lookupParams;
-  Query q(m_conn);
-  q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE (") + visible + QStringLiteral(") AND (") + condition +
-             QStringLiteral(")"),
-         params);
-  if (!q.next()) return;
-  const QString clientId = q.text(QStringLiteral("ClientID"));
-  QVariantList stored;
-  QStringList fields;
-  QList<int> cells;
-  for (const LocalField& f : m_plan.mapping.local()) {
-    if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
-    const int c = q.columnIndex(f.oldFieldName);
-    if (c < 0) continue;
-    fields << f.oldFieldName;
-    cells << f.mappedColumn;
-    stored << q.value(c);
-  }
+  const QList<int>& found = m_lookup->found(index);
+  if (found.isEmpty()) return;
   // A comma-separated file's duplicate is written only when its name is
-  // stored exactly once.
-  if (m_plan.table.kind == ImportFileKind::CommaText && q.next()) return;
-  QStringList sets;
+  // stored exactly once; a spreadsheet's goes into the first record found.
+  if (m_plan.table.kind == ImportFileKind::CommaText && found.size() > 1) return;
+  if (!m_duplicateFieldsKnown) {
+    // The mapped fields CLIENTINFO has, once for the run.
+    for (const LocalField& f : m_plan.mapping.local()) {
+      if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
+      if (!m_lookup->hasField(f.oldFieldName)) continue;
+      m_duplicateFields.append({f.oldFieldName, f.mappedColumn, static_cast<int>(KindOf(f.oldFieldName)),
+                                m_lookup->column(f.oldFieldName)});
+    }
+    m_duplicateFieldsKnown = true;
+  }
+  const int record = found.first();
+  const ImportRecord& row = m_plan.duplicates[index];
+  static const QVariant kNotRead;
+  QStringList fields;
+  QList<int> columns;
   QVariantList values;
-  for (int i = 0; i < fields.size(); ++i) {
+  for (const DuplicateField& f : m_duplicateFields) {
     bool set = true;
-    const QVariant v = DuplicateValue(fields[i], TrimCell(m_plan.table.cell(cells[i], record.row)), stored[i],
-                                      m_plan.table.kind, m_plan.mode, &set);
+    const QVariant v = DuplicateValueOf(static_cast<FieldKind>(f.kind), TrimCell(m_plan.table.cell(f.cell, row.row)),
+                                        f.stored < 0 ? kNotRead : m_lookup->storedValue(record, f.stored),
+                                        m_plan.table.kind, m_plan.mode, &set);
     if (!set) continue;
-    sets << fields[i] + QStringLiteral(" = ?");
+    fields << f.name;
+    columns << f.stored;
     values << v;
   }
-  if (sets.isEmpty()) return;
-  values << clientId;
-  m_conn.execute(
-      QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
-      values);
+  if (fields.isEmpty()) return;
+  const DbEngine engine = m_conn.engine();
+  const QString key = m_lookup->storedKey(record);
+  if (engine == DbEngine::PostgreSQL && !m_rowByRow) {
+    // A server's round trip per row costs more than the row: the updates
+    // are written together, each record once in a batch.
+    if (fields != m_pendingFields || m_pendingKeys.contains(key) || m_pendingRows.size() >= kUpdatesPerBatch)
+      writePendingUpdates();
+    m_pendingFields = fields;
+    QVariantList row = {SqlSafeText(key)};
+    for (const QVariant& v : values) row << EngineValue(v, engine);
+    m_pendingRows << row;
+    m_pendingKeys.insert(key);
+  } else {
+    // The embedded engine writes each row at the cost of a set statement's.
+    RowInserter& update = updateStatement(fields);
+    for (int i = 0; i < fields.size(); ++i) update.bind(i, EngineValue(values[i], engine));
+    update.bind(static_cast<int>(fields.size()), SqlSafeText(key));
+    update.insert();
+  }
   ++m_updated;
+  m_lookup->written(index, record, columns, values);
 }
 
 }  // namespace vm

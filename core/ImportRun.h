@@ -14,6 +14,7 @@
 // engine gives up for a conflict with another workstation is tried again.
 
 #include "core/GroupWrite.h"
+#include "core/ImportDuplicateLookup.h"
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
 #include "core/ImportTable.h"
@@ -22,6 +23,8 @@
 #include "platform/SqlText.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -81,6 +84,8 @@ class ImportRun {
   static int RowsPerTransaction(DbEngine engine) { return engine == DbEngine::SQLite ? 10000 : 2000; }
 
   ImportRun(Database& conn, const Session& session, ImportPlan plan);
+  ImportRun(const ImportRun&) = delete;  // the lookup refers to the plan it holds
+  ImportRun& operator=(const ImportRun&) = delete;
 
   // Writes the next rows in one transaction. Returns true while rows remain
   // and nothing failed.
@@ -102,14 +107,15 @@ class ImportRun {
  private:
   void writeRange(int from, int to, int* at);
   void writeItems(int from, int to, int* at);
-  void lockDuplicates(int from, int to);
-  QString findDuplicate(const ImportRecord& record);
   void fileNewRecords(GroupWrite& w);
-  void writeItem(int index);
   void prepareInsert();
   void addRecord(int row);
-  void updateDuplicate(const ImportRecord& record);
-  QString lookupCondition(const ImportRecord& record, QVariantList* params) const;
+  // Duplicate `index` of the plan, looked up with the step's duplicates up
+  // to `end`.
+  void updateDuplicate(int index, int end);
+  RowInserter& updateStatement(const QStringList& fields);
+  // Writes the updates gathered for a server, as one statement.
+  void writePendingUpdates();
 
   Database& m_conn;
   Session m_session;
@@ -119,6 +125,25 @@ class ImportRun {
   QList<int> m_newCells;                         // the column of the file for each, -1 for a preset
   QList<int> m_newKinds;                         // the value rule of each
   std::unique_ptr<RowInserter> m_insert;         // prepared once for the run
+  std::unique_ptr<DuplicateLookup> m_lookup;     // the stored records of the step's duplicates
+  // An UPDATE of one record prepared once for each set of fields written.
+  QHash<QString, std::shared_ptr<RowInserter>> m_updates;
+  struct DuplicateField {
+    QString name;
+    int cell;    // its column of the file
+    int kind;    // its value rule
+    int stored;  // its column among the lookup's stored values, -1 when not read
+  };
+  QList<DuplicateField> m_duplicateFields;  // the mapped fields a duplicate gets
+  bool m_duplicateFieldsKnown = false;
+  // Updates gathered for a server: their fields, and per row the key and
+  // the values in the engine's form; each record once.
+  static constexpr int kUpdatesPerBatch = 1000;
+  QStringList m_pendingFields;
+  QList<QVariantList> m_pendingRows;
+  QSet<QString> m_pendingKeys;
+  bool m_batchRefused = false;  // the last batch was refused: the step is written again row by row
+  bool m_rowByRow = false;
   QVariantList m_presets;                        // a new record's preset values, bound as they are
   int m_classViewColumn = -1;                    // ClassView among m_newColumns
   QString m_groupCaption;                        // the chosen group's caption in this step, or empty

@@ -5,6 +5,7 @@
 #include "core/ImportGroups.h"
 #include "core/ImportRun.h"
 #include "dialogs/GroupCheckTree.h"
+#include "dialogs/ImportRecordList.h"
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/Shell.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -43,7 +45,6 @@ namespace {
 const QString kStopQuestion =
     QStringLiteral("系统没有完成工作,确定在中断操作吗?\r\n\r\n注意:如果是导入现在中断则不能加入到选中的分组中!");
 const QString kFinished = QStringLiteral("已经完成数据的导入!");
-const int kRowRole = Qt::UserRole + 1;
 
 // The form's texts break lines with "\r" alone too; labels need "\n".
 QString Lines(QString text) {
@@ -59,34 +60,6 @@ QGroupBox* NoteBox(QLabel* label, QWidget* parent) {
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l->addWidget(label);
   return box;
-}
-
-// Items get their check box before they join the list, so a list of many
-// rows is not redrawn and re-measured item by item; between slices the
-// window's loop paints (input waits until the list is whole).
-void FillRecordList(QListWidget* list, const QList<ImportRecord>& records, bool checkable, Qt::CheckState state) {
-  constexpr int kItemsPerSlice = 8192;
-  list->setUpdatesEnabled(false);
-  for (qsizetype i = 0; i < records.size(); ++i) {
-    auto* item = new QListWidgetItem(records[i].name);
-    item->setData(kRowRole, records[i].row);
-    if (checkable) {
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setCheckState(state);
-    } else {
-      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-    }
-    list->addItem(item);
-    if ((i + 1) % kItemsPerSlice == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  list->setUpdatesEnabled(true);
-}
-
-void CheckAll(QListWidget* list, bool on) {
-  for (int i = 0; i < list->count(); ++i) {
-    QListWidgetItem* item = list->item(i);
-    if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-  }
 }
 
 }  // namespace
@@ -256,10 +229,12 @@ void TFxinput::buildPages() {
 
   // Page 4: records.
   auto* p4 = new QWidget;
-  auto recordBox = [p4](QGroupBox** box, QListWidget** list, QPushButton** none, QPushButton** all,
-                        const char* listName, const char* noneName, const char* allName) {
+  auto recordBox = [p4](QGroupBox** box, QListView** list, ImportRecordModel** model, QPushButton** none,
+                        QPushButton** all, const char* listName, const char* noneName, const char* allName) {
     *box = new QGroupBox(p4);
-    *list = new QListWidget(*box);
+    *list = new QListView(*box);
+    *model = new ImportRecordModel(*list);
+    (*list)->setModel(*model);
     (*list)->setObjectName(QLatin1String(listName));
     // One line each: the view need not measure every one of many rows.
     (*list)->setUniformItemSizes(true);
@@ -275,15 +250,16 @@ void TFxinput::buildPages() {
     l->addWidget(*list, 1);
     l->addLayout(buttons);
   };
-  recordBox(&GroupBoxNew, &CListBoxNewRecord, &BtnNewAS, &BtnNewAU, "CListBoxNewRecord", "BtnNewAS", "BtnNewAU");
-  recordBox(&GroupBoxReport, &CListBoxReportRecord, &BtnReportAS, &BtnReportAU, "CListBoxReportRecord", "BtnReportAS",
-            "BtnReportAU");
+  recordBox(&GroupBoxNew, &CListBoxNewRecord, &m_newRecords, &BtnNewAS, &BtnNewAU, "CListBoxNewRecord", "BtnNewAS",
+            "BtnNewAU");
+  recordBox(&GroupBoxReport, &CListBoxReportRecord, &m_reportRecords, &BtnReportAS, &BtnReportAU,
+            "CListBoxReportRecord", "BtnReportAS", "BtnReportAU");
   GroupBoxNew->setObjectName(QStringLiteral("GroupBoxNew"));
   GroupBoxReport->setObjectName(QStringLiteral("GroupBoxReport"));
-  connect(BtnNewAU, &QPushButton::clicked, this, [this] { CheckAll(CListBoxNewRecord, true); });
-  connect(BtnNewAS, &QPushButton::clicked, this, [this] { CheckAll(CListBoxNewRecord, false); });
-  connect(BtnReportAU, &QPushButton::clicked, this, [this] { CheckAll(CListBoxReportRecord, true); });
-  connect(BtnReportAS, &QPushButton::clicked, this, [this] { CheckAll(CListBoxReportRecord, false); });
+  connect(BtnNewAU, &QPushButton::clicked, this, [this] { m_newRecords->setAllChecked(true); });
+  connect(BtnNewAS, &QPushButton::clicked, this, [this] { m_newRecords->setAllChecked(false); });
+  connect(BtnReportAU, &QPushButton::clicked, this, [this] { m_reportRecords->setAllChecked(true); });
+  connect(BtnReportAS, &QPushButton::clicked, this, [this] { m_reportRecords->setAllChecked(false); });
   auto* modeBox = new QGroupBox(QStringLiteral(" 重复记录操作方式 "), p4);
   RadioButton1 = new QRadioButton(QStringLiteral("更新成导入内容"), modeBox);
   RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -640,8 +616,8 @@ bool TFxinput::CheckDuplicatesBeside() {
 }
 
 void TFxinput::CheckDuplicatesStep() {
-  CListBoxNewRecord->clear();
-  CListBoxReportRecord->clear();
+  m_newRecords->clear();
+  m_reportRecords->clear();
   if (!m_checkError.isEmpty()) {
     showFailure(m_checkError);
     return;
@@ -651,13 +627,13 @@ void TFxinput::CheckDuplicatesStep() {
   if (!named) {
     ShowMessageBox(kNameNotMappedMessage, QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Ok, this);
   }
-  FillRecordList(CListBoxNewRecord, result.newRecords, true, Qt::Checked);
+  m_newRecords->setRecords(result.newRecords, true, true);
   // Without the right to change records the duplicates can only be seen.
-  FillRecordList(CListBoxReportRecord, result.duplicates, m_mayUpdate, Qt::Unchecked);
+  m_reportRecords->setRecords(result.duplicates, m_mayUpdate, false);
   BtnReportAU->setEnabled(m_mayUpdate);
   BtnReportAS->setEnabled(m_mayUpdate);
-  GroupBoxReport->setTitle(QStringLiteral("重复的记录 (%1)").arg(CListBoxReportRecord->count()));
-  GroupBoxNew->setTitle(QStringLiteral("无重复的记录 (%1)").arg(CListBoxNewRecord->count()));
+  GroupBoxReport->setTitle(QStringLiteral("重复的记录 (%1)").arg(m_reportRecords->rowCount()));
+  GroupBoxNew->setTitle(QStringLiteral("无重复的记录 (%1)").arg(m_newRecords->rowCount()));
 }
 
 void TFxinput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
@@ -686,14 +662,8 @@ void TFxinput::RunImport() {
   ImportPlan plan;
   plan.table = m_table;
   plan.mapping = m_mapping;
-  for (int i = 0; i < CListBoxNewRecord->count(); ++i)
-    if (CListBoxNewRecord->item(i)->checkState() == Qt::Checked)
-      plan.newRows << CListBoxNewRecord->item(i)->data(kRowRole).toInt();
-  for (int i = 0; i < CListBoxReportRecord->count(); ++i) {
-    QListWidgetItem* item = CListBoxReportRecord->item(i);
-    if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
-      plan.duplicates << ImportRecord{item->data(kRowRole).toInt(), item->text()};
-  }
+  for (const ImportRecord& record : m_newRecords->checkedRecords()) plan.newRows << record.row;
+  plan.duplicates = m_reportRecords->checkedRecords();
   plan.rules.checkNone = CBoxIsCheck->isChecked();
   for (int r = 0; r < RuleCount; ++r) plan.rules.on[r] = CBoxRule[r]->isChecked();
   plan.mode = FDuplicateMode == 2 ? DuplicateMode::Append : DuplicateMode::Update;

@@ -16,14 +16,15 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
-class QListWidgetItem;
 class QProgressBar;
 class QRadioButton;
 
 namespace vm {
 
 class Database;
+class ImportRecordModel;
 class TmbCheckTreeView;
 
 // One of the two field lists of the mapping page. A drag carries the index
@@ -83,11 +84,13 @@ class TFxinput : public TWizardFrame {
   QLabel* Label4;
   // Page 4
   QGroupBox* GroupBoxNew;
-  QListWidget* CListBoxNewRecord;
+  // Each item: the row's name, its row of the file (ImportRecordModel::RowRole)
+  // and its check box.
+  QListView* CListBoxNewRecord;
   QPushButton* BtnNewAS;
   QPushButton* BtnNewAU;
   QGroupBox* GroupBoxReport;
-  QListWidget* CListBoxReportRecord;
+  QListView* CListBoxReportRecord;
   QPushButton* BtnReportAS;
   QPushButton* BtnReportAU;
   QRadioButton* RadioButton1;
@@ -160,6 +163,8 @@ class TFxinput : public TWizardFrame {
   DuplicateResult m_checked;
   bool m_checkedNamed = false;
   QString m_checkError;
+  ImportRecordModel* m_newRecords = nullptr;
+  ImportRecordModel* m_reportRecords = nullptr;
 };
 
 }  // namespace vm

@@ -61,9 +61,19 @@ RowInserter::RowInserter(Database& conn, const QString& table, const QStringList
   m_sql = conn.translate(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
                          QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(',') +
                          QStringLiteral(")"));
+  prepare(static_cast<int>(columns.size()));
+}
+
+RowInserter::RowInserter(Database& conn, const QString& statement, int parameters)
+    : m_conn(conn), m_sql(conn.translate(statement)), m_engine(std::make_unique<Engine>()) {
+  prepare(parameters);
+}
+
+void RowInserter::prepare(int parameters) {
+  Database& conn = m_conn;
   Engine& e = *m_engine;
   e.kind = conn.engine();
-  e.columns = static_cast<int>(columns.size());
+  e.columns = parameters;
   const QSqlDatabase db = conn.handle();
   if (e.kind == DbEngine::SQLite) e.sqlite = EngineHandle<sqlite3>(db, "sqlite3*", "sqlite3*");
   if (e.kind == DbEngine::PostgreSQL) e.pg = EngineHandle<PGconn>(db, "PGconn*", "pg_conn*");

@@ -23,6 +23,9 @@ class RowInserter {
   // INSERT INTO table (columns) VALUES (?, ...). Throws DbError when the
   // engine refuses to prepare it.
   RowInserter(Database& conn, const QString& table, const QStringList& columns);
+  // Any one-row write of the program's dialect with `parameters` ? marks
+  // (an UPDATE ... WHERE key = ?), bound and run the same way.
+  RowInserter(Database& conn, const QString& statement, int parameters);
   ~RowInserter();
   RowInserter(const RowInserter&) = delete;
   RowInserter& operator=(const RowInserter&) = delete;
@@ -38,6 +41,7 @@ class RowInserter {
 
  private:
   struct Engine;
+  void prepare(int parameters);
   Database& m_conn;
   QString m_sql;
   std::unique_ptr<Engine> m_engine;

@@ -4,11 +4,16 @@
 // PQexecPrepared), the same columns and values, into the same table with
 // its indexes, committed in the run's transaction sizes. And the duplicate
 // check of 10,000 rows against 100,000 stored ones beside reading the
-// columns it needs. On SQLite and, with VOMARK_TEST_PG set, PostgreSQL.
+// columns it needs. And a run in which nine in ten rows update a stored
+// customer found by name beside the same writes the engine's best way: the
+// new rows through the prepared insert, the duplicates' values into a
+// temporary table and one UPDATE ... FROM it, in one transaction. On
+// SQLite and, with VOMARK_TEST_PG set, PostgreSQL.
 //
-//   bench_import [--rows 100000]
+//   bench_import [--rows 100000] [--updates]
 //
-// Goals: the run at least half the speed of the engine's insert; the
+// Goals: the run at least half the speed of the engine's insert, the run
+// updating duplicates at least half the speed of the engine's writes; the
 // duplicate check within three times the read. Wall clock throughout: the
 // server's work is no CPU time of this process.
 #include "bench/data/BenchTempDatabases.h"
@@ -249,6 +254,176 @@ void DuplicateCheck(Database& db, int stored, const QString& label) {
   }
 }
 
+// A file of `rows` rows of which nine in ten repeat a stored customer by
+// name, with a new mobile number, e-mail address and remark, and the tenth
+// is new; the stored customers are rows 0 .. rows - 1 of ImportBenchRow.
+ImportTable UpdatingTable(int rows) {
+  ImportTable table;
+  table.kind = ImportFileKind::Spreadsheet;
+  table.rows << kHeader;
+  for (int i = 0; i < rows; ++i) {
+    if (i % 10 == 9) {
+      table.rows << ImportBenchRow(rows + i);
+      continue;
+    }
+    QStringList r = ImportBenchRow(i);
+    r[1] = QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'));
+    r[3] = QStringLiteral("new%1@example.com").arg(i);
+    r[7] = QStringLiteral("更新 %1").arg(i);
+    table.rows << r;
+  }
+  table.columnCount = static_cast<int>(kHeader.size());
+  return table;
+}
+
+// The stored customers the duplicates update, written anew before each
+// measured round so every round finds the same table.
+void StoreForUpdates(Database& db, const EngineRows& stored, int perTransaction) {
+  if (db.engine() == DbEngine::SQLite)
+    SqliteYardstick(db, stored, perTransaction, QStringLiteral("(storing)"));
+  else
+    PostgresYardstick(db, stored, perTransaction, QStringLiteral("(storing)"));
+  db.execute(db.engine() == DbEngine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE CLIENTINFO"));
+}
+
+void RunUpdatingImport(Database& db, const ImportTable& table, const QString& name) {
+  ImportPlan plan = Plan(db, table, ImportGroupTarget::none());
+  plan.newRows.clear();
+  for (int r = 1; r < table.rowCount(); ++r) {
+    if ((r - 1) % 10 == 9)
+      plan.newRows << r;
+    else
+      plan.duplicates << ImportRecord{r, table.rows[r][0]};
+  }
+  plan.mode = DuplicateMode::Update;
+  plan.mayUpdate = true;
+  const int updates = static_cast<int>(plan.duplicates.size());
+  const int adds = static_cast<int>(plan.newRows.size());
+  ImportRun run(db, BenchSession(), std::move(plan));
+  {
+    WallTimer t(name);
+    while (run.step()) {
+    }
+  }
+  if (run.failed() || run.updated() != updates || run.added() != adds)
+    qFatal("updating import: %d updated, %d added: %s", run.updated(), run.added(), qPrintable(run.errorString()));
+}
+
+// The same writes the engine's best way, in one transaction: the new rows
+// through the prepared insert, the duplicates' values through it into a
+// temporary table, then one UPDATE ... FROM that table joined by name among
+// the user's records.
+void UpdateYardstick(Database& db, const ImportTable& table, const QString& name) {
+  const QStringList& updated = kColumns;  // the import writes the name too, as it is
+  QStringList marks, sets;
+  for (int i = 1; i <= kColumns.size(); ++i) marks << QStringLiteral("$%1").arg(i);
+  for (const QString& c : updated) sets << QStringLiteral("%1 = T.%1").arg(c);
+  const bool lite = db.engine() == DbEngine::SQLite;
+  const std::string createTemp =
+      QStringLiteral("CREATE TEMP TABLE bench_updates (%1)")
+          .arg([&] {
+            // The types of CLIENTINFO's columns.
+            QStringList typed;
+            for (const QString& c : kColumns)
+              typed << c + (lite                                           ? QStringLiteral(" TEXT COLLATE NOCASE")
+                            : c == QStringLiteral("Birthday") ? QStringLiteral(" timestamp")
+                                                              : QStringLiteral(" citext"));
+            return typed.join(QLatin1Char(','));
+          }())
+          .toStdString();
+  const std::string fillTemp = QStringLiteral("INSERT INTO bench_updates (%1) VALUES (%2)")
+                                   .arg(kColumns.join(QLatin1Char(',')), lite ? QStringList(kColumns.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                                                                                : marks.join(QLatin1Char(',')))
+                                   .toStdString();
+  const std::string setUpdate =
+      QStringLiteral("UPDATE CLIENTINFO SET %1 FROM bench_updates T WHERE CLIENTINFO.ClientName = T.ClientName AND "
+                     "CLIENTINFO.RangeEdit < 5 AND CLIENTINFO.UserID = '%2'")
+          .arg(sets.join(QLatin1Char(',')), kUser)
+          .toStdString();
+  QStringList insertColumns = {QStringLiteral("ClientID"), QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
+                               QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"), QStringLiteral("UserID")};
+  insertColumns += kColumns;
+  QStringList insertMarks;
+  for (int i = 1; i <= insertColumns.size(); ++i) insertMarks << (lite ? QStringLiteral("?") : QStringLiteral("$%1").arg(i));
+  const std::string insertNew = QStringLiteral("INSERT INTO CLIENTINFO (%1) VALUES (%2)")
+                                    .arg(insertColumns.join(QLatin1Char(',')), insertMarks.join(QLatin1Char(',')))
+                                    .toStdString();
+  // The cells as UTF-8 and the keys of the new rows, made before the clock.
+  std::vector<std::vector<std::string>> duplicates, fresh;
+  const std::string today = SqlDateText(Clock::currentDate()).toStdString();
+  for (int r = 1; r < table.rowCount(); ++r) {
+    std::vector<std::string> cells;
+    for (const QString& cell : table.rows[r]) cells.push_back(cell.toStdString());
+    if ((r - 1) % 10 == 9) {
+      std::vector<std::string> row = {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(),
+                                      today, "1", "0", "0", kUser.toStdString()};
+      row.insert(row.end(), cells.begin(), cells.end());
+      fresh.push_back(std::move(row));
+    } else {
+      duplicates.push_back(std::move(cells));
+    }
+  }
+  if (lite) {
+    sqlite3* h = EngineHandle<sqlite3>(db);
+    const auto exec = [h](const std::string& sql) {
+      if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
+    };
+    const auto insertAll = [h](const std::string& sql, const std::vector<std::vector<std::string>>& rows) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(h, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
+      for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c)
+          sqlite3_bind_text(stmt, int(c) + 1, row[c].data(), int(row[c].size()), SQLITE_STATIC);
+        if (sqlite3_step(stmt) != SQLITE_DONE) qFatal("insert: %s", sqlite3_errmsg(h));
+        sqlite3_reset(stmt);
+      }
+      sqlite3_finalize(stmt);
+    };
+    WallTimer t(name);
+    exec("BEGIN IMMEDIATE");
+    insertAll(insertNew, fresh);
+    exec(createTemp);
+    insertAll(fillTemp, duplicates);
+    exec(setUpdate);
+    if (sqlite3_changes(h) != int(duplicates.size())) qFatal("the set update wrote %d rows", sqlite3_changes(h));
+    exec("DROP TABLE bench_updates");
+    exec("COMMIT");
+    return;
+  }
+  PGconn* pg = EngineHandle<PGconn>(db);
+  const auto exec = [pg](const std::string& sql) {
+    PGresult* r = PQexec(pg, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("%s: %s", sql.c_str(), PQresultErrorMessage(r));
+    const int changed = atoi(PQcmdTuples(r));
+    PQclear(r);
+    return changed;
+  };
+  const auto insertAll = [pg](const char* statement, const std::string& sql,
+                              const std::vector<std::vector<std::string>>& rows) {
+    PGresult* prepared = PQprepare(pg, statement, sql.c_str(), 0, nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK) qFatal("prepare: %s", PQresultErrorMessage(prepared));
+    PQclear(prepared);
+    std::vector<const char*> values;
+    for (const auto& row : rows) {
+      values.clear();
+      for (const std::string& v : row) values.push_back(v.c_str());
+      PGresult* r = PQexecPrepared(pg, statement, int(values.size()), values.data(), nullptr, nullptr, 0);
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("insert: %s", PQresultErrorMessage(r));
+      PQclear(r);
+    }
+    PQclear(PQexec(pg, (std::string("DEALLOCATE ") + statement).c_str()));
+  };
+  WallTimer t(name);
+  exec("BEGIN");
+  insertAll("bench_new", insertNew, fresh);
+  exec(createTemp);
+  insertAll("bench_fill", fillTemp, duplicates);
+  exec("ANALYZE bench_updates");
+  if (exec(setUpdate) != int(duplicates.size())) qFatal("the set update wrote too few rows");
+  exec("DROP TABLE bench_updates");
+  exec("COMMIT");
+}
+
 QString EngineLabel(DbEngine e) { return e == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"); }
 
 // The speed of `measured` as a share of `yardstick`'s (the goal: at least
@@ -270,6 +445,8 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
     rows = args[i + 1].toInt();
+  // --updates: only the run updating duplicates and its yardstick.
+  const bool updatesOnly = args.contains(QStringLiteral("--updates"));
   Files files;
   WriteFiles(files, rows);
   ImportTable xlsx, csv;
@@ -285,7 +462,7 @@ int main(int argc, char** argv) {
     const int perTransaction = ImportRun::RowsPerTransaction(engine);
     const QString yardstick = QStringLiteral("engine's prepared insert, ") + label;
     // In rounds, so the machine's other work falls on all of them alike.
-    for (int run = 0; run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
+    for (int run = 0; !updatesOnly && run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
       if (engine == DbEngine::SQLite)
         SqliteYardstick(db, yardstickRows, perTransaction, yardstick);
       else
@@ -299,8 +476,21 @@ int main(int argc, char** argv) {
     PrintSpeedShare(QStringLiteral("import run .csv, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .xlsx, groups, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .xlsx, one group, ") + label, yardstick, rows, 0.5);
-    DuplicateCheck(db, rows, label);
+    if (!updatesOnly) DuplicateCheck(db, rows, label);
     PrintWallRatio(QStringLiteral("duplicate check, ") + label, QStringLiteral("reading the columns, ") + label, 3.0);
+
+    // Nine in ten rows updating their stored customer, in rounds.
+    const ImportTable updating = UpdatingTable(rows);
+    const QString updatingRun = QStringLiteral("import run, 90% duplicates updated, ") + label;
+    const QString updatingYardstick = QStringLiteral("engine's insert + set UPDATE, ") + label;
+    for (int run = 0; run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
+      StoreForUpdates(db, yardstickRows, perTransaction);
+      UpdateYardstick(db, updating, updatingYardstick);
+      StoreForUpdates(db, yardstickRows, perTransaction);
+      RunUpdatingImport(db, updating, updatingRun);
+    }
+    PrintWallRatio(updatingRun, updatingYardstick, 2.0);
+    PrintSpeedShare(updatingRun, updatingYardstick, rows, 0.5);
     Empty(db);
   }
   return 0;

@@ -22,12 +22,14 @@
 #include "platform/SpreadsheetReader.h"
 #include "platform/Transaction.h"
 #include "platform/SpreadsheetWriter.h"
+#include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/PeakMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
                      StoreCustomers(d, rows);
                    }).db();
     Session session;
+    // The right to update duplicates: their list takes ticks too.
+    session.RightModule = vmtest::AddRightsGroup(db, QStringLiteral("导入员"), {10, 103});
     session.UserID = QStringLiteral("U-BENCH");
     session.Range = 5;
     session.UserFilter = QStringLiteral(" (UserID = 'U-BENCH') ");
@@ -167,8 +171,17 @@ int main(int argc, char** argv) {
       std::printf("records page, %s: longest stall of the window's loop %lld ms (goal <= 50 ms: %s), %d new, %d "
                   "duplicates\n",
                   qPrintable(EngineLabel(engine)), static_cast<long long>(stall), stall <= 50 ? "met" : "not met",
-                  w.CListBoxNewRecord->count(), w.CListBoxReportRecord->count());
+                  w.CListBoxNewRecord->model()->rowCount(), w.CListBoxReportRecord->model()->rowCount());
       peaks[QStringLiteral("records page, ") + EngineLabel(engine)].push_back(peak.megabytes());
+      // 全部取消 and 全部选择 on both lists, each with the repaint it causes.
+      for (QPushButton* button : {w.BtnNewAS, w.BtnNewAU, w.BtnReportAU, w.BtnReportAS}) {
+        StallProbe probe;
+        button->click();
+        QCoreApplication::processEvents();
+        const qint64 ms = probe.longestMs();
+        std::printf("  %s %s: longest stall %lld ms (goal <= 50 ms: %s)\n", qPrintable(button->objectName()),
+                    qPrintable(button->text()), static_cast<long long>(ms), ms <= 50 ? "met" : "not met");
+      }
       w.hide();
     }
     PrintWallRatio(name, QStringLiteral("reader alone"), 2.0);

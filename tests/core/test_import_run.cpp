@@ -16,11 +16,14 @@
 #include "tests/support/TestClock.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 using namespace vm;
 
@@ -592,6 +595,225 @@ TEST_P(ImportRunTest, WholeRunsStoreUpdateLinkAndMarkAsPlanned) {
         break;
     }
   }
+}
+
+// Duplicates written one after another, each seeing what the rows before it
+// wrote: a row erasing the e-mail address or telephone a later row would be
+// found by, rows renaming records later rows then find by name, rows
+// found by each rule, hidden and foreign records, empty cells, a name
+// stored twice. The results are those of looking each row up on its own.
+TEST_P(ImportRunTest, DuplicatesSeeTheRowsWrittenBeforeThem) {
+  const QStringList header = {QStringLiteral("姓名"),     QStringLiteral("办公电话"), QStringLiteral("手机"),
+                              QStringLiteral("电子邮件"), QStringLiteral("单位名称"), QStringLiteral("单位地址"),
+                              QStringLiteral("QQ")};
+  const QStringList fields = {QStringLiteral("ClientName"), QStringLiteral("COTel"),     QStringLiteral("MobileTel"),
+                              QStringLiteral("Email"),      QStringLiteral("COName"),    QStringLiteral("COAddress"),
+                              QStringLiteral("QQ")};
+  const QList<QStringList> fileRows = {
+      {QStringLiteral("ALICE"), {}, {}, {}, {}, {}, QStringLiteral("n1")},                      // 1 name, other case
+      {QStringLiteral("甲"), QStringLiteral("1111"), {}, {}, {}, {}, QStringLiteral("n2")},     // 2 inside a telephone
+      {QStringLiteral("乙"), {}, QStringLiteral("999,13900002222"), {}, {}, {}, QStringLiteral("n3")},  // 3 a piece
+      {QStringLiteral("丙"), {}, {}, QStringLiteral("C@X.COM"), {}, {}, QStringLiteral("n4")},  // 4 e-mail
+      {QStringLiteral("丁"), {}, {}, {}, QStringLiteral("cobalt"), {}, QStringLiteral("n5")},   // 5 company
+      {QStringLiteral("戊"), {}, {}, {}, {}, QStringLiteral("长江路2号"), QStringLiteral("n6")},  // 6 address
+      {QStringLiteral("Eve"), {}, {}, QStringLiteral("e@x.com"), {}, {}, QStringLiteral("n7")},  // 7 above my level
+      {QStringLiteral("己"), {}, QStringLiteral("6666"), {}, {}, {}, QStringLiteral("n8")},      // 8 inside a fax
+      {QStringLiteral("Frank"), {}, {}, {}, {}, {}, {}},                                          // 9 empty cells
+      {QStringLiteral("Grace"), {}, {}, {}, {}, {}, QStringLiteral("n10")},                      // 10 not my owner
+      {QStringLiteral("新人"), {}, {}, {}, {}, {}, QStringLiteral("n11")},                       // 11 new
+      {QStringLiteral("Zed"), {}, {}, QStringLiteral("a@x.com"), {}, {}, QStringLiteral("n12")},  // 12 e-mail of 1
+      {QStringLiteral("丙"), {}, {}, {}, {}, {}, QStringLiteral("n13")},                         // 13 name row 4 gave
+      {QStringLiteral("Twin"), {}, {}, {}, {}, {}, QStringLiteral("n14")},                       // 14 stored twice
+      {QStringLiteral("Ivy"), {}, {}, {}, {}, QStringLiteral("黄河路3号"), QStringLiteral("n15")},  // 15 renames
+      {QStringLiteral("Ivy"), {}, {}, {}, {}, {}, QStringLiteral("n16")},                        // 16 the new name
+  };
+  using Values = QStringList;  // the stored values of `fields`
+  const QList<QPair<QString, Values>> start = {
+      {QStringLiteral("K1"), {QStringLiteral("Alice"), QStringLiteral("0571-1111"), {}, QStringLiteral("a@x.com"),
+                              QStringLiteral("Acme"), QStringLiteral("中山路1号"), QStringLiteral("q1")}},
+      {QStringLiteral("K2"), {QStringLiteral("Bob"), {}, QStringLiteral("13900002222"), {}, {}, {}, QStringLiteral("q2")}},
+      {QStringLiteral("K3"), {QStringLiteral("Carol"), {}, {}, QStringLiteral("c@x.com"), QStringLiteral("Cobalt"), {}, {}}},
+      {QStringLiteral("K4"), {QStringLiteral("Dan"), {}, {}, {}, {}, QStringLiteral("长江路2号"), {}}},
+      {QStringLiteral("K5"), {QStringLiteral("Eve"), {}, {}, QStringLiteral("e@x.com"), {}, {}, {}}},
+      {QStringLiteral("K6"), {QStringLiteral("Frank"), {}, {}, {}, QStringLiteral("Fox"), {}, {}}},
+      {QStringLiteral("K7"), {QStringLiteral("Grace"), {}, {}, {}, {}, {}, {}}},
+      {QStringLiteral("K8"), {QStringLiteral("Twin"), {}, {}, {}, {}, {}, {}}},
+      {QStringLiteral("K9"), {QStringLiteral("Twin"), {}, {}, {}, {}, {}, {}}},
+      {QStringLiteral("K10"), {QStringLiteral("Hank"), {}, {}, {}, {}, QStringLiteral("黄河路3号"), {}}},
+  };
+  struct Case {
+    const char* what;
+    ImportFileKind kind;
+    DuplicateMode mode;
+    QList<int> duplicateRows;
+    int updated;
+    QMap<QString, Values> changed;  // records whose values differ from the start
+  };
+  const QList<int> sheetRows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 15, 16};  // Twin: either record would do
+  const Values blank = {{}, {}, {}, {}, {}, {}, {}};
+  const auto named = [&blank](const QString& name, const QString& qq) {
+    Values v = blank;
+    v[0] = name;
+    v[6] = qq;
+    return v;
+  };
+  Values k2Update = named(QStringLiteral("乙"), QStringLiteral("n3"));
+  k2Update[2] = QStringLiteral("999,13900002222");
+  Values k4Update = named(QStringLiteral("己"), QStringLiteral("n8"));
+  k4Update[2] = QStringLiteral("6666");
+  const Case cases[] = {
+      {"spreadsheet, every rule, update",
+       ImportFileKind::Spreadsheet,
+       DuplicateMode::Update,
+       sheetRows,
+       9,
+       {{QStringLiteral("K1"), named(QStringLiteral("ALICE"), QStringLiteral("n1"))},
+        {QStringLiteral("K2"), k2Update},
+        {QStringLiteral("K3"), named(QStringLiteral("丙"), QStringLiteral("n13"))},
+        {QStringLiteral("K4"), k4Update},
+        {QStringLiteral("K6"), named(QStringLiteral("Frank"), {})},
+        {QStringLiteral("K10"), named(QStringLiteral("Ivy"), QStringLiteral("n16"))}}},
+      {"spreadsheet, every rule, append",
+       ImportFileKind::Spreadsheet,
+       DuplicateMode::Append,
+       sheetRows,
+       10,
+       {{QStringLiteral("K1"),
+         {QStringLiteral("Alice,ALICE,甲,Zed"), QStringLiteral("0571-1111"), {}, QStringLiteral("a@x.com"),
+          QStringLiteral("Acme"), QStringLiteral("中山路1号"), QStringLiteral("q1,n1,n2,n12")}},
+        {QStringLiteral("K2"),
+         {QStringLiteral("Bob,乙"), {}, QStringLiteral("13900002222,999"), {}, {}, {}, QStringLiteral("q2,n3")}},
+        {QStringLiteral("K3"),
+         {QStringLiteral("Carol,丙,丁"), {}, {}, QStringLiteral("c@x.com,C@X.COM"), QStringLiteral("Cobalt,cobalt"), {},
+          QStringLiteral("n4,n5")}},
+        {QStringLiteral("K4"),
+         {QStringLiteral("Dan,戊,己"), {}, QStringLiteral("6666"), {}, {}, QStringLiteral("长江路2号"),
+          QStringLiteral("n6,n8")}},
+        {QStringLiteral("K10"), {QStringLiteral("Hank,Ivy"), {}, {}, {}, {}, QStringLiteral("黄河路3号"), QStringLiteral("n15")}}}},
+      {"text file, by name, update",
+       ImportFileKind::CommaText,
+       DuplicateMode::Update,
+       sheetRows + QList<int>{14},
+       2,
+       {{QStringLiteral("K1"), named(QStringLiteral("ALICE"), QStringLiteral("n1"))},
+        {QStringLiteral("K6"), named(QStringLiteral("Frank"), {})}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    for (const auto& [key, values] : start) {
+      vmtest::CustomerBuilder b(db());
+      b.id(key).owner(key == QStringLiteral("K6") ? kColleague : key == QStringLiteral("K7") ? kStranger : kMe);
+      if (key == QStringLiteral("K5")) b.range(9);
+      b.field(QStringLiteral("HomeFax"), key == QStringLiteral("K4") ? QStringLiteral("66667777") : QString());
+      for (int f = 0; f < fields.size(); ++f)
+        if (!values[f].isEmpty()) b.field(fields[f], values[f]);
+      b.insert();
+    }
+    ImportPlan plan;
+    plan.table = sheet(QList<QStringList>{header} + fileRows, c.kind);
+    plan.mapping = mapped(plan.table);
+    plan.newRows = {11};
+    for (int row : c.duplicateRows) plan.duplicates << ImportRecord{row, fileRows[row - 1][0]};
+    for (bool& on : plan.rules.on) on = true;
+    plan.mode = c.mode;
+    plan.mayUpdate = true;
+    int added = 0, updated = 0;
+    EXPECT_EQ(runAll(plan, &added, &updated), QString());
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(updated, c.updated);
+    EXPECT_EQ(count(QStringLiteral("ClientName = ?"), {QStringLiteral("新人")}), 1);
+    EXPECT_EQ(count(), start.size() + 1);
+    for (const auto& [key, values] : start) {
+      const Values expected = c.changed.value(key, values);
+      for (int f = 0; f < fields.size(); ++f)
+        EXPECT_EQ(stored(key, fields[f]), expected[f]) << key.toStdString() << " " << fields[f].toStdString();
+    }
+  }
+}
+
+// A duplicate's update the database refuses ends the run like a refused new
+// row: the rows before it stay, the message names its row of the file.
+TEST_P(ImportRunTest, RefusedUpdateNamesItsRowAndKeepsTheRowsBefore) {
+  db().execute(QStringLiteral("CREATE UNIQUE INDEX IX_TEST_UNIQUE_QQ ON CLIENTINFO (QQ)"));
+  QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
+  ImportPlan plan;
+  constexpr int kRows = 40;
+  constexpr int kRefused = 30;  // takes the number another record keeps
+  QStringList keys;
+  for (int i = 1; i <= kRows; ++i) {
+    keys << vmtest::CustomerBuilder(db())
+                .name(QStringLiteral("客户%1").arg(i))
+                .owner(kMe)
+                .field(QStringLiteral("QQ"), QStringLiteral("old%1").arg(i))
+                .insert();
+    rows.append({QStringLiteral("客户%1").arg(i), i == kRefused ? QStringLiteral("old%1").arg(kRows)
+                                                                : QStringLiteral("new%1").arg(i)});
+    plan.duplicates << ImportRecord{i, rows.last()[0]};
+  }
+  plan.table = sheet(rows);
+  plan.mapping = mapped(plan.table);
+  plan.mayUpdate = true;
+  ImportRun run(db(), session, plan);
+  while (run.step()) {
+  }
+  EXPECT_TRUE(run.failed());
+  EXPECT_EQ(run.updated(), kRefused - 1);
+  EXPECT_TRUE(run.errorString().startsWith(QStringLiteral("第%1行: ").arg(kRefused + 1)))
+      << run.errorString().toStdString();
+  EXPECT_EQ(stored(keys[kRefused - 2], QStringLiteral("QQ")), QStringLiteral("new%1").arg(kRefused - 1));
+  EXPECT_EQ(stored(keys[kRefused - 1], QStringLiteral("QQ")), QStringLiteral("old%1").arg(kRefused));
+  EXPECT_EQ(stored(keys[kRefused], QStringLiteral("QQ")), QStringLiteral("old%1").arg(kRefused + 1));
+  EXPECT_EQ(count(QStringLiteral("QQ LIKE 'new%'")), kRefused - 1);
+}
+
+// The duplicates of a run are looked up together, not one statement per
+// row: the statements that read the user's records are counted by a tick
+// in the user's filter, which each such statement runs once.
+TEST_P(ImportRunTest, DuplicatesAreLookedUpTogether) {
+  const bool lite = db().engine() == DbEngine::SQLite;
+  int ticks = 0;
+  if (lite) {
+    const QVariant h = db().handle().driver()->handle();
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    ASSERT_EQ(sqlite3_create_function(
+                  handle, "vmt_tick", 0, SQLITE_UTF8, &ticks,
+                  [](sqlite3_context* context, int, sqlite3_value**) {
+                    ++*static_cast<int*>(sqlite3_user_data(context));
+                    sqlite3_result_int(context, 1);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+  } else {
+    db().execute(QStringLiteral("CREATE SEQUENCE vmt_ticks"));
+  }
+  const auto counted = [&] {
+    if (lite) return ticks;
+    Query q(db());
+    q.open(QStringLiteral("SELECT last_value, is_called FROM vmt_ticks"));
+    return q.next() && q.value(1).toBool() ? q.value(0).toInt() : 0;
+  };
+  session.UserFilter = QStringLiteral(" (UserID = '%1') AND ((SELECT %2) > 0) ")
+                           .arg(kMe, lite ? QStringLiteral("vmt_tick()") : QStringLiteral("nextval('vmt_ticks')"));
+  constexpr int kRows = 600;
+  QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
+  ImportPlan plan;
+  for (int i = 1; i <= kRows; ++i) {
+    vmtest::CustomerBuilder(db()).name(QStringLiteral("客户%1").arg(i)).owner(kMe).insert();
+    rows.append({QStringLiteral("客户%1").arg(i), QString::number(i)});
+    plan.duplicates << ImportRecord{i, rows.last()[0]};
+  }
+  plan.table = sheet(rows);
+  plan.mapping = mapped(plan.table);
+  plan.mayUpdate = true;
+  const int before = counted();
+  int updated = 0;
+  EXPECT_EQ(runAll(plan, nullptr, &updated), QString());
+  EXPECT_EQ(updated, kRows);
+  EXPECT_EQ(count(QStringLiteral("QQ = ClientName")), 0);
+  EXPECT_EQ(count(QStringLiteral("QQ IS NOT NULL AND QQ <> ''")), kRows);
+  EXPECT_GT(counted(), before) << "the filter is counted";
+  EXPECT_LE(counted() - before, kRows / 50) << "statements that read the user's records";
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ImportRunTest);

@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
@@ -42,6 +43,21 @@ using namespace vm;
 namespace {
 
 const QString kMe = QStringLiteral("U-ME");
+
+// A records list's items, read and ticked through the view's model as the
+// view itself does.
+int Rows(QAbstractItemView* list) { return list->model()->rowCount(); }
+Qt::CheckState CheckOf(QAbstractItemView* list, int row) {
+  return static_cast<Qt::CheckState>(list->model()->index(row, 0).data(Qt::CheckStateRole).toInt());
+}
+void SetCheck(QAbstractItemView* list, int row, Qt::CheckState state) {
+  ASSERT_TRUE(list->model()->setData(list->model()->index(row, 0), state, Qt::CheckStateRole));
+}
+QStringList Names(QAbstractItemView* list) {
+  QStringList out;
+  for (int i = 0; i < Rows(list); ++i) out << list->model()->index(i, 0).data().toString();
+  return out;
+}
 
 class ImportWizardTest : public vmtest::InstalledEngineTest {
  protected:
@@ -244,12 +260,12 @@ TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
   EXPECT_EQ(w.Label1->text(), QStringLiteral("选择导入或者更新"));
   EXPECT_EQ(w.GroupBoxReport->title(), QStringLiteral("重复的记录 (1)"));
   EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (2)"));
-  ASSERT_EQ(w.CListBoxReportRecord->count(), 1);
-  EXPECT_EQ(w.CListBoxNewRecord->item(0)->checkState(), Qt::Checked);
-  EXPECT_EQ(w.CListBoxReportRecord->item(0)->checkState(), Qt::Unchecked);
+  ASSERT_EQ(Rows(w.CListBoxReportRecord), 1);
+  EXPECT_EQ(CheckOf(w.CListBoxNewRecord, 0), Qt::Checked);
+  EXPECT_EQ(CheckOf(w.CListBoxReportRecord, 0), Qt::Unchecked);
   w.BtnReportAU->click();
-  EXPECT_EQ(w.CListBoxReportRecord->item(0)->checkState(), Qt::Checked);
-  w.CListBoxNewRecord->item(1)->setCheckState(Qt::Unchecked);  // Carol stays out
+  EXPECT_EQ(CheckOf(w.CListBoxReportRecord, 0), Qt::Checked);
+  SetCheck(w.CListBoxNewRecord, 1, Qt::Unchecked);  // Carol stays out
   w.RadioButton2->click();
   EXPECT_EQ(w.FDuplicateMode, 2);
   EXPECT_EQ(w.lblReplaceRead->text(), QStringLiteral("A,B,C\n(0571,6666,8888)"));
@@ -322,6 +338,76 @@ TEST_P(ImportWizardTest, SpreadsheetRunUpdatesAppendsAndFilesUnderAGroup) {
       << "automatic groups filed the new records under their group text";
 }
 
+// 全部选择 and 全部取消 tick every row of a list as one change of the list
+// (a list of the file's 100,000 rows is not redrawn row by row), also rows
+// ticked by hand before; the run then takes exactly the ticked rows.
+TEST_P(ImportWizardTest, SelectAllAndNoneTickEveryRowAtOnceAndTheRunTakesThem) {
+  constexpr int kNew = 300;
+  constexpr int kDuplicates = 40;
+  QString text = QStringLiteral("姓名,手机\r\n");
+  for (int i = 0; i < kNew; ++i) text += QStringLiteral("新客户%1,1%2\r\n").arg(i).arg(i);
+  for (int i = 0; i < kDuplicates; ++i) {
+    vmtest::CustomerBuilder(db()).name(QStringLiteral("老客户%1").arg(i)).owner(kMe).insert();
+    text += QStringLiteral("老客户%1,9%2\r\n").arg(i).arg(i);
+  }
+  const QString path = writeCsv(text);
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  w.btnNext->click();
+  w.btnNext->click();
+  ASSERT_EQ(w.FPageIndex, 4);
+  ASSERT_EQ(Rows(w.CListBoxNewRecord), kNew);
+  ASSERT_EQ(Rows(w.CListBoxReportRecord), kDuplicates);
+
+  const auto expectAll = [](QAbstractItemView* list, Qt::CheckState state) {
+    int differ = 0;
+    for (int i = 0; i < Rows(list); ++i) differ += CheckOf(list, i) != state;
+    EXPECT_EQ(differ, 0) << list->objectName().toStdString() << " " << state;
+  };
+  const auto clickCounted = [](QPushButton* button, QAbstractItemView* list) {
+    int changes = 0;
+    const auto c = QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+    button->click();
+    QObject::disconnect(c);
+    return changes;
+  };
+  // Ticked by hand: Space on the current item, as the view takes it.
+  w.CListBoxNewRecord->setCurrentIndex(w.CListBoxNewRecord->model()->index(3, 0));
+  QTest::keyClick(w.CListBoxNewRecord, Qt::Key_Space);
+  ASSERT_EQ(CheckOf(w.CListBoxNewRecord, 3), Qt::Unchecked);
+  w.CListBoxReportRecord->setCurrentIndex(w.CListBoxReportRecord->model()->index(7, 0));
+  QTest::keyClick(w.CListBoxReportRecord, Qt::Key_Space);
+  ASSERT_EQ(CheckOf(w.CListBoxReportRecord, 7), Qt::Checked);
+  const struct {
+    QPushButton* button;
+    QAbstractItemView* list;
+    Qt::CheckState state;
+  } clicks[] = {{w.BtnNewAS, w.CListBoxNewRecord, Qt::Unchecked},
+                {w.BtnNewAU, w.CListBoxNewRecord, Qt::Checked},
+                {w.BtnReportAU, w.CListBoxReportRecord, Qt::Checked},
+                {w.BtnReportAS, w.CListBoxReportRecord, Qt::Unchecked},
+                {w.BtnReportAU, w.CListBoxReportRecord, Qt::Checked}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.button->objectName().toStdString());
+    EXPECT_LE(clickCounted(c.button, c.list), 1) << "one change of the list, not one per row";
+    expectAll(c.list, c.state);
+  }
+  SetCheck(w.CListBoxNewRecord, 5, Qt::Unchecked);
+  SetCheck(w.CListBoxReportRecord, 0, Qt::Unchecked);
+  EXPECT_EQ(CheckOf(w.CListBoxNewRecord, 5), Qt::Unchecked);
+  EXPECT_EQ(CheckOf(w.CListBoxNewRecord, 6), Qt::Checked);
+
+  w.btnNext->click();
+  w.btnNext->click();
+  ASSERT_EQ(w.LabelFinish->text(), QStringLiteral("已经完成数据的导入!"));
+  EXPECT_EQ(count(QStringLiteral("ClientName LIKE ?"), {QStringLiteral("新客户%")}), kNew - 1);
+  EXPECT_EQ(count(QStringLiteral("ClientName = ?"), {QStringLiteral("新客户5")}), 0) << "unticked by hand";
+  EXPECT_EQ(count(QStringLiteral("MobileTel LIKE ?"), {QStringLiteral("9%")}), kDuplicates - 1);
+  EXPECT_EQ(count(QStringLiteral("ClientName = ? AND MobileTel LIKE ?"), {QStringLiteral("老客户0"), QStringLiteral("9%")}),
+            0)
+      << "unticked by hand";
+}
+
 TEST_P(ImportWizardTest, WithoutTheRightDuplicatesCannotBeTicked) {
   session.RightModule = vmtest::AddRightsGroup(db(), QStringLiteral("只导入"), {10});
   vmtest::CustomerBuilder(db()).name(QStringLiteral("Alice")).owner(kMe).insert();
@@ -330,8 +416,8 @@ TEST_P(ImportWizardTest, WithoutTheRightDuplicatesCannotBeTicked) {
   openFile(w, path, 2);
   w.btnNext->click();
   w.btnNext->click();
-  ASSERT_EQ(w.CListBoxReportRecord->count(), 1);
-  EXPECT_FALSE(w.CListBoxReportRecord->item(0)->flags() & Qt::ItemIsUserCheckable);
+  ASSERT_EQ(Rows(w.CListBoxReportRecord), 1);
+  EXPECT_FALSE(w.CListBoxReportRecord->model()->index(0, 0).flags() & Qt::ItemIsUserCheckable);
   EXPECT_FALSE(w.BtnReportAU->isEnabled());
 }
 
@@ -345,7 +431,7 @@ TEST_P(ImportWizardTest, NameNotMappedIsSaid) {
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, QStringLiteral("姓名必须为相应的映射字段名，请按上一步进行映射。"));
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Question);
-  EXPECT_EQ(w.CListBoxNewRecord->count(), 0);
+  EXPECT_EQ(Rows(w.CListBoxNewRecord), 0);
   EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (0)"));
 }
 
@@ -440,26 +526,21 @@ TEST_P(ImportWizardTest, StoppingTheDuplicateCheckStaysOnTheRulesPage) {
   w.btnNext->click();
   ASSERT_EQ(w.FPageIndex, 3);
 
-  const auto names = [](QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-  };
   // Dora is another owner's: unseen, so new.
   const QStringList newNames = {QStringLiteral("Bob"), QStringLiteral("Dora"), QStringLiteral("Carol")};
   const QStringList duplicateNames = {QStringLiteral("alice")};
   const auto expectRecordLists = [&] {
-    EXPECT_EQ(names(w.CListBoxNewRecord), newNames);
-    EXPECT_EQ(names(w.CListBoxReportRecord), duplicateNames);
+    EXPECT_EQ(Names(w.CListBoxNewRecord), newNames);
+    EXPECT_EQ(Names(w.CListBoxReportRecord), duplicateNames);
     EXPECT_EQ(w.GroupBoxNew->title(), QStringLiteral("无重复的记录 (3)"));
     EXPECT_EQ(w.GroupBoxReport->title(), QStringLiteral("重复的记录 (1)"));
   };
   w.btnNext->click();
   ASSERT_EQ(w.FPageIndex, 4);
   expectRecordLists();
-  EXPECT_EQ(w.CListBoxNewRecord->item(0)->checkState(), Qt::Checked);
-  EXPECT_EQ(w.CListBoxNewRecord->item(0)->data(Qt::UserRole + 1).toInt(), 1) << "the row of the file";
-  EXPECT_EQ(w.CListBoxReportRecord->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(CheckOf(w.CListBoxNewRecord, 0), Qt::Checked);
+  EXPECT_EQ(w.CListBoxNewRecord->model()->index(0, 0).data(Qt::UserRole + 1).toInt(), 1) << "the row of the file";
+  EXPECT_EQ(CheckOf(w.CListBoxReportRecord, 0), Qt::Unchecked);
   w.btnBack->click();
   ASSERT_EQ(w.FPageIndex, 3);
 

@@ -62,6 +62,39 @@ TEST_P(RowInserterTest, ValuesOfEveryKindStoredAsBound) {
   EXPECT_FALSE(q.next());
 }
 
+// Any one-row write runs the same way: an UPDATE by key, its values kept
+// between rows, a date given as text into a date column.
+TEST_P(RowInserterTest, AnUpdateByKeyRunsRowAfterRow) {
+  for (const char* key : {"A", "B", "C"})
+    db().execute(QStringLiteral("INSERT INTO RI_T (K, N, T) VALUES (?, 1, 'old')"), {QLatin1String(key)});
+  {
+    Transaction tx(db());
+    RowInserter update(db(), QStringLiteral("UPDATE RI_T SET N = ?, T = ?, D = ? WHERE K = ?"), 4);
+    update.bind(0, 7);
+    update.bind(1, QStringLiteral("新"));
+    update.bind(2, QStringLiteral("1990-05-06"));
+    update.bind(3, QStringLiteral("A"));
+    update.insert();
+    update.bind(3, QStringLiteral("C"));
+    update.bind(1, QVariant(QMetaType::fromType<QString>()));
+    update.insert();
+    tx.commit();
+  }
+  Query q(db());
+  q.open(QStringLiteral("SELECT K, N, T, D FROM RI_T ORDER BY K"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(1).toInt(), 7);
+  EXPECT_EQ(q.value(2).toString(), QStringLiteral("新"));
+  EXPECT_TRUE(q.value(3).toString().startsWith(QStringLiteral("1990-05-06"))) << q.value(3).toString().toStdString();
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(1).toInt(), 1) << "B is not written";
+  EXPECT_EQ(q.value(2).toString(), QStringLiteral("old"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(1).toInt(), 7);
+  EXPECT_TRUE(q.value(2).isNull());
+  EXPECT_TRUE(q.value(3).toString().startsWith(QStringLiteral("1990-05-06")));
+}
+
 TEST_P(RowInserterTest, ARefusedRowThrowsTheEnginesWordsAndCode) {
   db().execute(QStringLiteral("INSERT INTO RI_T (K) VALUES ('TAKEN')"));
   RowInserter insert(db(), QStringLiteral("RI_T"), {QStringLiteral("K")});
