@@ -28,6 +28,10 @@ ClientGridModel::ClientGridModel(Dataset* dataset, QObject* parent) : DatasetMod
 
 QString ClientGridModel::clientIdAt(int row) const {
   Dataset* ds = dataset();
+  // A row between a shown tail and the rows read from the front has no
+  // record until the keys behind the tail are read: a selection naming it
+  // waits for them.
+  if (ds && ds->isInGap(row) && !ds->waitForRowsBehind()) return {};
   if (!ds || row < 0 || row >= ds->loadedRowCount()) return {};
   const int field = ds->fieldIndex(QStringLiteral("ClientID"));
   if (field < 0) return {};

@@ -20,7 +20,9 @@ class ClientGridModel : public DatasetModel {
  public:
   explicit ClientGridModel(Dataset* dataset, QObject* parent = nullptr);
 
-  // The ClientID of a loaded row; empty when the row or the field is missing.
+  // The ClientID of a loaded row; empty when the row or the field is
+  // missing. A row whose key is still being read waits for it
+  // (Dataset::waitForRowsBehind).
   QString clientIdAt(int row) const;
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -3,12 +3,14 @@
 // result in one step (not the few hundred rows a fetch brings), show it
 // with the values the database holds, and a stop leaves the grid as it was.
 #include "mainwindow/ClientGrid.h"
+#include "mainwindow/MainWindowIds.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -311,7 +313,7 @@ class GridEndFirstTest : public GridEndTest {
     }
     // Between the rows read from the front and the tail: no record yet.
     EXPECT_TRUE(ds->isInGap(count - 201));
-    EXPECT_EQ(model->clientIdAt(count / 2), QString());
+    EXPECT_TRUE(ds->valueAt(count / 2, ds->fieldIndex(QStringLiteral("ClientID"))).isNull());
     EXPECT_EQ(model->data(model->index(count / 2, 0)).toString(), QString());
     EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("remark %1").arg(kRows - 1));
   }
@@ -365,6 +367,26 @@ TEST_P(GridEndFirstTest, AMoveIntoTheGapWaitsAndLandsOnItsRecord) {
   EXPECT_EQ(model->clientIdAt(2500), idOf(2500));
   EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("remark 2500"));
   EXPECT_EQ(model->data(model->index(2501, 0)).toString(), nameOf(2501));
+}
+
+// A selection reaching over the rows between names their records: a
+// command on it gets them (it waits for them).
+TEST_P(GridEndFirstTest, ASelectionOverTheGapNamesItsRecords) {
+  showCounted(kRows);
+  delayKeys(100);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(ds->readingBehind());
+  grid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(kRows - 1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QModelIndexList rows = grid->selectionModel()->selectedRows();
+  ASSERT_EQ(rows.size(), kRows);
+  std::unique_ptr<QMimeData> mime(model->mimeData(rows));
+  ASSERT_NE(mime, nullptr);
+  const QStringList ids =
+      QString::fromUtf8(mime->data(QString::fromLatin1(vm::ClientIdsMimeType))).split(QLatin1Char('\n'));
+  EXPECT_FALSE(ds->readingBehind());
+  ASSERT_EQ(ids.size(), kRows);
+  for (int row = 0; row < kRows; ++row) ASSERT_EQ(ids[row], idOf(row)) << "row " << row;
 }
 
 // Deleting or adding a record while the keys come waits for them: the
