@@ -338,6 +338,9 @@ TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
     QTest::keyClick(grid.get(), Qt::Key_Down);
     release();
     QTRY_VERIFY(!ds->readingBehind());
+    // Rows that now hold another record than the tail put there show it.
+    for (int row = kRows - 1; row >= kRows - 190; --row)
+      ASSERT_EQ(model->data(model->index(row, 0)).toString(), nameOf(row)) << "row " << row;
     expectAtTheEnd(true);
   }
 }
