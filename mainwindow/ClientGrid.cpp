@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <algorithm>
@@ -27,6 +28,10 @@ ClientGridModel::ClientGridModel(Dataset* dataset, QObject* parent) : DatasetMod
 
 QString ClientGridModel::clientIdAt(int row) const {
   Dataset* ds = dataset();
+  // A row between a shown tail and the rows read from the front has no
+  // record until the keys behind the tail are read: a selection naming it
+  // waits for them.
+  if (ds && ds->isInGap(row) && !ds->waitForRowsBehind()) return {};
   if (!ds || row < 0 || row >= ds->loadedRowCount()) return {};
   const int field = ds->fieldIndex(QStringLiteral("ClientID"));
   if (field < 0) return {};
@@ -90,44 +95,119 @@ GridEndReader::GridEndReader(QTableView* grid, DatasetModel* model, QObject* par
     if (action == QAbstractSlider::SliderToMaximum && m_model->canFetchMore({}))
       QTimer::singleShot(0, this, &GridEndReader::goToEnd);
   });
+  if (Dataset* ds = model->dataset()) connect(ds, &Dataset::readingBehindEnded, this, &GridEndReader::behindEnded);
+}
+
+std::function<void(int)> GridEndReader::progressReport(const std::shared_ptr<bool>& ended,
+                                                       const std::shared_ptr<bool>& shown) {
+  // A report may still be queued when the reading ends: it is dropped.
+  const auto progress = ProgressOnGui(this, [this, ended, shown](int rows, int) {
+    if (*ended) return;
+    *shown = true;
+    emit statusChanged(QStringLiteral("正在读取到最后一条记录：%1 条，按 Esc 停止").arg(rows));
+  });
+  return [progress](int rows) { progress(rows, 0); };
 }
 
 bool GridEndReader::readToEnd() {
   Dataset* ds = m_model->dataset();
   if (m_busy || !ds || !m_model->canFetchMore({})) return true;
   m_busy = true;
-  // A report may still be queued when the reading ends: it is dropped.
-  struct Progress {
-    bool shown = false, ended = false;
-  };
-  const auto state = std::make_shared<Progress>();
+  const auto ended = std::make_shared<bool>(false), shown = std::make_shared<bool>(false);
   const QPointer<GridEndReader> self(this);
-  const auto progress = ProgressOnGui(this, [this, state](int rows, int) {
-    if (state->ended) return;
-    state->shown = true;
-    emit statusChanged(QStringLiteral("正在读取到最后一条记录：%1 条，按 Esc 停止").arg(rows));
-  });
   bool done = false;
   QString failure;
-  try {
-    done = ds->readKeysToEnd([progress](int rows) { progress(rows, 0); });
-  } catch (const DbError& e) {
-    failure = e.message();
+  {
+    // Beside the window's loop, input held back and Esc stopping, unless
+    // the caller runs its waits its own way.
+    std::optional<BesideOpenings> beside;
+    if (!BesideRunnerInstalled()) beside.emplace();
+    try {
+      done = ds->readKeysToEnd(progressReport(ended, shown));
+    } catch (const DbError& e) {
+      failure = e.message();
+    }
   }
-  state->ended = true;
+  *ended = true;
   if (!self) return false;
   m_busy = false;
   if (!done && failure.isEmpty())
     emit statusChanged(QString::fromUtf8(kStoppedMessage));
-  else if (state->shown)
+  else if (*shown)
     emit statusChanged(QString());
   if (!failure.isEmpty())
     ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_grid);
   return done;
 }
 
+bool GridEndReader::reachEnd() {
+  Dataset* ds = m_model->dataset();
+  if (m_busy || !ds || ds->readingBehind() || !m_model->canFetchMore({})) return true;
+  auto ended = std::make_shared<bool>(false), shown = std::make_shared<bool>(false);
+  Dataset::TailReading tail = Dataset::TailReading::NotPossible;
+  QString failure;
+  m_busy = true;
+  const QPointer<GridEndReader> self(this);
+  {
+    // The last rows are read beside the window's loop, and so are the
+    // waits of a move into the rows before them.
+    std::optional<BesideOpenings> beside;
+    if (!BesideRunnerInstalled()) beside.emplace();
+    try {
+      tail = ds->showTail(progressReport(ended, shown));
+    } catch (const DbError& e) {
+      failure = e.message();
+    }
+  }
+  if (!self) return false;
+  m_busy = false;
+  if (!failure.isEmpty()) {
+    ShowMessageBox(failure, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_grid);
+    return false;
+  }
+  switch (tail) {
+    case Dataset::TailReading::Shown:
+      m_behindEnded = ended;
+      m_behindShown = shown;
+      emit statusChanged(QStringLiteral("正在读取到最后一条记录，按 Esc 停止"));
+      if (!m_watchingStopKeys) {
+        qApp->installEventFilter(this);
+        m_watchingStopKeys = true;
+      }
+      return true;
+    case Dataset::TailReading::Stopped:
+      emit statusChanged(QString::fromUtf8(kStoppedMessage));
+      return false;
+    case Dataset::TailReading::NotPossible:
+      break;
+  }
+  return readToEnd();
+}
+
+void GridEndReader::behindEnded(bool whole, bool stopped, const QString& error) {
+  if (m_behindEnded) *m_behindEnded = true;
+  m_behindEnded.reset();
+  m_behindShown.reset();
+  if (m_watchingStopKeys) {
+    qApp->removeEventFilter(this);
+    m_watchingStopKeys = false;
+  }
+  emit statusChanged(stopped ? QString::fromUtf8(kStoppedMessage) : QString());
+  if (whole) {
+    // The rows between now hold their records; the current one may have
+    // moved by the few records the count was off.
+    m_grid->viewport()->update();
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid() && current.row() >= m_model->rowCount() - 2) m_grid->scrollTo(current);
+  }
+  if (!error.isEmpty())
+    QTimer::singleShot(0, this, [this, error] {
+      ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_grid);
+    });
+}
+
 void GridEndReader::goToEnd() {
-  if (m_model->canFetchMore({}) && !readToEnd()) return;
+  if (m_model->canFetchMore({}) && !reachEnd()) return;
   const int last = m_model->rowCount() - 1;
   if (last < 0 || m_model->columnCount() == 0) return;
   const int column = std::max(0, m_grid->currentIndex().column());
@@ -143,13 +223,23 @@ void GridEndReader::selectRow(int row) {
 }
 
 bool GridEndReader::eventFilter(QObject* watched, QEvent* event) {
+  if (m_watchingStopKeys && event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == m_grid->window()) {
+    // The stop keys of the reading behind a shown tail, wherever the focus
+    // is in the grid's window.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier)) {
+      if (Dataset* ds = m_model->dataset()) ds->stopReadingBehind();
+      return true;
+    }
+  }
   if (watched == m_grid && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
     const bool shift = key->modifiers() & Qt::ShiftModifier;
     // Ctrl+End, with Shift too: the view then moves to the last row of the
     // whole result. End alone stays in its row.
-    if (key->key() == Qt::Key_End && ctrl && m_model->canFetchMore({}) && !readToEnd())
+    if (key->key() == Qt::Key_End && ctrl && m_model->canFetchMore({}) && !reachEnd())
       return true;  // a stop leaves the grid where it was
     // Without Shift the record moved to becomes the one selected, as a
     // click makes it (Qt's own Ctrl moves would keep the old selection,

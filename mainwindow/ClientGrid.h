@@ -7,6 +7,9 @@
 
 #include <QColor>
 
+#include <functional>
+#include <memory>
+
 
 class QTableView;
 
@@ -17,7 +20,9 @@ class ClientGridModel : public DatasetModel {
  public:
   explicit ClientGridModel(Dataset* dataset, QObject* parent = nullptr);
 
-  // The ClientID of a loaded row; empty when the row or the field is missing.
+  // The ClientID of a loaded row; empty when the row or the field is
+  // missing. A row whose key is still being read waits for it
+  // (Dataset::waitForRowsBehind).
   QString clientIdAt(int row) const;
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -29,9 +34,12 @@ class ClientGridModel : public DatasetModel {
 };
 
 // Takes a grid over a large result to its end in one step: Ctrl+End, and
-// the scroll bar dragged to its bottom or sent there, read the keys of the
-// rest of the result at once (Esc stops) instead of a few hundred rows per
-// step, then make the last row current and show it.
+// the scroll bar dragged to its bottom or sent there. Where the dataset can
+// (Dataset::showTail) the last rows show at once and the keys of the rows
+// between are read behind them while the grid stays in use (Esc stops,
+// dropping the tail); otherwise the keys of the rest of the result are read
+// at once (Esc stops) instead of a few hundred rows per step. Then the last
+// row is current and in view.
 class GridEndReader : public QObject {
   Q_OBJECT
  public:
@@ -48,14 +56,22 @@ class GridEndReader : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Brings the last rows in: false when stopped or failed.
+  bool reachEnd();
   void goToEnd();
   // Makes `row` current and the only row selected, and shows it.
   void selectRow(int row);
+  void behindEnded(bool whole, bool stopped, const QString& error);
+  // A progress report for the status pane, dropped once `ended` is set.
+  std::function<void(int)> progressReport(const std::shared_ptr<bool>& ended, const std::shared_ptr<bool>& shown);
 
   QTableView* m_grid;
   DatasetModel* m_model;
   bool m_draggedToBottom = false;
   bool m_busy = false;
+  // While keys are read behind a shown tail.
+  bool m_watchingStopKeys = false;
+  std::shared_ptr<bool> m_behindEnded, m_behindShown;
 };
 
 // Even rows in the light blue of the customer grid, or plain rows.

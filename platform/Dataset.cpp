@@ -2,6 +2,7 @@
 
 #include "platform/FirstRowsRace.h"
 #include "platform/Query.h"
+#include "platform/ReversedOrder.h"
 #include "platform/SqliteRows.h"
 #include "platform/StatementStop.h"
 #include "platform/Transaction.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <limits>
 #include <optional>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -86,13 +88,100 @@ QString singleTableOf(const QString& sql) {
 
 }  // namespace
 
+// The keys of the whole result, read on the reading connection's snapshot:
+// made ready on the dataset's thread, run on one other thread (beside the
+// window's loop, or behind a shown tail), stopped from the dataset's.
+class Dataset::KeyReading {
+ public:
+  PackedKeys keys;      // the keys held, then those read that are neither held nor taken out
+  QSet<QString> held;
+  QString sql;
+  std::function<void(int)> progress;
+  // SQLite: the reading connection itself, whose result stays pending.
+  QSqlDatabase handle;
+  sqlite3* engineHandle = nullptr;
+  std::atomic<bool> stopped{false};
+  // PostgreSQL: a connection of the work's own on the reader's snapshot.
+  QString snapshot;
+  ConnectionSettings settings;
+  StatementStop stop;
+  Database* control = nullptr;
+  std::optional<DbError> failure;
+  // Run behind a shown tail.
+  std::thread thread;
+  quint64 serial = 0;
+
+  bool wasStopped() const { return stopped || stop.requested(); }
+
+  void interrupt() {
+    stopped = true;
+    if (!engineHandle) stop.request(control);
+  }
+
+  void run() {
+    size_t read = 0;
+    const auto take = [&](const QVariant& key) {
+      if (!held.contains(key.toString())) keys.push_back(key);
+      if (++read % kKeyProgressRows == 0 && progress) progress(static_cast<int>(read));
+    };
+    if (engineHandle) {
+      // A stop ends this statement alone: an interrupt of the connection
+      // would also end the open result still pending on it.
+      sqlite3_progress_handler(
+          engineHandle, 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+          &stopped);
+      try {
+        SqliteRows rows(handle, sql);
+        while (rows.next()) take(rows.value(0));
+        if (!rows.error().isEmpty() && !stopped) failure = DbError(rows.error(), sql);
+      } catch (const DbError& e) {
+        if (!stopped) failure = e;
+      }
+      sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
+      return;
+    }
+    QString error;
+    std::unique_ptr<Database> conn = Database::open(settings, &error);
+    if (!conn) {
+      failure = DbError(error, sql);
+      return;
+    }
+    try {
+      stop.attach(*conn);
+    } catch (const DbError&) {
+      // Without its process id a stop waits for the statement's end.
+    }
+    QSqlQuery q(conn->handle());
+    q.setForwardOnly(true);
+    const auto exec = [&](const QString& statement) {
+      if (!wasStopped() && q.exec(statement)) return true;
+      if (!wasStopped()) failure = DbError(conn->failureMessage(q.lastError()), statement);
+      return false;
+    };
+    // A plain statement: the engine may plan it for all its rows and
+    // spread it over workers, which it does not for a cursor.
+    if (exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) {
+      if (exec(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && exec(sql))
+        while (!wasStopped() && q.next()) take(q.value(0));
+      q = QSqlQuery();
+      QSqlQuery(conn->handle()).exec(QStringLiteral("ROLLBACK"));
+    }
+    stop.detach();
+  }
+};
+
 Dataset::Dataset(QObject* parent) : QObject(parent) {
   m_idleFetch.setSingleShot(true);
   m_idleFetch.setInterval(0);
   connect(&m_idleFetch, &QTimer::timeout, this, &Dataset::idleFetch);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() {
+  if (m_behind) {
+    m_behind->interrupt();
+    if (m_behind->thread.joinable()) m_behind->thread.join();
+  }
+}
 
 void Dataset::setDatabase(Database* db) {
   if (db == m_db) return;
@@ -240,7 +329,9 @@ Database* Dataset::readerFor(bool* cursor) {
 }
 
 void Dataset::reserveRows(int rows) {
-  if (!isOpen() || rows <= 0) return;
+  if (!isOpen() || rows < 0) return;
+  m_expectedCount = rows;
+  if (rows == 0) return;
   const size_t n = static_cast<size_t>(rows) + 64;  // and a few more added meanwhile
   if (n > m_rows.capacity()) m_rows.reserve(n);
   if (m_windowed) m_keys.reserve(n);
@@ -807,6 +898,11 @@ void Dataset::forgetWhole() const {
 
 const QVariant& Dataset::rawCell(int row, int column) const {
   if (!m_windowed) return m_rows[row][column];
+  if (m_rows[row].isEmpty() && isInGap(row)) {
+    // No key yet: nothing to show.
+    m_gapCell = QVariant();
+    return m_gapCell;
+  }
   if (row == m_current && (m_wholeRow == row || slotOf(column) < 0)) return wholeCurrent()[column];
   if (slotOf(column) >= 0) {
     makeResident(row);
@@ -853,6 +949,7 @@ void Dataset::fetchAll() {
 // The rows held stay as they are, with the records this dataset added or
 // took out since it opened.
 bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
+  if (m_behind) return waitForRowsBehind();
   if (!m_sourceActive) return true;
   if (!m_windowed || !m_ownReader || !m_reader || m_reading) {
     fetchAll();
@@ -880,93 +977,351 @@ bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
   return true;
 }
 
-bool Dataset::readAllKeys(PackedKeys* result, const std::function<void(int)>& progress) {
+// The rows of the cursor's last FETCH not read yet join the rows read: the
+// driver drops what is left of a result when the connection runs another
+// statement, and the reading from the front may go on afterwards.
+void Dataset::readFetchedRows() {
+  if (!m_cursor || !m_source.isActive()) return;
+  const int key = m_keyColumns.front();
+  std::vector<Row> rows;
+  while (m_source.next()) {
+    m_keys.push_back(m_source.value(key));
+    rows.push_back(keptValues([this](int c) { return m_source.value(c); }));
+  }
+  if (m_source.lastError().isValid()) m_sourceError = m_source.lastError().text();
+  // Spent: the next row comes with the next FETCH.
+  m_source = QSqlQuery(m_reader->handle());
+  if (rows.empty()) return;
+  const int first = static_cast<int>(m_rows.size()), last = first + static_cast<int>(rows.size()) - 1;
+  emit rowsAboutToBeInserted(first, last);
+  m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  m_resident += static_cast<int>(rows.size());
+  m_sourceRead += static_cast<int>(rows.size());
+  if (m_sourceRemaining > 0) m_sourceRemaining = std::max(0, m_sourceRemaining - static_cast<int>(rows.size()));
+  emit rowsInserted(first, last);
+  trimWindow();
+}
+
+std::unique_ptr<Dataset::KeyReading> Dataset::prepareKeyReading(size_t heldRows,
+                                                                 const std::function<void(int)>& progress) {
+  auto reading = std::make_unique<KeyReading>();
   // The keys held lead (with the records this dataset added, which the
   // snapshot lacks); of those read, the ones neither held nor taken out
   // follow.
-  QSet<QString> held = m_removedKeys;
-  held.reserve(static_cast<qsizetype>(m_keys.size() + m_removedKeys.size()));
-  result->reserve(std::max<size_t>(m_keys.size(), m_rows.capacity()));
-  for (size_t i = 0; i < m_keys.size(); ++i) {
-    result->push_back(m_keys.at(i));
-    held.insert(m_keys.at(i).toString());
+  reading->held = m_removedKeys;
+  reading->held.reserve(static_cast<qsizetype>(heldRows + m_removedKeys.size()));
+  reading->keys.reserve(std::max<size_t>(m_keys.size(), m_rows.capacity()));
+  for (size_t i = 0; i < heldRows; ++i) {
+    reading->keys.push_back(m_keys.at(i));
+    reading->held.insert(m_keys.at(i).toString());
   }
-  size_t read = 0;
-  const auto take = [&](const QVariant& key) {
-    if (!held.contains(key.toString())) result->push_back(key);
-    if (++read % kKeyProgressRows == 0 && progress) progress(static_cast<int>(read));
-  };
-  const QString sql = m_db->translate(
+  reading->progress = progress;
+  reading->sql = m_db->translate(
       QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(m_fields[m_keyColumns.front()], m_sql));
-  std::optional<DbError> failure;
-  std::atomic<bool> stopped{false};
-  bool ran = false;
   if (m_reader->engine() == DbEngine::SQLite) {
+    reading->handle = m_reader->handle();
+    if (const QVariant h = reading->handle.driver() ? reading->handle.driver()->handle() : QVariant();
+        h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+      reading->engineHandle = *static_cast<sqlite3* const*>(h.constData());
+    if (!reading->engineHandle) fail(QStringLiteral("Not an SQLite connection"), reading->sql);
+  } else {
+    // Exported from the reader's transaction, which stays open meanwhile.
+    readFetchedRows();
+    reading->snapshot = QueryScalar(*m_reader, QStringLiteral("SELECT pg_export_snapshot()")).toString();
+    reading->settings = m_db->settings();
+    reading->control = m_db;
+  }
+  return reading;
+}
+
+bool Dataset::readAllKeys(PackedKeys* result, const std::function<void(int)>& progress) {
+  readFetchedRows();
+  const std::unique_ptr<KeyReading> reading = prepareKeyReading(m_keys.size(), progress);
+  const bool ran = RunWaited([&] { reading->run(); }, [&] { reading->interrupt(); });
+  if (!ran || reading->wasStopped()) return false;
+  if (reading->failure) throw *reading->failure;
+  result->swap(reading->keys);
+  return true;
+}
+
+// ------------------------------------------------------------ end first
+
+namespace {
+
+// Rows of the end read at once: a few screens.
+constexpr int kTailRows = 256;
+
+std::function<void(const std::atomic<bool>&)>& keysBehindHook() {
+  static std::function<void(const std::atomic<bool>&)> hook;
+  return hook;
+}
+
+// The runner installed on this thread (a copy).
+BesideRunner installedRunner() {
+  BesideRunner runner = SetBesideRunner({});
+  SetBesideRunner(runner);
+  return runner;
+}
+
+}  // namespace
+
+void SetKeysBehindHook(std::function<void(const std::atomic<bool>&)> hook) { keysBehindHook() = std::move(hook); }
+
+bool Dataset::isInGap(int row) const {
+  return m_behind && row >= m_headRows && row < static_cast<int>(m_rows.size()) - m_tailRows;
+}
+
+bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure) {
+  const int key = m_keyColumns.front();
+  const auto keep = [&](const std::function<QVariant(int)>& valueOf) {
+    keys->append(valueOf(key));
+    tail->push_back(keptValues(valueOf));
+  };
+  tail->reserve(rows);
+  if (m_reader->engine() == DbEngine::SQLite) {
+    // On the connection whose result is pending: the same read transaction.
     const QSqlDatabase handle = m_reader->handle();
     sqlite3* engineHandle = nullptr;
     if (const QVariant h = handle.driver() ? handle.driver()->handle() : QVariant();
         h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
       engineHandle = *static_cast<sqlite3* const*>(h.constData());
-    if (!engineHandle) fail(QStringLiteral("Not an SQLite connection"), sql);
-    ran = RunWaited(
+    if (!engineHandle) return false;
+    std::atomic<bool> stopped{false};
+    const bool ran = RunWaited(
         [&] {
-          // A stop ends this statement alone: an interrupt of the connection
-          // would also end the open result still pending on it.
           sqlite3_progress_handler(
               engineHandle, 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
               &stopped);
           try {
-            SqliteRows rows(handle, sql);
-            while (rows.next()) take(rows.value(0));
-            if (!rows.error().isEmpty() && !stopped) failure = DbError(rows.error(), sql);
+            SqliteRows result(handle, sql);
+            while (result.next()) keep([&result](int c) { return result.value(c); });
+            if (!result.error().isEmpty()) *failure = result.error();
           } catch (const DbError& e) {
-            if (!stopped) failure = e;
+            *failure = e.message();
           }
           sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
         },
         [&] { stopped = true; });
-  } else {
-    // Exported from the reader's transaction, which stays open meanwhile.
-    const QString snapshot = QueryScalar(*m_reader, QStringLiteral("SELECT pg_export_snapshot()")).toString();
-    const ConnectionSettings settings = m_db->settings();
-    StatementStop stop;
-    ran = RunWaited(
-        [&] {
-          QString error;
-          std::unique_ptr<Database> conn = Database::open(settings, &error);
-          if (!conn) {
-            failure = DbError(error, sql);
-            return;
-          }
-          try {
-            stop.attach(*conn);
-          } catch (const DbError&) {
-            // Without its process id a stop waits for the statement's end.
-          }
-          QSqlQuery q(conn->handle());
-          q.setForwardOnly(true);
-          const auto run = [&](const QString& statement) {
-            if (!stop.requested() && q.exec(statement)) return true;
-            if (!stop.requested()) failure = DbError(conn->failureMessage(q.lastError()), statement);
-            return false;
-          };
-          // A plain statement: the engine may plan it for all its rows and
-          // spread it over workers, which it does not for a cursor.
-          if (!run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) return;
-          if (run(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && run(sql))
-            while (!stop.requested() && q.next()) take(q.value(0));
-          q = QSqlQuery();
-          stop.detach();
-          QSqlQuery(conn->handle()).exec(QStringLiteral("ROLLBACK"));
-        },
-        [&] { stop.request(m_db); });
-    if (stop.requested()) ran = false;
+    return ran && !stopped && failure->isEmpty();
   }
-  if (!ran || stopped) return false;
-  if (failure) throw *failure;
+  // Inside the cursor's transaction, under a savepoint: a statement
+  // stopped or failed there leaves the transaction and its cursor as they
+  // were.
+  QSqlQuery q(m_reader->handle());
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("SAVEPOINT vm_tail"))) {
+    *failure = q.lastError().text();
+    return false;
+  }
+  bool ok = false;
+  Database* control = m_db;
+  const int backend = m_readerBackend;
+  const bool ran = RunWaited(
+      [&] {
+        ok = q.exec(sql);
+        if (!ok) return;
+        while (q.next()) keep([&q](int c) { return q.value(c); });
+        ok = !q.lastError().isValid();
+      },
+      [control, backend] {
+        if (backend <= 0) return;
+        try {
+          control->execute(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(backend));
+        } catch (const DbError&) {
+          // The statement then runs out and is dropped.
+        }
+      });
+  if (!ok && ran) *failure = q.lastError().text();
+  q = QSqlQuery(m_reader->handle());
+  q.exec(ok && ran ? QStringLiteral("RELEASE SAVEPOINT vm_tail") : QStringLiteral("ROLLBACK TO SAVEPOINT vm_tail"));
+  return ran && ok;
+}
+
+Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress) {
+  if (!m_sourceActive || !m_windowed || !m_ownReader || !m_reader || m_reading || m_behind ||
+      m_expectedCount < 0 || m_state != State::Browse)
+    return TailReading::NotPossible;
+  const int tailRows = std::min(kTailRows, std::max(m_windowRows, 1));
+  const int remaining = m_expectedCount - m_sourceRead;
+  // A rest of a few screens is read as it is.
+  if (remaining <= 2 * tailRows) return TailReading::NotPossible;
+  const QString reversed = ReversedOrder(m_sql);
+  if (reversed.isEmpty()) return TailReading::NotPossible;
+  const QString sql = m_db->translate(reversed) + QStringLiteral(" LIMIT %1").arg(tailRows);
+  readFetchedRows();
+  std::vector<Row> tail;
+  QVariantList tailKeys;
+  QString failure;
+  const quint64 opening = m_openings;
+  {
+    const QScopedValueRollback reading(m_reading, true);
+    if (!readTail(sql, tailRows, &tail, &tailKeys, &failure)) {
+      if (!failure.isEmpty()) {
+        qWarning("Dataset: %s", qPrintable(failure));
+        return TailReading::NotPossible;
+      }
+      return TailReading::Stopped;
+    }
+  }
+  if (opening != m_openings || !m_sourceActive) return TailReading::Stopped;
+  // Fewer rows than counted, or rows already read from the front: the
+  // count was far off, and the rest is read as it is.
+  if (static_cast<int>(tail.size()) < tailRows) return TailReading::NotPossible;
+  {
+    QSet<QString> tailSet;
+    for (const QVariant& k : std::as_const(tailKeys)) tailSet.insert(k.toString());
+    for (int r = static_cast<int>(m_keys.size()) - 1, seen = 0; r >= 0 && seen < 4 * tailRows; --r, ++seen)
+      if (tailSet.contains(m_keys.at(r).toString())) return TailReading::NotPossible;
+  }
+  m_behind = prepareKeyReading(m_keys.size(), progress);
+  m_behindRunner = installedRunner();
+  const int head = static_cast<int>(m_rows.size());
+  const int total = head + remaining;
+  emit rowsAboutToBeInserted(head, total - 1);
+  m_rows.resize(static_cast<size_t>(total - tailRows));
+  m_keys.reserve(static_cast<size_t>(total));
+  for (int r = head; r < total - tailRows; ++r) m_keys.push_back(QVariant());
+  // The turned-around statement gave the last row first.
+  for (int i = tailRows - 1; i >= 0; --i) {
+    m_keys.push_back(tailKeys[i]);
+    m_rows.push_back(std::move(tail[static_cast<size_t>(i)]));
+  }
+  m_resident += tailRows;
+  m_headRows = head;
+  m_tailRows = tailRows;
+  m_remainingBeforeTail = m_sourceRemaining;
+  m_sourceRemaining = 0;
+  m_reading = true;  // the front is not read on meanwhile
+  emit rowsInserted(head, total - 1);
+  m_focus = total - 1;
+  trimWindow();
+  KeyReading* reading = m_behind.get();
+  reading->serial = ++m_behindSerial;
+  reading->thread = std::thread([this, reading, hook = keysBehindHook()] {
+    if (hook) hook(reading->stopped);
+    reading->run();
+    const quint64 serial = reading->serial;
+    QMetaObject::invokeMethod(this, [this, serial] { behindRead(serial); }, Qt::QueuedConnection);
+  });
+  return TailReading::Shown;
+}
+
+void Dataset::behindRead(quint64 serial) {
+  // A wait takes the ending in hand itself.
+  if (!m_behind || serial != m_behind->serial || m_waitingBehind) return;
+  endBehind(false);
+}
+
+bool Dataset::waitForRowsBehind() {
+  if (!m_behind) return true;
+  KeyReading* reading = m_behind.get();
+  const quint64 serial = reading->serial;
+  bool ran = false;
+  {
+    const QScopedValueRollback waiting(m_waitingBehind, true);
+    const auto work = [reading] {
+      if (reading->thread.joinable()) reading->thread.join();
+    };
+    const auto interrupt = [reading] { reading->interrupt(); };
+    ran = m_behindRunner ? m_behindRunner(work, interrupt) : (work(), true);
+  }
+  if (!m_behind || m_behind->serial != serial) return true;  // ended meanwhile
+  return endBehind(!ran);
+}
+
+void Dataset::stopReadingBehind() {
+  if (!m_behind) return;
+  m_behind->interrupt();
+  endBehind(true);
+}
+
+void Dataset::requireRowsBehind() {
+  if (m_behind && !waitForRowsBehind()) fail(QString::fromUtf8(kStoppedMessage), m_sql);
+}
+
+// The keys of the whole result replace the provisional ones, or (after a
+// stop or a failure) the tail and the gap go.
+bool Dataset::endBehind(bool stopped) {
+  if (m_behind->thread.joinable()) m_behind->thread.join();
+  const std::unique_ptr<KeyReading> reading = std::move(m_behind);
+  m_behindRunner = nullptr;
+  m_reading = false;
+  const QString error = reading->failure ? reading->failure->message() : QString();
+  if (stopped || reading->wasStopped() || reading->failure) {
+    dropTail();
+    emit readingBehindEnded(false, error.isEmpty(), error);
+    return false;
+  }
+  endSource();
+  PackedKeys& keys = reading->keys;
+  const int oldSize = static_cast<int>(m_rows.size()), newSize = static_cast<int>(keys.size());
+  const QVariant currentKey = m_current >= 0 ? m_keys.at(m_current) : QVariant();
+  const int oldCurrent = m_current;
+  forgetWhole();
+  // Rows whose key differs lose their values: they are read again by key
+  // when shown.
+  std::vector<int> changed;
+  for (int r = m_headRows, n = std::min(oldSize, newSize); r < n; ++r) {
+    if (m_rows[r].isEmpty()) continue;
+    const QVariant held = m_keys.at(r);
+    if (!held.isNull() && held == keys.at(r)) continue;
+    m_rows[r] = Row();
+    --m_resident;
+    changed.push_back(r);
+  }
+  for (int r = newSize; r < oldSize; ++r)
+    if (!m_rows[r].isEmpty()) --m_resident;
+  if (newSize > oldSize) {
+    emit rowsAboutToBeInserted(oldSize, newSize - 1);
+    m_keys.swap(keys);
+    m_rows.resize(newSize);
+    emit rowsInserted(oldSize, newSize - 1);
+  } else if (newSize < oldSize) {
+    emit rowsAboutToBeRemoved(newSize, oldSize - 1);
+    m_keys.swap(keys);
+    m_rows.resize(newSize);
+    emit rowsRemoved(newSize, oldSize - 1);
+  } else {
+    m_keys.swap(keys);
+  }
+  m_sourceRead = newSize;
+  m_headRows = m_tailRows = 0;
+  // The current record stays current by its key, found near where it was.
+  int current = std::min(oldCurrent, newSize - 1);
+  if (!currentKey.isNull() && oldCurrent >= 0) {
+    const int reach = std::abs(newSize - oldSize) + kTailRows;
+    for (int r = std::max(0, oldCurrent - reach), to = std::min(newSize, oldCurrent + reach + 1); r < to; ++r)
+      if (m_keys.at(r) == currentKey) {
+        current = r;
+        break;
+      }
+  }
+  m_focus = std::max(current, 0);
+  trimWindow();
+  for (int r : changed)
+    if (r < newSize) emit dataChanged(r);
+  m_current = -2;
+  setCurrent(current, current < 0, current < 0 || current == newSize - 1);
+  emit readingBehindEnded(true, false, {});
   return true;
 }
 
+void Dataset::dropTail() {
+  const int head = m_headRows, n = static_cast<int>(m_rows.size());
+  m_sourceRemaining = m_remainingBeforeTail;
+  m_headRows = m_tailRows = 0;
+  if (n <= head) return;
+  const bool currentDropped = m_current >= head;
+  forgetWhole();
+  emit rowsAboutToBeRemoved(head, n - 1);
+  for (int r = head; r < n; ++r)
+    if (!m_rows[r].isEmpty()) --m_resident;
+  m_rows.resize(head);
+  while (static_cast<int>(m_keys.size()) > head) m_keys.erase(m_keys.size() - 1);
+  if (currentDropped) m_current = -2;
+  emit rowsRemoved(head, n - 1);
+  if (currentDropped) setCurrent(head - 1, head == 0, false);
+}
 
 bool Dataset::ensureRow(int row) {
   if (row < 0) return false;
@@ -1027,6 +1382,17 @@ void releaseLater(Rows& rows, Keys& keys) {
 }  // namespace
 
 void Dataset::clearResult() {
+  if (m_behind) {
+    // A closing or another opening ends the reading behind a tail.
+    m_behind->interrupt();
+    if (m_behind->thread.joinable()) m_behind->thread.join();
+    m_behind.reset();
+    m_behindRunner = nullptr;
+    m_reading = false;
+    m_headRows = m_tailRows = 0;
+    emit readingBehindEnded(false, false, {});
+  }
+  m_expectedCount = -1;
   if (m_sourceActive) endSource();
   releaseLater(m_rows, m_keys);
   m_removedKeys.clear();
@@ -1280,6 +1646,7 @@ void Dataset::prior() {
 bool Dataset::moveTo(int row) {
   requireOpen();
   if (row == m_current && row >= 0) return true;
+  if (isInGap(row) && !waitForRowsBehind()) return false;
   if (row < 0 || !ensureRow(row)) return false;
   checkBrowseMode();
   if (!ensureRow(row)) return false;  // a cancelled insertion may have removed it
@@ -1306,6 +1673,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
   std::vector<int> columns;
   for (const QString& f : fields) columns.push_back(requireField(f));
   checkBrowseMode();
+  requireRowsBehind();
   for (int r = 0; ensureRow(r); ++r) {
     if (matches(r, columns, values)) {
       setCurrent(r, false, false);
@@ -1382,6 +1750,7 @@ void Dataset::edit() {
   if (m_state == State::Edit || m_state == State::Insert) return;
   requireCurrent();
   requireModifiable();
+  requireRowsBehind();
   m_original = wholeCurrent();
   m_changed.assign(fieldCount(), false);
   m_modified = false;
@@ -1392,6 +1761,7 @@ void Dataset::insert() {
   requireOpen();
   checkBrowseMode();
   requireModifiable();
+  requireRowsBehind();
   beginRecord(m_current < 0 ? 0 : m_current);
 }
 
@@ -1399,6 +1769,7 @@ void Dataset::append() {
   requireOpen();
   checkBrowseMode();
   requireModifiable();
+  requireRowsBehind();
   fetchAll();
   beginRecord(static_cast<int>(m_rows.size()));
 }
@@ -1559,6 +1930,7 @@ void Dataset::insertWholeRow() {
 
 void Dataset::reloadCurrent() {
   requireOpen();
+  requireRowsBehind();
   if (m_state == State::Insert) {
     cancel();
     return;
@@ -1665,6 +2037,7 @@ void Dataset::deleteRecord() {
   }
   requireCurrent();
   requireModifiable();
+  requireRowsBehind();
   if (m_state == State::Edit) cancel();
   settleSource();
   const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_baseTable, keyCondition());

@@ -17,6 +17,7 @@
 
 #include "platform/Database.h"
 #include "platform/PackedKeys.h"
+#include "platform/WaitBeside.h"
 
 #include <QHash>
 #include <QObject>
@@ -26,6 +27,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -191,7 +193,8 @@ class Dataset : public QObject {
   void prepareReader();
   // The number of records the result has, once counted: room for all of
   // them is made at once, so reading on to the end never moves the rows
-  // already read (a pause that grows with the result).
+  // already read (a pause that grows with the result). The count also lets
+  // showTail() put the last rows where they belong.
   void reserveRows(int rows);
   // Whether the open result is served through a row window.
   bool isWindowed() const { return m_windowed; }
@@ -220,6 +223,33 @@ class Dataset : public QObject {
   // with nothing read, when the user stopped it. Throws DbError.
   bool readKeysToEnd(const std::function<void(int rows)>& progress = {});
 
+  // A move to the end of a large result, the end first: a windowed result
+  // still being read, whose statement ends in an ORDER BY that turns
+  // around (platform/ReversedOrder.h) and whose number of records is known
+  // (reserveRows), reads its last rows at once through the turned-around
+  // statement on its reading connection (the same snapshot, beside the
+  // window's loop, a stop ends it) and shows them as the last rows of a
+  // result of that many records. The rows between those read from the
+  // front and that tail hold no key yet (they show empty) until the keys
+  // of the whole result, read beside the window's loop while input goes on
+  // (`progress` is called from that work), replace them: the rows read
+  // from the front are the truth, the current record stays current by its
+  // key. NotPossible: nothing was done (read as readKeysToEnd does).
+  // Throws DbError.
+  enum class TailReading { NotPossible, Shown, Stopped };
+  TailReading showTail(const std::function<void(int rows)>& progress = {});
+  // The tail is shown and the keys before it are still being read.
+  bool readingBehind() const { return m_behind != nullptr; }
+  // Whether `row` lies between the rows read from the front and the tail.
+  bool isInGap(int row) const;
+  // Waits beside the window's loop for the keys behind the tail (a move
+  // into the gap, a change of the rows); false after a stop, the tail
+  // then dropped.
+  bool waitForRowsBehind();
+  // Stops that reading and drops the tail and the gap: the rows read from
+  // the front stay, the last of them current when the current one was
+  // dropped.
+  void stopReadingBehind();
  signals:
   void stateChanged(vm::Dataset::State state);
   void currentRowChanged(int row);
@@ -238,6 +268,10 @@ class Dataset : public QObject {
   // Around open, close and refresh: the fields and all rows change.
   void aboutToReset();
   void resetDone();
+  // The reading behind a shown tail ended: with the whole result in place,
+  // or the tail dropped after a stop (stopped), a failure (error) or a
+  // closing (neither).
+  void readingBehindEnded(bool whole, bool stopped, const QString& error);
 
  private:
   using FieldKind = Database::ColumnKind;
@@ -269,6 +303,19 @@ class Dataset : public QObject {
   // The keys held followed by the rest of the result's, read on its
   // reading connection's snapshot; false after a stop.
   bool readAllKeys(PackedKeys* result, const std::function<void(int)>& progress);
+  // The reading of readAllKeys made ready on this thread, the held keys
+  // being the first `heldRows`; its work may then run on any one thread.
+  class KeyReading;
+  std::unique_ptr<KeyReading> prepareKeyReading(size_t heldRows, const std::function<void(int)>& progress);
+  // Reads the last `rows` rows by the turned-around statement; false after
+  // a stop or a failure (*failure set).
+  void readFetchedRows();
+  bool readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure);
+  void behindRead(quint64 serial);
+  // True when the whole result took the tail's place.
+  bool endBehind(bool stopped);
+  void dropTail();
+  void requireRowsBehind();
   // Row window.
   Database* readerFor(bool* cursor);
   void setupWindow();
@@ -387,6 +434,17 @@ class Dataset : public QObject {
   int m_sourceRead = 0;
   bool m_reading = false;
   quint64 m_openings = 0;  // results opened: one a long read began on may be gone when it ends
+  int m_expectedCount = -1;  // records of the open result, when counted
+  // A tail shown before the rows between: the keys read behind it, the
+  // rows read from the front and the rows of the tail.
+  std::unique_ptr<KeyReading> m_behind;
+  int m_headRows = 0;
+  int m_tailRows = 0;
+  int m_remainingBeforeTail = -1;
+  BesideRunner m_behindRunner;    // what a wait for the keys runs beside
+  bool m_waitingBehind = false;
+  quint64 m_behindSerial = 0;
+  mutable QVariant m_gapCell;     // what a row of the gap holds
   QTimer m_idleFetch;
 
   // Pending record.
@@ -396,6 +454,10 @@ class Dataset : public QObject {
 
   std::function<bool()> m_beforePost;
 };
+
+// Tests: called on the worker that reads the keys behind a shown tail
+// before it reads them; a stop sets `stopped`.
+void SetKeysBehindHook(std::function<void(const std::atomic<bool>& stopped)> hook);
 
 // The text a grid or a line editor shows for a value: dates as yyyy-MM-dd
 // (with the time when it is not midnight), everything else as its text.

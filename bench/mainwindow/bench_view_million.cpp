@@ -22,11 +22,14 @@
 // resident memory at each step.
 //
 // The end of "所有记录" in one step (Ctrl+End, and the scroll bar dragged to
-// its bottom): the time from the request to the last row current and
-// painted beside the engine reading the keys of the same statement to its
-// end (the statement cut down to its key, and on SQLite the statement
-// itself stepped with only its key read, through the C API; the faster is
-// the yardstick), with the peak resident memory and the longest stall.
+// its bottom), once the view has counted the records: the time from the
+// request to the last row current and painted (the tail, read by the
+// statement turned around) beside the engine's first screen of that
+// turned-around statement, and the time to the whole list in place beside
+// the engine reading the keys of the same statement to its end (the
+// statement cut down to its key, and on SQLite the statement itself stepped
+// with only its key read, through the C API; the faster is the yardstick),
+// with the peak resident memory and the longest stall.
 // --end-only skips the other openings; --search-only stops after the
 // key-word searches.
 #include "bench/data/BenchDatabase.h"
@@ -46,6 +49,7 @@
 #include "mainwindow/ClientView.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
+#include "platform/ReversedOrder.h"
 #include "tests/support/PeakMemory.h"
 
 #include <QApplication>
@@ -545,8 +549,20 @@ int main(int argc, char** argv) {
   // to its bottom, beside the engine reading the statement's keys to the end.
   const QString keyField = QStringLiteral("ClientID");
   const KeysRun engineKeys = engine.keysToEnd(allSql, keyField);
+  double engineTail = -1;
+  if (const QString reversed = ReversedOrder(allSql); !reversed.isEmpty()) {
+    std::vector<double> tails;
+    for (int i = 0; i < 3; ++i) tails.push_back(engine.firstScreenMs(reversed));
+    engineTail = median(tails);
+    std::printf("engine's first screen of the statement turned around: %.2f ms\n", engineTail);
+  }
   const auto toEnd = [&](const char* what, const std::function<void()>& ask) {
+    // As a user would: the count is in the status pane before the move.
+    bool counted = false;
+    const auto countWatch = QObject::connect(view.get(), &ClientView::countDone, [&counted] { counted = true; });
     view->OpenNode(allRecords());
+    waitFor([&] { return counted; });
+    QObject::disconnect(countWatch);
     settle(dm->QryViewClient, 50);
     vmtest::ResetPeakMemory();
     StallMeter endStall;
@@ -559,8 +575,16 @@ int main(int argc, char** argv) {
       asked = true;
     });
     QTableView* grid = view->cxGDB;
+    double tailMs = -1;
+    // The current record stays current by its key when the whole list
+    // comes: among rows that sort alike it may then not be the last row.
     waitFor([&] {
-      return asked && !view->model()->canFetchMore({}) && grid->currentIndex().row() == view->model()->rowCount() - 1;
+      if (!asked) return false;
+      if (tailMs < 0 && grid->currentIndex().row() == view->model()->rowCount() - 1) {
+        grid->viewport()->repaint();  // the last rows painted
+        tailMs = clock.nsecsElapsed() / 1e6;
+      }
+      return tailMs >= 0 && !view->model()->canFetchMore({});
     });
     grid->viewport()->repaint();  // the last rows' values, read by key, painted
     const double ms = clock.nsecsElapsed() / 1e6;
@@ -577,7 +601,9 @@ int main(int argc, char** argv) {
       std::printf("grid's last row %s (%s), engine's %s of %d\n", qPrintable(view->model()->clientIdAt(last)),
                   qPrintable(view->model()->data(view->model()->index(last, 0)).toString()),
                   qPrintable(engineKeys.lastKey), engineKeys.rows);
-    std::printf("%-28s last row shown %9.2f ms   engine keys %8.2f ms   ratio %6.2f   rows %d (%s)   peak RSS %.0f MB"
+    std::printf("%-28s last row shown %9.2f ms   engine's turned-around first screen %8.2f ms   ratio %6.2f\n", what,
+                tailMs, engineTail, tailMs / std::max(engineTail, 0.001));
+    std::printf("%-28s whole list      %9.2f ms   engine keys %8.2f ms   ratio %6.2f   rows %d (%s)   peak RSS %.0f MB"
                 "   longest stall %.1f ms\n",
                 what, ms, engineKeys.ms, ms / std::max(engineKeys.ms, 0.001), last + 1,
                 same ? "the engine's last row" : "NOT the engine's last row", vmtest::PeakMemory() / 1048576.0,

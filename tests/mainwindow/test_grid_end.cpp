@@ -3,17 +3,21 @@
 // result in one step (not the few hundred rows a fetch brings), show it
 // with the values the database holds, and a stop leaves the grid as it was.
 #include "mainwindow/ClientGrid.h"
+#include "mainwindow/MainWindowIds.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -265,6 +269,198 @@ TEST_P(GridEndTest, AStopLeavesTheGridUsable) {
   expectAtTheEnd(true);
 }
 
+
+// The end first: with the number of records known, the last rows show at
+// once and the keys of the rows between come behind them.
+class GridEndFirstTest : public GridEndTest {
+ protected:
+  void TearDown() override {
+    release();
+    vm::SetKeysBehindHook(nullptr);
+    GridEndTest::TearDown();
+  }
+  // The keys behind the tail wait until release() (or a stop).
+  void holdKeys() {
+    held = std::make_shared<std::atomic<bool>>(true);
+    vm::SetKeysBehindHook([h = held](const std::atomic<bool>& stopped) {
+      while (*h && !stopped) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+  }
+  // The keys behind the tail come a little later, whatever the window does.
+  void delayKeys(int ms) {
+    vm::SetKeysBehindHook([ms](const std::atomic<bool>&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+  }
+  void release() {
+    if (held) *held = false;
+  }
+  // The grid over the name order, counted as the view counts it.
+  void showCounted(int count) {
+    show(kByName);
+    if (HasFatalFailure()) return;
+    ds->reserveRows(count);
+  }
+  void expectTailShown(int count) {
+    ASSERT_TRUE(ds->readingBehind());
+    ASSERT_EQ(model->rowCount(), count);
+    EXPECT_EQ(grid->currentIndex().row(), count - 1);
+    EXPECT_EQ(ds->currentRow(), count - 1);
+    EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(model->index(count - 1, 0))));
+    // The engine's last rows, in their order, as the last rows of a result
+    // of that many records.
+    for (int i = 1; i <= 200; ++i) {
+      ASSERT_EQ(model->clientIdAt(count - i), idOf(kRows - i)) << "row " << count - i;
+      ASSERT_EQ(model->data(model->index(count - i, 0)).toString(), nameOf(kRows - i));
+    }
+    // Between the rows read from the front and the tail: no record yet.
+    EXPECT_TRUE(ds->isInGap(count - 201));
+    EXPECT_TRUE(ds->valueAt(count / 2, ds->fieldIndex(QStringLiteral("ClientID"))).isNull());
+    EXPECT_EQ(model->data(model->index(count / 2, 0)).toString(), QString());
+    EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("remark %1").arg(kRows - 1));
+  }
+
+  std::shared_ptr<std::atomic<bool>> held;
+};
+
+// The count may be a few records off (it is taken beside the reading): the
+// final list holds, and the last record stays current.
+TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
+  for (const int off : {0, 3, -3}) {
+    SCOPED_TRACE(off);
+    showCounted(kRows + off);
+    if (HasFatalFailure()) return;
+    holdKeys();
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    expectTailShown(kRows + off);
+    if (HasFatalFailure()) return;
+    // The grid stays in use meanwhile: the rows shown can be scrolled.
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(ds->currentRow(), kRows + off - 2);
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    release();
+    QTRY_VERIFY(!ds->readingBehind());
+    // Rows that now hold another record than the tail put there show it.
+    for (int row = kRows - 1; row >= kRows - 190; --row)
+      ASSERT_EQ(model->data(model->index(row, 0)).toString(), nameOf(row)) << "row " << row;
+    expectAtTheEnd(true);
+  }
+}
+
+TEST_P(GridEndFirstTest, TheScrollBarsBottomShowsTheTailToo) {
+  showCounted(kRows);
+  holdKeys();
+  dragToBottom(*grid);
+  QTRY_COMPARE(grid->currentIndex().row(), kRows - 1);
+  expectTailShown(kRows);
+  release();
+  QTRY_VERIFY(!ds->readingBehind());
+  expectAtTheEnd(true);
+}
+
+// A move into the rows between waits for their keys and lands on the
+// record that is there.
+TEST_P(GridEndFirstTest, AMoveIntoTheGapWaitsAndLandsOnItsRecord) {
+  showCounted(kRows);
+  delayKeys(150);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(ds->readingBehind());
+  grid->setCurrentIndex(model->index(2500, 0));
+  EXPECT_FALSE(ds->readingBehind());
+  EXPECT_EQ(ds->currentRow(), 2500);
+  EXPECT_EQ(grid->currentIndex().row(), 2500);
+  EXPECT_EQ(model->clientIdAt(2500), idOf(2500));
+  EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("remark 2500"));
+  EXPECT_EQ(model->data(model->index(2501, 0)).toString(), nameOf(2501));
+}
+
+// A selection reaching over the rows between names their records: a
+// command on it gets them (it waits for them).
+TEST_P(GridEndFirstTest, ASelectionOverTheGapNamesItsRecords) {
+  showCounted(kRows);
+  delayKeys(100);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(ds->readingBehind());
+  grid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(kRows - 1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QModelIndexList rows = grid->selectionModel()->selectedRows();
+  ASSERT_EQ(rows.size(), kRows);
+  std::unique_ptr<QMimeData> mime(model->mimeData(rows));
+  ASSERT_NE(mime, nullptr);
+  const QStringList ids =
+      QString::fromUtf8(mime->data(QString::fromLatin1(vm::ClientIdsMimeType))).split(QLatin1Char('\n'));
+  EXPECT_FALSE(ds->readingBehind());
+  ASSERT_EQ(ids.size(), kRows);
+  for (int row = 0; row < kRows; ++row) ASSERT_EQ(ids[row], idOf(row)) << "row " << row;
+}
+
+// Deleting or adding a record while the keys come waits for them: the
+// final list lacks the one and has the other, each record once.
+TEST_P(GridEndFirstTest, RecordsDeletedAndAddedMeanwhileStaySo) {
+  showCounted(kRows);
+  delayKeys(100);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(ds->readingBehind());
+  ASSERT_TRUE(ds->moveTo(kRows - 3));
+  ds->deleteRecord();
+  ASSERT_FALSE(ds->readingBehind());
+  ASSERT_TRUE(ds->moveTo(7));
+  ds->insert();
+  ds->setValue(QStringLiteral("ClientID"), QStringLiteral("ID-added"));
+  ds->setValue(QStringLiteral("ClientName"), QStringLiteral("C00007a"));
+  ds->setValue(QStringLiteral("UserID"), QStringLiteral("E1"));
+  ASSERT_TRUE(ds->post());
+  ASSERT_EQ(model->rowCount(), kRows);
+  QStringList ids;
+  for (int row = 0; row < kRows; ++row) ids << model->clientIdAt(row);
+  EXPECT_EQ(ids.count(QStringLiteral("ID-added")), 1);
+  EXPECT_FALSE(ids.contains(idOf(kRows - 3)));
+  EXPECT_EQ(ids.last(), idOf(kRows - 1));
+  EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), kRows);
+}
+
+// Esc while the keys come: the tail and the gap go, the last row read from
+// the front is current, and the grid reads on and reaches the end again.
+TEST_P(GridEndFirstTest, EscDropsTheTailAndTheGridStaysUsable) {
+  showCounted(kRows);
+  const int loaded = model->rowCount();
+  QString status;
+  auto* reader = grid->findChild<vm::GridEndReader*>();
+  ASSERT_NE(reader, nullptr);
+  QObject::connect(reader, &vm::GridEndReader::statusChanged, grid.get(), [&status](const QString& s) { status = s; });
+  holdKeys();
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(ds->readingBehind());
+  EXPECT_FALSE(status.isEmpty());
+  QTest::keyClick(grid.get(), Qt::Key_Escape);
+  EXPECT_FALSE(ds->readingBehind());
+  EXPECT_EQ(status, QString::fromUtf8(vm::kStoppedMessage));
+  EXPECT_EQ(model->rowCount(), loaded);
+  EXPECT_EQ(ds->currentRow(), loaded - 1);
+  EXPECT_EQ(grid->currentIndex().row(), loaded - 1);
+  EXPECT_TRUE(model->canFetchMore({}));
+  QTest::keyClick(grid.get(), Qt::Key_PageDown);
+  const int row = grid->currentIndex().row();
+  EXPECT_EQ(model->clientIdAt(row), idOf(row));
+  vm::SetKeysBehindHook(nullptr);
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  QTRY_VERIFY(!ds->readingBehind());
+  expectAtTheEnd(true);
+}
+
+// Reading the result again ends the reading behind the tail: the rows are
+// then those of the new reading, the last record still current.
+TEST_P(GridEndFirstTest, ARefreshEndsTheReadingBehind) {
+  showCounted(kRows);
+  holdKeys();
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(ds->readingBehind());
+  ds->refresh();
+  EXPECT_FALSE(ds->readingBehind());
+  EXPECT_EQ(ds->currentRow(), kRows - 1);
+  EXPECT_EQ(model->clientIdAt(kRows - 1), idOf(kRows - 1));
+  EXPECT_EQ(model->clientIdAt(2500), idOf(2500));
+}
+
 }  // namespace
 
 VM_INSTANTIATE_ENGINE_TEST(GridEndTest);
+VM_INSTANTIATE_ENGINE_TEST(GridEndFirstTest);
