@@ -13,7 +13,9 @@
 #include <QSet>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace vm {
 
@@ -57,50 +59,175 @@ void ReadInParts(Database& conn, const QString& sql, const std::function<void(co
 const QString kInsertTopGroup =
     QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) VALUES(?, 0, ?, ?, 0)");
 
+// Rows of one multi-row INSERT: few statements for many rows, each well
+// under every engine's limit of bound values.
+constexpr int kRowsPerInsert = 500;
+// Links of one statement on a server.
+constexpr int kLinksPerInsert = 1000;
+
+// "(?,?),(?,?),…": rows of a multi-row VALUES, each given as its own
+// parenthesised list of marks.
+QString ValueRows(qsizetype rows, const QString& row) {
+  QString out;
+  out.reserve(rows * (row.size() + 1));
+  for (qsizetype i = 0; i < rows; ++i) {
+    if (i) out += QLatin1Char(',');
+    out += row;
+  }
+  return out;
+}
+
+// The names a run asks for, in the order it asks, typed as group captions
+// are so the engine compares them as it compares captions; Lead is the
+// name that stands for those equal to it.
+QString NamesTable(Database& conn) {
+  return conn.ensureSessionTable(QStringLiteral("VMAUTOGROUPNAME"),
+                                 QStringLiteral("[K] [int] NOT NULL PRIMARY KEY,[Name] [nvarchar] (50) NULL,"
+                                                "[GroupID] [int] NULL"));
+}
+
 // What one run does, worked out record by record as the statements would
-// have done it one at a time, then written as sets.
+// have done it one at a time (a lookup of the record's group, made when not
+// found), then written as sets. The lookups themselves are a few set
+// statements over all the names asked for, so the engine's comparison
+// decides which names are one group.
 class AutoGroupPlan {
  public:
   // storedKeys: the records' keys are those of stored records, as stored.
   explicit AutoGroupPlan(GroupWrite& w, bool storedKeys = false) : m_w(w), m_storedKeys(storedKeys) {}
 
-  // Returns whether the record's group had to be looked up or made: a
-  // statement, worth a progress report.
-  bool addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
-    const int lookups = m_lookups;
-    if (classView.isEmpty()) {
-      // The record leaves its groups for "未分组记录".
-      m_unlink << clientId;
-      m_links[groupFor(kUngrouped, nullptr)] << clientId;
-      return m_lookups != lookups;
-    }
-    bool created = false;
-    const int id = groupFor(LeadingGroupName(classView), &created);
-    // A record already in some group stays where it is, unless its group
-    // had to be made.
-    if (created || !hasLinks) m_links[id] << clientId;
-    return m_lookups != lookups;
+  void addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
+    const bool empty = classView.isEmpty();
+    m_records.append({clientId, nameIndex(empty ? kUngrouped : LeadingGroupName(classView)), hasLinks, empty});
   }
 
-  // The writing is the long part on many records: progress follows its
-  // chunks, from 0 to the number of keys written.
+  // Looks up and makes the groups, then writes the links. The writing is
+  // the long part on many records: progress follows its chunks, from 0 to
+  // the number of keys written.
   void write(const ProgressFn& progress) {
-    int total = static_cast<int>(m_unlink.size());
-    for (const QStringList& ids : m_links) total += static_cast<int>(ids.size());
+    if (m_records.isEmpty()) return;
+    resolveGroups();
+    QStringList unlink;
+    QMap<int, QStringList> links;  // group -> records joining it
+    QVector<bool> used(m_names.size(), false);
+    for (const Record& r : std::as_const(m_records)) {
+      const Name& name = m_resolved[r.name];
+      // The one lookup that found nothing made the group: the first record
+      // asking for its lead name.
+      const bool created = name.lead == r.name && !used[r.name];
+      used[r.name] = true;
+      if (r.empty) {
+        // The record leaves its groups for "未分组记录".
+        unlink << r.clientId;
+        links[name.group] << r.clientId;
+      } else if (created || !r.hasLinks) {
+        // A record already in some group stays where it is, unless its
+        // group had to be made.
+        links[name.group] << r.clientId;
+      }
+    }
+    m_records.clear();
+    int total = static_cast<int>(unlink.size());
+    for (const QStringList& ids : links) total += static_cast<int>(ids.size());
     int done = 0;
     if (progress) progress(0, total);
-    for (const QStringList& chunk : KeyChunks(m_unlink)) {
+    for (const QStringList& chunk : KeyChunks(unlink)) {
       m_w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(Placeholders(chunk.size())),
-                  params(chunk));
+                  KeyParams(chunk));
       done += static_cast<int>(chunk.size());
       if (progress) progress(done, total);
     }
-    if (m_storedKeys && m_w.conn().engine() == DbEngine::SQLite) {
+    if (m_w.conn().engine() == DbEngine::SQLite)
+      writeLinksEmbedded(links, done, total, progress);
+    else
+      writeLinksInSets(links, done, total, progress);
+  }
+
+  int created() const { return m_created; }
+
+ private:
+  struct Record {
+    QString clientId;
+    int name = 0;  // index into m_names
+    bool hasLinks = false;
+    bool empty = false;
+  };
+  struct Name {
+    int group = 0;
+    int lead = 0;  // the first name equal to it that was asked for
+  };
+
+  int nameIndex(const QString& name) {
+    const auto it = m_nameIndex.constFind(name);
+    if (it != m_nameIndex.cend()) return it.value();
+    const int index = static_cast<int>(m_names.size());
+    m_names << name;
+    m_nameIndex.insert(name, index);
+    return index;
+  }
+
+  // Each name's group: the first group of that caption, as the engine
+  // compares captions; names found nowhere are made into groups, one for
+  // each set of names the engine holds equal, under the first of them.
+  void resolveGroups() {
+    Database& conn = m_w.conn();
+    const QString names = NamesTable(conn);
+    m_w.execute(QStringLiteral("DELETE FROM ") + names);
+    for (qsizetype from = 0; from < m_names.size(); from += kRowsPerInsert) {
+      const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, m_names.size() - from);
+      QVariantList params;
+      params.reserve(rows * 2);
+      for (qsizetype i = from; i < from + rows; ++i) params << int(i) << m_names[i];
+      m_w.execute(QStringLiteral("INSERT INTO %1 (K, Name) VALUES %2").arg(names, ValueRows(rows, QStringLiteral("(?,?)"))), params);
+    }
+    m_w.execute(QStringLiteral("UPDATE %1 SET GroupID = (SELECT min(G.ID) FROM CLASS G WHERE G.Caption = %1.Name)")
+                    .arg(names));
+    m_resolved = QVector<Name>(m_names.size());
+    Query q(conn);
+    q.open(QStringLiteral("SELECT N.K, N.GroupID, L.Lead FROM %1 N LEFT JOIN (SELECT Name, min(K) AS Lead FROM %1 "
+                          "WHERE GroupID IS NULL GROUP BY Name) L ON N.GroupID IS NULL AND L.Name = N.Name")
+               .arg(names));
+    QList<int> leads;
+    while (q.next()) {
+      Name& name = m_resolved[q.value(0).toInt()];
+      if (!q.value(1).isNull()) {
+        name = {q.value(1).toInt(), -1};
+        continue;
+      }
+      name.lead = q.value(2).toInt();
+      if (name.lead == q.value(0).toInt()) leads << name.lead;
+    }
+    if (leads.isEmpty()) return;
+    // New groups are numbered past every id in use, in the order their
+    // names were first asked for.
+    std::sort(leads.begin(), leads.end());
+    const int first = NextClassID(conn);
+    QHash<int, int> groupOfLead;
+    for (qsizetype from = 0; from < leads.size(); from += kRowsPerInsert) {
+      const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, leads.size() - from);
+      QVariantList params;
+      params.reserve(rows * 3);
+      for (qsizetype i = from; i < from + rows; ++i) {
+        const int id = first + int(i);
+        groupOfLead.insert(leads[i], id);
+        params << id << m_names[leads[i]] << id;
+      }
+      m_w.execute(QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) VALUES %1")
+                      .arg(ValueRows(rows, QStringLiteral("(?,0,?,?,0)"))),
+                  params);
+    }
+    m_created = static_cast<int>(leads.size());
+    for (Name& name : m_resolved)
+      if (name.lead >= 0) name.group = groupOfLead.value(name.lead);
+  }
+
+  void writeLinksEmbedded(const QMap<int, QStringList>& links, int done, int total, const ProgressFn& progress) {
+    if (m_storedKeys) {
       // Keys as stored, of records in no group: each link is a bind and a
       // step for the embedded engine, where a statement of many keys costs
       // a parse that grows with their number.
       RowInserter link(m_w.conn(), QStringLiteral("CLASSRECORD"), {QStringLiteral("CLASSID"), QStringLiteral("CID")});
-      for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
+      for (auto it = links.cbegin(); it != links.cend(); ++it) {
         link.bind(0, it.key());
         for (const QString& key : it.value()) {
           link.bind(1, key);
@@ -111,59 +238,55 @@ class AutoGroupPlan {
       }
       return;
     }
-    for (auto it = m_links.cbegin(); it != m_links.cend(); ++it)
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
       for (const QStringList& chunk : KeyChunks(it.value())) {
         m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
                                    "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
                         .arg(Placeholders(chunk.size())),
-                    QVariantList{it.key()} + params(chunk));
+                    QVariantList{it.key()} + KeyParams(chunk));
         done += static_cast<int>(chunk.size());
         if (progress) progress(done, total);
       }
   }
 
-  int created() const { return m_created; }
-
- private:
-  static QVariantList params(const QStringList& keys) {
-    QVariantList out;
-    for (const QString& key : keys) out << key;
-    return out;
-  }
-
-  // The group of that caption, made when missing.
-  int groupFor(const QString& caption, bool* created) {
-    if (const auto it = m_known.constFind(caption); it != m_known.cend()) return it.value();
-    ++m_lookups;
-    int id = FindGroupByCaption(m_w.conn(), caption);
-    if (id == 0) {
-      // The command holds the group table: after the first id, the next
-      // ones are the ones it made itself.
-      id = m_nextId ? m_nextId : NextClassID(m_w.conn());
-      m_nextId = id + 1;
-      m_w.execute(kInsertTopGroup, {id, caption, id});
-      ++m_created;
-      if (created) *created = true;
-    }
-    m_known.insert(caption, id);
-    return id;
+  // A server takes a round trip or three per statement: the links of many
+  // groups go in together. Bound values of a VALUES list reach the server
+  // as text: the key is cast to the type of the program's text columns, so
+  // it meets the stored one through that column's index and comparison.
+  void writeLinksInSets(const QMap<int, QStringList>& links, int done, int total, const ProgressFn& progress) {
+    QVariantList params;
+    const auto flush = [&] {
+      const int rows = static_cast<int>(params.size() / 2);
+      if (rows == 0) return;
+      m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT V.column1, C.ClientID FROM (VALUES %1) V "
+                                 "JOIN CLIENTINFO C ON C.ClientID = V.column2")
+                      .arg(ValueRows(rows, QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
+                  params);
+      params.clear();
+      done += rows;
+      if (progress) progress(done, total);
+    };
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+      for (const QString& key : it.value()) {
+        params << it.key() << key;
+        if (params.size() == kLinksPerInsert * 2) flush();
+      }
+    flush();
   }
 
   GroupWrite& m_w;
   bool m_storedKeys = false;
-  QHash<QString, int> m_known;  // caption -> group
-  QStringList m_unlink;
-  QMap<int, QStringList> m_links;  // group -> records joining it
+  QVector<Record> m_records;
+  QStringList m_names;  // in the order asked for
+  QHash<QString, int> m_nameIndex;
+  QVector<Name> m_resolved;  // by name index
   int m_created = 0;
-  int m_nextId = 0;
-  int m_lookups = 0;  // captions asked of the engine
 };
 
 }  // namespace
 
 int FindGroupByCaption(Database& conn, const QString& caption) {
-  const QVariant id = QueryScalar(conn, QStringLiteral("SELECT ID FROM CLASS WHERE Caption = ?"), {caption});
-  return id.isValid() ? id.toInt() : 0;
+  return QueryScalar(conn, QStringLiteral("SELECT min(ID) FROM CLASS WHERE Caption = ?"), {caption}).toInt();
 }
 
 int CreateTopGroup(Database& conn, const QString& caption) {
@@ -234,8 +357,8 @@ int AutoAddGroups(Database& conn, const QStringList* onlyRecords, const Progress
       AutoGroupPlan plan(w);
       int done = 0;
       for (const auto& [clientId, classView] : rows) {
-        const bool asked = plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
-        if (progress && (++done % kReportEvery == 0 || asked)) progress(done, total);
+        plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
+        if (progress && ++done % kReportEvery == 0) progress(done, total);
       }
       plan.write(progress);
       created = plan.created();
