@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 #include <utility>
 
 namespace vm {
@@ -252,26 +253,34 @@ class AutoGroupPlan {
   // A server takes a round trip or three per statement: the links of many
   // groups go in together. Bound values of a VALUES list reach the server
   // as text: the key is cast to the type of the program's text columns, so
-  // it meets the stored one through that column's index and comparison.
+  // it meets the stored one in that column's comparison. Each part holds
+  // neighbouring keys, and the engine reads only the stored keys between the
+  // part's least and greatest (by its own order, so none is missed) in one
+  // go, instead of a search of the whole index for every key.
   void writeLinksInSets(const QMap<int, QStringList>& links, int done, int total, const ProgressFn& progress) {
-    QVariantList params;
-    const auto flush = [&] {
-      const int rows = static_cast<int>(params.size() / 2);
-      if (rows == 0) return;
-      m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT V.column1, C.ClientID FROM (VALUES %1) V "
-                                 "JOIN CLIENTINFO C ON C.ClientID = V.column2")
-                      .arg(ValueRows(rows, QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
-                  params);
-      params.clear();
-      done += rows;
-      if (progress) progress(done, total);
+    struct Link {
+      QString folded;
+      QString key;
+      int group;
     };
+    std::vector<Link> all;
+    all.reserve(size_t(total - done));
     for (auto it = links.cbegin(); it != links.cend(); ++it)
-      for (const QString& key : it.value()) {
-        params << it.key() << key;
-        if (params.size() == kLinksPerInsert * 2) flush();
-      }
-    flush();
+      for (const QString& key : it.value()) all.push_back({key.toCaseFolded(), key, it.key()});
+    std::sort(all.begin(), all.end(), [](const Link& a, const Link& b) { return a.folded < b.folded; });
+    for (size_t from = 0; from < all.size(); from += kLinksPerInsert) {
+      const size_t rows = std::min(all.size() - from, size_t(kLinksPerInsert));
+      QVariantList params;
+      params.reserve(qsizetype(rows * 2));
+      for (size_t i = from; i < from + rows; ++i) params << all[i].group << all[i].key;
+      m_w.execute(QStringLiteral("WITH V AS (VALUES %1) INSERT INTO CLASSRECORD (CLASSID, CID) "
+                                 "SELECT V.column1, C.ClientID FROM V JOIN CLIENTINFO C ON C.ClientID = V.column2 "
+                                 "WHERE C.ClientID BETWEEN (SELECT min(column2) FROM V) AND (SELECT max(column2) FROM V)")
+                      .arg(ValueRows(qsizetype(rows), QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
+                  params);
+      done += int(rows);
+      if (progress) progress(done, total);
+    }
   }
 
   GroupWrite& m_w;
