@@ -94,8 +94,7 @@ QString NamesTable(Database& conn) {
 // decides which names are one group.
 class AutoGroupPlan {
  public:
-  // storedKeys: the records' keys are those of stored records, as stored.
-  explicit AutoGroupPlan(GroupWrite& w, bool storedKeys = false) : m_w(w), m_storedKeys(storedKeys) {}
+  explicit AutoGroupPlan(GroupWrite& w) : m_w(w) {}
 
   void addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
     const bool empty = classView.isEmpty();
@@ -174,13 +173,10 @@ class AutoGroupPlan {
     Database& conn = m_w.conn();
     const QString names = NamesTable(conn);
     m_w.execute(QStringLiteral("DELETE FROM ") + names);
-    for (qsizetype from = 0; from < m_names.size(); from += kRowsPerInsert) {
-      const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, m_names.size() - from);
-      QVariantList params;
-      params.reserve(rows * 2);
-      for (qsizetype i = from; i < from + rows; ++i) params << int(i) << m_names[i];
-      m_w.execute(QStringLiteral("INSERT INTO %1 (K, Name) VALUES %2").arg(names, ValueRows(rows, QStringLiteral("(?,?)"))), params);
-    }
+    QList<QVariantList> rows;
+    rows.reserve(m_names.size());
+    for (qsizetype i = 0; i < m_names.size(); ++i) rows.append({int(i), m_names[i]});
+    insertRows(names, {QStringLiteral("K"), QStringLiteral("Name")}, rows);
     m_w.execute(QStringLiteral("UPDATE %1 SET GroupID = (SELECT min(G.ID) FROM CLASS G WHERE G.Caption = %1.Name)")
                     .arg(names));
     m_resolved = QVector<Name>(m_names.size());
@@ -204,50 +200,67 @@ class AutoGroupPlan {
     std::sort(leads.begin(), leads.end());
     const int first = NextClassID(conn);
     QHash<int, int> groupOfLead;
-    for (qsizetype from = 0; from < leads.size(); from += kRowsPerInsert) {
-      const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, leads.size() - from);
-      QVariantList params;
-      params.reserve(rows * 3);
-      for (qsizetype i = from; i < from + rows; ++i) {
-        const int id = first + int(i);
-        groupOfLead.insert(leads[i], id);
-        params << id << m_names[leads[i]] << id;
-      }
-      m_w.execute(QStringLiteral("INSERT INTO CLASS (ID, PID, Caption, ClassSort, RangeRefer) VALUES %1")
-                      .arg(ValueRows(rows, QStringLiteral("(?,0,?,?,0)"))),
-                  params);
+    QList<QVariantList> groups;
+    groups.reserve(leads.size());
+    for (qsizetype i = 0; i < leads.size(); ++i) {
+      const int id = first + int(i);
+      groupOfLead.insert(leads[i], id);
+      groups.append({id, 0, m_names[leads[i]], id, 0});
     }
+    insertRows(QStringLiteral("CLASS"),
+               {QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption"), QStringLiteral("ClassSort"),
+                QStringLiteral("RangeRefer")},
+               groups);
     m_created = static_cast<int>(leads.size());
     for (Name& name : m_resolved)
       if (name.lead >= 0) name.group = groupOfLead.value(name.lead);
   }
 
-  void writeLinksEmbedded(const QMap<int, QStringList>& links, int done, int total, const ProgressFn& progress) {
-    if (m_storedKeys) {
-      // Keys as stored, of records in no group: each link is a bind and a
-      // step for the embedded engine, where a statement of many keys costs
-      // a parse that grows with their number.
-      RowInserter link(m_w.conn(), QStringLiteral("CLASSRECORD"), {QStringLiteral("CLASSID"), QStringLiteral("CID")});
-      for (auto it = links.cbegin(); it != links.cend(); ++it) {
-        link.bind(0, it.key());
-        for (const QString& key : it.value()) {
-          link.bind(1, key);
-          link.insert();
-        }
-        done += static_cast<int>(it.value().size());
-        if (progress) progress(done, total);
+  // Rows into a table: a bind and a step each for the embedded engine,
+  // where a statement of many values costs a parse that grows with their
+  // number; on a server a few hundred rows a statement, a round trip or
+  // three each.
+  void insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows) {
+    if (m_w.conn().engine() == DbEngine::SQLite) {
+      RowInserter insert(m_w.conn(), table, columns);
+      for (const QVariantList& row : rows) {
+        for (int c = 0; c < columns.size(); ++c) insert.bind(c, row[c]);
+        insert.insert();
       }
       return;
     }
-    for (auto it = links.cbegin(); it != links.cend(); ++it)
-      for (const QStringList& chunk : KeyChunks(it.value())) {
-        m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
-                                   "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
-                        .arg(Placeholders(chunk.size())),
-                    QVariantList{it.key()} + KeyParams(chunk));
-        done += static_cast<int>(chunk.size());
-        if (progress) progress(done, total);
+    const QString marks = QLatin1Char('(') + Placeholders(columns.size()) + QLatin1Char(')');
+    for (qsizetype from = 0; from < rows.size(); from += kRowsPerInsert) {
+      const qsizetype count = std::min<qsizetype>(kRowsPerInsert, rows.size() - from);
+      QVariantList params;
+      params.reserve(count * columns.size());
+      for (qsizetype i = from; i < from + count; ++i) params += rows[i];
+      m_w.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                      .arg(table, columns.join(QLatin1Char(',')), ValueRows(count, marks)),
+                  params);
+    }
+  }
+
+  // The embedded engine has one writer, and the command's transaction has
+  // been it since its first statement: the keys, read in it or just
+  // stored, are those of stored records as stored.
+  void writeLinksEmbedded(const QMap<int, QStringList>& links, int done, int total, const ProgressFn& progress) {
+    RowInserter link(m_w.conn(), QStringLiteral("CLASSRECORD"), {QStringLiteral("CLASSID"), QStringLiteral("CID")});
+    for (auto it = links.cbegin(); it != links.cend(); ++it) {
+      link.bind(0, it.key());
+      qsizetype since = 0;
+      for (const QString& key : it.value()) {
+        link.bind(1, key);
+        link.insert();
+        if (++since == kLinksPerInsert) {
+          done += int(since);
+          since = 0;
+          if (progress) progress(done, total);
+        }
       }
+      done += int(since);
+      if (progress) progress(done, total);
+    }
   }
 
   // A server takes a round trip or three per statement: the links of many
@@ -284,7 +297,6 @@ class AutoGroupPlan {
   }
 
   GroupWrite& m_w;
-  bool m_storedKeys = false;
   QVector<Record> m_records;
   QStringList m_names;  // in the order asked for
   QHash<QString, int> m_nameIndex;
@@ -314,7 +326,7 @@ QString LeadingGroupName(const QString& classView) {
 }
 
 int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records) {
-  AutoGroupPlan plan(w, true);
+  AutoGroupPlan plan(w);
   for (const auto& [clientId, classView] : records) plan.addRecord(clientId, classView, false);
   plan.write({});
   return plan.created();
