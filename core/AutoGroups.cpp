@@ -78,9 +78,8 @@ QString ValueRows(qsizetype rows, const QString& row) {
   return out;
 }
 
-// The names a run asks for, in the order it asks, typed as group captions
-// are so the engine compares them as it compares captions; Lead is the
-// name that stands for those equal to it.
+// The names a run asks for, numbered in the order it asks, typed as group
+// captions are so the engine compares them as it compares captions.
 QString NamesTable(Database& conn) {
   return conn.ensureSessionTable(QStringLiteral("VMAUTOGROUPNAME"),
                                  QStringLiteral("[K] [int] NOT NULL PRIMARY KEY,[Name] [nvarchar] (50) NULL,"
@@ -137,10 +136,17 @@ class AutoGroupPlan {
       done += static_cast<int>(chunk.size());
       if (progress) progress(done, total);
     }
-    if (m_w.conn().engine() == DbEngine::SQLite)
-      writeLinksEmbedded(links, done, total, progress);
-    else
-      writeLinksInSets(links, done, total, progress);
+    switch (m_w.conn().engine()) {
+      case DbEngine::SQLite:
+        writeLinksEmbedded(links, done, total, progress);
+        break;
+      case DbEngine::PostgreSQL:
+        writeLinksInSets(links, done, total, progress);
+        break;
+      case DbEngine::SqlServer:
+        writeLinksByGroup(links, done, total, progress);
+        break;
+    }
   }
 
   int created() const { return m_created; }
@@ -263,7 +269,20 @@ class AutoGroupPlan {
     }
   }
 
-  // A server takes a round trip or three per statement: the links of many
+  // Each group's records in lists of keys, joined to the stored records.
+  void writeLinksByGroup(const QMap<int, QStringList>& links, int done, int total, const ProgressFn& progress) {
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+      for (const QStringList& chunk : KeyChunks(it.value())) {
+        m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) "
+                                   "SELECT ?, ClientID FROM CLIENTINFO WHERE ClientID IN (%1)")
+                        .arg(Placeholders(chunk.size())),
+                    QVariantList{it.key()} + KeyParams(chunk));
+        done += static_cast<int>(chunk.size());
+        if (progress) progress(done, total);
+      }
+  }
+
+  // PostgreSQL takes a round trip or three per statement: the links of many
   // groups go in together. Bound values of a VALUES list reach the server
   // as text: the key is cast to the type of the program's text columns, so
   // it meets the stored one in that column's comparison. Each part holds
