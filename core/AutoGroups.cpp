@@ -300,6 +300,10 @@ class AutoGroupPlan {
     for (auto it = links.cbegin(); it != links.cend(); ++it)
       for (const QString& key : it.value()) all.push_back({key.toCaseFolded(), key, it.key()});
     std::sort(all.begin(), all.end(), [](const Link& a, const Link& b) { return a.folded < b.folded; });
+    // The part's keys and the stored ones between its bounds are matched
+    // by their hashes: merging them would sort the part again and compare
+    // several times as often, each comparison folding both keys' case.
+    m_w.execute(QStringLiteral("SET LOCAL enable_mergejoin = off"));
     for (size_t from = 0; from < all.size(); from += kLinksPerInsert) {
       const size_t rows = std::min(all.size() - from, size_t(kLinksPerInsert));
       QVariantList params;
@@ -313,6 +317,7 @@ class AutoGroupPlan {
       done += int(rows);
       if (progress) progress(done, total);
     }
+    m_w.execute(QStringLiteral("RESET enable_mergejoin"));
   }
 
   GroupWrite& m_w;
