@@ -183,8 +183,8 @@ class AutoGroupPlan {
     rows.reserve(m_names.size());
     for (qsizetype i = 0; i < m_names.size(); ++i) rows.append({int(i), m_names[i]});
     insertRows(names, {QStringLiteral("K"), QStringLiteral("Name")}, rows);
-    m_w.execute(QStringLiteral("UPDATE %1 SET GroupID = (SELECT min(G.ID) FROM CLASS G WHERE G.Caption = %1.Name)")
-                    .arg(names));
+    m_w.execute(
+        QStringLiteral("UPDATE %1 SET GroupID = (SELECT min(G.ID) FROM CLASS G WHERE G.Caption = %1.Name)").arg(names));
     m_resolved = QVector<Name>(m_names.size());
     Query q(conn);
     q.open(QStringLiteral("SELECT N.K, N.GroupID, L.Lead FROM %1 N LEFT JOIN (SELECT Name, min(K) AS Lead FROM %1 "
@@ -309,11 +309,12 @@ class AutoGroupPlan {
       QVariantList params;
       params.reserve(qsizetype(rows * 2));
       for (size_t i = from; i < from + rows; ++i) params << all[i].group << all[i].key;
-      m_w.execute(QStringLiteral("WITH V AS (VALUES %1) INSERT INTO CLASSRECORD (CLASSID, CID) "
-                                 "SELECT V.column1, C.ClientID FROM V JOIN CLIENTINFO C ON C.ClientID = V.column2 "
-                                 "WHERE C.ClientID BETWEEN (SELECT min(column2) FROM V) AND (SELECT max(column2) FROM V)")
-                      .arg(ValueRows(qsizetype(rows), QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
-                  params);
+      m_w.execute(
+          QStringLiteral("WITH V AS (VALUES %1) INSERT INTO CLASSRECORD (CLASSID, CID) "
+                         "SELECT V.column1, C.ClientID FROM V JOIN CLIENTINFO C ON C.ClientID = V.column2 "
+                         "WHERE C.ClientID BETWEEN (SELECT min(column2) FROM V) AND (SELECT max(column2) FROM V)")
+              .arg(ValueRows(qsizetype(rows), QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
+          params);
       done += int(rows);
       if (progress) progress(done, total);
     }

@@ -564,36 +564,53 @@ TEST_P(GroupCommandsTest, AutomaticGroupsDecideEachRecordAsOneLookupAtATimeWould
     const char* what;
     QString key;
     QList<int> groupsBefore;
-    QStringList groupsAfter;  // captions; "" is no group
+    QStringList groupsAfter;  // captions
   };
   QList<Record> records{
-      {"names a new group while in another: joins it", addClient(QStringLiteral("甲"), QStringLiteral("新组Q/子")),
-       {4}, {"B", "新组Q"}},
+      {"names a new group while in another: joins it",
+       addClient(QStringLiteral("甲"), QStringLiteral("新组Q/子")),
+       {4},
+       {"B", "新组Q"}},
       {"makes a group in its own spelling", addClient(QStringLiteral("乙"), QStringLiteral("Abc")), {1}, {"A", "Abc"}},
       {"names, in the same spelling, a group made earlier in the run: stays",
-       addClient(QStringLiteral("乙二"), QStringLiteral("Abc/y")), {4}, {"B"}},
-      {"names, in another case, a group made earlier in the run: stays", addClient(QStringLiteral("丙"), QStringLiteral("aBC/x")),
-       {4}, {"B"}},
-      {"in no group, names a group made earlier in another case", addClient(QStringLiteral("丁"), QStringLiteral("ABC")),
-       {}, {"Abc"}},
-      {"in no group, names a stored caption in another case", addClient(QStringLiteral("戊"), QStringLiteral("xyz")), {},
+       addClient(QStringLiteral("乙二"), QStringLiteral("Abc/y")),
+       {4},
+       {"B"}},
+      {"names, in another case, a group made earlier in the run: stays",
+       addClient(QStringLiteral("丙"), QStringLiteral("aBC/x")),
+       {4},
+       {"B"}},
+      {"in no group, names a group made earlier in another case",
+       addClient(QStringLiteral("丁"), QStringLiteral("ABC")),
+       {},
+       {"Abc"}},
+      {"in no group, names a stored caption in another case",
+       addClient(QStringLiteral("戊"), QStringLiteral("xyz")),
+       {},
        {"Xyz"}},
-      {"names a stored caption while in a group: stays", addClient(QStringLiteral("己"), QStringLiteral("XYZ")), {2},
+      {"names a stored caption while in a group: stays",
+       addClient(QStringLiteral("己"), QStringLiteral("XYZ")),
+       {2},
        {"A1"}},
       {"no text: leaves its groups", addClient(QStringLiteral("庚"), QString()), {1, 5}, {"未分组记录"}},
       {"no text, in no group", addClient(QStringLiteral("辛"), QString()), {}, {"未分组记录"}},
-      {"linked under its key in another case: stays", addKeyed(QStringLiteral("KeyCase-A"), QStringLiteral("b")), {3},
+      {"linked under its key in another case: stays",
+       addKeyed(QStringLiteral("KeyCase-A"), QStringLiteral("b")),
+       {3},
        {"A2"}},
-      {"no text, linked under its key in another case: leaves", addKeyed(QStringLiteral("KeyCase-B"), QString()), {1},
+      {"no text, linked under its key in another case: leaves",
+       addKeyed(QStringLiteral("KeyCase-B"), QString()),
+       {1},
        {"未分组记录"}},
       {"in no group, names a new group in another case than the one that made it",
-       addKeyed(QStringLiteral("KeyCase-C"), QStringLiteral("新组q")), {}, {"新组Q"}},
+       addKeyed(QStringLiteral("KeyCase-C"), QStringLiteral("新组q")),
+       {},
+       {"新组Q"}},
   };
   // The links of the "KeyCase" records are stored under their keys in
   // another case.
   for (const Record& r : records)
-    for (int group : r.groupsBefore)
-      link(group, r.key.startsWith(QLatin1String("KeyCase")) ? r.key.toLower() : r.key);
+    for (int group : r.groupsBefore) link(group, r.key.startsWith(QLatin1String("KeyCase")) ? r.key.toLower() : r.key);
 
   EXPECT_EQ(AutoAddGroups(db(), nullptr), 3);  // 新组Q, Abc, 未分组记录
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 9);
