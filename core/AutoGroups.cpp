@@ -64,7 +64,7 @@ const QString kInsertTopGroup =
 // under every engine's limit of bound values.
 constexpr int kRowsPerInsert = 500;
 // Links of one statement on a server.
-constexpr int kLinksPerInsert = 1000;
+constexpr int kLinksPerInsert = 4000;
 
 // "(?,?),(?,?),…": rows of a multi-row VALUES, each given as its own
 // parenthesised list of marks.
