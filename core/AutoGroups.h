@@ -14,7 +14,9 @@ namespace vm {
 
 class Database;
 
-// The ID of the first group with that caption, or 0. Throws DbError.
+// The ID of the first group with that caption (the lowest id: groups are
+// numbered as they are made), compared as the engine compares texts, or 0.
+// Throws DbError.
 int FindGroupByCaption(Database& conn, const QString& caption);
 // A new top group after all others, with its id from NextClassID; returns
 // the id. Throws DbError.

@@ -547,6 +547,112 @@ TEST_P(GroupCommandsTest, AutomaticGroupsNumberNewGroupsPastEveryIdInUse) {
     EXPECT_EQ(count(QStringLiteral("SELECT ClassSort FROM CLASS WHERE ID = %1").arg(id)), id);
 }
 
+// The lookups of a run are made for all its names at once: which names are
+// one group is still the engine's comparison (without regard to case), a
+// group made earlier in the run is found like any other, and only the
+// record whose name made a group joins it while in other groups.
+TEST_P(GroupCommandsTest, AutomaticGroupsDecideEachRecordAsOneLookupAtATimeWould) {
+  addGroup(5, 0, QStringLiteral("Xyz"));
+  addGroup(6, 0, QStringLiteral("XYZ"));  // the same caption: the first one is taken
+  const auto addKeyed = [&](const QString& key, const QString& classView) {
+    db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,ClassView,IsSelect,RangeEdit) "
+                                "VALUES(?,?,?,?,0,0)"),
+                 {key, key, adminId, classView});
+    return key;
+  };
+  struct Record {
+    const char* what;
+    QString key;
+    QList<int> groupsBefore;
+    QStringList groupsAfter;  // captions
+  };
+  QList<Record> records{
+      {"names a new group while in another: joins it",
+       addClient(QStringLiteral("甲"), QStringLiteral("新组Q/子")),
+       {4},
+       {"B", "新组Q"}},
+      {"makes a group in its own spelling", addClient(QStringLiteral("乙"), QStringLiteral("Abc")), {1}, {"A", "Abc"}},
+      {"names, in the same spelling, a group made earlier in the run: stays",
+       addClient(QStringLiteral("乙二"), QStringLiteral("Abc/y")),
+       {4},
+       {"B"}},
+      {"names, in another case, a group made earlier in the run: stays",
+       addClient(QStringLiteral("丙"), QStringLiteral("aBC/x")),
+       {4},
+       {"B"}},
+      {"in no group, names a group made earlier in another case",
+       addClient(QStringLiteral("丁"), QStringLiteral("ABC")),
+       {},
+       {"Abc"}},
+      {"in no group, names a stored caption in another case",
+       addClient(QStringLiteral("戊"), QStringLiteral("xyz")),
+       {},
+       {"Xyz"}},
+      {"names a stored caption while in a group: stays",
+       addClient(QStringLiteral("己"), QStringLiteral("XYZ")),
+       {2},
+       {"A1"}},
+      {"no text: leaves its groups", addClient(QStringLiteral("庚"), QString()), {1, 5}, {"未分组记录"}},
+      {"no text, in no group", addClient(QStringLiteral("辛"), QString()), {}, {"未分组记录"}},
+      {"linked under its key in another case: stays",
+       addKeyed(QStringLiteral("KeyCase-A"), QStringLiteral("b")),
+       {3},
+       {"A2"}},
+      {"no text, linked under its key in another case: leaves",
+       addKeyed(QStringLiteral("KeyCase-B"), QString()),
+       {1},
+       {"未分组记录"}},
+      {"in no group, names a new group in another case than the one that made it",
+       addKeyed(QStringLiteral("KeyCase-C"), QStringLiteral("新组q")),
+       {},
+       {"新组Q"}},
+  };
+  // The links of the "KeyCase" records are stored under their keys in
+  // another case.
+  for (const Record& r : records)
+    for (int group : r.groupsBefore) link(group, r.key.startsWith(QLatin1String("KeyCase")) ? r.key.toLower() : r.key);
+
+  EXPECT_EQ(AutoAddGroups(db(), nullptr), 3);  // 新组Q, Abc, 未分组记录
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASS")), 9);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Caption FROM CLASS WHERE ID = ?"),
+                        {FindGroupByCaption(db(), QStringLiteral("ABC"))})
+                .toString(),
+            QStringLiteral("Abc"));
+  EXPECT_EQ(FindGroupByCaption(db(), QStringLiteral("xyz")), 5);
+  for (const Record& r : records) {
+    SCOPED_TRACE(r.what);
+    QStringList captions;
+    for (int group : groupsOf(r.key))
+      captions << QueryScalar(db(), QStringLiteral("SELECT Caption FROM CLASS WHERE ID = ?"), {group}).toString();
+    std::sort(captions.begin(), captions.end());
+    QStringList expected = r.groupsAfter;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(captions, expected);
+  }
+}
+
+// The import files its new records through the same lookups; a key given
+// in another case than the stored one still links the stored record.
+TEST_P(GroupCommandsTest, FilingUngroupedRecordsFindsGroupsAndKeysAsTheEngineCompares) {
+  addGroup(5, 0, QStringLiteral("Xyz"));
+  const QString first = addClient(QStringLiteral("甲"), QString());
+  const QString second = addClient(QStringLiteral("乙"), QString());
+  const QString third = addClient(QStringLiteral("丙"), QString());
+  int created = -1;
+  WriteGroups(db(), [&](GroupWrite& w) {
+    created = FileUngroupedRecords(w, {{first.toLower(), QStringLiteral("新组/子")},
+                                       {second, QStringLiteral("新组")},
+                                       {third.toLower(), QStringLiteral("XYZ/子")}});
+  });
+  EXPECT_EQ(created, 1);
+  const int made = FindGroupByCaption(db(), QStringLiteral("新组"));
+  EXPECT_EQ(made, 6);
+  EXPECT_EQ(groupsOf(first), QList<int>{made});
+  EXPECT_EQ(groupsOf(second), QList<int>{made});
+  EXPECT_EQ(groupsOf(third), QList<int>{5});
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLASSRECORD")), 3);
+}
+
 TEST_P(GroupCommandsTest, CreateTopGroupAndLinkRecordToGroup) {
   EXPECT_EQ(CreateTopGroup(db(), QStringLiteral("O'Neil")), 5);
   EXPECT_EQ(FindGroupByCaption(db(), QStringLiteral("O'Neil")), 5);
