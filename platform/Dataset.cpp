@@ -1114,8 +1114,8 @@ bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVa
     return false;
   }
   bool ok = false;
-  Database* control = m_db;
-  const int backend = m_readerBackend;
+  CancelHandle cancel;
+  cancel.arm(q.driver());
   const bool ran = RunWaited(
       [&] {
         ok = q.exec(sql);
@@ -1123,14 +1123,8 @@ bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVa
         while (q.next()) keep([&q](int c) { return q.value(c); });
         ok = !q.lastError().isValid();
       },
-      [control, backend] {
-        if (backend <= 0) return;
-        try {
-          control->execute(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(backend));
-        } catch (const DbError&) {
-          // The statement then runs out and is dropped.
-        }
-      });
+      [&cancel] { cancel.fire(); });
+  cancel.disarm();
   if (!ok && ran) *failure = q.lastError().text();
   q = QSqlQuery(m_reader->handle());
   q.exec(ok && ran ? QStringLiteral("RELEASE SAVEPOINT vm_tail") : QStringLiteral("ROLLBACK TO SAVEPOINT vm_tail"));
