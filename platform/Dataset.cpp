@@ -813,14 +813,32 @@ void Dataset::trimWindow() const {
 Dataset::Row Dataset::readWhole(int row) const {
   Row whole;
   if (row >= 0 && row < static_cast<int>(m_keys.size()) && !m_keys[row].isNull()) {
-    QSqlQuery q(m_db->handle());
-    q.setForwardOnly(true);
-    try {
-      RunTranslated(q, m_lookupSql + QStringLiteral(" = ?"), {m_keys[row]}, m_db->engine());
-      if (q.next())
-        for (int c = 0; c < fieldCount(); ++c) whole.append(q.value(c));
-    } catch (const DbError& e) {
-      qWarning("Dataset: %s", qPrintable(e.message()));
+    // Prepared once per opening, as the rows' lookup is: a record is read
+    // whole at every move of the current row.
+    const QVariant key = ToEngineParams({m_keys[row]}, m_db->engine()).value(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!m_wholeQuery || m_wholeOpening != m_openings) {
+        m_wholeQuery = std::make_unique<QSqlQuery>(m_db->handle());
+        m_wholeQuery->setForwardOnly(true);
+        m_wholeOpening = m_openings;
+        if (!m_wholeQuery->prepare(m_lookupSql + QStringLiteral(" = ?"))) {
+          qWarning("Dataset: %s", qPrintable(m_db->failureMessage(m_wholeQuery->lastError())));
+          m_wholeQuery.reset();
+          break;
+        }
+      }
+      m_wholeQuery->bindValue(0, key);
+      if (!m_wholeQuery->exec()) {
+        // Prepared on a connection since opened again, or over a table
+        // since changed: once more.
+        if (attempt == 1) qWarning("Dataset: %s", qPrintable(m_db->failureMessage(m_wholeQuery->lastError())));
+        m_wholeQuery.reset();
+        continue;
+      }
+      if (m_wholeQuery->next())
+        for (int c = 0; c < fieldCount(); ++c) whole.append(m_wholeQuery->value(c));
+      m_wholeQuery->finish();
+      break;
     }
   }
   if (whole.isEmpty()) {
@@ -1104,6 +1122,7 @@ void Dataset::clearResult() {
   m_slotOf.clear();
   m_lookupSql.clear();
   m_residentQuery.reset();
+  m_wholeQuery.reset();
   m_resident = 0;
   m_focus = 0;
   forgetWhole();

@@ -369,6 +369,8 @@ class Dataset : public QObject {
   mutable std::unique_ptr<QSqlQuery> m_residentQuery;  // residentLookup's, prepared for one opening
   mutable quint64 m_residentOpening = 0;               // that opening
   mutable bool m_residentByName = false;               // it reads the kept fields alone, in their order
+  mutable std::unique_ptr<QSqlQuery> m_wholeQuery;     // readWhole's, prepared for one opening
+  mutable quint64 m_wholeOpening = 0;
   mutable int m_resident = 0;  // rows holding their values
   mutable int m_focus = 0;     // the row last used: the window stays around it
   mutable Row m_whole;         // every field of the current record

@@ -7,6 +7,7 @@
 #include "platform/Transaction.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -46,23 +47,30 @@ const KeyCase kKeyCases[] = {
 
 QString titleOf(int i) { return QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0')); }
 
-// The statements a connection keeps prepared whose text holds `part`, and
-// how often each has run: SQLite's own statements, PostgreSQL's
+// The statements a connection keeps prepared whose text matches `pattern`,
+// and how often each has run: SQLite's own statements, PostgreSQL's
 // server-side ones.
-std::vector<int> preparedRuns(vm::Database& db, const QString& part) {
+std::vector<int> preparedRuns(vm::Database& db, const QString& pattern) {
+  const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
   std::vector<int> runs;
   if (db.engine() == vm::DbEngine::SQLite) {
     sqlite3* h = *static_cast<sqlite3* const*>(db.handle().driver()->handle().constData());
-    for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
-      if (QString::fromUtf8(sqlite3_sql(st)).contains(part)) runs.push_back(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_RUN, 0));
+    for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st)) {
+      if (re.match(QString::fromUtf8(sqlite3_sql(st))).hasMatch())
+        runs.push_back(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_RUN, 0));
+    }
     return runs;
   }
   vm::Query q(db);
-  q.open(QStringLiteral("SELECT generic_plans + custom_plans FROM pg_prepared_statements WHERE statement LIKE ?"),
-         {QStringLiteral("%") + part + QStringLiteral("%")});
-  while (q.next()) runs.push_back(q.value(0).toInt());
+  q.open(QStringLiteral("SELECT statement, generic_plans + custom_plans FROM pg_prepared_statements"));
+  while (q.next())
+    if (re.match(q.value(0).toString()).hasMatch()) runs.push_back(q.value(1).toInt());
   return runs;
 }
+
+// The lookup of many rows by key, and of one whole record.
+const char kRowsLookup[] = R"(vm_w\.ItemKey (= ANY\(|IN \())";
+const char kWholeLookup[] = R"(vm_w\.ItemKey = (\?|\$1|:0)\s*$)";
 
 class DatasetLookupTest : public vmtest::EngineTest {
  protected:
@@ -131,26 +139,33 @@ TEST_P(DatasetLookupTest, RowsReadAgainAreTheStatementsRowsAsTheyNowStand) {
   }
 }
 
-// The lookup is prepared once per opening, on the shared connection, and
-// runs for every screen read again; closing the dataset lets it go.
+// The lookups are prepared once per opening, on the shared connection, and
+// run for every screen read again and every record read whole; closing the
+// dataset lets them go.
 TEST_P(DatasetLookupTest, OnePreparedStatementServesEveryLookupOfAnOpening) {
   fill(kKeyCases[0]);
   Dataset ds;
   openView(ds);
   ds.last();
-  const QString lookup = QStringLiteral("vm_w");
   const int lookups = 5;
   for (int i = 0; i < lookups; ++i) at(ds, 100 + i * 500, "Title");  // each far from the others: one lookup each
-  const std::vector<int> runs = preparedRuns(db(), lookup);
-  ASSERT_EQ(runs.size(), 1u) << "one statement kept for the lookups";
+  std::vector<int> runs = preparedRuns(db(), QString::fromLatin1(kRowsLookup));
+  ASSERT_EQ(runs.size(), 1u) << "one statement kept for the rows' lookups";
   EXPECT_GE(runs.front(), lookups);
+  for (int row : {300, 900, 1500, 2100}) {  // the current record moves: read whole each time
+    ASSERT_TRUE(ds.moveTo(row));
+    EXPECT_EQ(ds.text(QStringLiteral("Note")), QStringLiteral("note %1").arg(row));
+  }
+  runs = preparedRuns(db(), QString::fromLatin1(kWholeLookup));
+  ASSERT_EQ(runs.size(), 1u) << "one statement kept for the whole records";
+  EXPECT_GE(runs.front(), 4);
   ds.close();
-  EXPECT_TRUE(preparedRuns(db(), lookup).empty());
+  EXPECT_TRUE(preparedRuns(db(), QStringLiteral("vm_w")).empty());
   // A new opening prepares its own.
   openView(ds);
   ds.last();
   at(ds, 1000, "Title");
-  EXPECT_EQ(preparedRuns(db(), lookup).size(), 1u);
+  EXPECT_EQ(preparedRuns(db(), QString::fromLatin1(kRowsLookup)).size(), 1u);
 }
 
 // The shared connection logged in again since the statement was prepared
@@ -161,10 +176,14 @@ TEST_P(DatasetLookupTest, ALookupOutlivesItsPreparedStatement) {
   openView(ds);
   ds.last();
   EXPECT_EQ(at(ds, 100, "Title").toString(), titleOf(100));
+  ASSERT_TRUE(ds.moveTo(50));
+  EXPECT_EQ(ds.text(QStringLiteral("Note")), QStringLiteral("note 50"));
   if (engine() == vm::DbEngine::PostgreSQL)
     db().execute(QStringLiteral("DEALLOCATE ALL"));  // what a new session starts with
   EXPECT_EQ(at(ds, 1000, "Title").toString(), titleOf(1000));
   EXPECT_EQ(at(ds, 2000, "Title").toString(), titleOf(2000));
+  ASSERT_TRUE(ds.moveTo(60));
+  EXPECT_EQ(ds.text(QStringLiteral("Note")), QStringLiteral("note 60"));
 }
 
 VM_INSTANTIATE_ENGINE_TEST(DatasetLookupTest);
