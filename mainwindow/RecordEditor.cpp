@@ -136,6 +136,8 @@ RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
   connect(view(), &ClientView::nodeOpened, this, [this] {
     if (!editing()) RecordOpState = OpNone;
   });
+  // A panel takes the frame style of the mode when it comes into view.
+  for (QWidget* panel : framePanels()) panel->installEventFilter(this);
   // Browse mode at start.
   SetEditorsReadOnly(true);
   SetEditorFrameStyle(3);
@@ -224,15 +226,25 @@ void RecordEditor::SetEditorsReadOnly(bool readOnly) {
 void RecordEditor::SetEditorFrameStyle(int mode) {
   if (mode < 1 || mode > 3) return;
   m_frameStyle = mode;
+  // A new sheet re-polishes every editor of a panel and lays out the lists
+  // of its combo boxes again, tens of milliseconds a panel: the panel in
+  // view takes it now, each other one when it is shown.
+  for (QWidget* panel : framePanels())
+    if (panel->isVisible()) applyFrameStyle(panel);
+}
+
+QList<QWidget*> RecordEditor::framePanels() const { return {PnlNL, PnlHome, PnlCO, PnlFastInput}; }
+
+void RecordEditor::applyFrameStyle(QWidget* panel) {
   // Edit: framed on all sides on the highlight colour; browse: only the
   // bottom edge, on the scroll-bar grey.
-  const QString sheet = mode == 3 ? QStringLiteral(
-                                        "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
-                                        " border: none; border-bottom: 1px solid #808080; background: #d4d0c8; }")
-                                  : QStringLiteral(
-                                        "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
-                                        " border: 1px solid #7f9db9; background: #ffffff; }");
-  for (QWidget* panel : {PnlNL, PnlHome, PnlCO, PnlFastInput}) SetStyleSheetIfChanged(panel, sheet);
+  const QString sheet = m_frameStyle == 3 ? QStringLiteral(
+                                                "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
+                                                " border: none; border-bottom: 1px solid #808080; background: #d4d0c8; }")
+                                          : QStringLiteral(
+                                                "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
+                                                " border: 1px solid #7f9db9; background: #ffffff; }");
+  if (m_frameStyle >= 1) SetStyleSheetIfChanged(panel, sheet);
 }
 
 // ------------------------------------------------------------------ adding

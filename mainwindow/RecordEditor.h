@@ -200,6 +200,10 @@ class RecordEditor : public QObject {
 
  private:
   Dataset* query() const;
+  // The panels of editors whose frames follow the mode, and the style of
+  // the mode given to one of them.
+  QList<QWidget*> framePanels() const;
+  void applyFrameStyle(QWidget* panel);
   Database& conn() const;
   ClientView* view() const;
   bool editing() const;

@@ -37,6 +37,10 @@ void RecordEditor::watchExit(QWidget* editor, void (RecordEditor::*handler)(QWid
 }
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && framePanels().contains(w)) applyFrameStyle(w);
+  }
   if (event->type() == QEvent::FocusOut) {
     // Another window or a pop-up menu taking the focus is no leaving.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -792,6 +792,71 @@ void Dataset::endSource() {
 
 int Dataset::residentRowCount() const { return m_windowed ? m_resident : static_cast<int>(m_rows.size()); }
 
+namespace {
+
+// The keys as one PostgreSQL array: a single parameter whatever their number,
+// so the statement and its plan stay the same from one lookup to the next.
+QString keyArray(const QVariantList& keys) {
+  QString text = QStringLiteral("{");
+  for (const QVariant& key : keys) {
+    if (text.size() > 1) text += u',';
+    QString value;
+    if (key.typeId() == QMetaType::QDateTime)
+      value = key.toDateTime().toString(Qt::ISODateWithMs);
+    else if (key.typeId() == QMetaType::QDate)
+      value = key.toDate().toString(Qt::ISODate);
+    else
+      value = key.toString();
+    text += u'"';
+    for (const QChar c : value) {
+      if (c == u'"' || c == u'\\') text += u'\\';
+      text += c;
+    }
+    text += u'"';
+  }
+  return text + u'}';
+}
+
+}  // namespace
+
+// The statement that reads rows again by their keys, prepared once per
+// opening on the shared connection: the engine parses and plans the view's
+// statement (a filter of many terms) once instead of for every screen, and a
+// lookup is then one round trip. It names the kept fields alone when each of
+// their names is one field's (a record's other fields, a photo among them,
+// are not carried for a grid).
+QSqlQuery* Dataset::residentLookup() const {
+  if (m_residentQuery && m_residentOpening == m_openings) return m_residentQuery.get();
+  m_residentQuery.reset();
+  const int key = m_keyColumns.front();
+  bool byName = !m_slotOf.empty();
+  QStringList columns;
+  if (byName) {
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QHash<QString, int> uses;
+    for (const QString& f : m_fields) ++uses[f.toCaseFolded()];
+    for (int c = 0; c < fieldCount() && byName; ++c) {
+      if (m_slotOf[c] < 0) continue;
+      byName = uses.value(m_fields[c].toCaseFolded()) == 1 && plainName.match(m_fields[c]).hasMatch();
+      columns << QStringLiteral("vm_w.") + m_fields[c];
+    }
+  }
+  QString sql = m_db->translate((byName ? QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                                        : QStringLiteral("SELECT *")) +
+                                QStringLiteral(" FROM (%1) vm_w WHERE vm_w.%2").arg(SplitOrderBy(m_sql), m_fields[key]));
+  if (m_db->engine() == DbEngine::PostgreSQL)
+    sql += QStringLiteral(" = ANY(?)");
+  else  // a fixed number of places, the unused ones null
+    sql += QStringLiteral(" IN (") + QStringList(kLookupRows, QStringLiteral("?")).join(u',') + u')';
+  auto q = std::make_unique<QSqlQuery>(m_db->handle());
+  q->setForwardOnly(true);
+  if (!q->prepare(sql)) throw DbError(m_db->failureMessage(q->lastError()), sql);
+  m_residentQuery = std::move(q);
+  m_residentOpening = m_openings;
+  m_residentByName = byName;
+  return m_residentQuery.get();
+}
+
 // Reads the rows around `row` that hold only their keys, by key, from the
 // shared connection (so they show what was last saved).
 void Dataset::makeResident(int row) const {
@@ -808,21 +873,51 @@ void Dataset::makeResident(int row) const {
   }
   QHash<QString, QList<int>> rowsOfKey;
   for (size_t i = 0; i < wanted.size(); ++i) rowsOfKey[keys[static_cast<int>(i)].toString()] << wanted[i];
-  QSqlQuery q(m_db->handle());
-  q.setForwardOnly(true);
-  const QString sql =
-      m_lookupSql + QStringLiteral(" IN (") + QStringList(keys.size(), QStringLiteral("?")).join(u',') + u')';
-  try {
-    RunTranslated(q, sql, keys, m_db->engine());
-    while (q.next()) {
-      const QList<int> rows = rowsOfKey.take(q.value(m_keyColumns.front()).toString());
-      for (int r : rows) {
-        m_rows[r] = keptValues([&q](int c) { return q.value(c); });
-        ++m_resident;
+  QVariantList known;  // a null key finds no record
+  for (const QVariant& k : std::as_const(keys))
+    if (!k.isNull()) known << k;
+  const int key = m_keyColumns.front();
+  // A statement prepared on a connection since opened again, or over a
+  // table since changed, is prepared once more.
+  for (int attempt = 0; attempt < 2 && !known.isEmpty(); ++attempt) {
+    try {
+      QSqlQuery* q = residentLookup();
+      if (m_db->engine() == DbEngine::PostgreSQL) {
+        q->bindValue(0, keyArray(known));
+      } else {
+        const QVariantList values = ToEngineParams(known, m_db->engine());
+        for (int i = 0; i < kLookupRows; ++i) q->bindValue(i, i < values.size() ? values[i] : QVariant());
       }
+      if (!q->exec()) {
+        const DbError error(m_db->failureMessage(q->lastError()), q->lastQuery());
+        m_residentQuery.reset();
+        if (attempt == 0) continue;
+        throw error;
+      }
+      const int keyAt = m_residentByName ? m_slotOf[key] : key;
+      const int columns = q->record().count();
+      while (q->next()) {
+        const QList<int> rows = rowsOfKey.take(q->value(keyAt).toString());
+        if (rows.isEmpty()) continue;
+        Row values;
+        if (m_residentByName) {
+          values.reserve(columns);
+          for (int i = 0; i < columns; ++i) values.append(q->value(i));
+        } else {
+          values = keptValues([q](int c) { return q->value(c); });
+        }
+        for (int r : rows) {
+          m_rows[r] = values;
+          ++m_resident;
+        }
+      }
+      q->finish();  // SQLite: the statement lets go of its read
+      break;
+    } catch (const DbError& e) {
+      m_residentQuery.reset();
+      qWarning("Dataset: %s", qPrintable(e.message()));
+      break;
     }
-  } catch (const DbError& e) {
-    qWarning("Dataset: %s", qPrintable(e.message()));
   }
   // Rows gone since (deleted by another user) show empty but for the key.
   for (const QList<int>& rows : std::as_const(rowsOfKey)) {
@@ -857,14 +952,32 @@ void Dataset::trimWindow() const {
 Dataset::Row Dataset::readWhole(int row) const {
   Row whole;
   if (row >= 0 && row < static_cast<int>(m_keys.size()) && !m_keys[row].isNull()) {
-    QSqlQuery q(m_db->handle());
-    q.setForwardOnly(true);
-    try {
-      RunTranslated(q, m_lookupSql + QStringLiteral(" = ?"), {m_keys[row]}, m_db->engine());
-      if (q.next())
-        for (int c = 0; c < fieldCount(); ++c) whole.append(q.value(c));
-    } catch (const DbError& e) {
-      qWarning("Dataset: %s", qPrintable(e.message()));
+    // Prepared once per opening, as the rows' lookup is: a record is read
+    // whole at every move of the current row.
+    const QVariant key = ToEngineParams({m_keys[row]}, m_db->engine()).value(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!m_wholeQuery || m_wholeOpening != m_openings) {
+        m_wholeQuery = std::make_unique<QSqlQuery>(m_db->handle());
+        m_wholeQuery->setForwardOnly(true);
+        m_wholeOpening = m_openings;
+        if (!m_wholeQuery->prepare(m_lookupSql + QStringLiteral(" = ?"))) {
+          qWarning("Dataset: %s", qPrintable(m_db->failureMessage(m_wholeQuery->lastError())));
+          m_wholeQuery.reset();
+          break;
+        }
+      }
+      m_wholeQuery->bindValue(0, key);
+      if (!m_wholeQuery->exec()) {
+        // Prepared on a connection since opened again, or over a table
+        // since changed: once more.
+        if (attempt == 1) qWarning("Dataset: %s", qPrintable(m_db->failureMessage(m_wholeQuery->lastError())));
+        m_wholeQuery.reset();
+        continue;
+      }
+      if (m_wholeQuery->next())
+        for (int c = 0; c < fieldCount(); ++c) whole.append(m_wholeQuery->value(c));
+      m_wholeQuery->finish();
+      break;
     }
   }
   if (whole.isEmpty()) {
@@ -1416,6 +1529,8 @@ void Dataset::clearResult() {
   m_windowed = false;
   m_slotOf.clear();
   m_lookupSql.clear();
+  m_residentQuery.reset();
+  m_wholeQuery.reset();
   m_resident = 0;
   m_focus = 0;
   forgetWhole();

@@ -323,6 +323,8 @@ class Dataset : public QObject {
   Row keptValues(const std::function<QVariant(int)>& valueOf) const;
   bool isResident(int row) const { return !m_windowed || !m_rows[row].isEmpty(); }
   void makeResident(int row) const;
+  // The statement makeResident reads rows by key with (throws DbError).
+  QSqlQuery* residentLookup() const;
   void trimWindow() const;
   // The whole record at `row`, read by key (null values when it is gone).
   Row readWhole(int row) const;
@@ -413,6 +415,11 @@ class Dataset : public QObject {
   PackedKeys m_keys;           // the key of every row
   QSet<QString> m_removedKeys;  // of records taken out of the result while it is still read
   QString m_lookupSql;         // the rows of given keys (engine's dialect, "IN" list appended)
+  mutable std::unique_ptr<QSqlQuery> m_residentQuery;  // residentLookup's, prepared for one opening
+  mutable quint64 m_residentOpening = 0;               // that opening
+  mutable bool m_residentByName = false;               // it reads the kept fields alone, in their order
+  mutable std::unique_ptr<QSqlQuery> m_wholeQuery;     // readWhole's, prepared for one opening
+  mutable quint64 m_wholeOpening = 0;
   mutable int m_resident = 0;  // rows holding their values
   mutable int m_focus = 0;     // the row last used: the window stays around it
   mutable Row m_whole;         // every field of the current record

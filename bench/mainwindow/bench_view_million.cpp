@@ -183,6 +183,7 @@ struct KeysRun {
   double ms = 0;
   int rows = 0;
   QString lastKey;
+  std::vector<QString> keys;  // every key, in the statement's order
 };
 
 // The engine alone: the first screen of `sql` through its own interface.
@@ -287,6 +288,60 @@ class Engine {
     return r;
   }
 
+  // The rows of `keys` read by key the best way the engine can: the same
+  // statement as the list's lookup, prepared once (PostgreSQL: a server-side
+  // statement taking the keys as one array; SQLite: one compiled statement),
+  // then run for each set of keys. Milliseconds of each run.
+  std::vector<double> lookups(const QString& selectFrom, const QString& key,
+                              const std::vector<std::vector<QString>>& keySets) {
+    std::vector<double> ms;
+    if (m_db.engine() == DbEngine::SQLite) {
+      const int places = 128;
+      const QByteArray text = (m_db.translate(selectFrom) + QStringLiteral(" WHERE vm_w.%1 IN (").arg(key) +
+                               QStringList(places, QStringLiteral("?")).join(u',') + u')')
+                                  .toUtf8();
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(sqliteHandle(), text.constData(), -1, &st, nullptr) != SQLITE_OK)
+        qFatal("prepare: %s", sqlite3_errmsg(sqliteHandle()));
+      for (const auto& keys : keySets) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < places; ++i) {
+          if (i < static_cast<int>(keys.size())) {
+            const QByteArray k = keys[i].toUtf8();
+            sqlite3_bind_text(st, i + 1, k.constData(), k.size(), SQLITE_TRANSIENT);
+          } else {
+            sqlite3_bind_null(st, i + 1);
+          }
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+          for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) m_sink += sqlite3_column_bytes(st, c);
+        sqlite3_reset(st);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+      }
+      sqlite3_finalize(st);
+      return ms;
+    }
+    QSqlQuery q(m_db.handle());
+    q.setForwardOnly(true);
+    const QString prepare = QStringLiteral("PREPARE bench_lookup AS ") + m_db.translate(selectFrom) +
+                            QStringLiteral(" WHERE vm_w.%1 = ANY($1)").arg(key);
+    if (!q.exec(prepare)) qFatal("%s", qPrintable(q.lastError().text()));
+    for (const auto& keys : keySets) {
+      QStringList quoted;
+      for (const QString& k : keys) quoted << QStringLiteral("\"") + k + u'"';
+      const QString execute = QStringLiteral("EXECUTE bench_lookup('{") + quoted.join(u',') + QStringLiteral("}')");
+      QElapsedTimer t;
+      t.start();
+      if (!q.exec(execute)) qFatal("%s", qPrintable(q.lastError().text()));
+      while (q.next())
+        for (int c = 0, n = q.record().count(); c < n; ++c) m_sink += q.value(c).toString().size();
+      ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    q.exec(QStringLiteral("DEALLOCATE bench_lookup"));
+    return ms;
+  }
+
   QString valueOf(const QString& id, const QString& field) {
     return QueryScalar(m_db, QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE ClientID = ?").arg(field), {id})
         .toString();
@@ -312,6 +367,7 @@ class Engine {
     std::string last;
     while (sqlite3_step(st) == SQLITE_ROW) {
       last.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
+      r.keys.push_back(QString::fromStdString(last));
       ++r.rows;
     }
     m_sink += static_cast<qint64>(last.size());
@@ -326,6 +382,7 @@ class Engine {
     KeysRun r;
     while (q.next()) {
       r.lastKey = q.value(0).toString();
+      r.keys.push_back(r.lastKey);
       ++r.rows;
     }
     return r;
@@ -621,14 +678,58 @@ int main(int argc, char** argv) {
   });
   // Scrolling back up from the end: rows read again by key.
   stall.start();
+  std::vector<double> presses;
   for (int i = 0; i < 200; ++i) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
-    QCoreApplication::sendEvent(view->cxGDB, &press);
+    QElapsedTimer press;
+    press.start();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->cxGDB, &key);
     QCoreApplication::processEvents();
+    presses.push_back(press.nsecsElapsed() / 1e6);
   }
+  std::printf("%-28s a press and its paint: median %.2f ms, worst %.2f ms\n", "PageUp from the end", median(presses),
+              *std::max_element(presses.begin(), presses.end()));
   settle(dm->QryViewClient);
   const double stallEnd = stall.stopMs();
   const double rssEnd = rssMb();
+
+  // One lookup of the list: a screen far from the rows holding values, read
+  // again by key, beside the engine reading as many rows of the list by key
+  // (other rows of it, so that neither finds the other's pages cached).
+  {
+    Dataset* list = dm->QryViewClient;
+    const int rows = list->loadedRowCount();
+    const int samples = 15, batch = 128;
+    const int nameColumn = list->fieldIndex(QStringLiteral("ClientName"));
+    std::vector<double> ours;
+    std::vector<std::vector<QString>> keySets;
+    for (int i = 0; i < samples; ++i) {
+      const int row = rows / 40 + static_cast<int>(static_cast<qint64>(rows) * i / (2 * samples));
+      QElapsedTimer t;
+      t.start();
+      list->valueAt(row, nameColumn);
+      ours.push_back(t.nsecsElapsed() / 1e6);
+      const int theirs = std::min(rows - batch, row + rows / 2);
+      if (theirs >= 0 && theirs + batch <= static_cast<int>(engineKeys.keys.size()))
+        keySets.emplace_back(engineKeys.keys.begin() + theirs, engineKeys.keys.begin() + theirs + batch);
+    }
+    QStringList names, kept;  // the fields the list keeps for a row
+    for (const QString& f : view->model()->visibleFields() + QStringList{QStringLiteral("ClientID"),
+                                                                         QStringLiteral("ClientName"),
+                                                                         QStringLiteral("TextColor")})
+      if (!names.contains(f, Qt::CaseInsensitive)) {
+        names << f;
+        kept << QStringLiteral("vm_w.") + f;
+      }
+    const std::vector<double> engineLookups = engine.lookups(
+        QStringLiteral("SELECT %1 FROM (%2) vm_w").arg(kept.join(QStringLiteral(", ")), BuildClientQuery(*dm->ADOCM, allRecords(), CurrentSession)),
+        keyField, keySets);
+    const double a = median(ours), b = median(engineLookups);
+    std::printf("%-28s lookup of %d rows by key %8.2f ms (worst %.2f)   engine prepared %8.2f ms (worst %.2f)   ratio %6.2f\n",
+                "rows read again", batch, a, *std::max_element(ours.begin(), ours.end()), b,
+                engineLookups.empty() ? 0.0 : *std::max_element(engineLookups.begin(), engineLookups.end()),
+                a / std::max(b, 0.001));
+  }
   stall.start();
   view->OpenClientView();  // closes the client query
   settle(dm->QryViewClient);

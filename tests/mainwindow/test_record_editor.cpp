@@ -827,6 +827,25 @@ TEST_P(RecordEditorTest, DeletingTheLastRecordLeavesEditMode) {
   EXPECT_EQ(editor->editorFrameStyle(), 3);
 }
 
+// A change of mode restyles the panel in view at once and each other panel
+// as its page comes into view (restyling them all at once is felt).
+TEST_P(RecordEditorTest, EachPanelShowsTheFramesOfTheModeWhenItComesIntoView) {
+  window->show();
+  QTabWidget* pages = window->PageControlM;
+  pages->setCurrentWidget(editor->TabSheetNormal);
+  const QString edit = QStringLiteral("#7f9db9"), browse = QStringLiteral("#d4d0c8");
+  editor->SetEditorFrameStyle(2);
+  EXPECT_TRUE(editor->PnlNL->styleSheet().contains(edit));
+  pages->setCurrentWidget(editor->TabSheetPerson);
+  EXPECT_TRUE(editor->PnlHome->styleSheet().contains(edit));
+  editor->SetEditorFrameStyle(3);
+  EXPECT_TRUE(editor->PnlHome->styleSheet().contains(browse));
+  for (QWidget* page : {editor->TabSheetCompany, editor->TabSheetFastInput, editor->TabSheetNormal})
+    pages->setCurrentWidget(page);
+  for (QWidget* panel : {editor->PnlNL, editor->PnlHome, editor->PnlCO, editor->PnlFastInput})
+    EXPECT_TRUE(panel->styleSheet().contains(browse)) << qPrintable(panel->objectName());
+}
+
 TEST_P(RecordEditorTest, DeleteNeedsItsRight) {
   const QString a = customer(QStringLiteral("甲"));
   loginAs(addUser(QStringLiteral("无删"), {102, 103}), QStringLiteral("无删"));
