@@ -183,7 +183,6 @@ struct KeysRun {
   double ms = 0;
   int rows = 0;
   QString lastKey;
-  std::vector<QString> keys;  // every key, in the statement's order
 };
 
 // The engine alone: the first screen of `sql` through its own interface.
@@ -262,6 +261,23 @@ class Engine {
   // The keys of `sql` read to its end, the faster of two ways: the
   // statement cut down to its key, and (SQLite) the statement itself with
   // only its key column read. Prints both.
+  // The keys of `batch` rows from each of `starts` in the statement's
+  // order, read apart from any timing (keeping every key of a million
+  // rows would weigh on the figures of memory and time it sits beside).
+  std::vector<std::vector<QString>> keysAt(const QString& sql, const QString& key, std::vector<int> starts,
+                                           int batch) {
+    std::sort(starts.begin(), starts.end());
+    std::vector<std::vector<QString>> sets(starts.size());
+    QSqlQuery q(m_db.handle());
+    q.setForwardOnly(true);
+    if (!q.exec(m_db.translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(key, sql))))
+      qFatal("%s", qPrintable(q.lastError().text()));
+    for (int row = 0; q.next(); ++row)
+      for (size_t i = 0; i < starts.size(); ++i)
+        if (row >= starts[i] && row < starts[i] + batch) sets[i].push_back(q.value(0).toString());
+    return sets;
+  }
+
   KeysRun keysToEnd(const QString& sql, const QString& key) {
     const QString keysSql = m_db.translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(key, sql));
     const QString full = m_db.translate(sql);
@@ -367,7 +383,6 @@ class Engine {
     std::string last;
     while (sqlite3_step(st) == SQLITE_ROW) {
       last.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
-      r.keys.push_back(QString::fromStdString(last));
       ++r.rows;
     }
     m_sink += static_cast<qint64>(last.size());
@@ -382,7 +397,6 @@ class Engine {
     KeysRun r;
     while (q.next()) {
       r.lastKey = q.value(0).toString();
-      r.keys.push_back(r.lastKey);
       ++r.rows;
     }
     return r;
@@ -702,7 +716,7 @@ int main(int argc, char** argv) {
     const int samples = 15, batch = 128;
     const int nameColumn = list->fieldIndex(QStringLiteral("ClientName"));
     std::vector<double> ours;
-    std::vector<std::vector<QString>> keySets;
+    std::vector<int> theirStarts;
     for (int i = 0; i < samples; ++i) {
       const int row = rows / 40 + static_cast<int>(static_cast<qint64>(rows) * i / (2 * samples));
       QElapsedTimer t;
@@ -710,9 +724,9 @@ int main(int argc, char** argv) {
       list->valueAt(row, nameColumn);
       ours.push_back(t.nsecsElapsed() / 1e6);
       const int theirs = std::min(rows - batch, row + rows / 2);
-      if (theirs >= 0 && theirs + batch <= static_cast<int>(engineKeys.keys.size()))
-        keySets.emplace_back(engineKeys.keys.begin() + theirs, engineKeys.keys.begin() + theirs + batch);
+      if (theirs >= 0 && theirs + batch <= engineKeys.rows) theirStarts.push_back(theirs);
     }
+    const std::vector<std::vector<QString>> keySets = engine.keysAt(allSql, keyField, theirStarts, batch);
     QStringList names, kept;  // the fields the list keeps for a row
     for (const QString& f : view->model()->visibleFields() + QStringList{QStringLiteral("ClientID"),
                                                                          QStringLiteral("ClientName"),
