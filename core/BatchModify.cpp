@@ -309,7 +309,8 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
-    const int rows = updateInSteps(conn, assignments, values, changeRecordsOf(conn, scope, counted, progress, stop), progress, stop);
+    const ChangeRecords records = changeRecordsOf(conn, scope, counted, progress, stop);
+    const int rows = updateInSteps(conn, assignments, values, records, progress, stop);
     throwIfStopped(stop);
     tx.commit();
     return rows;
