@@ -87,7 +87,54 @@ struct ChangeRecords {
   QString step;
   int count = 0;
   bool rowList = false;  // SQLite: the records' row numbers are in kRowList
+  bool markedFirst = false;  // the gauge's first part went to marking them
 };
+
+// The gauge of a change that marks its records first: marking them moves it
+// over its first fifth, writing them over the rest, so it moves from the
+// start and never goes back.
+constexpr qint64 kMarkingShare = 5;
+
+int markingGauge(qint64 marked, qint64 total) {
+  return total <= 0 ? 0 : static_cast<int>(std::min(marked, total) * (total / kMarkingShare) / total);
+}
+
+int writingGauge(qint64 written, qint64 total, bool markedFirst) {
+  written = std::min(written, total);
+  if (!markedFirst || total <= 0) return static_cast<int>(written);
+  const qint64 marking = total / kMarkingShare;
+  return static_cast<int>(marking + written * (total - marking) / total);
+}
+
+// The grid's rows: its own statement (without its sort tail), each key once.
+QString gridRowsSelect(const BatchMarkRequest& scope) {
+  return QStringLiteral("SELECT DISTINCT V.ClientID FROM (%1) V WHERE V.ClientID > ''")
+      .arg(SplitOrderBy(scope.viewSql).trimmed());
+}
+
+// PostgreSQL: marks the grid's rows or selection for a change as
+// MarkSelection does, a part at a time with progress after each, so the
+// gauge moves while a large grid is marked and a stop is honoured between
+// parts. `total` is the gauge's end (-1 when not known: no progress then).
+void markGridRows(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
+                  const StatementStop* stop) {
+  const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
+  const auto marked = [&](int count) {
+    if (progress && total >= 0) progress(markingGauge(count, total), total);
+    throwIfStopped(stop);
+  };
+  ClearMarks(conn, MarkSet::Command);
+  if (scope.scope == BatchScope::View) {
+    // The marks were just cleared, so there are none to look for.
+    MarkUniqueRowsInParts(conn, MarkSet::Command, gridRowsSelect(scope), part, marked);
+    return;
+  }
+  const QStringList keys = DistinctKeys(scope.selectedIds);
+  for (qsizetype from = 0; from < keys.size(); from += part) {
+    AddMarks(conn, MarkSet::Command, keys.mid(from, part));
+    marked(static_cast<int>(std::min<qsizetype>(from + part, keys.size())));
+  }
+}
 
 // SQLite: the row numbers of the grid's records, for the length of a
 // change. Its steps then take their records from this list, a step's
@@ -124,7 +171,8 @@ int listGridRows(Database& conn, const BatchMarkRequest& scope) {
 // condition the count the caller gives (`counted`, the question's count a
 // moment ago) when it gives one: counting a condition reads as much as a
 // good part of the change, before its first progress.
-ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int counted) {
+ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int counted, const ProgressFn& progress,
+                              const StatementStop* stop) {
   ChangeRecords r;
   const QString after = QStringLiteral("CLIENTINFO.ClientID > ?");
   switch (scope.scope) {
@@ -143,8 +191,13 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
         r.count = listGridRows(conn, scope);
         return r;
       }
-      MarkSelection(conn, scope);
+      markGridRows(conn, scope,
+                   counted >= 0 || scope.scope == BatchScope::View
+                       ? counted
+                       : static_cast<int>(DistinctKeys(scope.selectedIds).size()),
+                   progress, stop);
       MeasureMarks(conn);
+      r.markedFirst = true;
       r.count = CountMarks(conn, MarkSet::Command);
       r.where = MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
       r.step = QStringLiteral(
@@ -167,12 +220,12 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
                   const ProgressFn& progress, const StatementStop* stop) {
   const QString& condition = records.where;
   const int total = records.count;
-  if (progress) progress(0, total);
+  if (progress) progress(writingGauge(0, total, records.markedFirst), total);
   const QString update = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (%2)").arg(assignments, condition);
   int written = 0;
   const auto stepDone = [&] {
     written += conn.rowsAffected();
-    if (progress) progress(std::min(written, total), total);
+    if (progress) progress(writingGauge(written, total, records.markedFirst), total);
   };
   switch (conn.engine()) {
     case DbEngine::SQLite: {
@@ -256,7 +309,8 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
-    const int rows = updateInSteps(conn, assignments, values, changeRecordsOf(conn, scope, counted), progress, stop);
+    const ChangeRecords records = changeRecordsOf(conn, scope, counted, progress, stop);
+    const int rows = updateInSteps(conn, assignments, values, records, progress, stop);
     throwIfStopped(stop);
     tx.commit();
     return rows;
@@ -302,9 +356,7 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
       // The grid's own statement (without its sort tail) picks the rows,
       // each key once; the marks were just cleared, so there are none to
       // look for.
-      MarkUniqueRows(conn, MarkSet::Command,
-                     QStringLiteral("SELECT DISTINCT V.ClientID FROM (%1) V WHERE V.ClientID > ''")
-                         .arg(SplitOrderBy(request.viewSql).trimmed()));
+      MarkUniqueRows(conn, MarkSet::Command, gridRowsSelect(request));
       break;
     case BatchScope::Groups:
       // Each record once, whatever groups of it are checked.

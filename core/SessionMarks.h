@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 namespace vm {
 
 class Database;
@@ -36,6 +38,12 @@ void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVar
 // cleared and `select` gives each key once: the engine need not look for
 // marks already there, which at a million keys is most of the work.
 void MarkUniqueRows(Database& conn, MarkSet set, const QString& select);
+// The same, `partSize` keys at a time: `marked` is told after each part how
+// many keys are marked so far (it may throw to end the marking). On
+// PostgreSQL a cursor reads `select` once and each part goes in as one
+// statement; other engines mark in one statement and tell it once.
+void MarkUniqueRowsInParts(Database& conn, MarkSet set, const QString& select, int partSize,
+                           const std::function<void(int marked)>& marked);
 
 // A condition on CLIENTINFO (or a table whose key column is given) that
 // holds for the set's records, for statements of this connection:

@@ -201,6 +201,41 @@ TEST_P(BatchStepsTest, AStopAfterTheFirstStepKeepsEveryRecordWhole) {
             static_cast<int>(recordsBefore.size()));
 }
 
+// The gauge as the window runs a change (with the question's count): it
+// never goes back and ends full. Where the grid's rows are marked before
+// they are written (PostgreSQL), it moves while they are marked, part by
+// part, before the first record is written.
+TEST_P(BatchStepsTest, TheGaugeMovesFromTheStartAndNeverGoesBack) {
+  for (const ScopeCase& scope : scopes()) {
+    SCOPED_TRACE(scope.what);
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通'"));
+    const int counted = CountScope(db(), scope.request);
+    struct Report {
+      int done, total, written;
+    };
+    std::vector<Report> reports;
+    const ProgressFn progress = [&](int done, int total) {
+      reports.push_back(
+          {done, total,
+           QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt()});
+    };
+    EXPECT_EQ(ApplySetClause(db(), scope.request, QStringLiteral("ClientGrade = 'VIP'"), progress, nullptr, counted),
+              counted);
+    ASSERT_FALSE(reports.empty());
+    int last = 0, beforeTheFirstWrite = 0;
+    for (const Report& r : reports) {
+      EXPECT_GE(r.done, last) << "the gauge went back";
+      EXPECT_LE(r.done, r.total);
+      last = r.done;
+      if (r.written == 0 && r.done > 0) ++beforeTheFirstWrite;
+    }
+    EXPECT_EQ(reports.back().done, reports.back().total);
+    const bool marksFirst = db().engine() == DbEngine::PostgreSQL &&
+                            (scope.request.scope == BatchScope::View || scope.request.scope == BatchScope::Selected);
+    if (marksFirst) EXPECT_GE(beforeTheFirstWrite, 1) << "no progress while the records were marked";
+  }
+}
+
 // Scopes that are conditions take no marks: the marks of the session stay
 // as they were. The grid's scopes are marked for their change where its
 // steps lock through the marks (PostgreSQL); SQLite lists row numbers.
