@@ -230,9 +230,6 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
   if (lockFirst) {
     allKeys = DistinctKeys(allKeys);
     std::sort(allKeys.begin(), allKeys.end());
-    for (const QStringList& chunk : KeyChunks(allKeys))
-      m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
-                                QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
     readStored(allKeys);
   }
 
@@ -250,13 +247,20 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
 }
 
 void DuplicateLookup::readStored(const QStringList& keys) {
+  // PostgreSQL locks and reads in one statement: the rows are locked in the
+  // order sorted, and each is given as it is once locked, if still visible.
+  const bool lockWhileReading = m_conn.engine() == DbEngine::PostgreSQL;
   for (const QStringList& chunk : KeyChunks(keys)) {
+    if (!lockWhileReading)
+      m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
+                                QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
     // Still visible to the user now that it is locked.
     QVariantList params = KeyParams(chunk);
     const QString visible = VisibleRecordsCondition(m_session, &params);
     Query q(m_conn);
-    q.open(QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE (ClientID IN (%2)) AND (%3)")
-               .arg(m_read.join(QLatin1Char(',')), Placeholders(chunk.size()), visible),
+    q.open(QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE (ClientID IN (%2)) AND (%3)%4")
+               .arg(m_read.join(QLatin1Char(',')), Placeholders(chunk.size()), visible,
+                    lockWhileReading ? QStringLiteral(" ORDER BY ClientID FOR UPDATE") : QString()),
            params);
     while (q.next()) keep(q, 0);
   }

@@ -86,6 +86,7 @@ class DuplicateLookup {
   // Keeps the record of the current row of `q` (its columns from `first`
   // on) unless it is kept already; returns its number.
   int keep(const Query& q, int first);
+  // A server's records of `keys`, locked lowest key first and read under the lock.
   void readStored(const QStringList& keys);
   bool mayMatchLater(int index, int record, const bool kinds[KeyKinds]);
   // Indexes the keys of the range for mayMatchLater, at its first call.

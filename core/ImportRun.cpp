@@ -343,8 +343,9 @@ void ImportRun::writePendingUpdates() {
                      params);
     }
     // Its size for the plan: without it the server takes the table for a
-    // large one and reads every customer to join it.
-    if (m_conn.engine() == DbEngine::PostgreSQL) m_conn.execute(QStringLiteral("ANALYZE VMIMPORTROWS"));
+    // large one and reads every customer to join it. The key's statistics
+    // give the size; those of every value column would cost as much again.
+    if (m_conn.engine() == DbEngine::PostgreSQL) m_conn.execute(QStringLiteral("ANALYZE VMIMPORTROWS (ClientID)"));
     QStringList sets;
     for (const QString& f : m_pendingFields) sets << QStringLiteral("%1 = T.%1").arg(f);
     m_conn.execute(QStringLiteral("UPDATE CLIENTINFO SET %1 FROM VMIMPORTROWS T WHERE CLIENTINFO.ClientID = T.ClientID")

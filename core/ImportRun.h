@@ -138,7 +138,9 @@ class ImportRun {
   bool m_duplicateFieldsKnown = false;
   // Updates gathered for a server: their fields, and per row the key and
   // the values in the engine's form; each record once.
-  static constexpr int kUpdatesPerBatch = 1000;
+  // A server step's updates in one batch: each batch costs a table filled
+  // and analyzed.
+  static constexpr int kUpdatesPerBatch = 2000;
   QStringList m_pendingFields;
   QList<QVariantList> m_pendingRows;
   QSet<QString> m_pendingKeys;

@@ -10,6 +10,7 @@
 #include "platform/Gbk.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetWriter.h"
+#include "platform/Transaction.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -814,6 +818,48 @@ TEST_P(ImportRunTest, DuplicatesAreLookedUpTogether) {
   EXPECT_EQ(count(QStringLiteral("QQ IS NOT NULL AND QQ <> ''")), kRows);
   EXPECT_GT(counted(), before) << "the filter is counted";
   EXPECT_LE(counted() - before, kRows / 50) << "statements that read the user's records";
+}
+
+// Another workstation holding a duplicate's record: the run waits for it
+// and appends to the value it committed, not to the one read before.
+TEST_P(ImportRunTest, DuplicateIsReadAgainOnceTheOtherWriterCommits) {
+  if (db().engine() == DbEngine::SQLite) GTEST_SKIP() << "one writer at a time: nothing to wait for in a step";
+  const QString a = vmtest::CustomerBuilder(db())
+                        .name(QStringLiteral("Alice"))
+                        .owner(kMe)
+                        .field(QStringLiteral("Remark"), QStringLiteral("旧"))
+                        .insert();
+  const ImportTable t = sheet({{QStringLiteral("姓名"), QStringLiteral("个人备注")},
+                               {QStringLiteral("Alice"), QStringLiteral("新")}});
+  ImportPlan plan;
+  plan.table = t;
+  plan.mapping = mapped(t);
+  plan.duplicates = {{1, QStringLiteral("Alice")}};
+  plan.mode = DuplicateMode::Append;
+  plan.mayUpdate = true;
+
+  std::promise<void> holding;
+  const ConnectionSettings settings = db().settings();
+  std::thread other([&] {
+    // Its own connection, made in its own thread.
+    std::unique_ptr<Database> conn = Database::open(settings);
+    if (!conn) {
+      holding.set_value();
+      return;
+    }
+    Transaction tx(*conn);
+    conn->execute(QStringLiteral("UPDATE CLIENTINFO SET Remark = ? WHERE ClientID = ?"), {QStringLiteral("他"), a});
+    holding.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    tx.commit();
+  });
+  holding.get_future().wait();
+  int updated = 0;
+  const QString error = runAll(plan, nullptr, &updated);
+  other.join();
+  EXPECT_EQ(error, QString());
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(stored(a, QStringLiteral("Remark")), QStringLiteral("他,新")) << "the other writer's value is kept";
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ImportRunTest);
