@@ -92,11 +92,16 @@ bool LoginPasswordMatches(Database& conn, const QString& userId, const QString& 
   return VerifyLoginPassword(TrimBlanks(typed), q.text(QStringLiteral("UserPassWord")));
 }
 
-bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& newPassword, QString* error) {
+bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& newPassword, const QString& actorUserId,
+                         QString* error) {
   try {
+    Transaction tx(conn);
+    if (!readLogin(conn, userId).exists) return fail(error, kNoLogin);
+    if (!MaySetPassword(conn, LoadActorRights(conn, actorUserId), userId)) return fail(error, kAdminOnlyMessage);
     conn.execute(QStringLiteral("UPDATE RightUser SET UserPassWord = ? WHERE (UserID = ?)"),
                  {HashLoginPassword(TrimBlanks(newPassword)), userId});
     if (conn.rowsAffected() == 0) return fail(error, kNoLogin);
+    tx.commit();
     return true;
   } catch (const DbError& e) {
     return fail(error, e.message());
@@ -114,9 +119,10 @@ bool IsSystemDefaultUser(Database& conn, const QString& employeeId) {
 bool AddLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error) {
   try {
     Transaction tx(conn);
-    const bool actorIsSystem = LoadActorRights(conn, actorUserId).administrator;
+    const ActorRights actor = LoadActorRights(conn, actorUserId);
     if (readLogin(conn, login.userId).exists) return fail(error, kLoginExistsMessage);
-    if (!actorIsSystem && isAdministratorGroup(conn, login.moduleId)) return fail(error, kAdminOnlyMessage);
+    if (!actor.administrator && isAdministratorGroup(conn, login.moduleId)) return fail(error, kAdminOnlyMessage);
+    if (!MayAddLogin(conn, actor, login.userId, login.moduleId, login.range)) return fail(error, kAdminOnlyMessage);
     conn.execute(QStringLiteral("INSERT INTO RightUser(RightModuleID, UserID, IsForbid, RangeRefer) "
                                 "VALUES(?, ?, ?, ?)"),
                  {login.moduleId, login.userId, login.forbid ? 1 : 0, login.range});
@@ -139,7 +145,7 @@ bool UpdateLogin(Database& conn, const LoginChange& login, const QString& actorU
     if (login.userId != orig && readLogin(conn, login.userId).exists) return fail(error, kLoginExistsMessage);
     const bool willBeAdmin = isAdministratorGroup(conn, login.moduleId);
     if (!actorIsSystem && (before.admin || willBeAdmin)) return fail(error, kAdminOnlyMessage);
-    if (!MayChangeLogin(conn, actor, orig, login.userId, login.moduleId, login.range))
+    if (!MayChangeLogin(conn, actor, orig, login.userId, login.moduleId, login.range, login.forbid))
       return fail(error, kAdminOnlyMessage);
     const bool wasActiveAdmin = before.admin && !before.forbid;
     const bool staysActiveAdmin = willBeAdmin && !login.forbid;

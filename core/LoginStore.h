@@ -33,8 +33,12 @@ extern const QString kDeleteAdminQuestion;  // asked before deleting an administ
 bool LoginPasswordMatches(Database& conn, const QString& userId, const QString& typed);
 
 // Stores the new password, trimmed of blanks as the login window trims what
-// is typed, as a hash (an older scrambled value is replaced).
-bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& newPassword, QString* error);
+// is typed, as a hash (an older scrambled value is replaced), for the
+// logged-in user `actorUserId`: anybody sets his own; a non-administrator
+// sets no password of a login that can do or see more than he can
+// (kAdminOnlyMessage, core/RightsGuard.h).
+bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& newPassword, const QString& actorUserId,
+                         QString* error);
 
 // True when no other administrator login that can log in is left besides
 // `userId`'s: that one must not be stopped, moved out or deleted.
@@ -54,7 +58,8 @@ struct LoginChange {
 // rights group, view level and stopped flag). `actorUserId` is the
 // logged-in user; whether he is an administrator, and so may touch
 // administrator logins and his own view level and rights group, is read
-// from the database (core/RightsGuard.h).
+// from the database, and a non-administrator makes no login that can do or
+// see more than he can (core/RightsGuard.h).
 bool AddLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error);
 bool UpdateLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error);
 // Deletes the login; the employee stays.

@@ -24,9 +24,10 @@ ActorRights LoadActorRights(Database& conn, const QString& actorUserId) {
   ActorRights actor;
   actor.userId = actorUserId;
   Query q(conn);
-  q.open(QStringLiteral("SELECT RightModuleID FROM RightUser WHERE (UserID = ?)"), {actorUserId});
+  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer FROM RightUser WHERE (UserID = ?)"), {actorUserId});
   if (!q.next()) return actor;
   actor.moduleId = q.text(QStringLiteral("RightModuleID"));
+  actor.range = q.value(QStringLiteral("RangeRefer")).toInt();
   actor.administrator = IsAdministratorGroup(conn, actor.moduleId);
   actor.categories = LoadGroupRights(conn, actor.moduleId);
   actor.visibleEmployees = queryRightsOf(conn, actor.moduleId);
@@ -34,15 +35,52 @@ ActorRights LoadActorRights(Database& conn, const QString& actorUserId) {
   return actor;
 }
 
-bool MayChangeLogin(Database& conn, const ActorRights& actor, const QString& origUserId, const QString& newUserId,
-                    const QString& moduleId, int range) {
+bool GroupWithinActor(Database& conn, const ActorRights& actor, const QString& moduleId) {
   if (actor.administrator) return true;
-  if (origUserId != actor.userId && newUserId != actor.userId) return true;
-  // His own login: the stopped flag only.
+  if (actor.moduleId.isEmpty() || IsAdministratorGroup(conn, moduleId)) return false;
+  if (!actor.categories.contains(LoadGroupRights(conn, moduleId))) return false;
+  const QSet<QString> seen = queryRightsOf(conn, moduleId);
+  for (const QString& employee : seen)
+    if (!actor.visibleEmployees.contains(employee)) return false;
+  return true;
+}
+
+bool LoginWithinActor(Database& conn, const ActorRights& actor, const QString& userId, const QString& moduleId,
+                      int range) {
+  if (actor.administrator) return true;
+  // A login sees its own employee's records besides its group's.
+  return range <= actor.range && actor.visibleEmployees.contains(userId) && GroupWithinActor(conn, actor, moduleId);
+}
+
+bool MayAddLogin(Database& conn, const ActorRights& actor, const QString& userId, const QString& moduleId, int range) {
+  return LoginWithinActor(conn, actor, userId, moduleId, range);
+}
+
+bool MayChangeLogin(Database& conn, const ActorRights& actor, const QString& origUserId, const QString& newUserId,
+                    const QString& moduleId, int range, bool forbid) {
+  if (actor.administrator) return true;
   Query q(conn);
-  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer FROM RightUser WHERE (UserID = ?)"), {actor.userId});
+  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer, IsForbid FROM RightUser WHERE (UserID = ?)"), {origUserId});
   if (!q.next()) return false;
-  return q.text(QStringLiteral("RightModuleID")) == moduleId && q.value(QStringLiteral("RangeRefer")).toInt() == range;
+  const QString beforeModule = q.text(QStringLiteral("RightModuleID"));
+  const int beforeRange = q.value(QStringLiteral("RangeRefer")).toInt();
+  const QVariant beforeForbid = q.value(QStringLiteral("IsForbid"));
+  const bool wasForbidden = !beforeForbid.isNull() && beforeForbid.toInt() != 0;
+  // His own login: the stopped flag only.
+  if (origUserId == actor.userId || newUserId == actor.userId)
+    return newUserId == origUserId && beforeModule == moduleId && beforeRange == range;
+  if (LoginWithinActor(conn, actor, newUserId, moduleId, range)) return true;
+  // Beyond him, before and after: lowered or stopped, nothing raised.
+  return newUserId == origUserId && moduleId == beforeModule && range <= beforeRange && (forbid || !wasForbidden);
+}
+
+bool MaySetPassword(Database& conn, const ActorRights& actor, const QString& userId) {
+  if (actor.administrator || (!actor.userId.isEmpty() && userId == actor.userId)) return true;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer FROM RightUser WHERE (UserID = ?)"), {userId});
+  if (!q.next()) return false;
+  return LoginWithinActor(conn, actor, userId, q.text(QStringLiteral("RightModuleID")),
+                          q.value(QStringLiteral("RangeRefer")).toInt());
 }
 
 bool MayEditGroup(Database& conn, const ActorRights& actor, const QString& moduleId) {

@@ -1,9 +1,12 @@
 #pragma once
 // Nobody raises his own rights: only an administrator changes his own
 // login's view level or rights group, his own group's operation or query
-// rights, or gives any group a right he does not hold himself. What the
-// acting user holds is read from the database, inside the caller's
-// transaction, so no window can widen it by what it passes.
+// rights, or gives any group a right he does not hold himself. Nor does
+// anybody else make a login he could use to do or see more than he can: a
+// non-administrator adds or changes logins, and sets passwords, only within
+// his own rights. What the acting user holds is read from the database,
+// inside the caller's transaction, so no window can widen it by what it
+// passes.
 
 #include <QSet>
 #include <QString>
@@ -19,6 +22,7 @@ struct ActorRights {
   QString moduleId;                // his rights group
   QSet<int> categories;            // his group's operation rights
   QSet<QString> visibleEmployees;  // whose records he sees: himself and his group's query rights
+  int range = 0;                   // his view level
 };
 
 // What the logged-in user `actorUserId` holds; a user without a login holds
@@ -27,9 +31,16 @@ ActorRights LoadActorRights(Database& conn, const QString& actorUserId);
 
 // Each returns true when the actor may make the change; otherwise false
 // (the caller refuses with kAdminOnlyMessage). Throw DbError.
-// An edit of the login of `origUserId` to the given group and view level.
+// A new login for `userId` in the given group with the given view level.
+bool MayAddLogin(Database& conn, const ActorRights& actor, const QString& userId, const QString& moduleId, int range);
+// An edit of the login of `origUserId` to the given employee, group, view
+// level and stopped flag. A login already beyond the actor may still be
+// stopped or have its view level lowered.
 bool MayChangeLogin(Database& conn, const ActorRights& actor, const QString& origUserId, const QString& newUserId,
-                    const QString& moduleId, int range);
+                    const QString& moduleId, int range, bool forbid);
+// A new password for the login of `userId`: whoever knows it can log in
+// as that user.
+bool MaySetPassword(Database& conn, const ActorRights& actor, const QString& userId);
 // The group's operation rights become `categories`.
 bool MaySetGroupRights(Database& conn, const ActorRights& actor, const QString& moduleId, const QSet<int>& categories);
 // The group's query rights become `employeeIds`.
@@ -41,5 +52,15 @@ bool MaySetQueryRights(Database& conn, const ActorRights& actor, const QString& 
 // rights he may tick.
 bool MayEditGroup(Database& conn, const ActorRights& actor, const QString& moduleId);
 bool MayGrant(const ActorRights& actor, int category);
+
+// Whether a member of the group can do or see nothing the actor cannot: not
+// an administrators' group, no operation right his group lacks, no query
+// right for an employee whose records he does not see.
+bool GroupWithinActor(Database& conn, const ActorRights& actor, const QString& moduleId);
+// Whether a login of `userId` in the group with that view level stays
+// within the actor's rights: the group as above, the employee's own records
+// seen by the actor, the view level not above his.
+bool LoginWithinActor(Database& conn, const ActorRights& actor, const QString& userId, const QString& moduleId,
+                      int range);
 
 }  // namespace vm

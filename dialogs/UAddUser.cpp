@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vm {
 
@@ -22,6 +25,14 @@ namespace {
 void FillCombo(QComboBox* combo, const QList<NamedKey>& items) {
   combo->clear();
   for (const NamedKey& item : items) combo->addItem(item.name, item.id);
+}
+
+// Greys out an item the user may not choose, saying why.
+void SetItemAllowed(QComboBox* combo, int index, bool allowed) {
+  auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+  if (!model || !model->item(index)) return;
+  model->item(index)->setEnabled(allowed);
+  model->item(index)->setToolTip(allowed ? QString() : kAdminOnlyMessage);
 }
 
 // Shows `text` in the list: its item when there is one, else as typed text.
@@ -79,9 +90,12 @@ TFAdduser::TFAdduser(QWidget* parent) : TFbase(parent) {
   try {
     FillCombo(cbbDept, DepartmentChoices(*DM->ADOCM));
     FillCombo(cbbRight, RightsGroupChoices(*DM->ADOCM));
+    m_actor = LoadActorRights(*DM->ADOCM, CurrentUserID);
+    limitGroups();
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
   }
+  limitRange(0);
   m_loading = false;
 
   connect(cbbDept, &QComboBox::currentIndexChanged, this, [this] {
@@ -107,7 +121,13 @@ void TFAdduser::setEditedLogin(const QString& userId, const QString& deptId, con
   ShowText(cbbUser, userName);
   ShowText(cbbRight, moduleName);
   chkIsForbid->setChecked(forbid);
+  limitRange(range);
   seRanger->setValue(range);
+  try {
+    limitGroups();
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+  }
   cbbDept->setEnabled(false);
   cbbUser->setEnabled(false);
   // His own view level and rights group: an administrator's to change
@@ -141,11 +161,33 @@ void TFAdduser::cbbDeptChange() {
   FUserID.clear();
   try {
     FillCombo(cbbUser, EmployeesOfDepartment(*DM->ADOCM, FDeptID));
+    limitEmployees();
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
   }
   cbbUser->setCurrentIndex(-1);
   m_loading = false;
+}
+
+void TFAdduser::limitGroups() {
+  if (m_actor.administrator) return;
+  // An edited login keeps the group it has (core/ allows what raises nothing).
+  for (int i = 0; i < cbbRight->count(); ++i) {
+    const QString moduleId = cbbRight->itemData(i).toString();
+    SetItemAllowed(cbbRight, i,
+                   (FMode == 2 && moduleId == FModuleID) || GroupWithinActor(*DM->ADOCM, m_actor, moduleId));
+  }
+}
+
+void TFAdduser::limitEmployees() {
+  if (m_actor.administrator) return;
+  for (int i = 0; i < cbbUser->count(); ++i)
+    SetItemAllowed(cbbUser, i, m_actor.visibleEmployees.contains(cbbUser->itemData(i).toString()));
+}
+
+void TFAdduser::limitRange(int shownRange) {
+  // An edited login's higher level may stay or be lowered, not raised.
+  seRanger->setMaximum(m_actor.administrator ? 100 : std::clamp(std::max(m_actor.range, shownRange), 1, 100));
 }
 
 void TFAdduser::btnOkClick() {

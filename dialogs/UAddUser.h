@@ -2,8 +2,11 @@
 // "添加操作员": adds a login for an employee (FMode 1) or changes a login's
 // rights group, view level and stopped flag (FMode 2). Writes through
 // core/LoginStore on the data module's connection; a refusal or failure is
-// said and the dialog stays open.
+// said and the dialog stays open. A user who is no administrator finds the
+// choices beyond his own rights disabled: groups that can do or see more,
+// employees whose records he does not see, view levels above his.
 
+#include "core/RightsGuard.h"
 #include "dialogs/Ubase.h"
 
 class QCheckBox;
@@ -50,7 +53,12 @@ class TFAdduser : public TFbase {
 
  private:
   void cbbDeptChange();
+  // Disables the choices beyond the logged-in user's rights.
+  void limitGroups();
+  void limitEmployees();
+  void limitRange(int shownRange);
   bool m_loading = false;
+  ActorRights m_actor;
 };
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 #include "dialogs/UChangePword.h"
 
 #include "core/LoginStore.h"
+#include "core/Session.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
 
@@ -103,7 +104,7 @@ bool ChangePasswordOf(Database& conn, const QString& userId, bool askOld, QWidge
   delete dialog;
   if (result != QDialog::Accepted) return false;
   QString error;
-  if (!ChangeLoginPassword(conn, userId, password, &error)) {
+  if (!ChangeLoginPassword(conn, userId, password, CurrentUserID, &error)) {
     ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, parent);
     return false;
   }

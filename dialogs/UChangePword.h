@@ -52,8 +52,9 @@ class TFChangePword : public TFbase {
 class Database;
 
 // Changes the password of `userId`'s login through the dialog: the old one
-// is asked when `askOld` (and the login has one), the new one stored hashed.
-// Failures are said. True when a new password was stored.
+// is asked when `askOld` (and the login has one), the new one stored hashed
+// for the logged-in user (who may be refused it). Failures are said. True
+// when a new password was stored.
 bool ChangePasswordOf(Database& conn, const QString& userId, bool askOld, QWidget* parent = nullptr);
 
 }  // namespace vm

@@ -317,7 +317,9 @@ void TFRight::actModifyPwordExecute() {
       showRefusal(kSystemUserMessage);
       return;
     }
-    if (!CurrentUserIsSystem && IsSystemUser(conn(), userId)) {
+    // Nor a login that can do or see more than he can (core/ refuses it too).
+    if (!CurrentUserIsSystem &&
+        (IsSystemUser(conn(), userId) || !MaySetPassword(conn(), LoadActorRights(conn(), CurrentUserID), userId))) {
       showRefusal(kAdminOnlyMessage);
       return;
     }

@@ -6,6 +6,7 @@
 #include "core/LoginStore.h"
 #include "core/OperationLog.h"
 #include "core/PasswordScramble.h"
+#include "core/RightsGroups.h"
 #include "platform/Query.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
@@ -84,7 +85,7 @@ TEST_P(LoginStoreTest, ChangedPasswordIsStoredHashedAndTrimmed) {
   setStored(user, EncodePassword(QStringLiteral("abc")));  // the older scrambled form
 
   QString error;
-  ASSERT_TRUE(ChangeLoginPassword(db(), user, QStringLiteral("  新密码1 "), &error)) << error.toStdString();
+  ASSERT_TRUE(ChangeLoginPassword(db(), user, QStringLiteral("  新密码1 "), m_admin, &error)) << error.toStdString();
   const QString now = stored(user);
   EXPECT_TRUE(IsHashedLoginPassword(now)) << now.toStdString();
   EXPECT_FALSE(now.contains(QStringLiteral("新密码1")));
@@ -95,17 +96,19 @@ TEST_P(LoginStoreTest, ChangedPasswordIsStoredHashedAndTrimmed) {
   EXPECT_TRUE(AuthenticateLogin(db(), user, QStringLiteral("新密码1"), &account));
 
   // An empty new password is allowed and logs in with an empty box.
-  ASSERT_TRUE(ChangeLoginPassword(db(), user, QString(), &error));
+  ASSERT_TRUE(ChangeLoginPassword(db(), user, QString(), m_admin, &error));
   EXPECT_TRUE(IsHashedLoginPassword(stored(user)));
   EXPECT_TRUE(AuthenticateLogin(db(), user, QString(), &account));
 
-  EXPECT_FALSE(ChangeLoginPassword(db(), QStringLiteral("NO-SUCH-USER"), QStringLiteral("x"), &error));
+  EXPECT_FALSE(ChangeLoginPassword(db(), QStringLiteral("NO-SUCH-USER"), QStringLiteral("x"), m_admin, &error));
   EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_P(LoginStoreTest, AddingLogins) {
   const QString wang = employee(QStringLiteral("王五"));
   QString error;
+  // The clerk adds logins for whom he sees.
+  ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {wang}, &error)) << error.toStdString();
   // A new login: no password, the values given.
   ASSERT_TRUE(AddLogin(db(), {wang, {}, m_sales, true, 40}, actor(false), &error)) << error.toStdString();
   EXPECT_TRUE(loginField(wang, QStringLiteral("UserPassWord")).isNull());
@@ -131,7 +134,10 @@ TEST_P(LoginStoreTest, EditAndDeleteRulesByUserKind) {
   const QString clerk = UserBuilder(db()).name(QStringLiteral("职员")).rightsGroup(m_sales).insert();
   const QString clerk2 = UserBuilder(db()).name(QStringLiteral("职员二")).rightsGroup(m_sales).insert();
   const QString admin2 = UserBuilder(db()).name(QStringLiteral("副管理员")).rightsGroup(m_adminGroup).insert();
-  // m_admin is the system default user, also an administrator.
+  // m_admin is the system default user, also an administrator. The clerk
+  // sees both clerks' records, so their logins are within his rights.
+  QString setupError;
+  ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {clerk, clerk2}, &setupError)) << setupError.toStdString();
 
   enum Op { Edit, Stop, ToAdmin, ToSales, Delete };
   const struct {

@@ -1,6 +1,8 @@
 // Nobody but an administrator raises rights: his own login's view level and
 // rights group, his own group's operation and query rights, and rights he
-// does not hold himself given to any group, on every engine.
+// does not hold himself given to any group; nor does he add, change or set
+// the password of a login that can do or see more than he can, on every
+// engine.
 #include "core/DbHelpers.h"
 #include "core/LoginStore.h"
 #include "core/RightsGroups.h"
@@ -32,9 +34,36 @@ class RightsEscalationTest : public vmtest::InstalledEngineTest {
     m_seen = UserBuilder(db()).name(QStringLiteral("同事")).rightsGroup(m_service).insert();
     m_unseen = UserBuilder(db()).name(QStringLiteral("经理")).rightsGroup(m_service).insert();
     m_admin2 = UserBuilder(db()).name(QStringLiteral("副管理员")).rightsGroup(m_adminGroup).range(60).insert();
+    // Groups within the clerk's rights and beyond them by what they see.
+    m_lesser = vmtest::AddRightsGroup(db(), QStringLiteral("助理组"), {102});
+    m_watch = vmtest::AddRightsGroup(db(), QStringLiteral("监察组"), {102});
+    m_peer = UserBuilder(db())
+                 .name(QStringLiteral("助理"))
+                 .rightsGroup(m_lesser)
+                 .range(20)
+                 .password(QStringLiteral("旧的"))
+                 .insert();
+    m_high = UserBuilder(db()).name(QStringLiteral("高级助理")).rightsGroup(m_lesser).range(50).insert();
+    m_hidden = UserBuilder(db()).name(QStringLiteral("外勤")).rightsGroup(m_lesser).range(10).insert();
+    m_boss = UserBuilder(db()).name(QStringLiteral("主管")).rightsGroup(m_support).range(10).forbidden().insert();
+    m_watcher = UserBuilder(db()).name(QStringLiteral("监察员")).rightsGroup(m_watch).range(10).insert();
+    m_newbie = employee(QStringLiteral("新人"));
+    m_stranger = employee(QStringLiteral("陌生人"));
     QString error;
-    // The clerk sees his colleague's records, not the manager's.
-    ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {m_seen}, &error)) << error.toStdString();
+    // The clerk sees his colleague's records, not the manager's (nor the
+    // stranger's, nor the field worker's).
+    ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {m_seen, m_peer, m_high, m_boss, m_watcher, m_newbie}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_lesser, {m_seen}, &error)) << error.toStdString();
+    ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_watch, {m_unseen}, &error)) << error.toStdString();
+  }
+
+  // An employee without a login.
+  QString employee(const QString& name) {
+    const QString id = NewGuidText();
+    const QString dept = QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept")).toString();
+    db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, ?, ?)"), {id, name, dept});
+    return id;
   }
 
   // Every row that says who may do what, to see that a refusal changed none.
@@ -51,12 +80,13 @@ class RightsEscalationTest : public vmtest::InstalledEngineTest {
     };
     read(QStringLiteral("SELECT ModuleID, CategoryID FROM RightGroup"));
     read(QStringLiteral("SELECT ModuleID, UserID FROM RightQuery"));
-    read(QStringLiteral("SELECT UserID, RightModuleID, RangeRefer, IsForbid FROM RightUser"));
+    read(QStringLiteral("SELECT UserID, RightModuleID, RangeRefer, IsForbid, UserPassWord FROM RightUser"));
     out.sort();
     return out;
   }
 
   QString m_admin, m_adminGroup, m_sales, m_service, m_support, m_clerk, m_seen, m_unseen, m_admin2;
+  QString m_lesser, m_watch, m_peer, m_high, m_hidden, m_boss, m_watcher, m_newbie, m_stranger;
 };
 
 TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
@@ -70,12 +100,51 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
   const auto query = [&](const QString& actor, const QString& group, QStringList employees) -> Change {
     return [=, this](QString* e) { return ApplyQueryRights(db(), actor, group, employees, e); };
   };
+  const auto add = [&](const QString& actor, const QString& user, const QString& group, int range) -> Change {
+    return [=, this](QString* e) { return AddLogin(db(), {user, {}, group, false, range}, actor, e); };
+  };
+  // An edit of `orig`'s login to `user`, as the login dialog makes it.
+  const auto edit = [&](const QString& actor, const QString& orig, const QString& user, const QString& group, int range,
+                        bool forbid) -> Change {
+    return [=, this](QString* e) { return UpdateLogin(db(), {user, orig, group, forbid, range}, actor, e); };
+  };
+  const auto password = [&](const QString& actor, const QString& user) -> Change {
+    return [=, this](QString* e) { return ChangeLoginPassword(db(), user, QStringLiteral("新密码"), actor, e); };
+  };
   const struct {
     const char* what;
     Change change;
     bool allowed;
   } cases[] = {
-      // Refused to a user who is not an administrator.
+      // Refused to a user who is not an administrator: a login he could
+      // use to do or see more than he can ...
+      {"clerk: adds a login in a group with a right he lacks", add(m_clerk, m_newbie, m_support, 30), false},
+      {"clerk: adds a login in a group that sees whom he does not", add(m_clerk, m_newbie, m_watch, 30), false},
+      {"clerk: adds a login above his view level", add(m_clerk, m_newbie, m_lesser, 100), false},
+      {"clerk: adds a login for whom he does not see", add(m_clerk, m_stranger, m_lesser, 30), false},
+      {"clerk: moves a login into a group with a right he lacks", edit(m_clerk, m_peer, m_peer, m_support, 20, false),
+       false},
+      {"clerk: moves a login into a group that sees whom he does not",
+       edit(m_clerk, m_peer, m_peer, m_watch, 20, false), false},
+      {"clerk: raises a login above his view level", edit(m_clerk, m_peer, m_peer, m_lesser, 31, false), false},
+      {"clerk: moves a login onto whom he does not see", edit(m_clerk, m_peer, m_stranger, m_lesser, 20, false), false},
+      {"clerk: starts a stopped login beyond him", edit(m_clerk, m_boss, m_boss, m_support, 10, false), false},
+      {"clerk: raises a login beyond him", edit(m_clerk, m_boss, m_boss, m_support, 11, true), false},
+      {"clerk: the password of a login with a right he lacks", password(m_clerk, m_boss), false},
+      {"clerk: the password of a login above his view level", password(m_clerk, m_high), false},
+      {"clerk: the password of a login whose records he does not see", password(m_clerk, m_hidden), false},
+      {"clerk: the password of a login that sees whom he does not", password(m_clerk, m_watcher), false},
+      {"clerk: an administrator's password", password(m_clerk, m_admin2), false},
+      // ... and within his own rights, what he may.
+      {"clerk: adds a login within his rights", add(m_clerk, m_newbie, m_lesser, 30), true},
+      {"clerk: lowers a login within his rights", edit(m_clerk, m_peer, m_peer, m_lesser, 10, false), true},
+      {"clerk: stops a login beyond him", edit(m_clerk, m_unseen, m_unseen, m_service, 0, true), true},
+      {"clerk: lowers a login beyond him", edit(m_clerk, m_high, m_high, m_lesser, 40, false), true},
+      {"clerk: his own password", password(m_clerk, m_clerk), true},
+      {"clerk: the password of a login within his rights", password(m_clerk, m_peer), true},
+      {"administrator: adds a login beyond the clerk", add(m_admin2, m_stranger, m_support, 100), true},
+      {"administrator: the password of a login beyond the clerk", password(m_admin2, m_seen), true},
+      // Refused to a user who is not an administrator: his own rights.
       {"clerk: own view level to 100", login(m_clerk, m_clerk, m_sales, 100), false},
       {"clerk: own view level down", login(m_clerk, m_clerk, m_sales, 10), false},
       {"clerk: himself into another group", login(m_clerk, m_clerk, m_support, 30), false},
@@ -93,7 +162,8 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
       {"clerk: another group gets a right he holds", rights(m_clerk, m_service, {121, 102}), true},
       {"clerk: a right he lacks stays where it was", rights(m_clerk, m_support, {104, 102}), true},
       {"clerk: another group sees him and whom he sees", query(m_clerk, m_service, {m_clerk, m_seen}), true},
-      {"clerk: another login's view level", login(m_clerk, m_seen, m_service, 90), true},
+      {"clerk: another login's view level above his", login(m_clerk, m_seen, m_service, 90), false},
+      {"clerk: another login's view level within his", login(m_clerk, m_newbie, m_lesser, 25), true},
       // The administrator still may do all of it.
       {"administrator: own view level", login(m_admin2, m_admin2, m_adminGroup, 100), true},
       {"administrator: the clerk's group gets delete", rights(m_admin2, m_sales, {102, 14, 104}), true},
@@ -121,7 +191,16 @@ TEST_P(RightsEscalationTest, WhatTheClerkMayEditAndGrant) {
   const ActorRights clerk = LoadActorRights(db(), m_clerk);
   EXPECT_FALSE(clerk.administrator);
   EXPECT_EQ(clerk.categories, (QSet<int>{102, 14}));
-  EXPECT_EQ(clerk.visibleEmployees, (QSet<QString>{m_clerk, m_seen}));
+  EXPECT_EQ(clerk.visibleEmployees, (QSet<QString>{m_clerk, m_seen, m_peer, m_high, m_boss, m_watcher, m_newbie}));
+  EXPECT_EQ(clerk.range, 30);
+  EXPECT_TRUE(GroupWithinActor(db(), clerk, m_lesser));
+  EXPECT_TRUE(GroupWithinActor(db(), clerk, m_sales));
+  EXPECT_FALSE(GroupWithinActor(db(), clerk, m_support)) << "104 he lacks";
+  EXPECT_FALSE(GroupWithinActor(db(), clerk, m_watch)) << "sees whom he does not";
+  EXPECT_FALSE(GroupWithinActor(db(), clerk, m_adminGroup));
+  EXPECT_TRUE(LoginWithinActor(db(), clerk, m_newbie, m_lesser, 30));
+  EXPECT_FALSE(LoginWithinActor(db(), clerk, m_newbie, m_lesser, 31));
+  EXPECT_FALSE(LoginWithinActor(db(), clerk, m_stranger, m_lesser, 30));
   EXPECT_FALSE(MayEditGroup(db(), clerk, m_sales));
   EXPECT_FALSE(MayEditGroup(db(), clerk, m_adminGroup));
   EXPECT_TRUE(MayEditGroup(db(), clerk, m_service));
@@ -132,6 +211,7 @@ TEST_P(RightsEscalationTest, WhatTheClerkMayEditAndGrant) {
   EXPECT_TRUE(admin.administrator);
   EXPECT_TRUE(MayEditGroup(db(), admin, m_adminGroup));
   EXPECT_TRUE(MayGrant(admin, 104));
+  EXPECT_TRUE(LoginWithinActor(db(), admin, m_stranger, m_adminGroup, 100));
 
   // Somebody without a login holds nothing.
   const ActorRights nobody = LoadActorRights(db(), QStringLiteral("NO-SUCH-USER"));

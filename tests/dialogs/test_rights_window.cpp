@@ -147,6 +147,17 @@ class RightsWindowTest : public vmtest::InstalledEngineTest {
     ASSERT_NE(node, nullptr) << caption.toStdString();
     m_window->VSTreeView->setCurrentItem(node);
   }
+  // The clerk's group sees his colleague's records: the colleague's login
+  // is within the clerk's rights.
+  void seeColleague() {
+    QString error;
+    ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {m_clerk2}, &error)) << error.toStdString();
+  }
+  static bool itemEnabled(QComboBox* combo, const QString& text) {
+    const int i = combo->findText(text);
+    EXPECT_GE(i, 0) << text.toStdString();
+    return i >= 0 && (combo->model()->flags(combo->model()->index(i, 0)) & Qt::ItemIsEnabled);
+  }
   QSet<int> ticked() {
     QSet<int> out;
     for (int i = 0; i < 18; ++i)
@@ -348,7 +359,8 @@ TEST_P(RightsWindowTest, ClerkRaisesNoRightsOfHisOwn) {
         EXPECT_FALSE(d->seRanger->isEnabled());
         EXPECT_FALSE(d->cbbRight->isEnabled());
         EXPECT_TRUE(d->chkIsForbid->isEnabled());
-        d->seRanger->setValue(100);  // as if the box were not locked
+        d->seRanger->setMaximum(100);  // as if the box were not locked
+        d->seRanger->setValue(100);
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         EXPECT_TRUE(d->isVisible());
         d->reject();
@@ -404,6 +416,77 @@ TEST_P(RightsWindowTest, ClerkRaisesNoRightsOfHisOwn) {
   EXPECT_EQ(LoadGroupRights(db(), m_adminGroup).size(), 17);
 }
 
+// Nor does he make a login beyond his own rights: the login dialog greys out
+// the groups, employees and view levels beyond them, he sets no password of
+// a login beyond them, and what gets past the window core/ refuses.
+TEST_P(RightsWindowTest, ClerkMakesNoLoginBeyondHisRights) {
+  MessageBoxHook hook;
+  vmtest::AddRightsGroup(db(), S("客服组"), {121});
+  const QString lesser = vmtest::AddRightsGroup(db(), S("助理组"), {102});
+  const QString seen = NewGuidText();
+  db().execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, ?, ?)"),
+               {seen, S("赵六"), m_salesDept});
+  const QString rich = UserBuilder(db()).name(S("主管")).rightsGroup(m_sales).range(90).password(S("pw")).insert();
+  QString error;
+  ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {seen, rich}, &error)) << error.toStdString();
+  loginAs(m_clerk, false, m_sales);
+  TFRight* w = open();
+
+  int seen1 = 0;
+  OnModal<TFAdduser>(
+      [&](TFAdduser* d) {
+        EXPECT_EQ(d->seRanger->maximum(), 30) << "his own view level";
+        EXPECT_EQ(d->seRanger->value(), 30);
+        EXPECT_TRUE(itemEnabled(d->cbbRight, S("销售组")));
+        EXPECT_TRUE(itemEnabled(d->cbbRight, S("助理组")));
+        EXPECT_FALSE(itemEnabled(d->cbbRight, S("客服组"))) << "121 he lacks";
+        EXPECT_FALSE(itemEnabled(d->cbbRight, S("系统管理部")));
+        SelectIndex(d->cbbDept, S("销售部"));
+        EXPECT_TRUE(itemEnabled(d->cbbUser, S("赵六")));
+        EXPECT_FALSE(itemEnabled(d->cbbUser, S("王五"))) << "whose records he does not see";
+        // Chosen all the same: refused, and the dialog stays open.
+        SelectIndex(d->cbbUser, S("赵六"));
+        SelectIndex(d->cbbRight, S("客服组"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        SelectIndex(d->cbbRight, S("助理组"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+      },
+      &seen1);
+  w->actInsert->trigger();
+  EXPECT_EQ(seen1, 1);
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
+  EXPECT_EQ(loginField(seen, QStringLiteral("RightModuleID")).toString(), lesser);
+  EXPECT_EQ(loginField(seen, QStringLiteral("RangeRefer")).toInt(), 30);
+
+  // A login above his view level: lowered, not raised.
+  hook.clear();
+  pick(rich);
+  OnModal<TFAdduser>([&](TFAdduser* d) {
+    EXPECT_EQ(d->seRanger->maximum(), 90);
+    EXPECT_FALSE(itemEnabled(d->cbbRight, S("客服组")));
+    EXPECT_TRUE(itemEnabled(d->cbbRight, S("销售组"))) << "the group it has";
+    d->seRanger->setValue(80);
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+  });
+  w->actEdit->trigger();
+  EXPECT_TRUE(hook.records().isEmpty());
+  EXPECT_EQ(loginField(rich, QStringLiteral("RangeRefer")).toInt(), 80);
+
+  // Nor its password: no dialog opens, nothing changes.
+  const QString before = loginField(rich, QStringLiteral("UserPassWord")).toString();
+  int seen2 = 0;
+  OnModal<TFChangePword>([&](TFChangePword* d) { d->reject(); }, &seen2);
+  w->actModifyPword->trigger();
+  QTest::qWait(50);
+  StopWaitingForModals();
+  EXPECT_EQ(seen2, 0);
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
+  EXPECT_EQ(loginField(rich, QStringLiteral("UserPassWord")).toString(), before);
+}
+
 // ---- passwords --------------------------------------------------------------------
 
 TEST_P(RightsWindowTest, AdministratorSetsAPasswordWithoutTheOldOne) {
@@ -427,6 +510,7 @@ TEST_P(RightsWindowTest, ClerkTypesTheCurrentPasswordAndALegacyOneIsReplaced) {
   MessageBoxHook hook;
   db().execute(QStringLiteral("UPDATE RightUser SET UserPassWord = ? WHERE UserID = ?"),
                {EncodePassword(S("abc")), m_clerk2});
+  seeColleague();
   loginAs(m_clerk, false, m_sales);
   TFRight* w = open();
   pick(m_clerk2);
@@ -457,6 +541,7 @@ TEST_P(RightsWindowTest, ClerkTypesTheCurrentPasswordAndALegacyOneIsReplaced) {
 }
 
 TEST_P(RightsWindowTest, EmptyStoredPasswordIsNotAskedFor) {
+  seeColleague();
   loginAs(m_clerk, false, m_sales);
   TFRight* w = open();
   pick(m_clerk2);  // made with an empty password
