@@ -102,6 +102,20 @@ bool ReadEmployee(Database& conn, const QString& employeeId, EmployeeRecord* out
   return true;
 }
 
+std::optional<OverlongText> FindOverlongEmployeeText(const EmployeeRecord& e) {
+  const std::pair<const char*, const QString*> texts[] = {
+      {"DeptID", &e.DeptID},       {"Name", &e.Name},     {"Duty", &e.Duty},   {"Mobile", &e.Mobile},
+      {"Address", &e.Address},     {"Remark", &e.Remark}, {"Email", &e.Email}, {"IDNumber", &e.IDNumber},
+      {"HomePhone", &e.HomePhone}, {"Sex", &e.Sex},
+  };
+  for (const auto& [field, text] : texts) {
+    const QString name = QString::fromLatin1(field);
+    const int limit = DeclaredTextLength(QStringLiteral("Employee"), name);
+    if (limit > 0 && text->size() > limit) return OverlongText{name, limit, static_cast<int>(text->size())};
+  }
+  return std::nullopt;
+}
+
 bool EmployeeNameExists(Database& conn, const QString& name, const QString& exceptEmployeeId) {
   return ValueExists(conn, QStringLiteral("Employee"), QStringLiteral("Name"), name, QStringLiteral("ID"),
                      exceptEmployeeId);

@@ -3,9 +3,13 @@
 // function throws DbError when the database refuses; the windows show the
 // engine's message.
 
+#include "core/ColumnLengths.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 namespace vm {
 
@@ -51,6 +55,10 @@ QList<DeptRecord> ReadDepts(Database& conn);
 QVariant DateOrNull(const QDate& date);
 
 bool ReadEmployee(Database& conn, const QString& employeeId, EmployeeRecord* out);
+// The first of the employee's texts that is longer than its Employee column
+// takes (a server database refuses it, SQLite would keep it); its `field`
+// is the column's name as EmployeeRecord spells it.
+std::optional<OverlongText> FindOverlongEmployeeText(const EmployeeRecord& e);
 bool EmployeeNameExists(Database& conn, const QString& name, const QString& exceptEmployeeId = {});
 // Writes the employee's own fields (all but the key, Age and IsSystem);
 // dates without time, null when not set.

@@ -1,5 +1,6 @@
 #include "dialogs/UEmployeeInfo.h"
 
+#include "core/ColumnLengths.h"
 #include "core/DbHelpers.h"
 #include "core/EmployeeStore.h"
 #include "platform/Dataset.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vm {
 
@@ -108,6 +111,31 @@ TFEmployeeInfo::TFEmployeeInfo(Database& conn, Dataset* employees, QWidget* pare
   buttons->addWidget(btnClose);
   grid->addLayout(buttons, 8, 0, 1, 4);
   resize(520, 380);
+  limitLengths(nullptr);
+}
+
+QList<TFEmployeeInfo::TextEditor> TFEmployeeInfo::textEditors() const {
+  return {
+      {EdtName, EdtName, "Name", "姓名", &EmployeeRecord::Name},
+      {CBoxDuty->lineEdit(), CBoxDuty, "Duty", "职务", &EmployeeRecord::Duty},
+      {cboxSex->lineEdit(), cboxSex, "Sex", "性别", &EmployeeRecord::Sex},
+      {EdtMobile, EdtMobile, "Mobile", "手机", &EmployeeRecord::Mobile},
+      {EdtHomePhone, EdtHomePhone, "HomePhone", "家庭电话", &EmployeeRecord::HomePhone},
+      {EdtEmail, EdtEmail, "Email", "电子邮箱", &EmployeeRecord::Email},
+      {EdtIDNumber, EdtIDNumber, "IDNumber", "身份证号", &EmployeeRecord::IDNumber},
+      {EdtAddress, EdtAddress, "Address", "地址", &EmployeeRecord::Address},
+  };
+}
+
+void TFEmployeeInfo::limitLengths(const EmployeeRecord* shown) {
+  constexpr int unlimited = 32767;  // a line editor's own default
+  for (const TextEditor& t : textEditors()) {
+    const QString field = QString::fromLatin1(t.field);
+    const int limit = DeclaredTextLength(QStringLiteral("Employee"), field);
+    const int shownLength = shown ? static_cast<int>((shown->*t.text).size()) : 0;
+    // Set before a longer value is: a line editor cuts its text to it.
+    t.line->setMaxLength(limit > 0 ? std::max(limit, shownLength) : unlimited);
+  }
 }
 
 void TFEmployeeInfo::FormShow() {
@@ -122,6 +150,7 @@ void TFEmployeeInfo::clearEditors() {
   for (QLineEdit* e : {EdtName, EdtMobile, EdtHomePhone, EdtEmail, EdtIDNumber, EdtAddress}) e->clear();
   CBoxDuty->setCurrentText(QString());
   cboxSex->setCurrentText(QString());
+  limitLengths(nullptr);
   for (QDateEdit* d : {DEdtBirthday, DEdtInDate, DEdtOutDate}) d->setDate(NoDate());
   cxmRemark->clear();
 }
@@ -134,6 +163,7 @@ void TFEmployeeInfo::loadEmployee() {
     ShowMessageBox(err.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
     return;
   }
+  limitLengths(&e);
   EdtName->setText(e.Name);
   CBoxDuty->setCurrentText(e.Duty);
   cboxSex->setCurrentText(e.Sex);
@@ -222,6 +252,16 @@ void TFEmployeeInfo::btnSaveCloseClick(int tag) {
     refuse(QStringLiteral("请选择一个部门。"), cboxDept);
     return;
   }
+  const EmployeeRecord e = typed();
+  if (const auto overlong = FindOverlongEmployeeText(e)) {
+    for (const TextEditor& t : textEditors())
+      if (overlong->field == QLatin1String(t.field)) {
+        refuse(OverlongTextMessage(QString::fromUtf8(t.caption), *overlong), t.widget);
+        return;
+      }
+    refuse(OverlongTextMessage(overlong->field, *overlong), cboxDept);
+    return;
+  }
   try {
     if (EmployeeNameExists(m_conn, EdtName->text(), FMode == 2 ? FEmployeeID : QString())) {
       refuse(QStringLiteral("当前用户名已经存在!"), EdtName);
@@ -231,7 +271,7 @@ void TFEmployeeInfo::btnSaveCloseClick(int tag) {
     ShowMessageBox(err.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
     return;
   }
-  if (!write(typed())) return;
+  if (!write(e)) return;
   if (tag == 1) {
     accept();
   } else {

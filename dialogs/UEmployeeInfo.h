@@ -1,8 +1,12 @@
 #pragma once
 // "员工信息": adds or edits one employee through the browser's employee
-// query, so the grid shows the written row at once.
+// query, so the grid shows the written row at once. No text longer than its
+// column takes is written.
 
+#include "core/EmployeeStore.h"
 #include "dialogs/Ubase.h"
+
+#include <QList>
 
 class QComboBox;
 class QDateEdit;
@@ -14,7 +18,6 @@ namespace vm {
 
 class Database;
 class Dataset;
-struct EmployeeRecord;
 
 class TFEmployeeInfo : public TFbase {
   Q_OBJECT
@@ -53,6 +56,17 @@ class TFEmployeeInfo : public TFbase {
   void FormShow() override;
 
  private:
+  struct TextEditor {
+    QLineEdit* line;  // the editor, or the line of an editable list
+    QWidget* widget;  // focused when its text is refused
+    const char* field;
+    const char* caption;
+    QString EmployeeRecord::*text;
+  };
+  QList<TextEditor> textEditors() const;
+  // Typing stops at each column's declared length; a longer value shown
+  // (`shown`) shows whole and may be shortened, and the save refuses it.
+  void limitLengths(const EmployeeRecord* shown);
   void clearEditors();
   void loadEmployee();
   EmployeeRecord typed() const;

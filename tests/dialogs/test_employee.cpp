@@ -420,6 +420,74 @@ TEST_P(EmployeeTest, EditingLoadsTheEmployeeAndSaveAndAddSwitchesToAdding) {
   EXPECT_EQ(window->cxGridDB->model()->rowCount(), 2);
 }
 
+// Each text stops at its column's declared length, on every engine: a
+// server database refuses a longer one, SQLite would keep it. A longer value
+// that got past the editors, or was stored so before, is refused at the save.
+TEST_P(EmployeeTest, EmployeeTextsStopAtTheirColumnsLength) {
+  openBrowser();
+  focus(S("销售部"));
+  QPointer<TFEmployeeInfo> info = new TFEmployeeInfo(db(), DM->qryEmployee);
+  info->FMode = 1;
+  info->show();
+  const struct {
+    QLineEdit* line;
+    int limit;
+  } editors[] = {
+      {info->EdtName, 50},      {info->CBoxDuty->lineEdit(), 50}, {info->cboxSex->lineEdit(), 50},
+      {info->EdtMobile, 50},    {info->EdtHomePhone, 50},         {info->EdtEmail, 150},
+      {info->EdtIDNumber, 100}, {info->EdtAddress, 255},
+  };
+  for (const auto& c : editors) {
+    SCOPED_TRACE(c.line->parentWidget()->objectName().toStdString() + "/" + c.line->objectName().toStdString());
+    EXPECT_EQ(c.line->maxLength(), c.limit);
+    c.line->setText(QString(c.limit + 7, QChar(0x5b57)));  // as pasted: cut to the column
+    EXPECT_EQ(c.line->text().size(), c.limit);
+  }
+  info->cboxDept->setCurrentIndex(info->cboxDept->findText(S("销售部")));
+  info->btnSaveAdd->click();
+  EXPECT_TRUE(boxes.records().isEmpty()) << lastBoxes().join('|').toStdString();
+  const QString fullName(50, QChar(0x5b57));
+  const QString id = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = ?"), {fullName}).toString();
+  EmployeeRecord stored;
+  ASSERT_TRUE(ReadEmployee(db(), id, &stored));
+  EXPECT_EQ(stored.Address.size(), 255);
+  EXPECT_EQ(stored.Email.size(), 150);
+  EXPECT_EQ(stored.IDNumber.size(), 100);
+  EXPECT_EQ(info->EdtEmail->maxLength(), 150) << "still limited after 保存并新增";
+
+  // A text the editor did not stop: said, and nothing written.
+  const int employees = count(QStringLiteral("SELECT count(*) FROM Employee"));
+  info->EdtName->setText(S("李四"));
+  info->EdtEmail->setMaxLength(32767);
+  info->EdtEmail->setText(QString(151, QLatin1Char('m')));
+  info->btnSaveClose->click();
+  EXPECT_EQ(lastBoxes(), QStringList{S("「电子邮箱」最多 150 个字符，现在有 151 个字符。请缩短后再保存。")});
+  EXPECT_TRUE(info->isVisible());
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Employee")), employees);
+  delete info.data();
+  boxes.clear();
+
+  // SQLite kept a longer address before: it shows whole, may be shortened,
+  // and is saved once it fits.
+  if (engine() != DbEngine::SQLite) return;
+  const QString wang = employee(S("王五"), sales);
+  db().execute(QStringLiteral("UPDATE Employee SET Address = ? WHERE ID = ?"), {QString(300, QLatin1Char('a')), wang});
+  info = new TFEmployeeInfo(db(), DM->qryEmployee);
+  info->FMode = 2;
+  info->FEmployeeID = wang;
+  info->show();
+  EXPECT_EQ(info->EdtAddress->text().size(), 300);
+  EXPECT_EQ(info->EdtAddress->maxLength(), 300);
+  info->btnSaveClose->click();
+  EXPECT_EQ(lastBoxes(), QStringList{S("「地址」最多 255 个字符，现在有 300 个字符。请缩短后再保存。")});
+  info->EdtAddress->setText(QString(255, QLatin1Char('b')));
+  info->btnSaveClose->click();
+  EXPECT_EQ(lastBoxes().size(), 1);
+  ASSERT_TRUE(ReadEmployee(db(), wang, &stored));
+  EXPECT_EQ(stored.Address, QString(255, QLatin1Char('b')));
+  delete info.data();
+}
+
 TEST_P(EmployeeTest, ColumnSettingsShowNextTimeTheBrowserOpens) {
   openBrowser();
   const int before = window->cxGridDB->model()->columnCount();
