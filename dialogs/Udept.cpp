@@ -1,5 +1,6 @@
 #include "dialogs/Udept.h"
 
+#include "core/ColumnLengths.h"
 #include "core/EmployeeStore.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
@@ -10,7 +11,29 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vm {
+
+namespace {
+
+struct DeptText {
+  QLineEdit* TFdept::*edit;
+  const char* column;
+  const char* caption;
+};
+
+constexpr DeptText kDeptTexts[] = {
+    {&TFdept::edtName, "DeptName", "部门名称"},
+    {&TFdept::edtPhone, "Phone", "部门电话"},
+    {&TFdept::edtAddress, "Address", "部门地址"},
+};
+
+int DeptTextLimit(const DeptText& t) {
+  return DeclaredTextLength(QStringLiteral("Dept"), QString::fromLatin1(t.column));
+}
+
+}  // namespace
 
 TFdept::TFdept(Database& conn, QWidget* parent) : TFbase(parent), m_conn(conn) {
   setWindowTitle(QStringLiteral("部门信息"));
@@ -54,6 +77,13 @@ void TFdept::FormShow() {
     edtPhone->clear();
     edtAddress->clear();
   }
+  // Set once the opener has filled the boxes: a line editor cuts its text to
+  // its length, and a value stored longer before must show whole to be shortened.
+  for (const DeptText& t : kDeptTexts) {
+    QLineEdit* edit = this->*t.edit;
+    const int limit = DeptTextLimit(t);
+    if (limit > 0) edit->setMaxLength(std::max(limit, static_cast<int>(edit->text().size())));
+  }
 }
 
 void TFdept::btnOkClick() {
@@ -64,6 +94,17 @@ void TFdept::btnOkClick() {
   if (edtName->text().trimmed().isEmpty()) {
     refuse(QStringLiteral("部门名称不能为空。"));
     return;
+  }
+  for (const DeptText& t : kDeptTexts) {
+    QLineEdit* edit = this->*t.edit;
+    const int limit = DeptTextLimit(t);
+    const int length = static_cast<int>(edit->text().size());
+    if (limit > 0 && length > limit) {
+      ShowMessageBox(OverlongTextMessage(QString::fromUtf8(t.caption), {QString::fromLatin1(t.column), limit, length}),
+                     QString(), QMessageBox::Information, QMessageBox::Ok, this);
+      edit->setFocus();
+      return;
+    }
   }
   try {
     if (DeptNameExists(m_conn, edtName->text(), FMode == 2 ? FDeptID : QString())) {

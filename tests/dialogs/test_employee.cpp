@@ -273,6 +273,54 @@ TEST_P(EmployeeTest, DepartmentDialogRules) {
   }
 }
 
+TEST_P(EmployeeTest, DepartmentTextsStopAtTheirColumnsLength) {
+  // Typed or pasted: each box stops at its column's 50 characters.
+  QPointer<TFdept> d = new TFdept(db());
+  d->FMode = 1;
+  d->show();
+  for (QLineEdit* line : {d->edtName, d->edtPhone, d->edtAddress}) {
+    SCOPED_TRACE(line->objectName().toStdString());
+    line->setText(QString(57, QChar(0x5b57)));
+    EXPECT_EQ(line->text().size(), 50);
+  }
+  d->btnOk->click();
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  delete d.data();
+
+  // A value stored longer before (SQLite keeps it) shows whole and is refused
+  // until it fits: a server database would refuse the write.
+  const struct {
+    QLineEdit* TFdept::*line;
+    const char* message;
+  } cases[] = {
+      {&TFdept::edtName, "「部门名称」最多 50 个字符，现在有 51 个字符。请缩短后再保存。"},
+      {&TFdept::edtPhone, "「部门电话」最多 50 个字符，现在有 51 个字符。请缩短后再保存。"},
+      {&TFdept::edtAddress, "「部门地址」最多 50 个字符，现在有 51 个字符。请缩短后再保存。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    boxes.clear();
+    d = new TFdept(db());
+    d->FMode = 2;
+    d->FDeptID = sales;
+    d->edtName->setText(S("销售部"));
+    (d->*c.line)->setText(QString(51, QLatin1Char('a')));
+    d->show();
+    EXPECT_EQ((d->*c.line)->text().size(), 51);
+    d->btnOk->click();
+    EXPECT_EQ(lastBoxes(), QStringList{S(c.message)});
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_TRUE((d->*c.line)->hasFocus() || !QApplication::focusWindow());
+    (d->*c.line)->setText(QString(50, QLatin1Char('a')));
+    boxes.clear();
+    d->btnOk->click();
+    EXPECT_TRUE(boxes.records().isEmpty());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    delete d.data();
+  }
+}
+
 // ---- employees -------------------------------------------------------------
 
 TEST_P(EmployeeTest, DeleteRules) {
