@@ -33,6 +33,8 @@ void SetRaceDelaysForTests(int cursorMs, int keysMs) {
   keysDelayMs = keysMs;
 }
 
+bool RaceCursorDelayedForTests() { return cursorDelayMs > 0; }
+
 namespace {
 constexpr int kNone = static_cast<int>(FirstRowsRace::Winner::Neither);
 constexpr int kCursor = static_cast<int>(FirstRowsRace::Winner::Cursor);
@@ -94,7 +96,8 @@ void FirstRowsRace::readKeys(const std::shared_ptr<State>& state, const Connecti
       QSqlQuery q(conn->handle());
       q.setForwardOnly(true);
       s.keysCancel.arm(q.driver());
-      const bool paused = conn->engine() == DbEngine::PostgreSQL ? pause(q, keysDelayMs) : pause(keysDelayMs, s.keysCancel);
+      const bool paused =
+          conn->engine() == DbEngine::PostgreSQL ? pause(q, keysDelayMs) : pause(keysDelayMs, s.keysCancel);
       if (s.winner == kNone && !s.stopped && paused && q.exec(keysSql)) {
         while (s.winner == kNone && q.next()) keys.push_back(q.value(0));
         // A failure (the key not in the result, a cancel) leaves the cursor to finish.

@@ -84,5 +84,8 @@ class FirstRowsRace {
 // (PostgreSQL: the server sleeping; SQLite: the thread, looking at the
 // cancel), standing for slow plans; a cancel ends it. 0: none.
 void SetRaceDelaysForTests(int cursorMs, int keysMs);
+// Whether the first rows stand for a slow plan (an opening then races
+// them from the start, not after a try in place).
+bool RaceCursorDelayedForTests();
 
 }  // namespace vm

@@ -23,10 +23,10 @@ class StatementStopTest : public vmtest::EngineTest {
  protected:
   // About half a minute of work for the engine if nobody stops it.
   QString endless() const {
-    return engine() == DbEngine::PostgreSQL
-               ? QStringLiteral("SELECT pg_sleep(30)")
-               : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
-                                "WHERE n < 3000000000) SELECT count(*) FROM r");
+    return engine() == DbEngine::PostgreSQL ? QStringLiteral("SELECT pg_sleep(30)")
+                                            : QStringLiteral(
+                                                  "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                                                  "WHERE n < 3000000000) SELECT count(*) FROM r");
   }
 };
 
@@ -100,8 +100,9 @@ TEST_P(StatementStopTest, AStopBeforeOrAfterTheStatementLeavesTheConnectionAsItW
     // Long enough for a stop still on its way to land in it.
     const QString shortWork = engine() == DbEngine::PostgreSQL
                                   ? QStringLiteral("SELECT pg_sleep(0.3)")
-                                  : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
-                                                   "WHERE n < 300000) SELECT count(*) FROM r");
+                                  : QStringLiteral(
+                                        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                                        "WHERE n < 300000) SELECT count(*) FROM r");
     QString error;
     EXPECT_TRUE(runs(*conn, shortWork, &error)) << error.toStdString();
     stop.detach();
