@@ -370,9 +370,31 @@ void Dataset::openSource() {
         h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
       engineHandle = *static_cast<sqlite3* const*>(h.constData());
     std::optional<DbError> failure;
+    // A statement with a scan hint (a key-word search) has a second plan:
+    // without the hint it walks the sort column's index, which finds the
+    // first rows of a broad search at once, where the scan sorts all it
+    // finds first, but those of a narrow one only after most of the index.
+    // The walk goes first, judged by its first screen; when it is slow the
+    // keys of the hinted statement are read beside it on a connection of
+    // their own, and the first to end wins (platform/FirstRowsRace.h).
+    const QString walkSql = WithoutScanHint(m_sql);
+    const QString raceKey = walkSql != m_sql ? keyToRaceWith() : QString();
+    const QString firstText = raceKey.isEmpty() ? text : m_db->translate(walkSql);
+    // The walk is prepared apart from its first steps, so that its fields
+    // are known whichever plan wins.
+    const auto prepare = [&] { m_sqliteRows = std::make_unique<SqliteRows>(handle, firstText, raceKey.isEmpty()); };
+    const auto readFirst = [&] {
+      if (!raceKey.isEmpty() && !m_sqliteRows->readAhead(m_firstRows)) throw DbError(m_sqliteRows->error(), firstText);
+    };
+    const auto start = [&] {
+      prepare();
+      readFirst();
+    };
+    QElapsedTimer inPlace;
+    inPlace.start();
     // Tried in place first, as most openings find their first row at once;
     // one that has not after a few milliseconds is stopped and run beside.
-    if (engineHandle && BesideRunnerInstalled()) {
+    if (engineHandle && BesideRunnerInstalled() && (raceKey.isEmpty() || !RaceCursorDelayedForTests())) {
       struct Watch {
         QElapsedTimer clock;
         bool gaveUp = false;
@@ -388,29 +410,72 @@ void Dataset::openSource() {
           },
           &watch);
       try {
-        m_sqliteRows = std::make_unique<SqliteRows>(handle, text);
+        start();
       } catch (const DbError& e) {
         if (!watch.gaveUp) failure = e;
       }
       sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
       if (watch.gaveUp) m_sqliteRows.reset();
     }
-    const bool ran = m_sqliteRows || failure || RunWaited(
-        [&] {
-          try {
-            m_sqliteRows = std::make_unique<SqliteRows>(handle, text);
-          } catch (const DbError& e) {
-            failure = e;
-          }
-        },
-        [engineHandle] {
-          if (engineHandle) sqlite3_interrupt(engineHandle);
-        });
+    std::optional<PackedKeys> keysRead;  // the keys of the whole result won the race
+    bool ran = m_sqliteRows || failure;  // in place
+    if (!ran && !raceKey.isEmpty()) {
+      try {
+        prepare();
+      } catch (const DbError& e) {
+        failure = e;
+        ran = true;
+      }
+    }
+    if (!ran && !raceKey.isEmpty()) {
+      FirstRowsRace race;
+      race.watchCursor(handle.driver());
+      const QString keysSql = m_db->translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(raceKey, m_sql));
+      const int grace = std::max(0, FirstRowsRace::kGraceMs - static_cast<int>(inPlace.elapsed()));
+      FirstRowsRace::Outcome outcome;
+      ran = RunWaited(
+          [&] {
+            outcome = race.run(
+                [&] {
+                  try {
+                    readFirst();
+                    return true;
+                  } catch (const DbError& e) {
+                    failure = e;
+                    return false;
+                  }
+                },
+                m_db->settings(), keysSql, grace);
+          },
+          [&] { race.stop(); });
+      ran = ran && !race.stopped();
+      if (ran && outcome.winner == FirstRowsRace::Winner::Keys) {
+        failure.reset();  // the walk, stopped; its statement still names the fields
+        keysRead = std::move(outcome.keys);
+      } else if (ran && outcome.winner == FirstRowsRace::Winner::Neither && !failure) {
+        ran = false;
+      }
+    } else if (!ran) {
+      ran = RunWaited(
+          [&] {
+            try {
+              start();
+            } catch (const DbError& e) {
+              failure = e;
+            }
+          },
+          [engineHandle] {
+            if (engineHandle) sqlite3_interrupt(engineHandle);
+          });
+    }
     if (!ran) {
       m_sqliteRows.reset();
       throw DbError(QString::fromUtf8(kStoppedMessage), text);
     }
-    if (failure) throw *failure;
+    if (failure) {
+      m_sqliteRows.reset();
+      throw *failure;
+    }
     QStringList names;
     for (int c = 0; c < m_sqliteRows->columnCount(); ++c) names << m_sqliteRows->columnName(c);
     const bool reused = reuseShape(names, true);
@@ -431,6 +496,10 @@ void Dataset::openSource() {
     m_sourceRead = 0;
     if (!reused) setupWindow();
     m_sourceError.clear();
+    if (keysRead) {
+      serveByKeys(std::move(*keysRead));
+      return;
+    }
     readChunk(m_firstRows, false);
     // A statement prepared against a schema another connection has changed
     // since fails at its first step.
@@ -606,8 +675,9 @@ void Dataset::setupWindow() {
     for (int c = 0; c < fieldCount(); ++c)
       if (c == key || kept.contains(m_fields[c].toCaseFolded())) m_slotOf[c] = slot++;
   }
-  m_lookupSql =
-      m_db->translate(QStringLiteral("SELECT * FROM (%1) vm_w WHERE vm_w.%2").arg(SplitOrderBy(m_sql), m_fields[key]));
+  // Without a hint to scan the table: a row is found again through its key.
+  m_lookupSql = m_db->translate(
+      QStringLiteral("SELECT * FROM (%1) vm_w WHERE vm_w.%2").arg(SplitOrderBy(WithoutScanHint(m_sql)), m_fields[key]));
 }
 
 void Dataset::readFieldKinds(const Database& reader) {
@@ -841,9 +911,10 @@ QSqlQuery* Dataset::residentLookup() const {
       columns << QStringLiteral("vm_w.") + m_fields[c];
     }
   }
-  QString sql = m_db->translate((byName ? QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
-                                        : QStringLiteral("SELECT *")) +
-                                QStringLiteral(" FROM (%1) vm_w WHERE vm_w.%2").arg(SplitOrderBy(m_sql), m_fields[key]));
+  // Without a hint to scan the table: the rows are found through their keys.
+  QString sql = m_db->translate(
+      (byName ? QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) : QStringLiteral("SELECT *")) +
+      QStringLiteral(" FROM (%1) vm_w WHERE vm_w.%2").arg(SplitOrderBy(WithoutScanHint(m_sql)), m_fields[key]));
   if (m_db->engine() == DbEngine::PostgreSQL)
     sql += QStringLiteral(" = ANY(?)");
   else  // a fixed number of places, the unused ones null

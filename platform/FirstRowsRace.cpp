@@ -1,9 +1,8 @@
 #include "platform/FirstRowsRace.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
-
-#include <libpq-fe.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,49 +13,27 @@ namespace vm {
 
 namespace {
 
-PGconn* pgConnectionOf(const QSqlDriver* driver) {
-  const QVariant h = driver ? driver->handle() : QVariant();
-  // The driver names the type "PGconn*" or, by its struct, "pg_conn*".
-  if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
-  return *static_cast<PGconn* const*>(h.constData());
-}
-
 std::atomic<int> cursorDelayMs{0}, keysDelayMs{0};
 
 // The server's pause of `ms` on the connection of `q`; false when cancelled.
 bool pause(QSqlQuery& q, int ms) { return ms <= 0 || q.exec(QStringLiteral("SELECT pg_sleep(%1)").arg(ms / 1000.0)); }
 
+// The same on the calling thread, for an engine without a server.
+bool pause(int ms, const CancelHandle& cancel) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms && !cancel.fired()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return !cancel.fired();
+}
+
 }  // namespace
-
-void CancelHandle::arm(const QSqlDriver* driver) {
-  PGconn* conn = pgConnectionOf(driver);
-  QMutexLocker lock(&m_mutex);
-  if (m_cancel) PQfreeCancel(m_cancel);
-  m_cancel = conn ? PQgetCancel(conn) : nullptr;
-  if (m_fired && m_cancel) {
-    char error[256];
-    PQcancel(m_cancel, error, sizeof error);
-  }
-}
-
-void CancelHandle::disarm() {
-  QMutexLocker lock(&m_mutex);
-  if (m_cancel) PQfreeCancel(m_cancel);
-  m_cancel = nullptr;
-}
-
-void CancelHandle::fire() {
-  QMutexLocker lock(&m_mutex);
-  m_fired = true;
-  if (!m_cancel) return;
-  char error[256];
-  PQcancel(m_cancel, error, sizeof error);  // a failed request leaves the statement to run out
-}
 
 void SetRaceDelaysForTests(int cursorMs, int keysMs) {
   cursorDelayMs = cursorMs;
   keysDelayMs = keysMs;
 }
+
+bool RaceCursorDelayedForTests() { return cursorDelayMs > 0; }
 
 namespace {
 constexpr int kNone = static_cast<int>(FirstRowsRace::Winner::Neither);
@@ -119,7 +96,9 @@ void FirstRowsRace::readKeys(const std::shared_ptr<State>& state, const Connecti
       QSqlQuery q(conn->handle());
       q.setForwardOnly(true);
       s.keysCancel.arm(q.driver());
-      if (s.winner == kNone && !s.stopped && pause(q, keysDelayMs) && q.exec(keysSql)) {
+      const bool paused =
+          conn->engine() == DbEngine::PostgreSQL ? pause(q, keysDelayMs) : pause(keysDelayMs, s.keysCancel);
+      if (s.winner == kNone && !s.stopped && paused && q.exec(keysSql)) {
         while (s.winner == kNone && q.next()) keys.push_back(q.value(0));
         // A failure (the key not in the result, a cancel) leaves the cursor to finish.
         read = !q.lastError().isValid();
@@ -142,22 +121,34 @@ void FirstRowsRace::readKeys(const std::shared_ptr<State>& state, const Connecti
 
 FirstRowsRace::Outcome FirstRowsRace::run(QSqlQuery& firstRows, const QString& fetch,
                                           const ConnectionSettings& settings, const QString& keysSql, int graceMs) {
+  m_state->cursorCancel.arm(firstRows.driver());
+  return race([&] { return pause(firstRows, cursorDelayMs) && firstRows.exec(fetch); }, &firstRows, settings, keysSql,
+              graceMs);
+}
+
+FirstRowsRace::Outcome FirstRowsRace::run(const std::function<bool()>& firstRows, const ConnectionSettings& settings,
+                                          const QString& keysSql, int graceMs) {
+  return race([&] { return pause(cursorDelayMs, m_state->cursorCancel) && firstRows(); }, nullptr, settings, keysSql,
+              graceMs);
+}
+
+FirstRowsRace::Outcome FirstRowsRace::race(const std::function<bool()>& firstRows, QSqlQuery* cursor,
+                                           const ConnectionSettings& settings, const QString& keysSql, int graceMs) {
   Outcome out;
   State& s = *m_state;
-  s.cursorCancel.arm(firstRows.driver());
   const bool racing = !keysSql.isEmpty() && !s.stopped;
   if (racing)
     std::thread(readKeys, m_state, settings, keysSql, graceMs).detach();
   else
     s.keysDone = true;
-  const bool ok = !s.stopped && pause(firstRows, cursorDelayMs) && firstRows.exec(fetch);
+  const bool ok = !s.stopped && firstRows();
   bool won = false;
   {
     std::unique_lock lock(s.mutex);
     s.cursorDone = true;
     int none = kNone;
     won = ok && !s.stopped && s.winner.compare_exchange_strong(none, kCursor);
-    if (!ok && !s.stopped && s.winner != kKeys) out.cursorError = firstRows.lastError();
+    if (!ok && !s.stopped && s.winner != kKeys && cursor) out.cursorError = cursor->lastError();
   }
   s.changed.notify_all();
   if (won) {

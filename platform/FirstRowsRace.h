@@ -12,7 +12,13 @@
 // take longer than a moment, the keys of the whole result are read
 // meanwhile on a connection of their own, and whichever ends first is
 // kept, the other cancelled.
+//
+// SQLite has one planner for both, steered by the statement's scan hint
+// (platform/SqlText.h WithoutScanHint): the statement without it walks the
+// sort column's index and goes first, stepped for its first rows; the keys
+// are read by the statement with it, which scans and sorts what it finds.
 
+#include "platform/CancelHandle.h"
 #include "platform/Database.h"
 #include "platform/PackedKeys.h"
 
@@ -25,32 +31,9 @@
 #include <functional>
 #include <memory>
 
-struct pg_cancel;
 class QSqlDriver;
 
 namespace vm {
-
-// Cancels the statement running on one PostgreSQL connection, from any
-// thread, through the server's cancel request (no connection of the
-// caller's is needed). A cancel that reaches an idle connection is
-// dropped by the server.
-class CancelHandle {
- public:
-  CancelHandle() = default;
-  CancelHandle(const CancelHandle&) = delete;
-  CancelHandle& operator=(const CancelHandle&) = delete;
-  ~CancelHandle() { disarm(); }
-  // Before the connection's statement starts (the driver of a query on
-  // it). A handle fired before it was armed cancels at once.
-  void arm(const QSqlDriver* driver);
-  void disarm();
-  void fire();
-
- private:
-  QMutex m_mutex;
-  pg_cancel* m_cancel = nullptr;
-  bool m_fired = false;
-};
 
 class FirstRowsRace {
  public:
@@ -77,12 +60,18 @@ class FirstRowsRace {
   // cursor's rows are in, else once the keys are.
   Outcome run(QSqlQuery& firstRows, const QString& fetch, const ConnectionSettings& settings, const QString& keysSql,
               int graceMs = kGraceMs);
+  // The same with the first rows read by `firstRows` on the watched
+  // connection (true once they are in; a failure is the caller's to keep).
+  Outcome run(const std::function<bool()>& firstRows, const ConnectionSettings& settings, const QString& keysSql,
+              int graceMs = kGraceMs);
   // From the waiting thread: cancels both; run() then returns Neither.
   void stop();
   bool stopped() const;
 
  private:
   struct State;
+  Outcome race(const std::function<bool()>& firstRows, QSqlQuery* cursor, const ConnectionSettings& settings,
+               const QString& keysSql, int graceMs);
   static void readKeys(const std::shared_ptr<State>& state, const ConnectionSettings& settings, const QString& keysSql,
                        int graceMs);
   // Shared with the thread reading the keys, which may outlive the race
@@ -90,9 +79,13 @@ class FirstRowsRace {
   std::shared_ptr<State> m_state;
 };
 
-// Tests: a pause on the cursor's connection before its first FETCH and on
-// the keys' connection before their statement (the server sleeping, so a
-// cancel ends it), standing for slow plans. 0: none.
+// Tests: a pause on the cursor's connection before its first FETCH (or the
+// first rows' reading) and on the keys' connection before their statement
+// (PostgreSQL: the server sleeping; SQLite: the thread, looking at the
+// cancel), standing for slow plans; a cancel ends it. 0: none.
 void SetRaceDelaysForTests(int cursorMs, int keysMs);
+// Whether the first rows stand for a slow plan (an opening then races
+// them from the start, not after a try in place).
+bool RaceCursorDelayedForTests();
 
 }  // namespace vm

@@ -30,6 +30,11 @@ QString SqlQuote(const QString& value);
 // an empty text for a statement the engine need not run (SQLite cannot
 // change a column's type and does not need to).
 QString TranslateSql(const QString& sql, DbEngine engine);
+// The statement without the table hint that reads a table by a scan
+// (" WITH (INDEX(0))"): the plan that walks the sort column's index, which
+// finds the first rows of a broad filter at once, and the one a row is
+// looked up again by its key with. The statement itself when it has none.
+QString WithoutScanHint(const QString& sql);
 
 // The parts of a SELECT around its closing ORDER BY: *orderBy gets " ORDER
 // BY …" (empty when there is none) and the statement before it is returned.

@@ -21,7 +21,7 @@ sqlite3* connectionHandle(const QSqlDatabase& connection) {
 
 }  // namespace
 
-SqliteRows::SqliteRows(const QSqlDatabase& connection, const QString& sql) {
+SqliteRows::SqliteRows(const QSqlDatabase& connection, const QString& sql, bool stepFirst) {
   sqlite3* db = connectionHandle(connection);
   if (!db) throw DbError(QStringLiteral("Not an SQLite connection"), sql);
   const QByteArray text = sql.toUtf8();
@@ -31,7 +31,7 @@ SqliteRows::SqliteRows(const QSqlDatabase& connection, const QString& sql) {
     m_stmt = nullptr;
     throw DbError(message, sql);
   }
-  m_firstStep = sqlite3_step(m_stmt);
+  if (stepFirst) m_firstStep = sqlite3_step(m_stmt);
   m_columns = sqlite3_column_count(m_stmt);
 }
 
@@ -55,6 +55,29 @@ int SqliteRows::valueType(int column) const {
 }
 
 bool SqliteRows::next() {
+  if (!m_ahead.empty()) {
+    m_row = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    m_fromAhead = true;
+    return true;
+  }
+  m_fromAhead = false;
+  m_row.clear();
+  return step();
+}
+
+bool SqliteRows::readAhead(int rows) {
+  for (int i = 0; i < rows && step(); ++i) {
+    m_columns = sqlite3_column_count(m_stmt);  // prepared again at the step if the schema changed
+    QVariantList row;
+    row.reserve(m_columns);
+    for (int c = 0; c < m_columns; ++c) row.append(stepValue(c));
+    m_ahead.push_back(std::move(row));
+  }
+  return m_error.isEmpty();
+}
+
+bool SqliteRows::step() {
   if (m_done) return false;
   const int rc = m_firstStep ? std::exchange(m_firstStep, 0) : sqlite3_step(m_stmt);
   if (rc == SQLITE_ROW) return true;
@@ -64,7 +87,9 @@ bool SqliteRows::next() {
   return false;
 }
 
-QVariant SqliteRows::value(int column) const {
+QVariant SqliteRows::value(int column) const { return m_fromAhead ? m_row.value(column) : stepValue(column); }
+
+QVariant SqliteRows::stepValue(int column) const {
   switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER:
       return QVariant(static_cast<qint64>(sqlite3_column_int64(m_stmt, column)));

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
+
+#include <deque>
 
 class QSqlDatabase;
 struct sqlite3_stmt;
@@ -23,7 +26,9 @@ class SqliteRows {
   // engine prepares against the schema it last read and prepares again at
   // the first step when another connection has changed it (a "T.*" then
   // has the new columns). Throws DbError when it cannot be prepared.
-  SqliteRows(const QSqlDatabase& connection, const QString& sql);
+  // Without `stepFirst` the first step is readAhead()'s or next()'s (on
+  // another thread, say), and the columns are those known when prepared.
+  SqliteRows(const QSqlDatabase& connection, const QString& sql, bool stepFirst = true);
   ~SqliteRows();
   SqliteRows(const SqliteRows&) = delete;
   SqliteRows& operator=(const SqliteRows&) = delete;
@@ -41,6 +46,11 @@ class SqliteRows {
   bool next();
   QVariant value(int column) const;
   QString error() const { return m_error; }
+  // Steps up to `rows` rows ahead and keeps their values, which next() and
+  // value() then hand out without the engine's work: the first screen of a
+  // statement that finds its rows slowly is read beside the window's loop.
+  // False when a step failed (error() says why; the rows read stay).
+  bool readAhead(int rows);
 
  private:
   sqlite3_stmt* m_stmt = nullptr;
@@ -48,6 +58,12 @@ class SqliteRows {
   bool m_done = false;
   int m_firstStep = 0;  // the result of the step made when prepared, not yet handed out
   QString m_error;
+  std::deque<QVariantList> m_ahead;  // rows read ahead, not handed out yet
+  QVariantList m_row;                // the row handed out from them
+  bool m_fromAhead = false;
+
+  bool step();
+  QVariant stepValue(int column) const;
 };
 
 }  // namespace vm

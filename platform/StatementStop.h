@@ -1,16 +1,14 @@
 #pragma once
 // Stopping work that runs on a worker thread's own connection, from the
 // thread that waits for it: a flag the work looks at between statements,
-// and the statement running at that moment interrupted (SQLite through the
-// engine's interrupt call, PostgreSQL by cancelling the worker's server
-// process over the caller's connection), so a stop takes effect within
-// one statement's start instead of after it.
+// and the statement running at that moment stopped through the
+// connection's CancelHandle (SQLite's interrupt, PostgreSQL's cancel
+// request), so a stop takes effect within one statement's start instead of
+// after it.
 
-#include <QMutex>
+#include "platform/CancelHandle.h"
 
 #include <atomic>
-
-struct sqlite3;
 
 namespace vm {
 
@@ -19,20 +17,18 @@ class Database;
 class StatementStop {
  public:
   // On the worker, once its connection is open; detach() before the
-  // connection closes. Throws DbError when the server gives no process id.
+  // connection closes. A stop requested before is sent at once.
   void attach(Database& worker);
   void detach();
-  // From any thread. `control` is an open connection of the calling thread
-  // to the same server (PostgreSQL needs it to send the cancel; may be null
-  // elsewhere). The running statement fails with the engine's error.
-  void request(Database* control);
+  // From any thread, as often as wanted. The running statement fails with
+  // the engine's error. `control` is no longer needed (the cancel request
+  // needs no connection of the caller's) and is ignored.
+  void request(Database* control = nullptr);
   bool requested() const { return m_requested.load(); }
 
  private:
   std::atomic<bool> m_requested{false};
-  QMutex m_mutex;
-  sqlite3* m_sqlite = nullptr;
-  int m_backend = 0;  // PostgreSQL process id of the worker's connection
+  CancelHandle m_cancel;
 };
 
 }  // namespace vm

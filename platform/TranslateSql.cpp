@@ -175,7 +175,21 @@ QString topToLimit(const QString& code) {
   return body + QStringLiteral(" LIMIT ") + m.captured(2);
 }
 
+// The table hint that reads a table by a scan, not through an index.
+const QRegularExpression& scanHint() {
+  static const QRegularExpression hint = rx("\\s+WITH\\s*\\(\\s*INDEX\\s*\\(\\s*0\\s*\\)\\s*\\)");
+  return hint;
+}
+
 }  // namespace
+
+QString WithoutScanHint(const QString& sql) {
+  const Masked masked = maskLiterals(sql);
+  if (!scanHint().match(masked.code).hasMatch()) return sql;
+  QString code = masked.code;
+  code.replace(scanHint(), QString());
+  return unmask(code, masked.literals);
+}
 
 QString TranslateSql(const QString& sql, DbEngine engine) {
   if (engine == DbEngine::SqlServer) return sql;
@@ -216,8 +230,7 @@ QString TranslateSql(const QString& sql, DbEngine engine) {
   // The table hint that reads a table by a scan, not through an index: a
   // filter no index can serve, over results sorted by an indexed column,
   // finds its few rows faster that way than by walking the sort's index.
-  static const QRegularExpression scanHint = rx("\\s+WITH\\s*\\(\\s*INDEX\\s*\\(\\s*0\\s*\\)\\s*\\)");
-  code.replace(scanHint, engine == DbEngine::SQLite ? QStringLiteral(" NOT INDEXED") : QString());
+  code.replace(scanHint(), engine == DbEngine::SQLite ? QStringLiteral(" NOT INDEXED") : QString());
 
   code = unqualifyUpdateTargets(code);
   code = topToLimit(code);

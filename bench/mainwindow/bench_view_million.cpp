@@ -16,8 +16,10 @@
 // For each opening it prints the view's time to its first screen and to
 // its record count beside the engine's own time for the first screen of
 // the same statement (first rows through the same index, no count: SQLite
-// through its C API, PostgreSQL through a cursor's first FETCH), and their
-// ratio; the longest stall of the event loop (a timer ticking every 2 ms
+// through its C API, PostgreSQL through a cursor's first FETCH; for the
+// key-word searches the faster of the engine's two plans for the same rows
+// in the same order: PostgreSQL's cursor or plain statement, SQLite's
+// statement with its scan hint or without it), and their ratio; the longest stall of the event loop (a timer ticking every 2 ms
 // on the GUI thread) while the view opens and loads, and is left; and the
 // resident memory at each step.
 //
@@ -247,14 +249,53 @@ class Engine {
   qint64 m_sink = 0;
 
  public:
-  // The engine's best plan for the first screen of `sql`: on PostgreSQL
-  // the faster of a cursor (planned for its first rows, never spread over
-  // workers) and the plain statement (planned for all its rows, spread over
-  // the workers the server allows), which is given up once it is slower.
-  double bestScreenMs(const QString& sql, double* cursorMs, double* plainMs) {
-    *cursorMs = firstScreenMs(sql);
-    *plainMs = m_db.engine() == DbEngine::PostgreSQL ? plainScreenMs(m_db.translate(sql), *cursorMs) : -1;
-    return *plainMs >= 0 ? std::min(*cursorMs, *plainMs) : *cursorMs;
+  // The first screen of `text` through SQLite's C API, given up once it
+  // takes longer than `limitMs`: -1 then.
+  double sqliteScreenWithin(const QString& text, double limitMs) {
+    struct Limit {
+      QElapsedTimer clock;
+      double ms;
+    } limit{QElapsedTimer(), limitMs};
+    limit.clock.start();
+    sqlite3_progress_handler(
+        sqliteHandle(), 1000,
+        [](void* p) {
+          auto* l = static_cast<Limit*>(p);
+          return l->clock.nsecsElapsed() / 1e6 > l->ms ? 1 : 0;
+        },
+        &limit);
+    sqlite3_stmt* st = nullptr;
+    QElapsedTimer t;
+    t.start();
+    const QByteArray utf8 = text.toUtf8();
+    bool ok = sqlite3_prepare_v2(sqliteHandle(), utf8.constData(), -1, &st, nullptr) == SQLITE_OK;
+    int rc = SQLITE_ROW;
+    for (int read = 0; ok && read < kScreenRows && (rc = sqlite3_step(st)) == SQLITE_ROW; ++read)
+      for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) m_sink += sqlite3_column_bytes(st, c);
+    const double ms = t.nsecsElapsed() / 1e6;
+    ok = ok && (rc == SQLITE_ROW || rc == SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_progress_handler(sqliteHandle(), 0, nullptr, nullptr);
+    return ok ? ms : -1;
+  }
+
+ public:
+  // The engine's best plan for the first screen of `sql`, the faster of
+  // two plans giving the same rows in the same order (the second is given
+  // up once it is slower than the first). PostgreSQL: a cursor (planned for
+  // its first rows, never spread over workers) and the plain statement
+  // (planned for all its rows, spread over the workers the server allows).
+  // SQLite: the statement as written (its hint: the table scanned, what is
+  // found sorted) and the same without the hint (the sort column's index
+  // walked). -1 in *otherMs: given up, or no second plan.
+  double bestScreenMs(const QString& sql, double* firstMs, double* otherMs) {
+    *firstMs = firstScreenMs(sql);
+    *otherMs = -1;
+    if (m_db.engine() == DbEngine::PostgreSQL)
+      *otherMs = plainScreenMs(m_db.translate(sql), *firstMs);
+    else if (WithoutScanHint(sql) != sql)
+      *otherMs = sqliteScreenWithin(m_db.translate(WithoutScanHint(sql)), *firstMs);
+    return *otherMs >= 0 ? std::min(*firstMs, *otherMs) : *firstMs;
   }
 
  public:
@@ -464,10 +505,15 @@ class Bench {
     const double ours = median(screens), theirs = median(engines);
     std::printf("%-28s first screen %9.2f ms   count %9.2f ms   engine %8.2f ms   ratio %7.2f   longest stall %7.1f ms   RSS %.0f MB\n",
                 what, ours, median(counts), theirs, ours / std::max(theirs, 0.001), median(stalls), rssMb());
-    if (bestPlan && m_dm->ADOCM->engine() == DbEngine::PostgreSQL) {
+    if (bestPlan) {
+      const bool pg = m_dm->ADOCM->engine() == DbEngine::PostgreSQL;
+      // Runs given up count as slower.
+      for (double& p : plains)
+        if (p < 0) p = 1e12;
       const double plain = median(plains);
-      std::printf("%-28s engine's plans: cursor %.2f ms, plain statement %s\n", what, median(cursors),
-                  plain >= 0 ? qPrintable(QStringLiteral("%1 ms").arg(plain, 0, 'f', 2)) : "slower than the cursor");
+      std::printf("%-28s engine's plans: %s %.2f ms, %s %s\n", what, pg ? "cursor" : "scan and sort", median(cursors),
+                  pg ? "plain statement" : "walking the sort index",
+                  plain < 1e12 ? qPrintable(QStringLiteral("%1 ms").arg(plain, 0, 'f', 2)) : "slower");
     }
   }
 
@@ -585,9 +631,8 @@ int main(int argc, char** argv) {
   search.keyword = keyword;
   search.fields = ReadSearchFields(*dm->ADOCM);
   search.orderBy = CurrentOrderBy;
-  // The engine's yardstick is its best plan for these rows (the hint in the
-  // statement: the customers scanned, the few found sorted); the same
-  // statement walking the sort column's index is shown beside it.
+  // The engine's yardstick is the faster of its two plans for these rows
+  // (Engine::bestScreenMs), both shown beside it.
   const QString keywordSql = KeywordStatement(search, CurrentSession);
   bench.compare(
       "key word 王伟", [&] { view->BuildViewSql(dm->QryViewClient, keyword); }, keywordSql, engine, true);

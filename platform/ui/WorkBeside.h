@@ -19,8 +19,8 @@ class QWidget;
 namespace vm {
 
 // Runs `work` on a connection opened with `settings` on a worker thread and
-// returns once it has ended. `control` is the calling thread's connection
-// to the same database (it sends a PostgreSQL cancel). `stop` is attached
+// returns once it has ended. `control` is no longer used (a stop needs no
+// connection of the caller's: platform/CancelHandle.h). `stop` is attached
 // to the worker's connection for the run. Returns false with *error set
 // when the connection cannot be opened; what `work` does about its errors
 // is its own affair. The mouse still reaches `stopButton` (a window's own

@@ -1,10 +1,11 @@
-// A windowed result on PostgreSQL whose cursor is slow to give its first
-// rows (a search walking an index over the whole table) is served by the
-// keys of the whole result, read by the plain statement meanwhile: the same
-// rows in the same order as the cursor's, editable, refreshable and
-// stoppable. The slow plans are stood for by the server sleeping before the
-// cursor's first FETCH (and before the keys' statement) through the test
-// hook of platform/FirstRowsRace.h.
+// A windowed result whose first rows are slow to come (a search walking an
+// index over the whole table: PostgreSQL's cursor, SQLite's statement
+// without its scan hint) is served by the keys of the whole result, read
+// meanwhile by the plain statement (on SQLite the hinted one, which scans
+// and sorts): the same rows in the same order as the first plan's and the
+// plain statement's, editable, refreshable and stoppable. The slow plans
+// are stood for by pauses before the first rows (and before the keys'
+// statement) through the test hook of platform/FirstRowsRace.h.
 #include "platform/Dataset.h"
 #include "platform/FirstRowsRace.h"
 #include "platform/Query.h"
@@ -13,6 +14,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
@@ -28,7 +32,7 @@ constexpr int kSlowMs = 8000;  // a cursor this slow would fail the time checks 
 
 // A key-word search: a filter over several fields, sorted by an indexed one.
 const char* kSearchSql =
-    "SELECT CI.*, Employee.Name FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = Employee.ID "
+    "SELECT CI.*, Employee.Name FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN Employee ON CI.UserID = Employee.ID "
     "WHERE ((CI.ClientName LIKE '%7%' ESCAPE '!') OR (CI.Remark LIKE '%x7%' ESCAPE '!')) ORDER BY CI.ClientName";
 
 QString nameOf(int i) { return QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')); }
@@ -39,7 +43,6 @@ class DatasetKeysRaceTest : public vmtest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (HasFatalFailure()) return;
-    if (engine() != vm::DbEngine::PostgreSQL) GTEST_SKIP() << "only a server cursor is raced";
     db().execute(QStringLiteral(
         "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
         "[UserID] [nvarchar] (40) NULL, [Remark] [ntext] NULL)"));
@@ -56,7 +59,7 @@ class DatasetKeysRaceTest : public vmtest::EngineTest {
                    {idOf(i), nameOf(i), QStringLiteral("remark x%1").arg(i)});
     }
     tx.commit();
-    db().execute(QStringLiteral("ANALYZE CLIENTINFO"));
+    if (engine() == vm::DbEngine::PostgreSQL) db().execute(QStringLiteral("ANALYZE CLIENTINFO"));
   }
   void TearDown() override {
     vm::SetRaceDelaysForTests(0, 0);
@@ -75,6 +78,7 @@ class DatasetKeysRaceTest : public vmtest::EngineTest {
 
   // Every row's key and shown name, read to the end.
   static QStringList rowsOf(Dataset& ds) {
+    ds.fetchAll();
     QStringList rows;
     const int id = ds.fieldIndex(QStringLiteral("ClientID")), name = ds.fieldIndex(QStringLiteral("ClientName"));
     for (int r = 0; r < ds.recordCount(); ++r)
@@ -206,6 +210,27 @@ TEST_P(DatasetKeysRaceTest, AStopWhileTheKeysAreReadLeavesTheDatasetUsable) {
   vm::SetRaceDelaysForTests(0, 0);
   ds.open();
   EXPECT_EQ(rowsOf(ds), expectedRows());
+}
+
+// On SQLite the rows of a search are read again through the key's index:
+// the statement's scan hint is left out of the look-ups, where it made
+// every screen (and every move of the current record) a scan of the table.
+TEST_P(DatasetKeysRaceTest, RowsAreLookedUpByTheirKeyNotByAScan) {
+  if (engine() != vm::DbEngine::SQLite) GTEST_SKIP() << "the hint steers SQLite's plan alone";
+  vm::SetRaceDelaysForTests(kSlowMs, 0);
+  Dataset ds;
+  setUpView(ds);
+  ds.open();
+  ASSERT_FALSE(ds.canFetchMore()) << "read by its keys";
+  const QStringList rows = rowsOf(ds);  // every row looked up by key
+  ASSERT_EQ(rows, expectedRows());
+  ASSERT_TRUE(ds.moveTo(rows.size() - 1));
+  EXPECT_FALSE(ds.text(QStringLiteral("Remark")).isEmpty());  // the whole record
+  sqlite3* handle = *static_cast<sqlite3* const*>(db().handle().driver()->handle().constData());
+  int scanned = 0;  // rows stepped over by the statements kept on the connection
+  for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+    scanned += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+  EXPECT_LT(scanned, kRows / 10);
 }
 
 }  // namespace

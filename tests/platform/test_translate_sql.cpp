@@ -67,7 +67,8 @@ const Case kCases[] = {
     {"alter_column_plain", "ALTER TABLE CLIENTMAIN ALTER COLUMN LastModifyDate smalldatetime NULL", "",
      "ALTER TABLE CLIENTMAIN ALTER COLUMN LastModifyDate TYPE timestamp(0), ALTER COLUMN LastModifyDate DROP NOT "
      "NULL"},
-    {"scan_hint", "SELECT CI.* FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')",
+    {"scan_hint",
+     "SELECT CI.* FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')",
      "SELECT CI.* FROM CLIENTINFO CI NOT INDEXED INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')",
      "SELECT CI.* FROM CLIENTINFO CI INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')"},
     {"plain_select_unchanged", "Select count(*) as xcount from CLIENTINFO", "Select count(*) as xcount from CLIENTINFO",
@@ -90,6 +91,25 @@ TEST_P(TranslateSqlTest, SqlServerUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Constructs, TranslateSqlTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The statement without its scan hint (the other plan of a key-word
+// search, and the look-ups by key): the hint goes, a quoted value that reads
+// like it stays, and a statement without it is returned as it is.
+TEST(WithoutScanHintTest, TakesOutTheHintAlone) {
+  const struct {
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"SELECT CI.* FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')",
+       "SELECT CI.* FROM CLIENTINFO CI INNER JOIN E ON CI.U = E.ID WHERE (a = ' WITH (INDEX(0))')"},
+      {"SELECT * FROM T t with ( index ( 0 ) ) ORDER BY a", "SELECT * FROM T t ORDER BY a"},
+      {"SELECT * FROM T WHERE (a LIKE '% WITH (INDEX(0))%') ORDER BY a",
+       "SELECT * FROM T WHERE (a LIKE '% WITH (INDEX(0))%') ORDER BY a"},
+      {"SELECT * FROM T WITH (INDEX(1))", "SELECT * FROM T WITH (INDEX(1))"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vm::WithoutScanHint(QString::fromUtf8(c.sql)).toStdString(), c.expected) << c.sql;
+}
 
 TEST(SqlQuoteTest, DoublesEveryQuote) {
   EXPECT_EQ(vm::SqlQuote(QStringLiteral("O'Neil")), QStringLiteral("O''Neil"));

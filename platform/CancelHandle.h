@@ -1,0 +1,45 @@
+#pragma once
+// Stops the statement running on one connection, from any thread, without
+// a connection of the caller's: PostgreSQL through the server's cancel
+// request, SQLite through the engine's interrupt call. A stop that reaches
+// a connection between statements is dropped (the server ignores a cancel
+// of an idle session; SQLite's interrupt of an idle connection does
+// nothing), so what runs next on it is not hit by a stop meant for what ran
+// before. Work that must not start after a stop looks at fired() first.
+
+#include <QMutex>
+
+#include <atomic>
+
+struct pg_cancel;
+struct sqlite3;
+class QSqlDriver;
+
+namespace vm {
+
+class CancelHandle {
+ public:
+  CancelHandle() = default;
+  CancelHandle(const CancelHandle&) = delete;
+  CancelHandle& operator=(const CancelHandle&) = delete;
+  ~CancelHandle() { disarm(); }
+  // Before the connection's statement starts (the driver of a query on it,
+  // or of the connection itself), on the connection's thread. A handle
+  // fired before it was armed stops at once whatever then runs.
+  void arm(const QSqlDriver* driver);
+  // Before the connection closes; a fire() afterwards reaches nothing.
+  void disarm();
+  // From any thread, as often as wanted.
+  void fire();
+  bool fired() const { return m_fired.load(); }
+
+ private:
+  void stopLocked();
+
+  QMutex m_mutex;
+  pg_cancel* m_cancel = nullptr;
+  sqlite3* m_sqlite = nullptr;
+  std::atomic<bool> m_fired{false};
+};
+
+}  // namespace vm
