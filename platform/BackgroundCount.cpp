@@ -1,24 +1,21 @@
 #include "platform/BackgroundCount.h"
 
+#include "platform/CancelHandle.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThreadPool>
 
-#include <sqlite3.h>
-
 namespace vm {
 
-// Shared by the caller and the worker: what a cancel needs to stop it.
+// Shared by the caller and the worker: a dropped count stops its statement
+// on either engine instead of running out on the server.
 struct BackgroundCount::Job {
-  QMutex mutex;
-  bool cancelled = false;
-  sqlite3* sqlite = nullptr;  // the worker's SQLite handle while it counts
+  CancelHandle stop;
 };
 
 BackgroundCount::BackgroundCount(QObject* parent) : QObject(parent) {}
@@ -43,12 +40,8 @@ quint64 BackgroundCount::start(const Database& db, const QString& sql) {
       // is handed back.
       std::unique_ptr<Database> conn = Database::open(settings, &error);
       if (conn) {
-        {
-          QMutexLocker lock(&job->mutex);
-          if (!job->cancelled && settings.engine == DbEngine::SQLite)
-            job->sqlite = *static_cast<sqlite3* const*>(conn->handle().driver()->handle().constData());
-        }
-        if (!job->cancelled) {
+        job->stop.arm(conn->handle().driver());
+        if (!job->stop.fired()) {
           QSqlQuery q(conn->handle());
           q.setForwardOnly(true);
           if (q.exec(text) && q.next())
@@ -56,8 +49,7 @@ quint64 BackgroundCount::start(const Database& db, const QString& sql) {
           else
             error = q.lastError().text();
         }
-        QMutexLocker lock(&job->mutex);
-        job->sqlite = nullptr;
+        job->stop.disarm();
       }
     }
     // Handed back through the application object, which outlives any view;
@@ -65,7 +57,7 @@ quint64 BackgroundCount::start(const Database& db, const QString& sql) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, job, ticket, count, error] {
-          if (self && !job->cancelled) self->finish(ticket, count, error);
+          if (self && !job->stop.fired()) self->finish(ticket, count, error);
         },
         Qt::QueuedConnection);
   });
@@ -74,10 +66,7 @@ quint64 BackgroundCount::start(const Database& db, const QString& sql) {
 
 void BackgroundCount::cancel() {
   if (!m_job) return;
-  QMutexLocker lock(&m_job->mutex);
-  m_job->cancelled = true;
-  if (m_job->sqlite) sqlite3_interrupt(m_job->sqlite);
-  lock.unlock();
+  m_job->stop.fire();
   m_job.reset();
 }
 

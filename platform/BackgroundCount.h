@@ -2,8 +2,7 @@
 // Counts the rows of a statement on a worker thread over its own
 // connection (a clone of the caller's), so a view can show its first rows
 // while the engine counts. Only the newest count is delivered: starting
-// another, or cancel(), drops the one before (on SQLite its statement is
-// interrupted; elsewhere it runs out and is ignored).
+// another, or cancel(), drops the one before and stops its statement.
 
 #include <QObject>
 #include <QString>
