@@ -4,6 +4,7 @@
 #include "mainwindow/RecordEditor.h"
 
 #include "core/AppState.h"
+#include "core/ClientMainRepairs.h"
 #include "core/ClientRecords.h"
 #include "core/ColumnLengths.h"
 #include "core/CustomerNumber.h"
@@ -191,14 +192,30 @@ void RecordEditor::cxClientIDPropertiesChange() {
   refreshRecordPages();
   ShowOwnerName();
   cxLastDateView->clear();
-  try {
-    showLastChange(RepairClientMain(conn(), id, Clock::currentDateTime()));
-  } catch (const DbError&) {
-    // The bookkeeping row waits for the next showing or the repair tool.
-  }
+  showBookkeeping(id);
 }
 
 void RecordEditor::showLastChange(const QDateTime& at) { cxLastDateView->setText(TimestampText(at)); }
+
+void RecordEditor::showBookkeeping(const QString& clientId) {
+  try {
+    if (const auto stamp = ClientMainStamp(conn(), clientId)) {
+      showLastChange(*stamp);
+      return;
+    }
+  } catch (const DbError&) {
+    // The bookkeeping row waits for the next showing or the repair tool.
+    return;
+  }
+  // Imported and generated records come without the row: writing it (and
+  // waiting for its commit) would hold up every move through such a list.
+  if (!m_repairs)
+    m_repairs = std::make_unique<ClientMainRepairs>(conn().settings(), this,
+                                                    [this](const QString& id, const QDateTime& lastChange) {
+                                                      if (id == m_shownId) showLastChange(lastChange);
+                                                    });
+  m_repairs->request(clientId, Clock::currentDateTime());
+}
 
 // --------------------------------------------------------------- edit mode
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 class QAction;
@@ -30,6 +31,7 @@ class QWidget;
 namespace vm {
 
 class AttachmentPage;
+class ClientMainRepairs;
 class ClientView;
 class ContactPage;
 class Database;
@@ -227,6 +229,9 @@ class RecordEditor : public QObject {
   void discard();
   void setField(const QString& field, const QVariant& value);
   void showLastChange(const QDateTime& at);
+  // The shown record's last change; a missing or broken CLIENTMAIN row is
+  // repaired beside the window's loop and its date shown when written.
+  void showBookkeeping(const QString& clientId);
   void assignAutoId(bool advance);
 
   // Page building (RecordEditorPages.cpp).
@@ -288,6 +293,7 @@ class RecordEditor : public QObject {
   QList<QWidget*> m_memos;
   QList<QPair<QPointer<QComboBox>, QString>> m_dictCombos;
   QString m_shownId;
+  std::unique_ptr<ClientMainRepairs> m_repairs;
   int m_frameStyle = 0;
   bool FBusy = false;
   bool FNameChanged = false;
