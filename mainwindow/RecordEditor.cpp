@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace vm {
 
@@ -248,6 +249,14 @@ void RecordEditor::SetEditorFrameStyle(int mode) {
   // view takes it now, each other one when it is shown.
   for (QWidget* panel : framePanels())
     if (panel->isVisible()) applyFrameStyle(panel);
+}
+
+void RecordEditor::SetEditorFrameStyleSoon(int mode) {
+  if (mode < 1 || mode > 3) return;
+  m_frameStyle = mode;
+  // A timer rather than a posted call: the loop paints and takes input
+  // before it. Whatever mode holds by then is the one applied.
+  QTimer::singleShot(1, this, [this] { SetEditorFrameStyle(m_frameStyle); });
 }
 
 QList<QWidget*> RecordEditor::framePanels() const { return {PnlNL, PnlHome, PnlCO, PnlFastInput}; }

@@ -125,6 +125,10 @@ class RecordEditor : public QObject {
   // --- helpers other parts use
   void SetEditorsReadOnly(bool readOnly);
   void SetEditorFrameStyle(int mode);
+  // The same mode now, the panel in view restyled in a later turn of the
+  // window's loop (a restyle re-polishes every editor of the panel): for the
+  // end of a long command, whose own results show first.
+  void SetEditorFrameStyleSoon(int mode);
   int editorFrameStyle() const { return m_frameStyle; }
   void FocusNameEditor();
   void DeleteSelectedClientData(const QStringList& ids);
