@@ -47,7 +47,22 @@ void InsertClientMainRow(Database& conn, const QString& clientId, const QDateTim
                {clientId, toSeconds(now)});
 }
 
-QDateTime RepairClientMain(Database& conn, const QString& clientId, const QDateTime& now) {
+namespace {
+
+// Writers of one record's CLIENTMAIN row take turns inside their
+// transactions, so two workstations that both find it missing leave one
+// row: SQLite's write transaction (begun as a writer) already serialises
+// them; on PostgreSQL each waits for a lock on the record's key, held until
+// its transaction ends, and then reads what the other committed.
+void TakeClientMainTurn(Database& conn, const QString& clientId) {
+  if (conn.engine() != DbEngine::PostgreSQL) return;
+  conn.execute(QStringLiteral("SELECT pg_advisory_xact_lock(7345002, hashtext(lower(CAST(? AS varchar))))"),
+               {clientId});
+}
+
+}  // namespace
+
+std::optional<QDateTime> ClientMainStamp(Database& conn, const QString& clientId) {
   Query q(conn);
   q.open(QStringLiteral("SELECT LastModifyDate FROM CLIENTMAIN WHERE (CMID = ?)"), {clientId});
   int rows = 0;
@@ -56,25 +71,49 @@ QDateTime RepairClientMain(Database& conn, const QString& clientId, const QDateT
     if (++rows == 1) stamp = q.value(0);
   }
   if (rows == 1 && !stamp.isNull() && stamp.toDateTime().isValid()) return stamp.toDateTime();
+  return std::nullopt;
+}
+
+QDateTime RepairClientMain(Database& conn, const QString& clientId, const QDateTime& now) {
   Transaction tx(conn);
+  TakeClientMainTurn(conn, clientId);
+  // Read in the writer's turn: another workstation may have repaired it.
+  if (const auto stamp = ClientMainStamp(conn, clientId)) return *stamp;
   // A row without a date, or several rows: one fresh row replaces them.
-  if (rows > 0) conn.execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE (CMID = ?)"), {clientId});
+  conn.execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE (CMID = ?)"), {clientId});
+  // Repaired beside the window, the record may be gone by now: a deleted
+  // record gets no row. On PostgreSQL a delete under way is waited for. The
+  // record is locked after its CLIENTMAIN rows, in the order every delete
+  // takes them, so neither ever waits for the other in a circle.
+  const bool postgres = conn.engine() == DbEngine::PostgreSQL;
+  const QVariant present = QueryScalar(
+      conn,
+      QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID = ?") +
+          (postgres ? QStringLiteral(" FOR KEY SHARE") : QString()),
+      {clientId});
+  if (!present.isValid()) return {};
   InsertClientMainRow(conn, clientId, now);
   tx.commit();
   return toSeconds(now);
 }
 
 void StampNewClientMain(Database& conn, const QString& clientId, const QDateTime& now) {
+  Transaction tx(conn);
+  TakeClientMainTurn(conn, clientId);
   conn.execute(QStringLiteral("UPDATE CLIENTMAIN SET LastModifyDate = ?, Frequency = 1 WHERE CMID = ?"),
                {toSeconds(now), clientId});
   if (conn.rowsAffected() == 0) InsertClientMainRow(conn, clientId, now);
+  tx.commit();
 }
 
 void StampEditedClientMain(Database& conn, const QString& clientId, const QDateTime& now) {
+  Transaction tx(conn);
+  TakeClientMainTurn(conn, clientId);
   conn.execute(QStringLiteral("UPDATE CLIENTMAIN SET LastModifyDate = ?, Frequency = COALESCE(Frequency, 0) + 1 "
                               "WHERE CMID = ?"),
                {toSeconds(now), clientId});
   if (conn.rowsAffected() == 0) InsertClientMainRow(conn, clientId, now);
+  tx.commit();
 }
 
 QString AddClientCompanions(Database& conn, const QString& newId, const QString& sourceId, bool copyGroups,

@@ -34,19 +34,26 @@ QString MultiDeleteRemark(int count);
 // The timestamp text written for CLIENTMAIN and shown as "更新日期".
 QString TimestampText(const QDateTime& at);
 
-// CLIENTMAIN repair when a record is shown: a missing row, a row without
-// LastModifyDate or duplicate rows become one row with Frequency 1 stamped
-// `now`. Returns the last change to show (the stored one, or `now` after a
-// repair).
+// The last change to show for a record: the LastModifyDate of its one
+// CLIENTMAIN row; nothing when the row is missing, has no date or is there
+// more than once (RepairClientMain mends it). Only reads.
+std::optional<QDateTime> ClientMainStamp(Database& conn, const QString& clientId);
+// CLIENTMAIN repair when a record is shown, in one transaction: a missing
+// row, a row without LastModifyDate or duplicate rows become one row with
+// Frequency 1 stamped `now`. Returns the last change to show (the stored
+// one, or `now` after a repair); an invalid date, writing nothing, when the
+// record itself is gone. Writers of a record's row on several connections
+// take turns, so the record keeps one row.
 QDateTime RepairClientMain(Database& conn, const QString& clientId, const QDateTime& now);
 // One CLIENTMAIN row, Frequency 1, stamped `now`.
 void InsertClientMainRow(Database& conn, const QString& clientId, const QDateTime& now);
 
 // The first save of a new record: its CLIENTMAIN row gets `now` and
-// Frequency 1.
+// Frequency 1. Its own transaction; takes the writer's turn as the repair
+// does.
 void StampNewClientMain(Database& conn, const QString& clientId, const QDateTime& now);
 // A save of an existing record: LastModifyDate `now`, Frequency + 1; a
-// missing row is made with Frequency 1.
+// missing row is made with Frequency 1. Its own transaction, as above.
 void StampEditedClientMain(Database& conn, const QString& clientId, const QDateTime& now);
 
 // Where a new record goes: the focused node of the group tree.

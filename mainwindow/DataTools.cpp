@@ -295,7 +295,7 @@ void DataTools::NdelAllrecordClick() {
   editor->BXItemTEdit->setChecked(false);
   editor->BXItemRecordEdit->setChecked(false);
   editor->SetEditorsReadOnly(true);
-  editor->SetEditorFrameStyle(3);
+  editor->SetEditorFrameStyleSoon(3);
   m_main.FGroupTree->ClearNodeCounts();
   m_main.RzSP1->setText(RecordCountText(0));
   setStatus(QStringLiteral("已经删除全部记录!"));

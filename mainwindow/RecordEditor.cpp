@@ -4,6 +4,7 @@
 #include "mainwindow/RecordEditor.h"
 
 #include "core/AppState.h"
+#include "core/ClientMainRepairs.h"
 #include "core/ClientRecords.h"
 #include "core/ColumnLengths.h"
 #include "core/CustomerNumber.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace vm {
 
@@ -191,14 +193,30 @@ void RecordEditor::cxClientIDPropertiesChange() {
   refreshRecordPages();
   ShowOwnerName();
   cxLastDateView->clear();
-  try {
-    showLastChange(RepairClientMain(conn(), id, Clock::currentDateTime()));
-  } catch (const DbError&) {
-    // The bookkeeping row waits for the next showing or the repair tool.
-  }
+  showBookkeeping(id);
 }
 
 void RecordEditor::showLastChange(const QDateTime& at) { cxLastDateView->setText(TimestampText(at)); }
+
+void RecordEditor::showBookkeeping(const QString& clientId) {
+  try {
+    if (const auto stamp = ClientMainStamp(conn(), clientId)) {
+      showLastChange(*stamp);
+      return;
+    }
+  } catch (const DbError&) {
+    // The bookkeeping row waits for the next showing or the repair tool.
+    return;
+  }
+  // Imported and generated records come without the row: writing it (and
+  // waiting for its commit) would hold up every move through such a list.
+  if (!m_repairs)
+    m_repairs = std::make_unique<ClientMainRepairs>(conn().settings(), this,
+                                                    [this](const QString& id, const QDateTime& lastChange) {
+                                                      if (id == m_shownId) showLastChange(lastChange);
+                                                    });
+  m_repairs->request(clientId, Clock::currentDateTime());
+}
 
 // --------------------------------------------------------------- edit mode
 
@@ -231,6 +249,14 @@ void RecordEditor::SetEditorFrameStyle(int mode) {
   // view takes it now, each other one when it is shown.
   for (QWidget* panel : framePanels())
     if (panel->isVisible()) applyFrameStyle(panel);
+}
+
+void RecordEditor::SetEditorFrameStyleSoon(int mode) {
+  if (mode < 1 || mode > 3) return;
+  m_frameStyle = mode;
+  // A timer rather than a posted call: the loop paints and takes input
+  // before it. Whatever mode holds by then is the one applied.
+  QTimer::singleShot(1, this, [this] { SetEditorFrameStyle(m_frameStyle); });
 }
 
 QList<QWidget*> RecordEditor::framePanels() const { return {PnlNL, PnlHome, PnlCO, PnlFastInput}; }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 class QAction;
@@ -30,6 +31,7 @@ class QWidget;
 namespace vm {
 
 class AttachmentPage;
+class ClientMainRepairs;
 class ClientView;
 class ContactPage;
 class Database;
@@ -123,6 +125,10 @@ class RecordEditor : public QObject {
   // --- helpers other parts use
   void SetEditorsReadOnly(bool readOnly);
   void SetEditorFrameStyle(int mode);
+  // The same mode now, the panel in view restyled in a later turn of the
+  // window's loop (a restyle re-polishes every editor of the panel): for the
+  // end of a long command, whose own results show first.
+  void SetEditorFrameStyleSoon(int mode);
   int editorFrameStyle() const { return m_frameStyle; }
   void FocusNameEditor();
   void DeleteSelectedClientData(const QStringList& ids);
@@ -227,6 +233,9 @@ class RecordEditor : public QObject {
   void discard();
   void setField(const QString& field, const QVariant& value);
   void showLastChange(const QDateTime& at);
+  // The shown record's last change; a missing or broken CLIENTMAIN row is
+  // repaired beside the window's loop and its date shown when written.
+  void showBookkeeping(const QString& clientId);
   void assignAutoId(bool advance);
 
   // Page building (RecordEditorPages.cpp).
@@ -288,6 +297,7 @@ class RecordEditor : public QObject {
   QList<QWidget*> m_memos;
   QList<QPair<QPointer<QComboBox>, QString>> m_dictCombos;
   QString m_shownId;
+  std::unique_ptr<ClientMainRepairs> m_repairs;
   int m_frameStyle = 0;
   bool FBusy = false;
   bool FNameChanged = false;

@@ -1,6 +1,7 @@
 // The record editor's widget-free parts: log remarks, customer-number
 // patterns, the fast-input layout, the telephone-number split, and the
 // bookkeeping and delete statements on every engine.
+#include "core/ClientMainRepairs.h"
 #include "core/CustomerNumber.h"
 #include "core/DbHelpers.h"
 #include "core/FastInputLayout.h"
@@ -11,9 +12,17 @@
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <thread>
 
 using namespace vm;
 
@@ -209,7 +218,8 @@ TEST_P(RecordEditorStoreTest, ClientMainRepair) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString id = NewGuidText();
+    const QString id = vmtest::CustomerBuilder(db()).name(QStringLiteral("张三")).insert();
+    db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = ?"), {id});
     for (int i = 0; i < c.rows; ++i)
       db().execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,5)"),
                    {id, c.dated ? QVariant(stored) : QVariant(QMetaType(QMetaType::QDateTime))});
@@ -225,6 +235,139 @@ TEST_P(RecordEditorStoreTest, ClientMainRepair) {
       EXPECT_EQ(frequency, 5);
     }
   }
+  // Deleted before its turn came: no row for a record that is gone.
+  const QString gone = NewGuidText();
+  EXPECT_FALSE(RepairClientMain(db(), gone, now).isValid());
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), gone), 0);
+}
+
+// Two workstations that show (or save) the same record lacking its
+// bookkeeping row at the same moment: each writer waits for the other's
+// turn, so the record keeps one row.
+TEST_P(RecordEditorStoreTest, WritersOnTwoConnectionsLeaveOneClientMainRow) {
+  const QDateTime now(QDate(2026, 5, 6), QTime(7, 8, 9));
+  using Write = void (*)(Database&, const QString&, const QDateTime&);
+  const Write repair = [](Database& c, const QString& id, const QDateTime& at) { RepairClientMain(c, id, at); };
+  const struct {
+    const char* what;
+    Write first;
+    Write second;
+  } cases[] = {
+      {"two showings", repair, repair},
+      {"a showing and a save", repair, &StampEditedClientMain},
+      {"a first save and a showing", &StampNewClientMain, repair},
+  };
+  constexpr int kRecords = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList ids;
+    for (int i = 0; i < kRecords; ++i) ids << vmtest::CustomerBuilder(db()).name(QStringLiteral("李四")).insert();
+    db().execute(QStringLiteral("DELETE FROM CLIENTMAIN"));
+    std::barrier meet(2);
+    std::atomic<int> failures{0};
+    const auto run = [&](Write write) {
+      std::unique_ptr<Database> conn = Database::open(temp().settings());
+      if (!conn) {
+        ++failures;
+        for (int i = 0; i < kRecords; ++i) meet.arrive_and_wait();
+        return;
+      }
+      for (const QString& id : std::as_const(ids)) {
+        meet.arrive_and_wait();  // both begin on the record together
+        try {
+          write(*conn, id, now);
+        } catch (const DbError&) {
+          ++failures;
+        }
+      }
+    };
+    std::thread a(run, c.first), b(run, c.second);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT CMID FROM CLIENTMAIN WHERE CMID IN (%1) "
+                                   "GROUP BY CMID HAVING COUNT(*) = 1) one")
+                        .arg(QStringList(kRecords, QStringLiteral("?")).join(u',')),
+                    QVariantList(ids.begin(), ids.end())),
+              kRecords);
+  }
+}
+
+// The repairs of shown records run on a worker connection: asking returns at
+// once though another workstation holds the table, and the date comes back
+// on the asking thread once the row is written, exactly one row.
+TEST_P(RecordEditorStoreTest, RepairsBesideReportTheDateOnceWritten) {
+  const QDateTime now(QDate(2026, 5, 6), QTime(7, 8, 9, 500));
+  const QDateTime stored(QDate(2025, 1, 2), QTime(3, 4, 5));
+  const QString missing = vmtest::CustomerBuilder(db()).name(QStringLiteral("王五")).insert();
+  const QString repairedMeanwhile = vmtest::CustomerBuilder(db()).name(QStringLiteral("赵六")).insert();
+  const QString gone = NewGuidText();  // deleted before its turn
+  db().execute(QStringLiteral("DELETE FROM CLIENTMAIN"));
+  std::unique_ptr<Database> holder = Database::open(temp().settings());
+  ASSERT_TRUE(holder);
+  holder->beginTransaction();
+  if (GetParam() == DbEngine::PostgreSQL)
+    holder->execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
+  // Another workstation repairs this one while the table is held.
+  holder->execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,4)"),
+                  {repairedMeanwhile, stored});
+
+  QObject context;
+  QHash<QString, QList<QDateTime>> shown;
+  ClientMainRepairs repairs(temp().settings(), &context,
+                            [&](const QString& id, const QDateTime& at) { shown[id] << at; });
+  QElapsedTimer asked;
+  asked.start();
+  repairs.request(missing, now);
+  repairs.request(missing, now);  // asked again before its turn: once
+  repairs.request(gone, now);
+  repairs.request(repairedMeanwhile, now);
+  EXPECT_LT(asked.elapsed(), 200);
+  QElapsedTimer held;
+  held.start();
+  while (held.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(shown.isEmpty()) << "nothing is written while the table is held";
+  holder->commit();
+
+  QElapsedTimer waited;
+  waited.start();
+  while (shown.size() < 2 && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(shown.value(missing).size(), 1);
+  EXPECT_EQ(TimestampText(shown.value(missing).front()), QStringLiteral("2026-05-06 07:08:09"));
+  ASSERT_EQ(shown.value(repairedMeanwhile).size(), 1);
+  EXPECT_EQ(shown.value(repairedMeanwhile).front(), stored);
+  EXPECT_FALSE(shown.contains(gone));
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), gone), 0);
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), missing), 1);
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), repairedMeanwhile), 1);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {repairedMeanwhile})
+                .toInt(),
+            4);
+}
+
+// Once its owner is gone, a repair still under way reports nothing.
+TEST_P(RecordEditorStoreTest, RepairsOfAGoneOwnerReportNothing) {
+  const QString id = vmtest::CustomerBuilder(db()).name(QStringLiteral("孙七")).insert();
+  db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = ?"), {id});
+  std::unique_ptr<Database> holder = Database::open(temp().settings());
+  ASSERT_TRUE(holder);
+  holder->beginTransaction();  // SQLite: the write lock
+  if (GetParam() == DbEngine::PostgreSQL) holder->execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
+  QObject context;
+  int reports = 0;
+  {
+    ClientMainRepairs repairs(temp().settings(), &context, [&](const QString&, const QDateTime&) { ++reports; });
+    repairs.request(id, QDateTime::currentDateTime());
+    QThread::msleep(100);  // the worker waits for the table
+  }
+  holder->commit();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(reports, 0);
+  QThreadPool::globalInstance()->waitForDone(10000);
+  // The repair under way still ended.
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
 }
 
 TEST_P(RecordEditorStoreTest, StampsCountSaves) {

@@ -462,6 +462,11 @@ TEST_P(DataToolsTest, DeleteAllRecordsAsksAndIsAllOrNothing) {
   EXPECT_FALSE(window->FEditor->BXItemRecordEdit->isChecked());
   EXPECT_TRUE(window->FEditor->cxClientName->isReadOnly());
   EXPECT_FALSE(q()->isOpen());
+  // The panel in view takes the browse look once the loop has turned.
+  QWidget* panel = window->FEditor->PnlNL;
+  ASSERT_TRUE(panel->isVisible());
+  QTest::qWait(50);
+  EXPECT_TRUE(panel->styleSheet().contains(QStringLiteral("border-bottom"))) << panel->styleSheet().toStdString();
 }
 
 TEST_P(DataToolsTest, NamelessRecordsGoAndTheViewReturnsToItsRow) {

@@ -45,10 +45,14 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace vm;
 
@@ -148,6 +152,14 @@ class RecordEditorTest : public vmtest::EngineTest {
     return vmtest::CustomerBuilder(db()).name(name).owner(adminId).inGroup(group).insert();
   }
   void moveTo(const QString& id) { ASSERT_TRUE(q()->locate(QStringLiteral("ClientID"), id)); }
+  // The shown record's last change, within ten seconds.
+  bool waitForLastChange() {
+    QElapsedTimer waited;
+    waited.start();
+    while (editor->cxLastDateView->text().isEmpty() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !editor->cxLastDateView->text().isEmpty();
+  }
   int count(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params).toInt(); }
   int rowsOf(const QString& table, const QString& key, const QString& id) {
     return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key), {id});
@@ -468,6 +480,7 @@ TEST_P(RecordEditorTest, EditTwiceCountsTwoSaves) {
                {id});
   openAllRows();
   moveTo(id);
+  ASSERT_TRUE(waitForLastChange());  // the showing's repair is written
   const int before = QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt();
   window->FEditor->BXItemTEdit->trigger();
   EXPECT_EQ(status(), QStringLiteral("当前模式在编辑状态下。要退出编辑状态请按编辑键!"));
@@ -501,10 +514,60 @@ TEST_P(RecordEditorTest, ShowingRepairsTheBookkeepingRow) {
   for (const QString& id : {missing, twice}) {
     moveTo(id);
     EXPECT_EQ(CurrentClientID, id);
+    // Written beside the window's loop; the date shows once it is.
+    EXPECT_TRUE(waitForLastChange());
     EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
     EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {id}).toInt(), 1);
     EXPECT_EQ(editor->cxLastDateView->text().left(10), QDate::currentDate().toString(Qt::ISODate));
   }
+}
+
+// Browsing never waits for the bookkeeping row: with another workstation
+// holding CLIENTMAIN, a move to a record lacking its row shows the record at
+// once, and its date follows when the row could be written.
+TEST_P(RecordEditorTest, ARecordLackingItsBookkeepingRowShowsWithoutWaitingForTheWrite) {
+  const QString dated = customer(QStringLiteral("甲"));
+  const QString missing = customer(QStringLiteral("乙"));
+  db().execute(QStringLiteral("UPDATE CLIENTMAIN SET LastModifyDate = ? WHERE CMID = ?"),
+               {QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), dated});
+  open(groupNode(group, QStringLiteral("客户")));
+  moveTo(dated);
+  EXPECT_EQ(editor->cxLastDateView->text(), QStringLiteral("2025-01-02 03:04:05"));
+  // The opening may have shown the other first: its repair ends, then its
+  // row goes.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = ?"), {missing});
+
+  constexpr int kHeldMs = 1500;
+  std::promise<void> holding;
+  std::thread holder([&, settings = temp().settings()] {
+    std::unique_ptr<Database> conn = Database::open(settings);
+    conn->beginTransaction();  // SQLite: the write lock
+    if (settings.engine == DbEngine::PostgreSQL)
+      conn->execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
+    holding.set_value();
+    QThread::msleep(kHeldMs);
+    conn->commit();
+  });
+  holding.get_future().wait();
+  QElapsedTimer moving;
+  moving.start();
+  moveTo(missing);
+  const qint64 moved = moving.elapsed();
+  EXPECT_EQ(CurrentClientID, missing);
+  EXPECT_EQ(editor->cxClientName->text(), QStringLiteral("乙"));
+  EXPECT_LT(moved, kHeldMs / 2);
+  EXPECT_TRUE(editor->cxLastDateView->text().isEmpty());
+  EXPECT_TRUE(waitForLastChange());
+  holder.join();
+  EXPECT_EQ(editor->cxLastDateView->text().left(10), QDate::currentDate().toString(Qt::ISODate));
+  EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), missing), 1);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {missing}).toInt(), 1);
+  // Back on the dated one: its stored date, the repair's date not carried over.
+  moveTo(dated);
+  EXPECT_EQ(editor->cxLastDateView->text(), QStringLiteral("2025-01-02 03:04:05"));
 }
 
 TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
