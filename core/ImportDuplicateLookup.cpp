@@ -188,6 +188,10 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
       insert.bind(2, k.text.isNull() ? QVariant() : QVariant(SqlSafeText(k.text)));
       insert.insert();
     }
+    // The key table's size for the plan: without it the engine takes the
+    // table for a large one and first reads every customer's compared
+    // columns into a filter (a scan of CLIENTINFO for each step).
+    m_conn.execute(QStringLiteral("ANALYZE %1").arg(keyTable));
   } else {
     // A server takes many keys per statement: one round trip, not one each.
     constexpr int kKeysPerStatement = 300;

@@ -59,7 +59,7 @@ class DuplicateLookup {
   bool hasField(const QString& field) const { return m_fields.contains(field.toLower()); }
   // The column of a field among the stored values read, -1 when not read.
   int column(const QString& field) const { return m_columns.value(field.toLower(), -1); }
-  QVariant storedValue(int record, int column) const { return m_records[size_t(record)].values[column]; }
+  const QVariant& storedValue(int record, int column) const { return m_records[size_t(record)].values[column]; }
 
   // The run wrote `values` into `columns` (column numbers, -1 for a field
   // not read) of a stored record for record `index`: later rows see them.

@@ -10,7 +10,7 @@
 // temporary table and one UPDATE ... FROM it, in one transaction. On
 // SQLite and, with VOMARK_TEST_PG set, PostgreSQL.
 //
-//   bench_import [--rows 100000] [--updates]
+//   bench_import [--rows 100000] [--updates] [--rounds n] [--engine sqlite|postgresql]
 //
 // Goals: the run at least half the speed of the engine's insert, the run
 // updating duplicates at least half the speed of the engine's writes; the
@@ -447,22 +447,34 @@ int main(int argc, char** argv) {
     rows = args[i + 1].toInt();
   // --updates: only the run updating duplicates and its yardstick.
   const bool updatesOnly = args.contains(QStringLiteral("--updates"));
+  // --rounds n: rounds of each measurement (a million rows on a server
+  // takes minutes a round); --engine sqlite|postgresql: that engine alone.
+  int rounds = 0;
+  if (const qsizetype i = args.indexOf(QStringLiteral("--rounds")); i > 0 && i + 1 < args.size())
+    rounds = args[i + 1].toInt();
+  QString only;
+  if (const qsizetype i = args.indexOf(QStringLiteral("--engine")); i > 0 && i + 1 < args.size())
+    only = args[i + 1].toLower();
   Files files;
-  WriteFiles(files, rows);
   ImportTable xlsx, csv;
-  QString error;
-  if (!ReadImportFile(files.xlsx, ImportFileKind::Spreadsheet, &xlsx, &error) ||
-      !ReadImportFile(files.csv, ImportFileKind::CommaText, &csv, &error))
-    qFatal("%s", qPrintable(error));
+  if (!updatesOnly) {
+    WriteFiles(files, rows);
+    QString error;
+    if (!ReadImportFile(files.xlsx, ImportFileKind::Spreadsheet, &xlsx, &error) ||
+        !ReadImportFile(files.csv, ImportFileKind::CommaText, &csv, &error))
+      qFatal("%s", qPrintable(error));
+  }
   const EngineRows yardstickRows = YardstickRows(rows);
 
   for (DbEngine engine : vmtest::TestEngines()) {
+    if (!only.isEmpty() && EngineLabel(engine).toLower() != only) continue;
+    const int engineRounds = rounds > 0 ? rounds : engine == DbEngine::SQLite ? kRuns : kServerRuns;
     Database& db = BenchTempDatabase(engine, [](Database& d) { vmtest::InstallDatabase(d); }).db();
     const QString label = EngineLabel(engine);
     const int perTransaction = ImportRun::RowsPerTransaction(engine);
     const QString yardstick = QStringLiteral("engine's prepared insert, ") + label;
     // In rounds, so the machine's other work falls on all of them alike.
-    for (int run = 0; !updatesOnly && run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
+    for (int run = 0; !updatesOnly && run < engineRounds; ++run) {
       if (engine == DbEngine::SQLite)
         SqliteYardstick(db, yardstickRows, perTransaction, yardstick);
       else
@@ -483,7 +495,7 @@ int main(int argc, char** argv) {
     const ImportTable updating = UpdatingTable(rows);
     const QString updatingRun = QStringLiteral("import run, 90% duplicates updated, ") + label;
     const QString updatingYardstick = QStringLiteral("engine's insert + set UPDATE, ") + label;
-    for (int run = 0; run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
+    for (int run = 0; run < engineRounds; ++run) {
       StoreForUpdates(db, yardstickRows, perTransaction);
       UpdateYardstick(db, updating, updatingYardstick);
       StoreForUpdates(db, yardstickRows, perTransaction);

@@ -2,6 +2,7 @@
 // among the records a user may see, new records with their preset values,
 // duplicates updated or appended to, a refused row, transactions of a few
 // hundred rows, and files in the export's format read back unchanged.
+#include "core/ColumnLengths.h"
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
 #include "core/ImportRun.h"
@@ -769,6 +770,69 @@ TEST_P(ImportRunTest, RefusedUpdateNamesItsRowAndKeepsTheRowsBefore) {
   EXPECT_EQ(stored(keys[kRefused - 1], QStringLiteral("QQ")), QStringLiteral("old%1").arg(kRefused));
   EXPECT_EQ(stored(keys[kRefused], QStringLiteral("QQ")), QStringLiteral("old%1").arg(kRefused + 1));
   EXPECT_EQ(count(QStringLiteral("QQ LIKE 'new%'")), kRefused - 1);
+}
+
+// A cell longer than its field's column takes is refused before it is
+// written, alike on every engine (they would otherwise store it whole, or a
+// server with sized columns refuse it): the run ends at that row with a
+// message naming the row and the field, the rows before stay, and nothing
+// longer than the column is stored. Characters are counted, not bytes; an
+// append that would outgrow the column is refused too.
+TEST_P(ImportRunTest, CellLongerThanItsColumnRefusesItsRowAlike) {
+  ASSERT_EQ(DeclaredTextLength(QStringLiteral("CLIENTINFO"), QStringLiteral("QQ")), 50);
+  const QString fits = QString(50, QChar(0x53F7));  // 50 Chinese characters: 150 bytes stored
+  const QString tooLong = QString(51, QLatin1Char('9'));
+  struct Case {
+    const char* name;
+    bool duplicates;
+    DuplicateMode mode;
+    QString storedQQ;  // of the third stored record
+    QString thirdCell;
+  };
+  const Case cases[] = {
+      {"new records", false, DuplicateMode::Update, QString(), tooLong},
+      {"updated duplicates", true, DuplicateMode::Update, QStringLiteral("old"), tooLong},
+      {"appended duplicates", true, DuplicateMode::Append, QString(30, QLatin1Char('A')), QString(20, QLatin1Char('B'))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
+    ImportPlan plan;
+    QStringList keys;
+    for (int i = 1; i <= 5; ++i) {
+      const QString name = QStringLiteral("客户%1").arg(i);
+      if (c.duplicates) {
+        keys << vmtest::CustomerBuilder(db())
+                    .name(name)
+                    .owner(kMe)
+                    .field(QStringLiteral("QQ"), i == 3 ? c.storedQQ : QString())
+                    .insert();
+      }
+      rows.append({name, i == 2 ? fits : i == 3 ? c.thirdCell : QStringLiteral("q%1").arg(i)});
+      if (c.duplicates)
+        plan.duplicates << ImportRecord{i, name};
+      else
+        plan.newRows << i;
+    }
+    plan.table = sheet(rows);
+    plan.mapping = mapped(plan.table);
+    plan.mode = c.mode;
+    plan.mayUpdate = true;
+    int added = 0, updated = 0;
+    const QString error = runAll(plan, &added, &updated);
+    QString caption;
+    for (const LocalField& f : LoadImportFields(db()))
+      if (f.oldFieldName.compare(QLatin1String("QQ"), Qt::CaseInsensitive) == 0) caption = f.displayName;
+    EXPECT_TRUE(error.startsWith(QStringLiteral("第4行: 「%1」最多 50 个字符").arg(caption))) << error.toStdString();
+    // Appended: 30 stored, a comma and 20 from the file.
+    EXPECT_TRUE(error.contains(QStringLiteral("这一行有 51 个字符"))) << error.toStdString();
+    EXPECT_EQ(added + updated, 2) << "the rows before stay";
+    EXPECT_EQ(count(QStringLiteral("QQ = ?"), {fits}), 1) << "50 characters fit, whatever their bytes";
+    EXPECT_EQ(count(QStringLiteral("LENGTH(QQ) > 50")), 0) << "nothing longer than the column is stored";
+    EXPECT_EQ(count(QStringLiteral("QQ IN ('q4', 'q5')")), 0) << "the rows after are not written";
+    if (c.duplicates) EXPECT_EQ(stored(keys[2], QStringLiteral("QQ")), c.storedQQ);
+  }
 }
 
 // The duplicates of a run are looked up together, not one statement per
