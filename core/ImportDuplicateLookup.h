@@ -86,6 +86,9 @@ class DuplicateLookup {
   // Keeps the record of the current row of `q` (its columns from `first`
   // on) unless it is kept already; returns its number.
   int keep(const Query& q, int first);
+  // The pairs (row, visible record) whose phone numbers hold one of the
+  // row's pieces, or look as if they might, into m_nearTable.
+  void findNearPhones();
   // A server's records of `keys`, locked lowest key first and read under the lock.
   void readStored(const QStringList& keys);
   bool mayMatchLater(int index, int record, const bool kinds[KeyKinds]);
@@ -111,6 +114,7 @@ class DuplicateLookup {
   std::vector<bool> m_visibilityColumn;
   std::vector<int> m_lastItemOf;  // per stored record: the last row that found it
   QList<Key> m_keys;  // the range's keys
+  QString m_nearTable;
   bool m_keysIndexed = false;
   // Keys of the range without regard to case, with the last row giving
   // each: what a changed record might match.
