@@ -169,6 +169,14 @@ void DuplicateLookup::chooseColumns() {
       for (const QString& c : ColumnsOf(kind)) add(c);
   add(QStringLiteral("RangeEdit"));
   add(QStringLiteral("UserID"));
+  // SQLite: the row's own number too, so a write goes to the row without
+  // looking its key up again.
+  if (m_conn.engine() == DbEngine::SQLite) {
+    m_rowIdColumn = static_cast<int>(m_read.size());
+    m_read << QStringLiteral("_rowid_");
+    m_kindsOfColumn.push_back(0);
+    m_visibilityColumn.push_back(false);
+  }
 }
 
 int DuplicateLookup::keep(const Query& q, int first) {

@@ -55,6 +55,10 @@ class DuplicateLookup {
   // for storedKey and storedValue.
   const QList<int>& found(int index) const { return m_found[size_t(index - m_first)]; }
   QString storedKey(int record) const { return m_records[size_t(record)].key; }
+  // SQLite: the stored record's row number (its rowid), invalid elsewhere.
+  QVariant storedRowId(int record) const {
+    return m_rowIdColumn < 0 ? QVariant() : m_records[size_t(record)].values[m_rowIdColumn];
+  }
   // Whether CLIENTINFO has the field. Known after the first lookUp.
   bool hasField(const QString& field) const { return m_fields.contains(field.toLower()); }
   // The column of a field among the stored values read, -1 when not read.
@@ -109,6 +113,7 @@ class DuplicateLookup {
   bool m_storedValues = false;
   QSet<QString> m_fields;          // CLIENTINFO's columns in lower case
   QStringList m_read;              // the columns read, in order; ClientID first
+  int m_rowIdColumn = -1;          // the rowid among them (SQLite)
   QHash<QString, int> m_columns;  // lower-case field name -> column among m_read
   std::vector<int> m_kindsOfColumn;  // per column read: the kinds of key compared with it (bits)
   std::vector<bool> m_visibilityColumn;

@@ -501,8 +501,11 @@ RowInserter& ImportRun::updateStatement(const QByteArray& set) {
   if (!statement) {
     QStringList sets;
     for (const char f : set) sets << m_duplicateFields[static_cast<unsigned char>(f)].name + QStringLiteral(" = ?");
+    // SQLite finds the row by its number, the others by its key.
+    const QString where = m_conn.engine() == DbEngine::SQLite ? QStringLiteral(" WHERE _rowid_ = ?")
+                                                              : QStringLiteral(" WHERE ClientID = ?");
     statement = std::make_shared<RowInserter>(
-        m_conn, QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
+        m_conn, QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + where,
         static_cast<int>(set.size()) + 1);
   }
   return *statement;
@@ -554,8 +557,10 @@ void ImportRun::updateDuplicate(int index, int end) {
                                   m_plan.table.kind, m_plan.mode, &written);
     if (!written) continue;
     anySet = true;
-    RefuseOverlong(v, f.limit, f.caption);
-    if (skipUnchanged && f.stored >= 0 && SameText(stored, v)) continue;
+    // A value stored already is no new text, whatever its length.
+    const bool unchanged = f.stored >= 0 && SameText(stored, v);
+    if (!unchanged) RefuseOverlong(v, f.limit, f.caption);
+    if (skipUnchanged && unchanged) continue;
     set.append(static_cast<char>(i));
     columns << f.stored;
     values << std::move(v);
@@ -584,7 +589,10 @@ void ImportRun::updateDuplicate(int index, int end) {
     // The embedded engine writes each row at the cost of a set statement's.
     RowInserter& update = updateStatement(set);
     for (qsizetype i = 0; i < values.size(); ++i) update.bind(static_cast<int>(i), EngineValue(values[i], engine));
-    update.bind(static_cast<int>(set.size()), SqlSafeText(key));
+    if (engine == DbEngine::SQLite)
+      update.bind(static_cast<int>(set.size()), m_lookup->storedRowId(record));
+    else
+      update.bind(static_cast<int>(set.size()), SqlSafeText(key));
     update.insert();
   }
   ++m_updated;

@@ -835,6 +835,27 @@ TEST_P(ImportRunTest, CellLongerThanItsColumnRefusesItsRowAlike) {
     EXPECT_EQ(count(QStringLiteral("QQ IN ('q4', 'q5')")), 0) << "the rows after are not written";
     if (c.duplicates) EXPECT_EQ(stored(keys[2], QStringLiteral("QQ")), c.storedQQ);
   }
+  // A text stored longer before is no new text: appending what it holds
+  // already leaves it, and the row is written.
+  db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+  const QString legacy = QString(60, QLatin1Char('A'));
+  const QString key = vmtest::CustomerBuilder(db())
+                          .name(QStringLiteral("客户"))
+                          .owner(kMe)
+                          .field(QStringLiteral("QQ"), legacy)
+                          .insert();
+  ImportPlan plan;
+  plan.table = sheet({{QStringLiteral("姓名"), QStringLiteral("QQ"), QStringLiteral("MSN")},
+                      {QStringLiteral("客户"), QStringLiteral("AAA"), QStringLiteral("m")}});
+  plan.mapping = mapped(plan.table);
+  plan.duplicates << ImportRecord{1, QStringLiteral("客户")};
+  plan.mode = DuplicateMode::Append;
+  plan.mayUpdate = true;
+  int updated = 0;
+  EXPECT_EQ(runAll(plan, nullptr, &updated), QString());
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(stored(key, QStringLiteral("QQ")), legacy);
+  EXPECT_EQ(stored(key, QStringLiteral("MSN")), QStringLiteral("m"));
 }
 
 // The duplicates of a run are looked up together, not one statement per
