@@ -36,6 +36,48 @@ bool IsVisibilityColumn(const QString& field) {
 // Texts as the engines compare them, or more alike (both ignore case).
 QString Folded(const QString& text) { return text.toCaseFolded(); }
 
+// Phone texts as either engine's LIKE compares them, or more alike: a
+// piece the engine finds inside a number is found inside it here too (SQLite
+// ignores the case of ASCII letters, PostgreSQL lowers the letters).
+QString PhoneFolded(const QString& text) { return text.toLower().toCaseFolded(); }
+
+// A phone key's piece as typed: without its wild cards and escapes.
+QString PieceOf(const QString& keyText) {
+  QString piece = keyText.mid(1, keyText.size() - 2);
+  return piece.replace(QLatin1String("!%"), QLatin1String("%"))
+      .replace(QLatin1String("!_"), QLatin1String("_"))
+      .replace(QLatin1String("!!"), QLatin1String("!"));
+}
+
+// Rows into a temporary table of the connection's: SQLite binds and steps
+// each, a server takes many a statement.
+void FillTable(Database& conn, const QString& table, const QStringList& columns, const QList<QVariantList>& rows) {
+  if (conn.engine() == DbEngine::SQLite) {
+    RowInserter insert(conn, table, columns);
+    for (const QVariantList& row : rows) {
+      for (qsizetype c = 0; c < row.size(); ++c) insert.bind(static_cast<int>(c), row[c]);
+      insert.insert();
+    }
+  } else {
+    const qsizetype perStatement = 900 / columns.size();
+    const QString one = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                        QLatin1Char(')');
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+      const qsizetype n = std::min<qsizetype>(perStatement, rows.size() - from);
+      QVariantList params;
+      params.reserve(n * columns.size());
+      for (qsizetype i = from; i < from + n; ++i) params += rows[i];
+      conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                       .arg(table, columns.join(QLatin1Char(',')), QStringList(n, one).join(QLatin1Char(','))),
+                   params);
+    }
+  }
+  // The table's size for the plan: without it the engine takes it for a
+  // large one (SQLite then first reads every customer's compared columns
+  // into a filter, a scan of CLIENTINFO for each step).
+  conn.execute(QStringLiteral("ANALYZE %1").arg(table));
+}
+
 }  // namespace
 
 DuplicateLookup::DuplicateLookup(Database& conn, const Session& session, const ImportTable& table,
@@ -127,6 +169,14 @@ void DuplicateLookup::chooseColumns() {
       for (const QString& c : ColumnsOf(kind)) add(c);
   add(QStringLiteral("RangeEdit"));
   add(QStringLiteral("UserID"));
+  // SQLite: the row's own number too, so a write goes to the row without
+  // looking its key up again.
+  if (m_conn.engine() == DbEngine::SQLite) {
+    m_rowIdColumn = static_cast<int>(m_read.size());
+    m_read << QStringLiteral("_rowid_");
+    m_kindsOfColumn.push_back(0);
+    m_visibilityColumn.push_back(false);
+  }
 }
 
 int DuplicateLookup::keep(const Query& q, int first) {
@@ -154,6 +204,19 @@ QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& 
       terms << (kind == KeyPhone ? QStringLiteral("(C.%1 LIKE K.KeyText ESCAPE '!')").arg(column)
                                  : QStringLiteral("(C.%1 = K.KeyText)").arg(column));
     const QString visible = VisibleRecordsCondition(m_session, params);
+    if (kind == KeyPhone) {
+      // Only the records whose numbers hold one of the row's pieces, as the
+      // pass over them found; the engine's LIKE decides, as before. The
+      // joins in this order (SQLite keeps the order of a CROSS JOIN): a
+      // record is compared only once it is one of a row's pairs.
+      parts << QStringLiteral("SELECT K.Item, %5 FROM %6 N CROSS JOIN CLIENTINFO C CROSS JOIN %1 K "
+                              "WHERE (C.ClientID = N.ClientID) AND (K.Item = N.Item) AND (K.KeyKind = %3) "
+                              "AND (%2) AND (%4)")
+                   .arg(keyTable, terms.join(QStringLiteral(" OR ")))
+                   .arg(kind)
+                   .arg(visible, columns, m_nearTable);
+      continue;
+    }
     parts << QStringLiteral("SELECT K.Item, %5 FROM %1 K INNER JOIN CLIENTINFO C ON (%2) "
                             "WHERE (K.KeyKind = %3) AND (%4)")
                  .arg(keyTable, terms.join(QStringLiteral(" OR ")))
@@ -179,30 +242,13 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
       QStringLiteral("VMIMPORTKEY"),
       QStringLiteral("[Item] [int] NOT NULL,[KeyKind] [int] NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
   m_conn.execute(QStringLiteral("DELETE FROM %1").arg(keyTable));
-  if (m_conn.engine() == DbEngine::SQLite) {
-    // A bind and a step per key: the embedded engine has no round trips.
-    RowInserter insert(m_conn, keyTable, {QStringLiteral("Item"), QStringLiteral("KeyKind"), QStringLiteral("KeyText")});
-    for (const Key& k : keys) {
-      insert.bind(0, k.item);
-      insert.bind(1, static_cast<int>(k.kind));
-      insert.bind(2, k.text.isNull() ? QVariant() : QVariant(SqlSafeText(k.text)));
-      insert.insert();
-    }
-  } else {
-    // A server takes many keys per statement: one round trip, not one each.
-    constexpr int kKeysPerStatement = 300;
-    for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
-      const qsizetype n = std::min<qsizetype>(kKeysPerStatement, keys.size() - from);
-      QVariantList params;
-      params.reserve(n * 3);
-      for (qsizetype i = from; i < from + n; ++i)
-        params << keys[i].item << static_cast<int>(keys[i].kind) << keys[i].text;
-      m_conn.execute(QStringLiteral("INSERT INTO %1 (Item, KeyKind, KeyText) VALUES %2")
-                         .arg(keyTable, QStringList(n, QStringLiteral("(?,?,?)")).join(QLatin1Char(','))),
-                     params);
-    }
-    m_conn.execute(QStringLiteral("ANALYZE %1").arg(keyTable));
-  }
+  QList<QVariantList> keyRows;
+  keyRows.reserve(keys.size());
+  for (const Key& k : keys)
+    keyRows.append({k.item, static_cast<int>(k.kind), k.text.isNull() ? QVariant() : QVariant(SqlSafeText(k.text))});
+  FillTable(m_conn, keyTable,
+            {QStringLiteral("Item"), QStringLiteral("KeyKind"), QStringLiteral("KeyText")}, keyRows);
+  if (m_kindUsed[KeyPhone]) findNearPhones();
 
   // The pairs (row, stored record) with the records' values. A server's
   // records are locked first, lowest key first, so two runs writing the
@@ -244,6 +290,48 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
               [this](int a, int b) { return m_records[size_t(a)].key < m_records[size_t(b)].key; });
     for (int record : found) m_lastItemOf[size_t(record)] = m_first + int(i);
   }
+}
+
+void DuplicateLookup::findNearPhones() {
+  // Every piece sought in every visible record's numbers in one pass over
+  // them: joined by LIKE alone, the engine compares each piece with each
+  // record (no index serves a text found anywhere inside another).
+  SubstringSearch search;
+  std::vector<int> itemOf;
+  for (const Key& k : m_keys) {
+    if (k.kind != KeyPhone) continue;
+    search.add(PhoneFolded(PieceOf(k.text)));
+    itemOf.push_back(k.item);
+  }
+  const QStringList& phones = ColumnsOf(KeyPhone);
+  QVariantList params;
+  const QString visible = VisibleRecordsCondition(m_session, &params);
+  QList<QVariantList> near;
+  {
+    Query q(m_conn);
+    q.open(QStringLiteral("SELECT ClientID,%1 FROM CLIENTINFO WHERE %2").arg(phones.join(QLatin1Char(',')), visible),
+           params);
+    std::vector<int> hits;
+    while (q.next()) {
+      hits.clear();
+      for (int c = 1; c <= phones.size(); ++c) {
+        const QVariant v = q.value(c);
+        if (v.isNull()) continue;
+        const QString text = v.toString();
+        if (!text.isEmpty()) search.findAllIn(PhoneFolded(text), &hits);
+      }
+      if (hits.empty()) continue;
+      for (int& h : hits) h = itemOf[size_t(h)];
+      std::sort(hits.begin(), hits.end());
+      hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+      const QVariant key = q.value(0);
+      for (int item : hits) near.append({item, key});
+    }
+  }
+  m_nearTable = m_conn.ensureSessionTable(QStringLiteral("VMIMPORTNEAR"),
+                                          QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) NOT NULL"));
+  m_conn.execute(QStringLiteral("DELETE FROM %1").arg(m_nearTable));
+  FillTable(m_conn, m_nearTable, {QStringLiteral("Item"), QStringLiteral("ClientID")}, near);
 }
 
 void DuplicateLookup::readStored(const QStringList& keys) {
@@ -297,12 +385,7 @@ void DuplicateLookup::indexKeys() {
   m_keysIndexed = true;
   for (const Key& k : m_keys) {
     if (k.kind == KeyPhone) {
-      // Without its escapes and wild cards: the piece as typed.
-      QString piece = k.text.mid(1, k.text.size() - 2);
-      piece.replace(QLatin1String("!%"), QLatin1String("%"))
-          .replace(QLatin1String("!_"), QLatin1String("_"))
-          .replace(QLatin1String("!!"), QLatin1String("!"));
-      const int pattern = m_pieces.add(Folded(piece));
+      const int pattern = m_pieces.add(Folded(PieceOf(k.text)));
       m_pieceItem.resize(size_t(pattern) + 1, -1);
       m_pieceItem[size_t(pattern)] = k.item;
     } else {

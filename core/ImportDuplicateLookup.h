@@ -55,11 +55,15 @@ class DuplicateLookup {
   // for storedKey and storedValue.
   const QList<int>& found(int index) const { return m_found[size_t(index - m_first)]; }
   QString storedKey(int record) const { return m_records[size_t(record)].key; }
+  // SQLite: the stored record's row number (its rowid), invalid elsewhere.
+  QVariant storedRowId(int record) const {
+    return m_rowIdColumn < 0 ? QVariant() : m_records[size_t(record)].values[m_rowIdColumn];
+  }
   // Whether CLIENTINFO has the field. Known after the first lookUp.
   bool hasField(const QString& field) const { return m_fields.contains(field.toLower()); }
   // The column of a field among the stored values read, -1 when not read.
   int column(const QString& field) const { return m_columns.value(field.toLower(), -1); }
-  QVariant storedValue(int record, int column) const { return m_records[size_t(record)].values[column]; }
+  const QVariant& storedValue(int record, int column) const { return m_records[size_t(record)].values[column]; }
 
   // The run wrote `values` into `columns` (column numbers, -1 for a field
   // not read) of a stored record for record `index`: later rows see them.
@@ -86,6 +90,9 @@ class DuplicateLookup {
   // Keeps the record of the current row of `q` (its columns from `first`
   // on) unless it is kept already; returns its number.
   int keep(const Query& q, int first);
+  // The pairs (row, visible record) whose phone numbers hold one of the
+  // row's pieces, or look as if they might, into m_nearTable.
+  void findNearPhones();
   // A server's records of `keys`, locked lowest key first and read under the lock.
   void readStored(const QStringList& keys);
   bool mayMatchLater(int index, int record, const bool kinds[KeyKinds]);
@@ -106,11 +113,13 @@ class DuplicateLookup {
   bool m_storedValues = false;
   QSet<QString> m_fields;          // CLIENTINFO's columns in lower case
   QStringList m_read;              // the columns read, in order; ClientID first
+  int m_rowIdColumn = -1;          // the rowid among them (SQLite)
   QHash<QString, int> m_columns;  // lower-case field name -> column among m_read
   std::vector<int> m_kindsOfColumn;  // per column read: the kinds of key compared with it (bits)
   std::vector<bool> m_visibilityColumn;
   std::vector<int> m_lastItemOf;  // per stored record: the last row that found it
   QList<Key> m_keys;  // the range's keys
+  QString m_nearTable;
   bool m_keysIndexed = false;
   // Keys of the range without regard to case, with the last row giving
   // each: what a changed record might match.

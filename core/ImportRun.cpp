@@ -1,6 +1,7 @@
 #include "core/ImportRun.h"
 
 #include "core/AutoGroups.h"
+#include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
 #include "core/DbHelpers.h"
 #include "core/SessionMarks.h"
@@ -172,6 +173,7 @@ ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
                   QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"),  QStringLiteral("UserID"),
                   QStringLiteral("ClassView")};
   m_newCells = QList<int>(m_newColumns.size(), -1);
+  m_newCaptions = QStringList(m_newColumns.size(), QString());
   for (const LocalField& f : m_plan.mapping.local()) {
     if (!f.mapped()) continue;
     // The mark of the run's own records and the key are not the file's.
@@ -182,10 +184,14 @@ ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
     if (i < 0) {
       m_newColumns.append(f.oldFieldName);
       m_newCells.append(f.mappedColumn);
+      m_newCaptions.append(f.displayName);
     } else {
       m_newCells[i] = f.mappedColumn;
+      m_newCaptions[i] = f.displayName;
     }
   }
+  for (int k = 0; k < m_newColumns.size(); ++k)
+    m_newLimits.append(m_newCells[k] < 0 ? 0 : DeclaredTextLength(QStringLiteral("CLIENTINFO"), m_newColumns[k]));
   for (const QString& column : m_newColumns) m_newKinds.append(static_cast<int>(KindOf(column)));
   for (int k = 0; k < m_newColumns.size() && m_classViewColumn < 0; ++k)
     if (Is(m_newColumns[k], "ClassView")) m_classViewColumn = k;
@@ -303,6 +309,7 @@ void ImportRun::writeRange(int from, int to, int* at) {
 void ImportRun::writeItems(int from, int to, int* at) {
   // A step tried again looks its duplicates up again.
   m_lookup->clear();
+  m_pendingSet.clear();
   m_pendingFields.clear();
   m_pendingRows.clear();
   m_pendingKeys.clear();
@@ -416,6 +423,35 @@ QVariant EngineValue(const QVariant& v, DbEngine engine) {
   return ToEngineParams({v}, engine).constFirst();
 }
 
+// Both the same text: writing it again changes nothing.
+bool SameText(const QVariant& stored, const QVariant& value) {
+  return stored.typeId() == QMetaType::QString && value.typeId() == QMetaType::QString && !stored.isNull() &&
+         !value.isNull() && stored.toString() == value.toString();
+}
+
+}  // namespace
+
+QString OverlongCellMessage(const QString& caption, int limit, qsizetype length) {
+  return QStringLiteral("「%1」最多 %2 个字符，这一行有 %3 个字符。请在文件中缩短后再导入。")
+      .arg(caption)
+      .arg(limit)
+      .arg(length);
+}
+
+namespace {
+
+// Throws, before the row's write, when a text is longer than its column
+// takes: the engines would store it whole, a server with sized columns
+// refuse it.
+void RefuseOverlong(const QVariant& value, int limit, const QString& caption) {
+  // Counted as stored: the characters the engine would be given.
+  if (limit <= 0 || value.typeId() != QMetaType::QString) return;
+  const QString text = value.toString();
+  if (text.size() <= limit) return;
+  const qsizetype length = SqlSafeText(text).size();
+  if (length > limit) throw DbError(OverlongCellMessage(caption, limit, length), QString());
+}
+
 }  // namespace
 
 void ImportRun::prepareInsert() {
@@ -446,6 +482,7 @@ void ImportRun::addRecord(int row) {
     bool set = true;
     const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]),
                                 TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
+    if (set) RefuseOverlong(v, m_newLimits[i], m_newCaptions[i]);
     if (i == m_classViewColumn && set) classView = v.toString();
     m_insert->bind(i, set ? EngineValue(v, engine) : preset);
   }
@@ -459,15 +496,17 @@ void ImportRun::addRecord(int row) {
   ++m_added;
 }
 
-RowInserter& ImportRun::updateStatement(const QStringList& fields) {
-  const QString key = fields.join(QLatin1Char(','));
-  std::shared_ptr<RowInserter>& statement = m_updates[key];
+RowInserter& ImportRun::updateStatement(const QByteArray& set) {
+  std::shared_ptr<RowInserter>& statement = m_updates[set];
   if (!statement) {
     QStringList sets;
-    for (const QString& f : fields) sets << f + QStringLiteral(" = ?");
+    for (const char f : set) sets << m_duplicateFields[static_cast<unsigned char>(f)].name + QStringLiteral(" = ?");
+    // SQLite finds the row by its number, the others by its key.
+    const QString where = m_conn.engine() == DbEngine::SQLite ? QStringLiteral(" WHERE _rowid_ = ?")
+                                                              : QStringLiteral(" WHERE ClientID = ?");
     statement = std::make_shared<RowInserter>(
-        m_conn, QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ClientID = ?"),
-        static_cast<int>(fields.size()) + 1);
+        m_conn, QStringLiteral("UPDATE CLIENTINFO SET ") + sets.join(QLatin1Char(',')) + where,
+        static_cast<int>(set.size()) + 1);
   }
   return *statement;
 }
@@ -484,49 +523,76 @@ void ImportRun::updateDuplicate(int index, int end) {
   // stored exactly once; a spreadsheet's goes into the first record found.
   if (m_plan.table.kind == ImportFileKind::CommaText && found.size() > 1) return;
   if (!m_duplicateFieldsKnown) {
-    // The mapped fields CLIENTINFO has, once for the run.
+    // The mapped fields CLIENTINFO has, once for the run (at most 255: a
+    // set of fields written is a byte per field).
     for (const LocalField& f : m_plan.mapping.local()) {
       if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
-      if (!m_lookup->hasField(f.oldFieldName)) continue;
+      if (!m_lookup->hasField(f.oldFieldName) || m_duplicateFields.size() >= 255) continue;
       m_duplicateFields.append({f.oldFieldName, f.mappedColumn, static_cast<int>(KindOf(f.oldFieldName)),
-                                m_lookup->column(f.oldFieldName)});
+                                m_lookup->column(f.oldFieldName), DeclaredTextLength(QStringLiteral("CLIENTINFO"), f.oldFieldName),
+                                f.displayName});
     }
     m_duplicateFieldsKnown = true;
   }
   const int record = found.first();
   const ImportRecord& row = m_plan.duplicates[index];
-  static const QVariant kNotRead;
-  QStringList fields;
-  QList<int> columns;
-  QVariantList values;
-  for (const DuplicateField& f : m_duplicateFields) {
-    bool set = true;
-    const QVariant v = DuplicateValueOf(static_cast<FieldKind>(f.kind), TrimCell(m_plan.table.cell(f.cell, row.row)),
-                                        f.stored < 0 ? kNotRead : m_lookup->storedValue(record, f.stored),
-                                        m_plan.table.kind, m_plan.mode, &set);
-    if (!set) continue;
-    fields << f.name;
-    columns << f.stored;
-    values << v;
-  }
-  if (fields.isEmpty()) return;
   const DbEngine engine = m_conn.engine();
+  // The embedded engine rewrites a column's indexes whenever the column is
+  // written: a value already stored (the name the row was found by, most
+  // often) is left out. A server's batch writes one set of fields.
+  const bool skipUnchanged = engine == DbEngine::SQLite;
+  static const QVariant kNotRead;
+  QByteArray& set = m_rowSet;
+  QList<int>& columns = m_rowColumns;
+  QVariantList& values = m_rowValues;
+  set.clear();
+  columns.clear();
+  values.clear();
+  bool anySet = false;
+  for (qsizetype i = 0; i < m_duplicateFields.size(); ++i) {
+    const DuplicateField& f = m_duplicateFields[i];
+    bool written = true;
+    const QVariant& stored = f.stored < 0 ? kNotRead : m_lookup->storedValue(record, f.stored);
+    QVariant v = DuplicateValueOf(static_cast<FieldKind>(f.kind), TrimCell(m_plan.table.cell(f.cell, row.row)), stored,
+                                  m_plan.table.kind, m_plan.mode, &written);
+    if (!written) continue;
+    anySet = true;
+    // A value stored already is no new text, whatever its length.
+    const bool unchanged = f.stored >= 0 && SameText(stored, v);
+    if (!unchanged) RefuseOverlong(v, f.limit, f.caption);
+    if (skipUnchanged && unchanged) continue;
+    set.append(static_cast<char>(i));
+    columns << f.stored;
+    values << std::move(v);
+  }
+  if (!anySet) return;
+  if (set.isEmpty()) {
+    ++m_updated;  // everything it would write is stored already
+    return;
+  }
   const QString key = m_lookup->storedKey(record);
   if (engine == DbEngine::PostgreSQL && !m_rowByRow) {
     // A server's round trip per row costs more than the row: the updates
     // are written together, each record once in a batch.
-    if (fields != m_pendingFields || m_pendingKeys.contains(key) || m_pendingRows.size() >= kUpdatesPerBatch)
+    if (set != m_pendingSet || m_pendingKeys.contains(key) || m_pendingRows.size() >= kUpdatesPerBatch)
       writePendingUpdates();
-    m_pendingFields = fields;
-    QVariantList row = {SqlSafeText(key)};
-    for (const QVariant& v : values) row << EngineValue(v, engine);
-    m_pendingRows << row;
+    if (set != m_pendingSet) {
+      m_pendingSet = set;
+      m_pendingFields.clear();
+      for (const char f : set) m_pendingFields << m_duplicateFields[static_cast<unsigned char>(f)].name;
+    }
+    QVariantList pending = {SqlSafeText(key)};
+    for (const QVariant& v : values) pending << EngineValue(v, engine);
+    m_pendingRows << pending;
     m_pendingKeys.insert(key);
   } else {
     // The embedded engine writes each row at the cost of a set statement's.
-    RowInserter& update = updateStatement(fields);
-    for (int i = 0; i < fields.size(); ++i) update.bind(i, EngineValue(values[i], engine));
-    update.bind(static_cast<int>(fields.size()), SqlSafeText(key));
+    RowInserter& update = updateStatement(set);
+    for (qsizetype i = 0; i < values.size(); ++i) update.bind(static_cast<int>(i), EngineValue(values[i], engine));
+    if (engine == DbEngine::SQLite)
+      update.bind(static_cast<int>(set.size()), m_lookup->storedRowId(record));
+    else
+      update.bind(static_cast<int>(set.size()), SqlSafeText(key));
     update.insert();
   }
   ++m_updated;

@@ -22,6 +22,7 @@
 #include "platform/RowInserter.h"
 #include "platform/SqlText.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QSet>
@@ -71,6 +72,11 @@ QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKin
 QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
                         DuplicateMode mode, bool* set);
 
+// Why a row is refused whose cell (as it would be written) holds more
+// characters than its field's column takes: "「姓名」最多 50 个字符，这一行有
+// 51 个字符。请在文件中缩短后再导入。"
+QString OverlongCellMessage(const QString& caption, int limit, qsizetype length);
+
 // Right 103 (changing customer records) of the session's rights group:
 // updating duplicates needs it. Throws DbError.
 bool MayUpdateRecords(Database& conn, const Session& session);
@@ -113,7 +119,8 @@ class ImportRun {
   // Duplicate `index` of the plan, looked up with the step's duplicates up
   // to `end`.
   void updateDuplicate(int index, int end);
-  RowInserter& updateStatement(const QStringList& fields);
+  // The UPDATE of a set of fields (numbers among m_duplicateFields, a byte each).
+  RowInserter& updateStatement(const QByteArray& set);
   // Writes the updates gathered for a server, as one statement.
   void writePendingUpdates();
 
@@ -124,23 +131,32 @@ class ImportRun {
   QStringList m_newColumns;                      // the INSERT's columns
   QList<int> m_newCells;                         // the column of the file for each, -1 for a preset
   QList<int> m_newKinds;                         // the value rule of each
+  QList<int> m_newLimits;                        // the characters each takes from a cell, 0: any
+  QStringList m_newCaptions;                     // the field's caption, for a refused row
   std::unique_ptr<RowInserter> m_insert;         // prepared once for the run
   std::unique_ptr<DuplicateLookup> m_lookup;     // the stored records of the step's duplicates
   // An UPDATE of one record prepared once for each set of fields written.
-  QHash<QString, std::shared_ptr<RowInserter>> m_updates;
+  QHash<QByteArray, std::shared_ptr<RowInserter>> m_updates;
   struct DuplicateField {
     QString name;
     int cell;    // its column of the file
     int kind;    // its value rule
     int stored;  // its column among the lookup's stored values, -1 when not read
+    int limit;   // the characters its column takes, 0: any
+    QString caption;
   };
   QList<DuplicateField> m_duplicateFields;  // the mapped fields a duplicate gets
   bool m_duplicateFieldsKnown = false;
+  // A duplicate's write, kept between rows for their storage.
+  QByteArray m_rowSet;
+  QList<int> m_rowColumns;
+  QVariantList m_rowValues;
   // Updates gathered for a server: their fields, and per row the key and
   // the values in the engine's form; each record once.
   // A server step's updates in one batch: each batch costs a table filled
   // and analyzed.
   static constexpr int kUpdatesPerBatch = 2000;
+  QByteArray m_pendingSet;
   QStringList m_pendingFields;
   QList<QVariantList> m_pendingRows;
   QSet<QString> m_pendingKeys;

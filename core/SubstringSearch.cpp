@@ -72,4 +72,22 @@ std::vector<bool> SubstringSearch::findIn(const QString& text) {
   return found;
 }
 
+void SubstringSearch::findAllIn(const QString& text, std::vector<int>* found) {
+  if (!m_built) build();
+  int node = 0;
+  for (QChar ch : text) {
+    const char16_t c = ch.unicode();
+    for (;;) {
+      const auto it = m_nodes[node].next.find(c);
+      if (it != m_nodes[node].next.end()) {
+        node = it->second;
+        break;
+      }
+      if (node == 0) break;
+      node = m_nodes[node].fail;
+    }
+    for (int n = node; n != 0; n = m_nodes[n].fail) found->insert(found->end(), m_nodes[n].ends.begin(), m_nodes[n].ends.end());
+  }
+}
+
 }  // namespace vm

@@ -18,6 +18,10 @@ class SubstringSearch {
   // Marks, for each pattern, whether it occurs anywhere inside `text`
   // (case-sensitive); the result is indexed by pattern number.
   std::vector<bool> findIn(const QString& text);
+  // Appends to *found the number of each pattern occurring inside `text`
+  // (case-sensitive; a pattern found twice is given twice). For many
+  // short texts: nothing is allocated per pattern.
+  void findAllIn(const QString& text, std::vector<int>* found);
 
  private:
   struct Node {

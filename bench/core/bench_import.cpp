@@ -7,10 +7,12 @@
 // columns it needs. And a run in which nine in ten rows update a stored
 // customer found by name beside the same writes the engine's best way: the
 // new rows through the prepared insert, the duplicates' values into a
-// temporary table and one UPDATE ... FROM it, in one transaction. On
-// SQLite and, with VOMARK_TEST_PG set, PostgreSQL.
+// temporary table and one UPDATE ... FROM it, in one transaction (goal: at
+// most twice its time); with --phones the run also finds each row by its
+// office phone inside the stored numbers. On SQLite and, with VOMARK_TEST_PG
+// set, PostgreSQL.
 //
-//   bench_import [--rows 100000] [--updates]
+//   bench_import [--rows 100000] [--updates [--phones]] [--rounds n] [--engine sqlite|postgresql]
 //
 // Goals: the run at least half the speed of the engine's insert, the run
 // updating duplicates at least half the speed of the engine's writes; the
@@ -286,7 +288,7 @@ void StoreForUpdates(Database& db, const EngineRows& stored, int perTransaction)
   db.execute(db.engine() == DbEngine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE CLIENTINFO"));
 }
 
-void RunUpdatingImport(Database& db, const ImportTable& table, const QString& name) {
+void RunUpdatingImport(Database& db, const ImportTable& table, const QString& name, bool phones) {
   ImportPlan plan = Plan(db, table, ImportGroupTarget::none());
   plan.newRows.clear();
   for (int r = 1; r < table.rowCount(); ++r) {
@@ -297,6 +299,9 @@ void RunUpdatingImport(Database& db, const ImportTable& table, const QString& na
   }
   plan.mode = DuplicateMode::Update;
   plan.mayUpdate = true;
+  // --phones: the office phone rule ticked too; each row's number is found
+  // inside its stored customer's.
+  plan.rules.on[RuleTel] = phones;
   const int updates = static_cast<int>(plan.duplicates.size());
   const int adds = static_cast<int>(plan.newRows.size());
   ImportRun run(db, BenchSession(), std::move(plan));
@@ -447,22 +452,35 @@ int main(int argc, char** argv) {
     rows = args[i + 1].toInt();
   // --updates: only the run updating duplicates and its yardstick.
   const bool updatesOnly = args.contains(QStringLiteral("--updates"));
+  // --rounds n: rounds of each measurement (a million rows on a server
+  // takes minutes a round); --engine sqlite|postgresql: that engine alone.
+  int rounds = 0;
+  if (const qsizetype i = args.indexOf(QStringLiteral("--rounds")); i > 0 && i + 1 < args.size())
+    rounds = args[i + 1].toInt();
+  const bool phones = args.contains(QStringLiteral("--phones"));
+  QString only;
+  if (const qsizetype i = args.indexOf(QStringLiteral("--engine")); i > 0 && i + 1 < args.size())
+    only = args[i + 1].toLower();
   Files files;
-  WriteFiles(files, rows);
   ImportTable xlsx, csv;
-  QString error;
-  if (!ReadImportFile(files.xlsx, ImportFileKind::Spreadsheet, &xlsx, &error) ||
-      !ReadImportFile(files.csv, ImportFileKind::CommaText, &csv, &error))
-    qFatal("%s", qPrintable(error));
+  if (!updatesOnly) {
+    WriteFiles(files, rows);
+    QString error;
+    if (!ReadImportFile(files.xlsx, ImportFileKind::Spreadsheet, &xlsx, &error) ||
+        !ReadImportFile(files.csv, ImportFileKind::CommaText, &csv, &error))
+      qFatal("%s", qPrintable(error));
+  }
   const EngineRows yardstickRows = YardstickRows(rows);
 
   for (DbEngine engine : vmtest::TestEngines()) {
+    if (!only.isEmpty() && EngineLabel(engine).toLower() != only) continue;
+    const int engineRounds = rounds > 0 ? rounds : engine == DbEngine::SQLite ? kRuns : kServerRuns;
     Database& db = BenchTempDatabase(engine, [](Database& d) { vmtest::InstallDatabase(d); }).db();
     const QString label = EngineLabel(engine);
     const int perTransaction = ImportRun::RowsPerTransaction(engine);
     const QString yardstick = QStringLiteral("engine's prepared insert, ") + label;
     // In rounds, so the machine's other work falls on all of them alike.
-    for (int run = 0; !updatesOnly && run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
+    for (int run = 0; !updatesOnly && run < engineRounds; ++run) {
       if (engine == DbEngine::SQLite)
         SqliteYardstick(db, yardstickRows, perTransaction, yardstick);
       else
@@ -481,13 +499,14 @@ int main(int argc, char** argv) {
 
     // Nine in ten rows updating their stored customer, in rounds.
     const ImportTable updating = UpdatingTable(rows);
-    const QString updatingRun = QStringLiteral("import run, 90% duplicates updated, ") + label;
+    const QString updatingRun =
+        QStringLiteral("import run, 90% duplicates updated, ") + (phones ? QStringLiteral("phones, ") : QString()) + label;
     const QString updatingYardstick = QStringLiteral("engine's insert + set UPDATE, ") + label;
-    for (int run = 0; run < (engine == DbEngine::SQLite ? kRuns : kServerRuns); ++run) {
+    for (int run = 0; run < engineRounds; ++run) {
       StoreForUpdates(db, yardstickRows, perTransaction);
       UpdateYardstick(db, updating, updatingYardstick);
       StoreForUpdates(db, yardstickRows, perTransaction);
-      RunUpdatingImport(db, updating, updatingRun);
+      RunUpdatingImport(db, updating, updatingRun, phones);
     }
     PrintWallRatio(updatingRun, updatingYardstick, 2.0);
     PrintSpeedShare(updatingRun, updatingYardstick, rows, 0.5);

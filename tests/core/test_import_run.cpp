@@ -2,6 +2,8 @@
 // among the records a user may see, new records with their preset values,
 // duplicates updated or appended to, a refused row, transactions of a few
 // hundred rows, and files in the export's format read back unchanged.
+#include "core/ColumnLengths.h"
+#include "core/ImportDuplicateLookup.h"
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
 #include "core/ImportRun.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -771,6 +774,90 @@ TEST_P(ImportRunTest, RefusedUpdateNamesItsRowAndKeepsTheRowsBefore) {
   EXPECT_EQ(count(QStringLiteral("QQ LIKE 'new%'")), kRefused - 1);
 }
 
+// A cell longer than its field's column takes is refused before it is
+// written, alike on every engine (they would otherwise store it whole, or a
+// server with sized columns refuse it): the run ends at that row with a
+// message naming the row and the field, the rows before stay, and nothing
+// longer than the column is stored. Characters are counted, not bytes; an
+// append that would outgrow the column is refused too.
+TEST_P(ImportRunTest, CellLongerThanItsColumnRefusesItsRowAlike) {
+  ASSERT_EQ(DeclaredTextLength(QStringLiteral("CLIENTINFO"), QStringLiteral("QQ")), 50);
+  const QString fits = QString(50, QChar(0x53F7));  // 50 Chinese characters: 150 bytes stored
+  const QString tooLong = QString(51, QLatin1Char('9'));
+  struct Case {
+    const char* name;
+    bool duplicates;
+    DuplicateMode mode;
+    QString storedQQ;  // of the third stored record
+    QString thirdCell;
+  };
+  const Case cases[] = {
+      {"new records", false, DuplicateMode::Update, QString(), tooLong},
+      {"updated duplicates", true, DuplicateMode::Update, QStringLiteral("old"), tooLong},
+      {"appended duplicates", true, DuplicateMode::Append, QString(30, QLatin1Char('A')), QString(20, QLatin1Char('B'))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
+    ImportPlan plan;
+    QStringList keys;
+    for (int i = 1; i <= 5; ++i) {
+      const QString name = QStringLiteral("客户%1").arg(i);
+      if (c.duplicates) {
+        keys << vmtest::CustomerBuilder(db())
+                    .name(name)
+                    .owner(kMe)
+                    .field(QStringLiteral("QQ"), i == 3 ? c.storedQQ : QString())
+                    .insert();
+      }
+      rows.append({name, i == 2 ? fits : i == 3 ? c.thirdCell : QStringLiteral("q%1").arg(i)});
+      if (c.duplicates)
+        plan.duplicates << ImportRecord{i, name};
+      else
+        plan.newRows << i;
+    }
+    plan.table = sheet(rows);
+    plan.mapping = mapped(plan.table);
+    plan.mode = c.mode;
+    plan.mayUpdate = true;
+    int added = 0, updated = 0;
+    const QString error = runAll(plan, &added, &updated);
+    QString caption;
+    for (const LocalField& f : LoadImportFields(db()))
+      if (f.oldFieldName.compare(QLatin1String("QQ"), Qt::CaseInsensitive) == 0) caption = f.displayName;
+    EXPECT_TRUE(error.startsWith(QStringLiteral("第4行: 「%1」最多 50 个字符").arg(caption))) << error.toStdString();
+    // Appended: 30 stored, a comma and 20 from the file.
+    EXPECT_TRUE(error.contains(QStringLiteral("这一行有 51 个字符"))) << error.toStdString();
+    EXPECT_EQ(added + updated, 2) << "the rows before stay";
+    EXPECT_EQ(count(QStringLiteral("QQ = ?"), {fits}), 1) << "50 characters fit, whatever their bytes";
+    EXPECT_EQ(count(QStringLiteral("LENGTH(QQ) > 50")), 0) << "nothing longer than the column is stored";
+    EXPECT_EQ(count(QStringLiteral("QQ IN ('q4', 'q5')")), 0) << "the rows after are not written";
+    if (c.duplicates) EXPECT_EQ(stored(keys[2], QStringLiteral("QQ")), c.storedQQ);
+  }
+  // A text stored longer before is no new text: appending what it holds
+  // already leaves it, and the row is written.
+  db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+  const QString legacy = QString(60, QLatin1Char('A'));
+  const QString key = vmtest::CustomerBuilder(db())
+                          .name(QStringLiteral("客户"))
+                          .owner(kMe)
+                          .field(QStringLiteral("QQ"), legacy)
+                          .insert();
+  ImportPlan plan;
+  plan.table = sheet({{QStringLiteral("姓名"), QStringLiteral("QQ"), QStringLiteral("MSN")},
+                      {QStringLiteral("客户"), QStringLiteral("AAA"), QStringLiteral("m")}});
+  plan.mapping = mapped(plan.table);
+  plan.duplicates << ImportRecord{1, QStringLiteral("客户")};
+  plan.mode = DuplicateMode::Append;
+  plan.mayUpdate = true;
+  int updated = 0;
+  EXPECT_EQ(runAll(plan, nullptr, &updated), QString());
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(stored(key, QStringLiteral("QQ")), legacy);
+  EXPECT_EQ(stored(key, QStringLiteral("MSN")), QStringLiteral("m"));
+}
+
 // The duplicates of a run are looked up together, not one statement per
 // row: the statements that read the user's records are counted by a tick
 // in the user's filter, which each such statement runs once.
@@ -818,6 +905,133 @@ TEST_P(ImportRunTest, DuplicatesAreLookedUpTogether) {
   EXPECT_EQ(count(QStringLiteral("QQ IS NOT NULL AND QQ <> ''")), kRows);
   EXPECT_GT(counted(), before) << "the filter is counted";
   EXPECT_LE(counted() - before, kRows / 50) << "statements that read the user's records";
+}
+
+// The phone rules find a row's stored records as the engine's LIKE does
+// (a piece anywhere inside one number, letters in either case, % and _
+// taken literally, never across two fields, only visible records), but
+// the engine compares only the records whose numbers hold a piece: on
+// SQLite every LIKE it evaluates is counted.
+TEST_P(ImportRunTest, PhoneRulesFindWhatTheEnginesLikeFindsComparingFewRecords) {
+  const bool lite = db().engine() == DbEngine::SQLite;
+  int likes = 0;
+  if (lite) {
+    const QVariant h = db().handle().driver()->handle();
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    ASSERT_EQ(sqlite3_create_function(
+                  handle, "like", 3, SQLITE_UTF8, &likes,
+                  [](sqlite3_context* context, int, sqlite3_value** v) {
+                    ++*static_cast<int*>(sqlite3_user_data(context));
+                    const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v[1]));
+                    const auto* escape = reinterpret_cast<const char*>(sqlite3_value_text(v[2]));
+                    if (!pattern || !text) return sqlite3_result_null(context);
+                    sqlite3_result_int(context, sqlite3_strlike(pattern, text, escape ? escape[0] : 0) == 0);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+  }
+  struct Stored {
+    const char* field;
+    const char* value;
+    int range = 0;
+  };
+  const Stored stored[] = {
+      {"COTel", "0571-88886666,0571-22223333"},
+      {"HomeFax", "EXT99"},
+      {"MobileTel", "139_000"},
+      {"MobileTel", "139x000"},
+      {"COTel", "50%"},
+      {"COTel", "500"},
+      {"HomeTel", "1234"},
+      {"MoveTel", "Ärger-1"},
+      {"COFax", "777", 9},  // above the user's level
+      {"MobileTel2", "020-5550001"},
+  };
+  QStringList keys;
+  for (const Stored& r : stored)
+    keys << vmtest::CustomerBuilder(db())
+                .name(QStringLiteral("存%1").arg(keys.size()))
+                .owner(kMe)
+                .range(r.range)
+                .field(QString::fromLatin1(r.field), QString::fromUtf8(r.value))
+                .field(QStringLiteral("HomeFax"), std::strcmp(r.field, "HomeFax") == 0 ? QString::fromUtf8(r.value)
+                                                                                        : QStringLiteral("5678"))
+                .insert();
+  for (int i = 0; i < 200; ++i)  // numbers no piece is in
+    vmtest::CustomerBuilder(db())
+        .name(QStringLiteral("其他%1").arg(i))
+        .owner(kMe)
+        .field(QStringLiteral("COTel"), QStringLiteral("0311-%1").arg(600000 + i))
+        .field(QStringLiteral("MobileTel"), QStringLiteral("186%1").arg(10000000 + i))
+        .insert();
+  // Office phone and mobile columns; each row's pieces.
+  const QList<QStringList> rows = {
+      {QStringLiteral("姓名"), QStringLiteral("办公电话"), QStringLiteral("手机")},
+      {QStringLiteral("甲"), QStringLiteral("22223333"), QString()},      // inside a list
+      {QStringLiteral("乙"), QStringLiteral("ext99"), QString()},         // another case
+      {QStringLiteral("丙"), QString(), QStringLiteral("9_0")},           // _ literally
+      {QStringLiteral("丁"), QStringLiteral("0%"), QString()},            // % literally
+      {QStringLiteral("戊"), QStringLiteral("3456"), QString()},          // 1234 | 5678: across fields
+      {QStringLiteral("己"), QStringLiteral("777"), QStringLiteral("x")},  // hidden; x in 139x000
+      {QStringLiteral("庚"), QStringLiteral("ärger"), QString()},         // the engine decides
+      {QStringLiteral("辛"), QStringLiteral(",555-0,,020-5"), QString()},  // several pieces
+      {QStringLiteral("壬"), QStringLiteral("999999999"), QString()},     // nothing
+  };
+  ImportTable table = sheet(rows);
+  ImportMapping mapping = mapped(table);
+  DuplicateRules rules;
+  for (bool& on : rules.on) on = false;
+  rules.on[RuleTel] = rules.on[RuleMobile] = true;
+  QList<ImportRecord> records;
+  for (int r = 1; r < rows.size(); ++r) records << ImportRecord{r, rows[r][0]};
+
+  Transaction tx(db());
+  DuplicateLookup lookup(db(), session, table, mapping, rules, false);
+  likes = 0;
+  lookup.lookUp(records, 0, static_cast<int>(records.size()));
+  const int likesOfLookup = likes;
+  const auto found = [&](int index) {
+    QStringList list;
+    for (int record : lookup.found(index)) list << lookup.storedKey(record);
+    list.sort();
+    return list;
+  };
+  // What the engine's own LIKE finds for each row among the visible records.
+  for (int i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(rows[i + 1][0].toStdString());
+    QStringList expected;
+    for (const QString& cell : {rows[i + 1][1], rows[i + 1][2]}) {
+      for (QString piece : cell.split(QLatin1Char(','))) {
+        if (piece.isEmpty()) continue;
+        piece.replace(QLatin1String("!"), QLatin1String("!!"))
+            .replace(QLatin1String("%"), QLatin1String("!%"))
+            .replace(QLatin1String("_"), QLatin1String("!_"));
+        QStringList terms;
+        for (const char* c : {"COTel", "COFax", "MobileTel", "MobileTel2", "MoveTel", "HomeTel", "HomeFax"})
+          terms << QStringLiteral("(%1 LIKE ? ESCAPE '!')").arg(QLatin1String(c));
+        Query q(db());
+        q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE RangeEdit < 5 AND (%1)")
+                   .arg(terms.join(QStringLiteral(" OR "))),
+               QVariantList(7, QLatin1Char('%') + piece + QLatin1Char('%')));
+        while (q.next())
+          if (!expected.contains(q.value(0).toString())) expected << q.value(0).toString();
+      }
+    }
+    expected.sort();
+    EXPECT_EQ(found(i).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+  }
+  EXPECT_EQ(found(0), QStringList{keys[0]});
+  EXPECT_EQ(found(1), QStringList{keys[1]});
+  EXPECT_EQ(found(2), QStringList{keys[2]});
+  EXPECT_EQ(found(3), QStringList{keys[4]});
+  EXPECT_TRUE(found(4).isEmpty()) << "a piece is not sought across two fields";
+  QStringList xs = {keys[1], keys[3]};  // EXT99, 139x000; the hidden 777 is not found
+  xs.sort();
+  EXPECT_EQ(found(5), xs);
+  EXPECT_EQ(found(7), QStringList{keys[9]});
+  EXPECT_TRUE(found(8).isEmpty());
+  if (lite) EXPECT_LT(likesOfLookup, 300) << "LIKE evaluated for the records near a piece only";
 }
 
 // Another workstation holding a duplicate's record: the run waits for it
