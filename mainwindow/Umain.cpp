@@ -156,6 +156,11 @@ void TFmain::FormShow() {
   FUpdateCheck->Arm();
   FRemindGlyph->Start();
   FRemindGlyph->StartContactTimer();
+  QTimer::singleShot(0, this, &TFmain::makeEditorPagesInTurns);
+}
+
+void TFmain::makeEditorPagesInTurns() {
+  if (FEditor->makeNextPage()) QTimer::singleShot(0, this, &TFmain::makeEditorPagesInTurns);
 }
 
 void TFmain::ApplyRights() {
@@ -203,7 +208,6 @@ void TFmain::InitMainWindow() {
   FClientView->OpenClientView();
   FEditor->LoadDictionaryLists();
   FEditor->LoadLabelCaptions();
-  FEditor->BuildFastInputEditors();
   // No record is shown yet. The key-word box takes the focus, so the user
   // can search at once and the tree does not pick its first node by itself.
   PageControlM->setEnabled(false);

@@ -298,6 +298,9 @@ class TFmain : public QMainWindow, public MainWindowServices {
   // A login window through ShowLoginWindow; false when cancelled.
   bool askLogin();
   void refreshGroupTree();
+  // After the first showing: the editor's later pages, one a turn of the
+  // event loop, so the window answers while they are made.
+  void makeEditorPagesInTurns();
   void closeMainWindow();
   void windowStateSettled();
   QString settingsFolder() const;
