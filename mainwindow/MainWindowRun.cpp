@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindowRun.h"
 
+#include "mainwindow/ShellView.h"
 #include "mainwindow/Umain.h"
 
 #include <QApplication>
@@ -15,13 +16,17 @@ int RunMainWindow() {
   Fmain = new TFmain();
   // Queued: the close event is through before the loop ends.
   QObject::connect(Fmain, &TFmain::closedForGood, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  // Shown from the loop: making the window and its first showing (the
-  // user's settings, the tree's fill, the editor's lists) are each a
-  // fraction of a second, and the loop turns between them instead of
-  // standing still for both. A timer rather than a posted call, so the
-  // window system's events and the timers that came due meanwhile go
-  // first.
-  QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] { Fmain->show(); });
+  // Shown from the loop: making the window, its calendar and its first
+  // showing (the user's settings, the tree's fill, the editor's lists)
+  // each take a good part of a tenth of a second, and the loop turns
+  // between them instead of standing still for all (the editor's later
+  // pages follow the showing the same way). Timers rather than posted
+  // calls, so the window system's events and the timers that came due
+  // meanwhile go first.
+  QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] {
+    Fmain->shell()->makeCalendar();
+    QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] { Fmain->show(); });
+  });
   const int result = QApplication::exec();
   delete Fmain;  // its destructor clears Fmain
   return result;

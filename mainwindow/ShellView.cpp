@@ -100,8 +100,6 @@ void ShellView::buildLeftPanel() {
   PanelAD->setMinimumHeight(1);
   auto* paneLayout = new QVBoxLayout(PanelAD);
   paneLayout->setContentsMargins(0, 0, 0, 0);
-  FXCale = new TFCale(PanelAD);
-  paneLayout->addWidget(FXCale);
   LeftDocks = new QMainWindow(SplitterCale);
   // A main window is always made as a window of its own: this one is a
   // plain child of the splitter.
@@ -119,6 +117,12 @@ void ShellView::buildLeftPanel() {
   SplitterCale->handle(1)->installEventFilter(this);
   leftLayout->addWidget(SplitterCale);
   connect(SplitterCale, &QSplitter::splitterMoved, this, &ShellView::calendarSplitterMoved);
+}
+
+void ShellView::makeCalendar() {
+  if (FXCale) return;
+  FXCale = new TFCale(PanelAD);
+  PanelAD->layout()->addWidget(FXCale);
 }
 
 void ShellView::buildSearchWindow() {

@@ -65,7 +65,10 @@ class ShellView : public QObject {
   // --- parts
   QSplitter* SplitterCale;
   QFrame* PanelAD;
-  TFCale* FXCale;
+  // Made in a turn of the loop of its own before the first showing (it
+  // takes 40-80 ms); null until then.
+  TFCale* FXCale = nullptr;
+  void makeCalendar();
   QMainWindow* LeftDocks;  // the tree with the two search docks
   QDockWidget* bxWinSeach;
   QWidget* SeachPanel;

@@ -111,6 +111,13 @@ void TFmain::FormCreate() {
   m_shell->RestoreLayout();
 }
 
+void TFmain::setVisible(bool visible) {
+  // The start-up makes the calendar in a turn of its own; any other first
+  // showing makes it here, before the window is laid out.
+  if (visible) m_shell->makeCalendar();
+  QMainWindow::setVisible(visible);
+}
+
 void TFmain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Spontaneous show events come from the window system (a window coming

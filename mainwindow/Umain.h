@@ -97,6 +97,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool closeAtFirstShow() const { return FCloseAtFirstShow; }
   bool hiddenToTray() const { return FHiddenToTray; }
   bool firstShowDone() const { return FFirstShowDone; }
+  void setVisible(bool visible) override;
   // Whether the window is hidden (or, without a tray, minimised) by HideWindow.
   bool isHiddenAway() const;
   const MainWindowSettings& settings() const { return FSettings; }
