@@ -25,7 +25,10 @@ int RunMainWindow() {
   // meanwhile go first.
   QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] {
     Fmain->shell()->makeCalendar();
-    QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] { Fmain->show(); });
+    QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] {
+      Fmain->shell()->applyUsualPageStyle();
+      QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] { Fmain->show(); });
+    });
   });
   const int result = QApplication::exec();
   delete Fmain;  // its destructor clears Fmain

@@ -119,6 +119,8 @@ void ShellView::buildLeftPanel() {
   connect(SplitterCale, &QSplitter::splitterMoved, this, &ShellView::calendarSplitterMoved);
 }
 
+void ShellView::applyUsualPageStyle() { selectPageStyle(PageStyleUltraFlat, true); }
+
 void ShellView::makeCalendar() {
   if (FXCale) return;
   FXCale = new TFCale(PanelAD);

@@ -69,6 +69,10 @@ class ShellView : public QObject {
   // takes 40-80 ms); null until then.
   TFCale* FXCale = nullptr;
   void makeCalendar();
+  // The tab style most settings keep, in a turn of its own before the
+  // first showing: the settings' own style at the showing then sets
+  // nothing again (a new style repolishes every editor on the pages).
+  void applyUsualPageStyle();
   QMainWindow* LeftDocks;  // the tree with the two search docks
   QDockWidget* bxWinSeach;
   QWidget* SeachPanel;

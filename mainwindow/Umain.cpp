@@ -163,11 +163,13 @@ void TFmain::FormShow() {
   FUpdateCheck->Arm();
   FRemindGlyph->Start();
   FRemindGlyph->StartContactTimer();
-  QTimer::singleShot(0, this, &TFmain::makeEditorPagesInTurns);
+  QTimer::singleShot(1, Qt::PreciseTimer, this, &TFmain::makeEditorPagesInTurns);
 }
 
 void TFmain::makeEditorPagesInTurns() {
-  if (FEditor->makeNextPage()) QTimer::singleShot(0, this, &TFmain::makeEditorPagesInTurns);
+  // Timers rather than posted calls: the window system's events and the
+  // timers that came due go first.
+  if (FEditor->makeNextPage()) QTimer::singleShot(1, Qt::PreciseTimer, this, &TFmain::makeEditorPagesInTurns);
 }
 
 void TFmain::ApplyRights() {
