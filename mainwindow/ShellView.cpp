@@ -119,7 +119,11 @@ void ShellView::buildLeftPanel() {
   connect(SplitterCale, &QSplitter::splitterMoved, this, &ShellView::calendarSplitterMoved);
 }
 
-void ShellView::applyUsualPageStyle() { selectPageStyle(PageStyleUltraFlat, true); }
+void ShellView::applyUsualPageStyle() {
+  // The editor pages' style only: the grid's header takes its look at the
+  // showing as before (set before its first polish, it sizes itself taller).
+  ApplyPageControlStyle(m_main.PageControlM, TabStyleAtLoad(PageStyleUltraFlat).pageControl);
+}
 
 void ShellView::makeCalendar() {
   if (FXCale) return;
