@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vm {
 
 namespace {
@@ -117,6 +119,11 @@ void ShellView::buildLeftPanel() {
   SplitterCale->handle(1)->installEventFilter(this);
   leftLayout->addWidget(SplitterCale);
   connect(SplitterCale, &QSplitter::splitterMoved, this, &ShellView::calendarSplitterMoved);
+}
+
+void ShellView::applyRestoredTheme() {
+  if (m_restoredTheme.isEmpty()) return;
+  selectTheme(std::exchange(m_restoredTheme, QString()));
 }
 
 void ShellView::applyUsualPageStyle() {
@@ -430,7 +437,9 @@ void ShellView::applyGridLook(const QString& look) {
 
 void ShellView::RestoreLayout() {
   const ToolBarLayoutState stored = ReadToolBarLayout(ToolBarRegistry(), m_main.objectName());
-  if (IsKnownTheme(stored.theme)) selectTheme(stored.theme);
+  // Applied in a turn of its own before the first showing (on the whole
+  // window it takes 30-50 ms), by applyRestoredTheme.
+  m_restoredTheme = IsKnownTheme(stored.theme) ? stored.theme : QString();
   // A state that does not read is left alone: the default layout stays.
   if (stored.mainState) m_main.restoreState(*stored.mainState);
   if (stored.leftState) LeftDocks->restoreState(*stored.leftState);

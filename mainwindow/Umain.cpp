@@ -112,9 +112,13 @@ void TFmain::FormCreate() {
 }
 
 void TFmain::setVisible(bool visible) {
-  // The start-up makes the calendar in a turn of its own; any other first
-  // showing makes it here, before the window is laid out.
-  if (visible) m_shell->makeCalendar();
+  // The start-up applies the stored theme and makes the calendar in turns
+  // of their own; any other first showing does it here, before the window
+  // is laid out.
+  if (visible) {
+    m_shell->applyRestoredTheme();
+    m_shell->makeCalendar();
+  }
   QMainWindow::setVisible(visible);
 }
 
