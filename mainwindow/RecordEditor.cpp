@@ -220,8 +220,8 @@ void RecordEditor::BXItemTEditClick() {
 
 void RecordEditor::SetEditorsReadOnly(bool readOnly) {
   m_binder->setReadOnly(readOnly);
-  for (QWidget* lunar : {static_cast<QWidget*>(EdtYearCn), static_cast<QWidget*>(cboxCnMonth),
-                         static_cast<QWidget*>(cboxCnDay)})
+  for (QWidget* lunar :
+       {static_cast<QWidget*>(EdtYearCn), static_cast<QWidget*>(cboxCnMonth), static_cast<QWidget*>(cboxCnDay)})
     if (lunar) lunar->setEnabled(!readOnly);
   for (QWidget* w : m_fastInput)
     if (w->objectName() == QLatin1String("fastcndayName")) w->setEnabled(!readOnly);

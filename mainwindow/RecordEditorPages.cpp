@@ -477,7 +477,8 @@ QWidget* RecordEditor::buildNormalPage() {
 
 void RecordEditor::buildPersonPage(QWidget* viewport, int half) {
   if (half == 0) {
-    PnlHome = new EditorPanel(QStringLiteral("PnlHome"), [this] { PnlHomeResize(); }, viewport);
+    PnlHome = new EditorPanel(
+        QStringLiteral("PnlHome"), [this] { PnlHomeResize(); }, viewport);
     startPanel(PnlHome);
   }
   QWidget* p = PnlHome;
@@ -557,7 +558,8 @@ void RecordEditor::buildPersonPage(QWidget* viewport, int half) {
 
 void RecordEditor::buildCompanyPage(QWidget* viewport, int half) {
   if (half == 0) {
-    PnlCO = new EditorPanel(QStringLiteral("PnlCO"), [this] { PnlCOResize(); }, viewport);
+    PnlCO = new EditorPanel(
+        QStringLiteral("PnlCO"), [this] { PnlCOResize(); }, viewport);
     startPanel(PnlCO);
   }
   QWidget* p = PnlCO;

@@ -223,8 +223,7 @@ TEST_P(LoginSetUpTest, TheLoopTurnsBetweenTheSlicesOfTheWindowsBuilding) {
 // shows the record in the editor, and what is typed in it is saved.
 TEST_P(LoginSetUpTest, APageMadeOnDemandShowsTheRecordAndSavesEdits) {
   const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
-  const QString adminId =
-      QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+  const QString adminId = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
   const QString id = vmtest::CustomerBuilder(db())
                          .name(QStringLiteral("张三"))
                          .owner(adminId)
