@@ -104,6 +104,7 @@ void RecordEditor::BuildFastInputEditors() {
           };
           connect(query(), &Dataset::afterScroll, picker, show);
           connect(query(), &Dataset::stateChanged, picker, show);
+          show();  // the page may be made while a record is shown
           connect(picker, &TChnCalendarPicker::OnChange, this, [this, picker, showing] {
             if (*showing || m_binder->isReadOnly()) return;
             Dataset* q = query();

@@ -116,7 +116,11 @@ RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
 
   buildPages();
   buildExtras();
-  buildAddressLookups();
+  buildAddressLookups(0);
+  // A page made later is made when it comes into view (before the page's
+  // own handling, which may look at its editors).
+  connect(m_main->PageControlM, &QTabWidget::currentChanged, this,
+          [this] { makePage(m_main->PageControlM->currentWidget()); });
 
   Dataset* q = query();
   connect(q, &Dataset::afterScroll, this, &RecordEditor::cxClientIDPropertiesChange);
@@ -234,9 +238,9 @@ void RecordEditor::BXItemTEditClick() {
 
 void RecordEditor::SetEditorsReadOnly(bool readOnly) {
   m_binder->setReadOnly(readOnly);
-  EdtYearCn->setEnabled(!readOnly);
-  cboxCnMonth->setEnabled(!readOnly);
-  cboxCnDay->setEnabled(!readOnly);
+  for (QWidget* lunar :
+       {static_cast<QWidget*>(EdtYearCn), static_cast<QWidget*>(cboxCnMonth), static_cast<QWidget*>(cboxCnDay)})
+    if (lunar) lunar->setEnabled(!readOnly);
   for (QWidget* w : m_fastInput)
     if (w->objectName() == QLatin1String("fastcndayName")) w->setEnabled(!readOnly);
 }
@@ -259,7 +263,12 @@ void RecordEditor::SetEditorFrameStyleSoon(int mode) {
   QTimer::singleShot(1, this, [this] { SetEditorFrameStyle(m_frameStyle); });
 }
 
-QList<QWidget*> RecordEditor::framePanels() const { return {PnlNL, PnlHome, PnlCO, PnlFastInput}; }
+QList<QWidget*> RecordEditor::framePanels() const {
+  QList<QWidget*> panels;
+  for (QWidget* panel : {PnlNL, PnlHome, PnlCO, PnlFastInput})
+    if (panel) panels << panel;  // 个人信息 and 单位信息 once made
+  return panels;
+}
 
 void RecordEditor::applyFrameStyle(QWidget* panel) {
   // Edit: framed on all sides on the highlight colour; browse: only the

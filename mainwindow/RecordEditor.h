@@ -117,9 +117,9 @@ class RecordEditor : public QObject {
   void PostButtonClick(int page);
   QAction* BXItemEditPY;
   QMenu* pmSField;
-  QToolButton* btnGetCnBirthday;
-  QToolButton* SpeedButton1;
-  QLabel* lblShenXiao;
+  QToolButton* btnGetCnBirthday = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QLabel* lblShenXiao = nullptr;
   int FPhoneLabel = 0;
 
   // --- helpers other parts use
@@ -132,8 +132,22 @@ class RecordEditor : public QObject {
   int editorFrameStyle() const { return m_frameStyle; }
   void FocusNameEditor();
   void DeleteSelectedClientData(const QStringList& ids);
-  // Builds the fast-input editors from VIEWCFG (once, at the window's set-up).
+  // Builds the fast-input editors from VIEWCFG (once: the first time the
+  // page is needed, or in the window's set-up after its first showing).
   void BuildFastInputEditors();
+  // The editors of 个人信息, 单位信息 and 快速输入 are made after the
+  // window's first showing, one page a turn of the event loop, or at once
+  // when their page comes into view. Makes the next page not made yet;
+  // false when every page is made.
+  bool makeNextPage();
+  // Makes every page not made yet (a command or check that needs them all).
+  void makeAllPages();
+  // Makes the editors of a page not made yet (TabSheetPerson, …Company,
+  // …FastInput), bound and looking as the pages made with the editor: the
+  // mode's frames and read-only state, the dictionary lists, captions and
+  // province lists already loaded.
+  void makePage(QWidget* page);
+  bool allPagesMade() const;
   // The drop-down lists of the pages from the dictionary.
   void LoadDictionaryLists();
   // The captions of the "lbl…" labels from VIEWCFG.
@@ -187,19 +201,20 @@ class RecordEditor : public QObject {
   ContactPage* FContactPage;        // TabSheetContact
   AttachmentPage* FAttachmentPage;  // TabSheetAttachment
   QWidget* PnlNL;
-  QWidget* PnlHome;
-  QWidget* PnlCO;
+  // Null until the page is made (makeNextPage, makeAllPages).
+  QWidget* PnlHome = nullptr;
+  QWidget* PnlCO = nullptr;
   QWidget* PnlFastInput;
   QLineEdit* cxClientID;
   QLineEdit* cxClientName;
-  QLineEdit* cxHClientName;
+  QLineEdit* cxHClientName = nullptr;
   QLineEdit* cxClassView;
   QLineEdit* btnEdtUserName;
   QLineEdit* btnEdtAutoID;
   QLabel* cxLastDateView;
-  QLineEdit* EdtYearCn;
-  QComboBox* cboxCnMonth;
-  QComboBox* cboxCnDay;
+  QLineEdit* EdtYearCn = nullptr;
+  QComboBox* cboxCnMonth = nullptr;
+  QComboBox* cboxCnDay = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -241,7 +256,9 @@ class RecordEditor : public QObject {
   // Page building (RecordEditorPages.cpp).
   void buildPages();
   QWidget* buildNormalPage();
-  QWidget* buildPersonPage();
+  // 个人信息 and 单位信息 are made in their scroll area's viewport.
+  // Each in two halves (0, 1) of its editors.
+  void buildPersonPage(QWidget* viewport, int half);
   // One labelled editor of a page; kind: 'l' line, 'b' button, 'c' combo, 'd' date.
   struct EditorItem {
     int col;
@@ -253,7 +270,14 @@ class RecordEditor : public QObject {
     char kind;
   };
   void placeItems(QWidget* page, std::span<const EditorItem> items, int w, int dateWidth);
-  QWidget* buildCompanyPage();
+  void buildCompanyPage(QWidget* viewport, int half);
+  // One step of making a page; false when it was made already.
+  bool makePageStep(QWidget* page);
+  void startPanel(QWidget* panel);
+  void finishPanel(QWidget* panel, QWidget* page);
+  void loadDictionaryCombos(const QWidget* panel);
+  void applyLabelCaptions(const QWidget* panel);
+  void fillProvinceBoxes();
   QWidget* placeholderPage(const QString& name, const QString& text);
   // The contact and attachment pages; they ask the editor through this.
   void buildRecordPages();
@@ -268,9 +292,14 @@ class RecordEditor : public QObject {
                        const QString& hint);
   void registerWidget(QWidget* w, const QString& name);
   void watchExit(QWidget* editor, void (RecordEditor::*handler)(QWidget*));
-  // Extras and address lookups wired to the built pages.
+  // Extras and address lookups wired to the built pages (the address
+  // lookups of one page: 0 常用信息, 1 个人信息, 2 单位信息).
   void buildExtras();
-  void buildAddressLookups();
+  void buildPersonExtras();
+  void buildCompanyExtras();
+  void addMailLink(const QString& editor);
+  void addWebLink(const QString& editor);
+  void buildAddressLookups(int page);
   // The action of a button edit's button ("<editor>Button").
   QAction* editorButton(const QString& editor) const;
   // The three address pages: province, region and city boxes.
@@ -310,6 +339,16 @@ class RecordEditor : public QObject {
   QString m_phoneFields[4];
   bool FAutoIDTaken = false;
   bool m_fastInputBuilt = false;
+  // What the window's set-up loaded for the pages, kept for those made later.
+  bool m_dictionaryLoaded = false;
+  QHash<QString, QString> m_captions;
+  bool m_captionsLoaded = false;
+  QStringList m_provinces;
+  QList<QPointer<QWidget>> m_toPolish;  // made, not yet polished
+  static constexpr int kPageSteps = 2;
+  int m_personSteps = 0;  // halves of 个人信息 made
+  int m_companySteps = 0;
+  bool m_provincesLoaded = false;
   bool m_settling = false;  // the editor itself is moving the query
 };
 

@@ -76,8 +76,8 @@ int RecordEditor::addressPage(const QWidget* box) const {
   return -1;
 }
 
-void RecordEditor::buildAddressLookups() {
-  for (int page = 0; page < 3; ++page) {
+void RecordEditor::buildAddressLookups(int page) {
+  {
     const AddressBoxes b = addressBoxes(page);
     // A user's change marks the list below it for a refill (also while busy).
     connect(b.province, &QComboBox::currentTextChanged, this, [flag = b.provinceChanged] { *flag = true; });
@@ -105,14 +105,20 @@ void RecordEditor::LoadEditorLists() {
   ApplyPhoneFieldChoice();
   // Without the side file the boxes simply offer nothing.
   if (!SideFileExists(SideFileKind::City)) return;
-  QStringList provinces;
   try {
-    FillProvinceList(provinces);
+    FillProvinceList(m_provinces);
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
     return;
   }
-  for (int page = 0; page < 3; ++page) refill(addressBoxes(page).province, provinces);
+  m_provincesLoaded = true;
+  fillProvinceBoxes();
+}
+
+void RecordEditor::fillProvinceBoxes() {
+  // The pages made so far; a page made later fills its box then.
+  for (int page = 0; page < 3; ++page)
+    if (QComboBox* province = addressBoxes(page).province) refill(province, m_provinces);
 }
 
 void RecordEditor::FillAreaList(const QString& province, QComboBox* combo) {

@@ -55,7 +55,7 @@ QAction* RecordEditor::editorButton(const QString& editor) const {
   return w ? w->findChild<QAction*>(editor + QStringLiteral("Button")) : nullptr;
 }
 
-void RecordEditor::buildExtras() {
+void RecordEditor::buildPersonExtras() {
   // Identity number.
   connect(editorButton(QStringLiteral("cxIDNumber")), &QAction::triggered, this,
           &RecordEditor::cxIDNumberPropertiesButtonClick);
@@ -90,18 +90,28 @@ void RecordEditor::buildExtras() {
   connect(SpeedButton1, &QToolButton::clicked, this, &RecordEditor::SpeedButton1Click);
 
   // Links.
-  for (const char* name : {"cxEmail", "cxMSN", "cxEmail2", "cxHEmail"}) {
-    auto* edit = widgetAs<QLineEdit>(QString::fromLatin1(name));
-    connect(editorButton(edit->objectName()), &QAction::triggered, this, [this, edit] { OpenMailLink(edit); });
-  }
+  for (const char* name : {"cxMSN", "cxEmail2", "cxHEmail"}) addMailLink(QString::fromLatin1(name));
   connect(editorButton(QStringLiteral("cxQQ")), &QAction::triggered, this, &RecordEditor::cxQQ1PropertiesButtonClick);
-  for (const char* name : {"cxHomeWeb", "cxCOWeb"}) {
-    auto* edit = widgetAs<QLineEdit>(QString::fromLatin1(name));
-    QAction* open = FieldBinder::addButton(edit, edit->style()->standardIcon(QStyle::SP_DirLinkIcon),
-                                           QStringLiteral("打开网址"));
-    open->setObjectName(edit->objectName() + QStringLiteral("Button"));
-    connect(open, &QAction::triggered, this, [this, edit] { OpenWebLink(edit); });
-  }
+  addWebLink(QStringLiteral("cxHomeWeb"));
+}
+
+void RecordEditor::buildCompanyExtras() { addWebLink(QStringLiteral("cxCOWeb")); }
+
+void RecordEditor::addMailLink(const QString& name) {
+  auto* edit = widgetAs<QLineEdit>(name);
+  connect(editorButton(name), &QAction::triggered, this, [this, edit] { OpenMailLink(edit); });
+}
+
+void RecordEditor::addWebLink(const QString& name) {
+  auto* edit = widgetAs<QLineEdit>(name);
+  QAction* open =
+      FieldBinder::addButton(edit, edit->style()->standardIcon(QStyle::SP_DirLinkIcon), QStringLiteral("打开网址"));
+  open->setObjectName(name + QStringLiteral("Button"));
+  connect(open, &QAction::triggered, this, [this, edit] { OpenWebLink(edit); });
+}
+
+void RecordEditor::buildExtras() {
+  addMailLink(QStringLiteral("cxEmail"));
 
   // Owner and groups.
   connect(btnEdtUserName->findChild<QAction*>(QStringLiteral("btnEdtUserNameButton")), &QAction::triggered, this,
@@ -166,6 +176,7 @@ void RecordEditor::cboxCnMonthPropertiesChange() {
 }
 
 void RecordEditor::ShowLunarBirthday() {
+  if (!EdtYearCn) return;  // 个人信息 is not made yet: it shows the record when made
   FLunarReady = false;
   FCnBirthdayChanged = false;
   EdtYearCn->clear();

@@ -64,7 +64,8 @@ void placeAddress(const std::array<QWidget*, 4>& boxes, int x, int y, int w) {
 // A panel that reports its resizes to the editor.
 class EditorPanel : public QWidget {
  public:
-  EditorPanel(const QString& name, std::function<void()> onResize) : m_onResize(std::move(onResize)) {
+  EditorPanel(const QString& name, std::function<void()> onResize, QWidget* parent = nullptr)
+      : QWidget(parent), m_onResize(std::move(onResize)) {
     setObjectName(name);
   }
   // Tall enough for every row of editors, and wide enough for every column
@@ -86,33 +87,48 @@ class EditorPanel : public QWidget {
 // Where a widget ends on its panel.
 int rightEdge(const QWidget* w) { return w ? w->x() + w->width() : 0; }
 
-// Asks for room for its whole panel, but makes do with little.
+// Asks for room for its whole panel, but makes do with little. A page
+// whose panel is made later asks for the room its panel will take, so the
+// editor area is sized as it is once every page is made.
 class PageScrollArea : public QScrollArea {
  public:
-  using QScrollArea::QScrollArea;
+  explicit PageScrollArea(QWidget* parent, const QSize& panelToCome) : QScrollArea(parent), m_toCome(panelToCome) {}
   QSize sizeHint() const override {
     const QWidget* panel = widget();
-    if (!panel) return QScrollArea::sizeHint();
+    if (!panel) return m_toCome.isValid() ? m_toCome : QScrollArea::sizeHint();
     const QPoint corner = panel->childrenRect().bottomRight();
     const QSize natural = panel->minimumSize().expandedTo(QSize(corner.x() + 8, corner.y() + 8));
     return natural + QSize(2 * frameWidth(), 2 * frameWidth());
   }
   QSize minimumSizeHint() const override { return QSize(100, 60); }
+
+ private:
+  QSize m_toCome;
 };
 
+// The room the panels of 个人信息 and 单位信息 take once made (their
+// memos' and last rows' extent; the record editor's tests hold them to it).
+const QSize kPersonPanelSize(1002, 322);
+const QSize kCompanyPanelSize(1038, 197);
+
 // A page that scrolls its panel when the editor area is smaller than the
-// panel's editors, so the panel never dictates the window's size.
-QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true) {
+// panel's editors, so the panel never dictates the window's size. Without
+// a panel yet, it holds the room `panelToCome` for the one made later.
+QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true, const QSize& panelToCome = {}) {
   auto* page = new QWidget;
   page->setObjectName(pageName);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* area = new PageScrollArea(page);
+  auto* area = new PageScrollArea(page, panelToCome);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(resizable);
-  area->setWidget(panel);
+  if (panel) area->setWidget(panel);
   layout->addWidget(area);
   return page;
+}
+
+QScrollArea* scrollAreaOf(QWidget* page) {
+  return page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 // Fields whose drop-down lists come from the dictionary's "联系人信息".
@@ -244,8 +260,9 @@ void RecordEditor::buildPages() {
   pages->setTabsClosable(false);
   pages->setCornerWidget(nullptr);
   TabSheetNormal = scrolled(buildNormalPage(), QStringLiteral("TabSheetNormal"));
-  TabSheetPerson = scrolled(buildPersonPage(), QStringLiteral("TabSheetPerson"));
-  TabSheetCompany = scrolled(buildCompanyPage(), QStringLiteral("TabSheetCompany"));
+  // 个人信息 and 单位信息 get their editors later (makePage).
+  TabSheetPerson = scrolled(nullptr, QStringLiteral("TabSheetPerson"), true, kPersonPanelSize);
+  TabSheetCompany = scrolled(nullptr, QStringLiteral("TabSheetCompany"), true, kCompanyPanelSize);
   PnlFastInput = new QWidget;
   PnlFastInput->setObjectName(QStringLiteral("PnlFastInput"));
   TabSheetFastInput = scrolled(PnlFastInput, QStringLiteral("TabSheetFastInput"), false);
@@ -269,6 +286,83 @@ void RecordEditor::buildPages() {
   connect(close, &QLabel::linkActivated, this, [this] { PageControlMCanClose(); });
   pages->setCornerWidget(close, Qt::TopRightCorner);
   pages->setEnabled(false);
+}
+
+bool RecordEditor::allPagesMade() const {
+  return m_personSteps == kPageSteps && m_companySteps == kPageSteps && m_fastInputBuilt;
+}
+
+bool RecordEditor::makeNextPage() {
+  // A page made in the last turn is polished in this one: making and
+  // polishing a page together would hold the loop longer than a turn may.
+  while (!m_toPolish.isEmpty()) {
+    const QPointer<QWidget> panel = m_toPolish.takeFirst();
+    if (!panel) continue;
+    panel->ensurePolished();
+    return true;
+  }
+  for (QWidget* page : {TabSheetPerson, TabSheetCompany, TabSheetFastInput})
+    if (makePageStep(page)) return true;
+  return false;
+}
+
+void RecordEditor::makeAllPages() {
+  while (makeNextPage()) {
+  }
+}
+
+void RecordEditor::makePage(QWidget* page) {
+  while (makePageStep(page)) {
+  }
+}
+
+bool RecordEditor::makePageStep(QWidget* page) {
+  // 个人信息 and 单位信息 in two halves of their editors, then wired and
+  // placed; the fast-input editors at once.
+  if (page == TabSheetPerson && m_personSteps < kPageSteps) {
+    buildPersonPage(scrollAreaOf(page)->viewport(), m_personSteps++);
+    if (m_personSteps < kPageSteps) return true;
+    buildPersonExtras();
+    buildAddressLookups(1);
+    finishPanel(PnlHome, page);
+    ShowLunarBirthday();
+    return true;
+  }
+  if (page == TabSheetCompany && m_companySteps < kPageSteps) {
+    buildCompanyPage(scrollAreaOf(page)->viewport(), m_companySteps++);
+    if (m_companySteps < kPageSteps) return true;
+    buildCompanyExtras();
+    buildAddressLookups(2);
+    finishPanel(PnlCO, page);
+    return true;
+  }
+  if (page == TabSheetFastInput && !m_fastInputBuilt) {
+    BuildFastInputEditors();
+    SetEditorsReadOnly(m_binder->isReadOnly());  // the lunar birthday picker's state
+    m_toPolish << PnlFastInput;
+    return true;
+  }
+  return false;
+}
+
+void RecordEditor::startPanel(QWidget* panel) {
+  // The mode's frames before the editors are made in it: they then take
+  // the look once, as they are first polished.
+  panel->installEventFilter(this);
+  applyFrameStyle(panel);
+}
+
+void RecordEditor::finishPanel(QWidget* panel, QWidget* page) {
+  // The bound editors showed the record and took the binder's read-only
+  // state as they were bound; the rest of what the set-up gave the pages
+  // made with the editor follows.
+  SetEditorsReadOnly(m_binder->isReadOnly());
+  if (m_dictionaryLoaded) loadDictionaryCombos(panel);
+  applyLabelCaptions(panel);
+  if (m_provincesLoaded) fillProvinceBoxes();
+  // Made in the scroll area's viewport: placing it there moves nothing.
+  scrollAreaOf(page)->setWidget(panel);
+  m_toPolish << panel;
 }
 
 // Lays out a page's labelled editors: each item's label, then its editor of
@@ -381,8 +475,12 @@ QWidget* RecordEditor::buildNormalPage() {
   return PnlNL;
 }
 
-QWidget* RecordEditor::buildPersonPage() {
-  PnlHome = new EditorPanel(QStringLiteral("PnlHome"), [this] { PnlHomeResize(); });
+void RecordEditor::buildPersonPage(QWidget* viewport, int half) {
+  if (half == 0) {
+    PnlHome = new EditorPanel(
+        QStringLiteral("PnlHome"), [this] { PnlHomeResize(); }, viewport);
+    startPanel(PnlHome);
+  }
   QWidget* p = PnlHome;
   const int c1 = 8, c2 = 210, c3 = 412, c4 = 614, w = 130;
   const EditorItem items[] = {
@@ -416,7 +514,12 @@ QWidget* RecordEditor::buildPersonPage() {
       {c1, 10, "lblItem9", "自定义9", "cxECF9", "Item9", 'l'},
       {c1, 11, "lblItem10", "自定义10", "cxECF10", "Item10", 'l'},
   };
-  placeItems(p, items, w, w - 44);
+  const std::span<const EditorItem> all(items);
+  if (half == 0) {
+    placeItems(p, all.first(all.size() / 2), w, w - 44);
+    return;
+  }
+  placeItems(p, all.subspan(all.size() / 2), w, w - 44);
   label(p, QStringLiteral("lblHomeProvince"), QStringLiteral("家庭地址"), c3, rowY(0));
   comboEdit(p, QStringLiteral("cxHomeProvince"), QStringLiteral("HomeProvince"), c3 + kLabelW, rowY(0), 42);
   comboEdit(p, QStringLiteral("cxHomeCity"), QStringLiteral("HomeCity"), c3 + kLabelW + 44, rowY(0), 42);
@@ -451,11 +554,14 @@ QWidget* RecordEditor::buildPersonPage() {
   watchExit(cxHClientName, &RecordEditor::cxClientNameExit);
   for (const char* name : {"cxHMobileTel", "cxHMobileTel2", "cxHMoveTel", "cxHomeTel", "cxHomeFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
-  return PnlHome;
 }
 
-QWidget* RecordEditor::buildCompanyPage() {
-  PnlCO = new EditorPanel(QStringLiteral("PnlCO"), [this] { PnlCOResize(); });
+void RecordEditor::buildCompanyPage(QWidget* viewport, int half) {
+  if (half == 0) {
+    PnlCO = new EditorPanel(
+        QStringLiteral("PnlCO"), [this] { PnlCOResize(); }, viewport);
+    startPanel(PnlCO);
+  }
   QWidget* p = PnlCO;
   const int c1 = 8, c2 = 220, c3 = 432, c4 = 650, w = 140;
   const EditorItem items[] = {
@@ -481,7 +587,12 @@ QWidget* RecordEditor::buildCompanyPage() {
       {c4, 1, "lblCCOFax", "办公传真", "cxCCOFax", "COFax", 'l'},
       {c4, 2, "lblItem8", "自定义8", "cxECF8", "Item8", 'l'},
   };
-  placeItems(p, items, w, w);
+  const std::span<const EditorItem> all(items);
+  if (half == 0) {
+    placeItems(p, all.first(all.size() / 2), w, w);
+    return;
+  }
+  placeItems(p, all.subspan(all.size() / 2), w, w);
   label(p, QStringLiteral("lblCCOProvince"), QStringLiteral("单位地址"), c1, rowY(3));
   comboEdit(p, QStringLiteral("cxCCOProvince"), QStringLiteral("COProvince"), c1 + kLabelW, rowY(3), 45)
       ->setToolTip(QStringLiteral("省份"));
@@ -499,7 +610,6 @@ QWidget* RecordEditor::buildCompanyPage() {
   static_cast<EditorPanel*>(PnlCO)->fitRows(rightEdge(widget(QStringLiteral("cxCCOTel"))) + 5);
   for (const char* name : {"cxCCOTel", "cxCCOFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
-  return PnlCO;
 }
 
 void RecordEditor::LoadDictionaryLists() {
@@ -509,8 +619,14 @@ void RecordEditor::LoadDictionaryLists() {
     if (CountRows(*DM->ADOCM, QStringLiteral("DICT")) == 0) ImportDictionary(*DM->ADOCM);
   } catch (const DbError&) {
   }
+  m_dictionaryLoaded = true;
+  loadDictionaryCombos(nullptr);
+}
+
+void RecordEditor::loadDictionaryCombos(const QWidget* panel) {
+  if (!DM || !DM->ADOCM) return;
   for (const auto& [combo, field] : m_dictCombos) {
-    if (!combo) continue;
+    if (!combo || (panel && !panel->isAncestorOf(combo))) continue;
     try {
       LoadComboFromDict(*DM->ADOCM, QStringLiteral("联系人信息"), field, combo);
     } catch (const DbError&) {
@@ -523,19 +639,25 @@ void RecordEditor::LoadDictionaryLists() {
 
 void RecordEditor::LoadLabelCaptions() {
   LoadEditorLists();
-  QHash<QString, QString> captions;
   try {
-    captions = LoadFieldCaptions(*DM->ADOCM);
+    m_captions = LoadFieldCaptions(*DM->ADOCM);
   } catch (const DbError&) {
     return;  // the form's own captions stay
   }
+  m_captionsLoaded = true;
+  applyLabelCaptions(nullptr);
+}
+
+void RecordEditor::applyLabelCaptions(const QWidget* panel) {
+  if (!m_captionsLoaded) return;
   for (const auto& [name, field] : FieldCaptionLabels()) {
-    const QString caption = FieldCaption(captions, field);
-    if (caption.isEmpty()) continue;
     QWidget* w = m_widgets.value(name);
+    if (!w || (panel && !panel->isAncestorOf(w))) continue;
+    const QString caption = FieldCaption(m_captions, field);
+    if (caption.isEmpty()) continue;
     if (auto* l = qobject_cast<QLabel*>(w))
       l->setText(caption);
-    else if (w)
+    else
       w->setToolTip(caption);
   }
 }
@@ -551,6 +673,7 @@ void RecordEditor::PnlNLResize() {
 }
 
 void RecordEditor::PnlHomeResize() {
+  if (!PnlHome) return;
   QWidget* gov = widget(QStringLiteral("cxGov"));
   QWidget* remark = widget(QStringLiteral("cxDBRemark"));
   QWidget* idNumber = widget(QStringLiteral("cxIDNumber"));
@@ -565,6 +688,7 @@ void RecordEditor::PnlHomeResize() {
 }
 
 void RecordEditor::PnlCOResize() {
+  if (!PnlCO) return;
   QWidget* tel = widget(QStringLiteral("cxCCOTel"));
   QWidget* remark = widget(QStringLiteral("cxCORemark"));
   if (!tel || !remark) return;

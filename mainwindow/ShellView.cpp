@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vm {
 
 namespace {
@@ -100,8 +102,6 @@ void ShellView::buildLeftPanel() {
   PanelAD->setMinimumHeight(1);
   auto* paneLayout = new QVBoxLayout(PanelAD);
   paneLayout->setContentsMargins(0, 0, 0, 0);
-  FXCale = new TFCale(PanelAD);
-  paneLayout->addWidget(FXCale);
   LeftDocks = new QMainWindow(SplitterCale);
   // A main window is always made as a window of its own: this one is a
   // plain child of the splitter.
@@ -119,6 +119,23 @@ void ShellView::buildLeftPanel() {
   SplitterCale->handle(1)->installEventFilter(this);
   leftLayout->addWidget(SplitterCale);
   connect(SplitterCale, &QSplitter::splitterMoved, this, &ShellView::calendarSplitterMoved);
+}
+
+void ShellView::applyRestoredTheme() {
+  if (m_restoredTheme.isEmpty()) return;
+  selectTheme(std::exchange(m_restoredTheme, QString()));
+}
+
+void ShellView::applyUsualPageStyle() {
+  // The editor pages' style only: the grid's header takes its look at the
+  // showing as before (set before its first polish, it sizes itself taller).
+  ApplyPageControlStyle(m_main.PageControlM, TabStyleAtLoad(PageStyleUltraFlat).pageControl);
+}
+
+void ShellView::makeCalendar() {
+  if (FXCale) return;
+  FXCale = new TFCale(PanelAD);
+  PanelAD->layout()->addWidget(FXCale);
 }
 
 void ShellView::buildSearchWindow() {
@@ -420,7 +437,9 @@ void ShellView::applyGridLook(const QString& look) {
 
 void ShellView::RestoreLayout() {
   const ToolBarLayoutState stored = ReadToolBarLayout(ToolBarRegistry(), m_main.objectName());
-  if (IsKnownTheme(stored.theme)) selectTheme(stored.theme);
+  // Applied in a turn of its own before the first showing (on the whole
+  // window it takes 30-50 ms), by applyRestoredTheme.
+  m_restoredTheme = IsKnownTheme(stored.theme) ? stored.theme : QString();
   // A state that does not read is left alone: the default layout stays.
   if (stored.mainState) m_main.restoreState(*stored.mainState);
   if (stored.leftState) LeftDocks->restoreState(*stored.leftState);

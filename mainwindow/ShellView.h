@@ -65,7 +65,17 @@ class ShellView : public QObject {
   // --- parts
   QSplitter* SplitterCale;
   QFrame* PanelAD;
-  TFCale* FXCale;
+  // Made in a turn of the loop of its own before the first showing (it
+  // takes 40-80 ms); null until then.
+  TFCale* FXCale = nullptr;
+  void makeCalendar();
+  // The theme RestoreLayout found stored, once (the window's set-up calls
+  // it in a turn of its own before the first showing).
+  void applyRestoredTheme();
+  // The tab style most settings keep, in a turn of its own before the
+  // first showing: the settings' own style at the showing then sets
+  // nothing again (a new style repolishes every editor on the pages).
+  void applyUsualPageStyle();
   QMainWindow* LeftDocks;  // the tree with the two search docks
   QDockWidget* bxWinSeach;
   QWidget* SeachPanel;
@@ -102,6 +112,7 @@ class ShellView : public QObject {
   void setCalendarOpen(bool open, bool force = false);
   void calendarSplitterMoved();
   void applyGridLook(const QString& look);
+  QString m_restoredTheme;  // stored, not yet applied
 
   TFmain& m_main;
   QString m_theme = QStringLiteral("Default");

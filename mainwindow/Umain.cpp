@@ -111,6 +111,17 @@ void TFmain::FormCreate() {
   m_shell->RestoreLayout();
 }
 
+void TFmain::setVisible(bool visible) {
+  // The start-up applies the stored theme and makes the calendar in turns
+  // of their own; any other first showing does it here, before the window
+  // is laid out.
+  if (visible) {
+    m_shell->applyRestoredTheme();
+    m_shell->makeCalendar();
+  }
+  QMainWindow::setVisible(visible);
+}
+
 void TFmain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Spontaneous show events come from the window system (a window coming
@@ -156,6 +167,13 @@ void TFmain::FormShow() {
   FUpdateCheck->Arm();
   FRemindGlyph->Start();
   FRemindGlyph->StartContactTimer();
+  QTimer::singleShot(1, Qt::PreciseTimer, this, &TFmain::makeEditorPagesInTurns);
+}
+
+void TFmain::makeEditorPagesInTurns() {
+  // Timers rather than posted calls: the window system's events and the
+  // timers that came due go first.
+  if (FEditor->makeNextPage()) QTimer::singleShot(1, Qt::PreciseTimer, this, &TFmain::makeEditorPagesInTurns);
 }
 
 void TFmain::ApplyRights() {
@@ -203,7 +221,6 @@ void TFmain::InitMainWindow() {
   FClientView->OpenClientView();
   FEditor->LoadDictionaryLists();
   FEditor->LoadLabelCaptions();
-  FEditor->BuildFastInputEditors();
   // No record is shown yet. The key-word box takes the focus, so the user
   // can search at once and the tree does not pick its first node by itself.
   PageControlM->setEnabled(false);

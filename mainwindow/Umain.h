@@ -97,6 +97,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool closeAtFirstShow() const { return FCloseAtFirstShow; }
   bool hiddenToTray() const { return FHiddenToTray; }
   bool firstShowDone() const { return FFirstShowDone; }
+  void setVisible(bool visible) override;
   // Whether the window is hidden (or, without a tray, minimised) by HideWindow.
   bool isHiddenAway() const;
   const MainWindowSettings& settings() const { return FSettings; }
@@ -298,6 +299,9 @@ class TFmain : public QMainWindow, public MainWindowServices {
   // A login window through ShowLoginWindow; false when cancelled.
   bool askLogin();
   void refreshGroupTree();
+  // After the first showing: the editor's later pages, one a turn of the
+  // event loop, so the window answers while they are made.
+  void makeEditorPagesInTurns();
   void closeMainWindow();
   void windowStateSettled();
   QString settingsFolder() const;

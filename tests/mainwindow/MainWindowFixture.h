@@ -1,7 +1,8 @@
 #pragma once
 // A main window over an installed database on the parameter's engine, in a
 // program folder of its own, with the administrator logged in; showWindow()
-// shows it as start-up does and waits for its tree fill.
+// shows it as start-up does and waits for its tree fill and the editor
+// pages made after the first showing.
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -11,6 +12,7 @@
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/RecordEditor.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
 #include "platform/SystemHelpers.h"
@@ -79,6 +81,11 @@ class MainWindowFixture : public EngineTest {
       EXPECT_TRUE(filled.count() > 0 || filled.wait(20000));
     }
     (void)QTest::qWaitForWindowActive(window.get(), 2000);
+    // The editor's later pages are made in turns of the loop after the
+    // first showing: the window as the user meets it a moment later.
+    if (window->firstShowDone()) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return window->FEditor->allPagesMade(); }, 5000));
+    }
     QCoreApplication::processEvents();
     return window.get();
   }

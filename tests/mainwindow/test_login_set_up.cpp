@@ -4,18 +4,25 @@
 // already has.
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
 #include "mainwindow/Themes.h"
 #include "mainwindow/Umain.h"
+#include "platform/Dataset.h"
 #include "platform/Query.h"
+#include "platform/ui/FieldBinder.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/Builders.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -149,6 +156,128 @@ TEST_P(LoginSetUpTest, TheLoginLineWaitsForTheLogNotTheWindow) {
   EXPECT_TRUE(waitForLoginLines(1));
   waitForFill();
   EXPECT_NE(window->FGroupTree->tree().root()->childCount(), 0);
+}
+
+// How far the editor's later pages are made: the halves of 个人信息,
+// then of 单位信息.
+int pagesProgress(RecordEditor* editor) {
+  return int(editor->PnlHome != nullptr) + int(editor->EdtYearCn != nullptr) + int(editor->PnlCO != nullptr) +
+         int(editor->widget(QStringLiteral("cxCCOTel")) != nullptr);
+}
+
+// Text typed in one key press, as an input method delivers Chinese.
+void typeInto(QLineEdit* editor, const QString& text) {
+  editor->selectAll();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(editor, &press);
+}
+
+// The window is built in slices: 常用信息's editors with the window, the
+// other pages after the first showing, a slice a turn of the event loop,
+// while the editor area keeps the room the made pages take.
+TEST_P(LoginSetUpTest, TheLoopTurnsBetweenTheSlicesOfTheWindowsBuilding) {
+  window = std::make_unique<TFmain>();
+  Fmain = window.get();
+  window->setTrayAvailableOverride(false);
+  RecordEditor* editor = window->FEditor;
+  ASSERT_NE(editor->widget(QStringLiteral("cxClientName")), nullptr);
+  EXPECT_EQ(pagesProgress(editor), 0);
+  const QSize personRoom = editor->TabSheetPerson->sizeHint();
+  const QSize companyRoom = editor->TabSheetCompany->sizeHint();
+
+  window->show();
+  ASSERT_TRUE(window->firstShowDone());
+  EXPECT_EQ(pagesProgress(editor), 0) << "the first showing waited for pages out of view";
+  QList<int> seen;  // the progress each turn of the loop found, when it moved
+  QTimer turn;
+  turn.setInterval(0);
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    const int progress = pagesProgress(editor);
+    if (seen.isEmpty() || seen.last() != progress) seen << progress;
+  });
+  turn.start();
+  EXPECT_TRUE(QTest::qWaitFor([editor] { return editor->allPagesMade(); }, 5000));
+  QTest::qWait(20);
+  turn.stop();
+  // The loop may or may not turn once before the first slice.
+  if (!seen.isEmpty() && seen.first() == 0) seen.removeFirst();
+  EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4})) << "a slice followed another without a turn of the loop";
+
+  EXPECT_EQ(editor->TabSheetPerson->sizeHint(), personRoom);
+  EXPECT_EQ(editor->TabSheetCompany->sizeHint(), companyRoom);
+  // Made as the pages made with the window: read-only in browse mode, the
+  // browse frames, the province list the set-up loaded.
+  auto* homeTel = editor->widgetAs<QLineEdit>(QStringLiteral("cxHomeTel"));
+  ASSERT_NE(homeTel, nullptr);
+  EXPECT_TRUE(homeTel->isReadOnly());
+  EXPECT_FALSE(editor->EdtYearCn->isEnabled());
+  EXPECT_EQ(editor->PnlHome->styleSheet(), editor->PnlNL->styleSheet());
+  EXPECT_EQ(editor->PnlCO->styleSheet(), editor->PnlNL->styleSheet());
+  const auto* province = editor->widgetAs<QComboBox>(QStringLiteral("cxCOProvince"));
+  const auto* homeProvince = editor->widgetAs<QComboBox>(QStringLiteral("cxHomeProvince"));
+  ASSERT_NE(homeProvince, nullptr);
+  EXPECT_EQ(homeProvince->count(), province->count());
+}
+
+// A page not made yet that a command reaches is made there and then: it
+// shows the record in the editor, and what is typed in it is saved.
+TEST_P(LoginSetUpTest, APageMadeOnDemandShowsTheRecordAndSavesEdits) {
+  const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
+  const QString adminId = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+  const QString id = vmtest::CustomerBuilder(db())
+                         .name(QStringLiteral("张三"))
+                         .owner(adminId)
+                         .inGroup(group)
+                         .field(QStringLiteral("HomeTel"), QStringLiteral("021-1234"))
+                         .field(QStringLiteral("COBankName"), QStringLiteral("旧银行"))
+                         .field(QStringLiteral("CnBirthday"), QStringLiteral("甲子正月初一"))
+                         .insert();
+  window = std::make_unique<TFmain>();
+  Fmain = window.get();
+  window->setTrayAvailableOverride(false);
+  RecordEditor* editor = window->FEditor;
+  window->show();
+  ASSERT_EQ(pagesProgress(editor), 0);
+  rCatalogData node;
+  node.ID = group;
+  node.IsGroup = 1;
+  node.Caption = QStringLiteral("客户");
+  window->FClientView->OpenNode(node);
+  Dataset* q = DM->QryViewClient;
+  ASSERT_TRUE(q->locate(QStringLiteral("ClientID"), id));
+  ASSERT_EQ(pagesProgress(editor), 0) << "showing a record made a page out of view";
+
+  editor->BXItemTEdit->setChecked(true);
+  editor->BXItemTEditClick();
+  window->PageControlM->setCurrentWidget(editor->TabSheetPerson);
+  auto* homeTel = editor->widgetAs<QLineEdit>(QStringLiteral("cxHomeTel"));
+  ASSERT_NE(homeTel, nullptr);
+  EXPECT_EQ(homeTel->text(), QStringLiteral("021-1234"));
+  EXPECT_FALSE(homeTel->isReadOnly());
+  EXPECT_EQ(editor->widgetAs<QLineEdit>(QStringLiteral("cxHClientName"))->text(), QStringLiteral("张三"));
+  EXPECT_EQ(editor->cboxCnMonth->currentText(), QStringLiteral("正月"));
+  EXPECT_EQ(editor->cboxCnDay->currentText(), QStringLiteral("初一"));
+  EXPECT_TRUE(editor->EdtYearCn->isEnabled());
+  EXPECT_EQ(editor->PnlCO, nullptr) << "only the page reached is made";
+  typeInto(homeTel, QStringLiteral("0571-8888"));
+
+  window->PageControlM->setCurrentWidget(editor->TabSheetCompany);
+  auto* bank = editor->widgetAs<QLineEdit>(QStringLiteral("cxCOBankName"));
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->text(), QStringLiteral("旧银行"));
+  EXPECT_EQ(q->state(), Dataset::State::Edit);
+  typeInto(bank, QStringLiteral("新银行"));
+  ASSERT_TRUE(editor->PostClient());
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT HomeTel FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString(),
+            QStringLiteral("0571-8888"));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COBankName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString(),
+            QStringLiteral("新银行"));
+  // Leaving edit mode reaches the made pages as the others.
+  editor->BXItemTEdit->setChecked(false);
+  editor->BXItemTEditClick();
+  EXPECT_TRUE(homeTel->isReadOnly());
+  EXPECT_TRUE(bank->isReadOnly());
+  EXPECT_FALSE(editor->EdtYearCn->isEnabled());
 }
 
 VM_INSTANTIATE_ENGINE_TEST(LoginSetUpTest);

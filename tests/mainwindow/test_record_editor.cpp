@@ -85,6 +85,9 @@ class RecordEditorTest : public vmtest::EngineTest {
     loginAs(adminId, QStringLiteral("管理员"));
     group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
     window = std::make_unique<TFmain>();
+    // Made in turns after the first showing in the program; at once here.
+    window->FEditor->makePage(window->FEditor->TabSheetPerson);
+    window->FEditor->makePage(window->FEditor->TabSheetCompany);
     Fmain = window.get();
     editor = window->FEditor;
     view = window->FClientView;

@@ -118,6 +118,9 @@ class RecordExtrasLookTest : public ::testing::Test {
   }
   void showMain() {
     window = std::make_unique<TFmain>();
+    // Made in turns after the first showing in the program; at once here.
+    window->FEditor->makePage(window->FEditor->TabSheetPerson);
+    window->FEditor->makePage(window->FEditor->TabSheetCompany);
     Fmain = window.get();
     window->resize(1100, 700);
     window->show();

@@ -301,14 +301,16 @@ TEST_P(ShellViewTest, LayoutIsSavedRestoredAtCreationAndCleared) {
   EXPECT_EQ(registry().readString(ToolBarsKey + QStringLiteral("\\Theme"), QStringLiteral("Theme")),
             QStringLiteral("Dream"));
 
-  // Config.ini says Nexos3: the stored theme applies at creation, the
-  // file's at the first showing, and wins.
+  // Config.ini says Nexos3: the stored theme applies before the first
+  // showing (the set-up's own turn for it), the file's at the showing, and
+  // wins.
   window->SaveSettings();
   writeConfig(QStringLiteral("View"), QStringLiteral("Skin"), 2);
   waitForFill();
   window.reset();
   {
     TFmain created;
+    created.shell()->applyRestoredTheme();
     EXPECT_EQ(AppliedTheme(&created), QStringLiteral("Dream"));
     EXPECT_EQ(created.shell()->LeftDocks->dockWidgetArea(created.shell()->bxWinSeach), Qt::BottomDockWidgetArea);
     EXPECT_FALSE(created.shell()->BXItemSeachUp->isChecked());
