@@ -446,6 +446,45 @@ TEST_P(GridEndFirstTest, EscDropsTheTailAndTheGridStaysUsable) {
   expectAtTheEnd(true);
 }
 
+// The status pane names the record a move selects, as the window does; a
+// move to the end that reads the keys behind the tail shows that reading
+// in the pane from the start, not the name of the last record until the
+// first progress report.
+TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
+  struct Move {
+    const char* name;
+    std::function<void(QTableView&)> ask;
+  };
+  const Move moves[] = {
+      {"Ctrl+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
+      {"Ctrl+Shift+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"scroll bar", [](QTableView& g) { dragToBottom(g); }},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.name);
+    showCounted(kRows);
+    if (HasFatalFailure()) return;
+    QString pane;
+    auto* reader = grid->findChild<vm::GridEndReader*>();
+    ASSERT_NE(reader, nullptr);
+    QObject::connect(reader, &vm::GridEndReader::statusChanged, grid.get(), [&pane](const QString& s) { pane = s; });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid.get(),
+                     [&](const QModelIndex& current) { pane = model->clientIdAt(current.row()) + QStringLiteral(" 被选中!"); });
+    holdKeys();
+    move.ask(*grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; }));
+    ASSERT_TRUE(ds->readingBehind());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.startsWith(QStringLiteral("正在读取到最后一条记录")); }, 1000))
+        << qPrintable(pane);
+    // A move of the user's own names its record again.
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(pane, idOf(kRows - 2) + QStringLiteral(" 被选中!"));
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+    EXPECT_EQ(pane, QString());
+  }
+}
+
 // Reading the result again ends the reading behind the tail: the rows are
 // then those of the new reading, the last record still current.
 TEST_P(GridEndFirstTest, ARefreshEndsTheReadingBehind) {
