@@ -162,8 +162,12 @@ class Dataset::KeyReading {
     // A plain statement: the engine may plan it for all its rows and
     // spread it over workers, which it does not for a cursor.
     if (exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) {
-      if (exec(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && exec(sql))
+      if (exec(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && exec(sql)) {
         while (!wasStopped() && q.next()) take(q.value(0));
+        // Rows come one at a time: a connection lost or a statement failed
+        // on the way ends them early, and the keys so far are not the result.
+        if (!wasStopped() && q.lastError().isValid()) failure = DbError(conn->failureMessage(q.lastError()), sql);
+      }
       q = QSqlQuery();
       QSqlQuery(conn->handle()).exec(QStringLiteral("ROLLBACK"));
     }
