@@ -1273,13 +1273,14 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
   // touch of that much memory would hold the window up for tens of ms.
   const int head = static_cast<int>(m_rows.size());
   const int total = head + remaining;
+  // Taken here, where the result's memory is taken: untouched, it costs
+  // nothing yet.
   std::vector<Row> rows;
   PackedKeys keys;
-  std::thread room([&rows, &keys, total, tailRows] {
-    const size_t before = static_cast<size_t>(total - tailRows), capacity = static_cast<size_t>(total) + 64;
-    rows.reserve(capacity);
+  rows.reserve(static_cast<size_t>(total) + 64);
+  keys.reserve(static_cast<size_t>(total) + 64);
+  std::thread room([&rows, &keys, before = static_cast<size_t>(total - tailRows)] {
     rows.resize(before);
-    keys.reserve(capacity);
     keys.appendNulls(before);
   });
   const auto roomMade = qScopeGuard([&room] {
