@@ -104,7 +104,8 @@ std::function<void(int)> GridEndReader::progressReport(const std::shared_ptr<boo
   const auto progress = ProgressOnGui(this, [this, ended, shown](int rows, int) {
     if (*ended) return;
     *shown = true;
-    emit statusChanged(QStringLiteral("正在读取到最后一条记录：%1 条，按 Esc 停止").arg(rows));
+    m_progressText = QStringLiteral("正在读取到最后一条记录：%1 条，按 Esc 停止").arg(rows);
+    emit statusChanged(m_progressText);
   });
   return [progress](int rows) { progress(rows, 0); };
 }
@@ -169,7 +170,9 @@ bool GridEndReader::reachEnd() {
     case Dataset::TailReading::Shown:
       m_behindEnded = ended;
       m_behindShown = shown;
-      emit statusChanged(QStringLiteral("正在读取到最后一条记录，按 Esc 停止"));
+      m_progressAfterMove = true;
+      m_progressText = QStringLiteral("正在读取到最后一条记录，按 Esc 停止");
+      emit statusChanged(m_progressText);
       if (!m_watchingStopKeys) {
         qApp->installEventFilter(this);
         m_watchingStopKeys = true;
@@ -206,13 +209,25 @@ void GridEndReader::behindEnded(bool whole, bool stopped, const QString& error) 
     });
 }
 
+void GridEndReader::showProgressAfterMove() {
+  if (!std::exchange(m_progressAfterMove, false)) return;
+  // The move named its record in the status pane; while the rows before
+  // it are read, their progress is what the pane shows.
+  QTimer::singleShot(0, this, [this] {
+    Dataset* ds = m_model->dataset();
+    if (ds && ds->readingBehind()) emit statusChanged(m_progressText);
+  });
+}
+
 void GridEndReader::goToEnd() {
   if (m_model->canFetchMore({}) && !reachEnd()) return;
   const int last = m_model->rowCount() - 1;
-  if (last < 0 || m_model->columnCount() == 0) return;
-  const int column = std::max(0, m_grid->currentIndex().column());
-  m_grid->setCurrentIndex(m_model->index(last, column));
-  m_grid->scrollToBottom();
+  if (last >= 0 && m_model->columnCount() > 0) {
+    const int column = std::max(0, m_grid->currentIndex().column());
+    m_grid->setCurrentIndex(m_model->index(last, column));
+    m_grid->scrollToBottom();
+  }
+  showProgressAfterMove();
 }
 
 void GridEndReader::selectRow(int row) {
@@ -241,6 +256,7 @@ bool GridEndReader::eventFilter(QObject* watched, QEvent* event) {
     // whole result. End alone stays in its row.
     if (key->key() == Qt::Key_End && ctrl && m_model->canFetchMore({}) && !reachEnd())
       return true;  // a stop leaves the grid where it was
+    if (key->key() == Qt::Key_End && ctrl) showProgressAfterMove();
     // Without Shift the record moved to becomes the one selected, as a
     // click makes it (Qt's own Ctrl moves would keep the old selection,
     // and the status pane would name a record no longer current).

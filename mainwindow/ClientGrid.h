@@ -62,6 +62,9 @@ class GridEndReader : public QObject {
   // Makes `row` current and the only row selected, and shows it.
   void selectRow(int row);
   void behindEnded(bool whole, bool stopped, const QString& error);
+  // After the move to the end that showed a tail, the status pane shows the
+  // progress of the reading behind it again.
+  void showProgressAfterMove();
   // A progress report for the status pane, dropped once `ended` is set.
   std::function<void(int)> progressReport(const std::shared_ptr<bool>& ended, const std::shared_ptr<bool>& shown);
 
@@ -72,6 +75,8 @@ class GridEndReader : public QObject {
   // While keys are read behind a shown tail.
   bool m_watchingStopKeys = false;
   std::shared_ptr<bool> m_behindEnded, m_behindShown;
+  bool m_progressAfterMove = false;
+  QString m_progressText;  // the last progress of the reading behind a tail
 };
 
 // Even rows in the light blue of the customer grid, or plain rows.

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSqlDriver>
@@ -161,8 +162,12 @@ class Dataset::KeyReading {
     // A plain statement: the engine may plan it for all its rows and
     // spread it over workers, which it does not for a cursor.
     if (exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) {
-      if (exec(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && exec(sql))
+      if (exec(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot)) && exec(sql)) {
         while (!wasStopped() && q.next()) take(q.value(0));
+        // Rows come one at a time: a connection lost or a statement failed
+        // on the way ends them early, and the keys so far are not the result.
+        if (!wasStopped() && q.lastError().isValid()) failure = DbError(conn->failureMessage(q.lastError()), sql);
+      }
       q = QSqlQuery();
       QSqlQuery(conn->handle()).exec(QStringLiteral("ROLLBACK"));
     }
@@ -1255,7 +1260,8 @@ bool Dataset::isInGap(int row) const {
   return m_behind && row >= m_headRows && row < static_cast<int>(m_rows.size()) - m_tailRows;
 }
 
-bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure) {
+bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure,
+                       const std::function<void()>& meanwhile) {
   const int key = m_keyColumns.front();
   const auto keep = [&](const std::function<QVariant(int)>& valueOf) {
     keys->append(valueOf(key));
@@ -1284,6 +1290,7 @@ bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVa
             *failure = e.message();
           }
           sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
+          meanwhile();
         },
         [&] { stopped = true; });
     return ran && !stopped && failure->isEmpty();
@@ -1303,9 +1310,11 @@ bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVa
   const bool ran = RunWaited(
       [&] {
         ok = q.exec(sql);
-        if (!ok) return;
-        while (q.next()) keep([&q](int c) { return q.value(c); });
-        ok = !q.lastError().isValid();
+        if (ok) {
+          while (q.next()) keep([&q](int c) { return q.value(c); });
+          ok = !q.lastError().isValid();
+        }
+        meanwhile();
       },
       [&cancel] { cancel.fire(); });
   cancel.disarm();
@@ -1331,9 +1340,26 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
   QVariantList tailKeys;
   QString failure;
   const quint64 opening = m_openings;
+  // Room for every row and key, made while the tail is read: the first
+  // touch of that much memory would hold the window up for tens of ms.
+  const int head = static_cast<int>(m_rows.size());
+  const int total = head + remaining;
+  // Taken here, where the result's memory is taken: untouched, it costs
+  // nothing yet.
+  std::vector<Row> rows;
+  PackedKeys keys;
+  rows.reserve(static_cast<size_t>(total) + 64);
+  keys.reserve(static_cast<size_t>(total) + 64);
+  std::thread room([&rows, &keys, before = static_cast<size_t>(total - tailRows)] {
+    rows.resize(before);
+    keys.appendNulls(before);
+  });
+  const auto roomMade = qScopeGuard([&room] {
+    if (room.joinable()) room.join();
+  });
   {
     const QScopedValueRollback reading(m_reading, true);
-    if (!readTail(sql, tailRows, &tail, &tailKeys, &failure)) {
+    if (!readTail(sql, tailRows, &tail, &tailKeys, &failure, [&room] { room.join(); })) {
       if (!failure.isEmpty()) {
         qWarning("Dataset: %s", qPrintable(failure));
         return TailReading::NotPossible;
@@ -1351,19 +1377,23 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
     for (int r = static_cast<int>(m_keys.size()) - 1, seen = 0; r >= 0 && seen < 4 * tailRows; --r, ++seen)
       if (tailSet.contains(m_keys.at(r).toString())) return TailReading::NotPossible;
   }
+  // The rows read from the front are as they were (nothing reads on
+  // while the tail is read).
+  if (static_cast<int>(m_rows.size()) != head || static_cast<int>(m_keys.size()) != head)
+    return TailReading::NotPossible;
+  if (room.joinable()) room.join();
   m_behind = prepareKeyReading(m_keys.size(), progress);
   m_behindRunner = installedRunner();
-  const int head = static_cast<int>(m_rows.size());
-  const int total = head + remaining;
   emit rowsAboutToBeInserted(head, total - 1);
-  m_rows.resize(static_cast<size_t>(total - tailRows));
-  m_keys.reserve(static_cast<size_t>(total));
-  for (int r = head; r < total - tailRows; ++r) m_keys.push_back(QVariant());
+  for (int r = 0; r < head; ++r) rows[static_cast<size_t>(r)] = std::move(m_rows[static_cast<size_t>(r)]);
+  keys.replaceFront(m_keys);
   // The turned-around statement gave the last row first.
   for (int i = tailRows - 1; i >= 0; --i) {
-    m_keys.push_back(tailKeys[i]);
-    m_rows.push_back(std::move(tail[static_cast<size_t>(i)]));
+    keys.push_back(tailKeys[i]);
+    rows.push_back(std::move(tail[static_cast<size_t>(i)]));
   }
+  m_rows.swap(rows);
+  m_keys.swap(keys);
   m_resident += tailRows;
   m_headRows = head;
   m_tailRows = tailRows;

@@ -310,7 +310,9 @@ class Dataset : public QObject {
   // Reads the last `rows` rows by the turned-around statement; false after
   // a stop or a failure (*failure set).
   void readFetchedRows();
-  bool readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure);
+  // `meanwhile` runs in the same wait, after the reading.
+  bool readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure,
+                const std::function<void()>& meanwhile);
   void behindRead(quint64 serial);
   // True when the whole result took the tail's place.
   bool endBehind(bool stopped);

@@ -63,6 +63,21 @@ void PackedKeys::push_back(const QVariant& key) {
   m_length.push_back(length);
 }
 
+void PackedKeys::appendNulls(size_t n) {
+  m_value.resize(m_value.size() + n, 0);
+  m_length.resize(m_length.size() + n, kNull);
+}
+
+void PackedKeys::replaceFront(const PackedKeys& from) {
+  const auto base = static_cast<qint64>(m_text.size());
+  m_text.insert(m_text.end(), from.m_text.begin(), from.m_text.end());
+  for (size_t i = 0, n = from.m_length.size(); i < n; ++i) {
+    const quint32 length = from.m_length[i];
+    m_length[i] = length;
+    m_value[i] = length == kNull || length == kInteger ? from.m_value[i] : from.m_value[i] + base;
+  }
+}
+
 void PackedKeys::insert(size_t at, const QVariant& key) {
   qint64 value;
   quint32 length;

@@ -25,6 +25,11 @@ class PackedKeys {
   // Room for n keys, their texts as long as those so far.
   void reserve(size_t n);
   void push_back(const QVariant& key);
+  // Appends n null keys at the speed of filling memory.
+  void appendNulls(size_t n);
+  // The first from.size() keys become from's, their texts copied in one
+  // piece (needs size() >= from.size()).
+  void replaceFront(const PackedKeys& from);
   void insert(size_t at, const QVariant& key);
   void erase(size_t at);
   void set(size_t at, const QVariant& key);

@@ -8,7 +8,11 @@
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
+
+#include <QScopeGuard>
+#include <QSqlDriver>
 
 #include <QMimeData>
 #include <QScrollBar>
@@ -20,6 +24,8 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <sqlite3.h>
 
 using vm::Dataset;
 
@@ -444,6 +450,232 @@ TEST_P(GridEndFirstTest, EscDropsTheTailAndTheGridStaysUsable) {
   QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
   QTRY_VERIFY(!ds->readingBehind());
   expectAtTheEnd(true);
+}
+
+// The status pane names the record a move selects, as the window does; a
+// move to the end that reads the keys behind the tail shows that reading
+// in the pane from the start, not the name of the last record until the
+// first progress report.
+TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
+  struct Move {
+    const char* name;
+    std::function<void(QTableView&)> ask;
+  };
+  const Move moves[] = {
+      {"Ctrl+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
+      {"Ctrl+Shift+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"scroll bar", [](QTableView& g) { dragToBottom(g); }},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.name);
+    showCounted(kRows);
+    if (HasFatalFailure()) return;
+    QString pane;
+    auto* reader = grid->findChild<vm::GridEndReader*>();
+    ASSERT_NE(reader, nullptr);
+    QObject::connect(reader, &vm::GridEndReader::statusChanged, grid.get(), [&pane](const QString& s) { pane = s; });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid.get(),
+                     [&](const QModelIndex& current) { pane = model->clientIdAt(current.row()) + QStringLiteral(" 被选中!"); });
+    holdKeys();
+    move.ask(*grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; }));
+    ASSERT_TRUE(ds->readingBehind());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.startsWith(QStringLiteral("正在读取到最后一条记录")); }, 1000))
+        << qPrintable(pane);
+    // A move of the user's own names its record again.
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(pane, idOf(kRows - 2) + QStringLiteral(" 被选中!"));
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+    EXPECT_EQ(pane, QString());
+  }
+}
+
+// Another workstation changes, deletes and adds records, in the tail and
+// in the rows not read yet, while the keys come: the list is the one of the
+// opening, each row shows its own record's values (as read at the opening
+// or as they now are), the current record stays current, and reading the
+// list again shows the changes.
+TEST_P(GridEndFirstTest, AnotherWorkstationChangingTheRowsMeanwhile) {
+  showCounted(kRows);
+  holdKeys();
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(ds->readingBehind());
+  const int current = kRows - 10;
+  grid->setCurrentIndex(model->index(current, 0));
+  ASSERT_EQ(ds->currentRow(), current);
+  ASSERT_TRUE(ds->readingBehind());
+
+  std::unique_ptr<vm::Database> other = db().clone();
+  ASSERT_NE(other, nullptr);
+  const QList<int> changed = {kRows - 5, 2500, current};
+  const QList<int> deleted = {kRows - 3, 2600};
+  for (int i : changed)
+    other->execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = ?, Remark = ? WHERE ClientID = ?"),
+                   {nameOf(i) + QStringLiteral("改"), QStringLiteral("changed %1").arg(i), idOf(i)});
+  for (int i : deleted) other->execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {idOf(i)});
+  other->execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID) VALUES('ID-new1','C02500a','E1')"));
+  other->execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID) VALUES('ID-new2','C99999','E1')"));
+
+  release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+  ASSERT_EQ(model->rowCount(), kRows);
+  EXPECT_EQ(ds->currentRow(), current);
+  EXPECT_EQ(grid->currentIndex().row(), current);
+  EXPECT_EQ(ds->text(QStringLiteral("ClientID")), idOf(current));
+  EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("changed %1").arg(current));
+  for (int row = 0; row < kRows; ++row) {
+    ASSERT_EQ(model->clientIdAt(row), idOf(row)) << "row " << row;
+    const QString name = model->data(model->index(row, 0)).toString();
+    QStringList allowed = {nameOf(row)};
+    if (changed.contains(row)) allowed << nameOf(row) + QStringLiteral("改");
+    if (deleted.contains(row)) allowed << QString();
+    ASSERT_TRUE(allowed.contains(name)) << "row " << row << " shows " << qPrintable(name);
+  }
+  EXPECT_EQ(model->data(model->index(2500, 0)).toString(), nameOf(2500) + QStringLiteral("改"));
+
+  // Read again: the changes are in the list.
+  ds->refresh();
+  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind() && !model->canFetchMore({}); }));
+  QStringList ids;
+  for (int row = 0; row < model->rowCount(); ++row) ids << model->clientIdAt(row);
+  EXPECT_EQ(ids.size(), kRows);
+  EXPECT_TRUE(ids.contains(QStringLiteral("ID-new1")));
+  EXPECT_EQ(ids.last(), QStringLiteral("ID-new2"));
+  for (int i : deleted) EXPECT_FALSE(ids.contains(idOf(i)));
+  EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+// The reading behind the tail fails on the way: a row's step fails
+// (SQLite: an I/O error), or the server ends the session reading the keys
+// or the one the result is read on (PostgreSQL). The user is told, the tail
+// goes and no half list stays; the grid stays usable and the list can be
+// read again.
+namespace {
+
+std::atomic<bool> gProbeFails{false};
+
+// SQLite: vm_probe(id) fails its step with an I/O error for one record
+// while armed.
+void sqliteProbe(sqlite3_context* context, int, sqlite3_value** argv) {
+  const auto* id = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  if (gProbeFails && id && qstrcmp(id, "ID-02500") == 0) {
+    sqlite3_result_error_code(context, SQLITE_IOERR);
+    return;
+  }
+  sqlite3_result_int(context, 0);
+}
+
+int addSqliteProbe(sqlite3* handle, char**, const sqlite3_api_routines*) {
+  return sqlite3_create_function(handle, "vm_probe", 1, SQLITE_UTF8, nullptr, sqliteProbe, nullptr, nullptr);
+}
+
+sqlite3* sqliteHandle(vm::Database& db) {
+  const QVariant h = db.handle().driver()->handle();
+  return qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
+}
+
+// The probe where each engine evaluates it for every row it reads: SQLite
+// drops a column the keys' statement does not use, PostgreSQL keeps a
+// volatile one (and would evaluate a condition before sorting).
+const char* kProbedSqlite =
+    "select CI.*,Employee.Name from CLIENTINFO AS CI,Employee "
+    "where (CI.UserID = Employee.ID) AND vm_probe(CI.ClientID) = 0 ORDER BY CI.ClientName";
+const char* kProbedPostgres =
+    "select CI.*,Employee.Name,vm_probe(CI.ClientID) AS Probe from CLIENTINFO AS CI,Employee "
+    "where (CI.UserID = Employee.ID) ORDER BY CI.ClientName";
+
+}  // namespace
+
+TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
+  enum class Failure { StepFails, KeySessionEnded, ReaderSessionEnded };
+  std::vector<Failure> failures;
+  if (engine() == vm::DbEngine::SQLite) {
+    ASSERT_EQ(addSqliteProbe(sqliteHandle(db()), nullptr, nullptr), SQLITE_OK);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(addSqliteProbe));
+    failures = {Failure::StepFails};
+  } else {
+    // Armed through a sequence, which every snapshot sees as it now is;
+    // armed, it waits for the session's end.
+    db().execute(QStringLiteral("CREATE SEQUENCE vm_armed MINVALUE 1 START 1"));
+    db().execute(QStringLiteral(
+        "CREATE FUNCTION vm_probe(id text) RETURNS int AS $$ BEGIN "
+        "IF id = 'ID-02500' AND (SELECT last_value FROM vm_armed) > 1 THEN PERFORM pg_sleep(30); END IF; "
+        "RETURN 0; END $$ LANGUAGE plpgsql VOLATILE"));
+    failures = {Failure::KeySessionEnded, Failure::ReaderSessionEnded};
+  }
+  const auto arm = [&](bool on) {
+    gProbeFails = on;
+    if (engine() == vm::DbEngine::PostgreSQL)
+      db().execute(QStringLiteral("SELECT setval('vm_armed', %1)").arg(on ? 2 : 1));
+  };
+  const auto cleanUp = qScopeGuard([] {
+    gProbeFails = false;
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(addSqliteProbe));
+  });
+  for (const Failure failure : failures) {
+    SCOPED_TRACE(static_cast<int>(failure));
+    show(engine() == vm::DbEngine::SQLite ? kProbedSqlite : kProbedPostgres);
+    if (HasFatalFailure()) return;
+    ds->reserveRows(kRows);
+    const int loaded = model->rowCount();
+    vm::MessageBoxHook boxes;
+    holdKeys();
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(ds->readingBehind());
+    ASSERT_EQ(ds->currentRow(), kRows - 1);
+    switch (failure) {
+      case Failure::StepFails:
+        arm(true);
+        release();
+        break;
+      case Failure::KeySessionEnded: {
+        arm(true);
+        release();
+        // The session reading the keys, once it waits on the way.
+        const auto ended = [&] {
+          return vm::QueryScalar(db(), QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                                      "WHERE datname = current_database() AND query LIKE 'SELECT vm_k.%' "
+                                                      "AND wait_event = 'PgSleep'"))
+                     .toInt() > 0;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(ended, 10000));
+        break;
+      }
+      case Failure::ReaderSessionEnded:
+        ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
+        release();
+        break;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }, 20000));
+    arm(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }, 2000)) << "no message";
+    EXPECT_EQ(boxes.records().front().icon, QMessageBox::Critical);
+    // No half list: the rows read from the front (the grid may read on from
+    // there), the last of those before current.
+    ASSERT_GE(model->rowCount(), loaded);
+    ASSERT_LT(model->rowCount(), kRows - 256);
+    EXPECT_EQ(ds->currentRow(), loaded - 1);
+    EXPECT_EQ(grid->currentIndex().row(), loaded - 1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+      ASSERT_EQ(model->clientIdAt(row), idOf(row)) << "row " << row;
+      ASSERT_EQ(model->data(model->index(row, 0)).toString(), nameOf(row)) << "row " << row;
+    }
+    // The grid stays usable, and the list read again reaches its end.
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(ds->currentRow(), loaded - 2);
+    EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("remark %1").arg(loaded - 2));
+    ds->refresh();
+    ds->reserveRows(kRows);
+    vm::SetKeysBehindHook(nullptr);
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }, 10000));
+    expectAtTheEnd(true);
+    grid.reset();
+    model.reset();
+    ds.reset();
+  }
 }
 
 // Reading the result again ends the reading behind the tail: the rows are

@@ -53,3 +53,25 @@ TEST(PackedKeys, KeysReadBackThroughChangesAndClears) {
 }
 
 }  // namespace
+
+namespace {
+
+// A front copied into keys that already hold texts of their own: the
+// copied texts must not be read at their old offsets.
+TEST(PackedKeys, AFrontCopiedOverNullsReadsBackAsItWas) {
+  PackedKeys front;
+  for (const QVariant& k : kKeys) front.push_back(k);
+  front.set(1, QStringLiteral("replaced, its old text left behind"));
+  QVariantList expected = kKeys;
+  expected[1] = QStringLiteral("replaced, its old text left behind");
+
+  PackedKeys keys;
+  keys.push_back(QStringLiteral("already here"));
+  keys.appendNulls(kKeys.size() + 2);
+  keys.replaceFront(front);
+  keys.push_back(QStringLiteral("末尾"));
+  expected << QVariant() << QVariant() << QVariant() << QStringLiteral("末尾");
+  expectKeys(keys, expected);
+}
+
+}  // namespace
