@@ -1027,6 +1027,7 @@ void Dataset::trimWindow() const {
 
 Dataset::Row Dataset::readWhole(int row) const {
   Row whole;
+  m_wholeFailure.clear();
   if (row >= 0 && row < static_cast<int>(m_keys.size()) && !m_keys[row].isNull()) {
     // Prepared once per opening, as the rows' lookup is: a record is read
     // whole at every move of the current row.
@@ -1037,7 +1038,8 @@ Dataset::Row Dataset::readWhole(int row) const {
         m_wholeQuery->setForwardOnly(true);
         m_wholeOpening = m_openings;
         if (!m_wholeQuery->prepare(m_lookupSql + QStringLiteral(" = ?"))) {
-          qWarning("Dataset: %s", qPrintable(m_db->failureMessage(m_wholeQuery->lastError())));
+          m_wholeFailure = m_db->failureMessage(m_wholeQuery->lastError());
+          qWarning("Dataset: %s", qPrintable(m_wholeFailure));
           m_wholeQuery.reset();
           break;
         }
@@ -1046,10 +1048,14 @@ Dataset::Row Dataset::readWhole(int row) const {
       if (!m_wholeQuery->exec()) {
         // Prepared on a connection since opened again, or over a table
         // since changed: once more.
-        if (attempt == 1) qWarning("Dataset: %s", qPrintable(m_db->failureMessage(m_wholeQuery->lastError())));
+        if (attempt == 1) {
+          m_wholeFailure = m_db->failureMessage(m_wholeQuery->lastError());
+          qWarning("Dataset: %s", qPrintable(m_wholeFailure));
+        }
         m_wholeQuery.reset();
         continue;
       }
+      m_wholeFailure.clear();
       if (m_wholeQuery->next())
         for (int c = 0; c < fieldCount(); ++c) whole.append(m_wholeQuery->value(c));
       m_wholeQuery->finish();
@@ -1081,6 +1087,7 @@ Dataset::Row& Dataset::wholeCurrent() const {
 void Dataset::forgetWhole() const {
   m_wholeRow = -1;
   m_whole.clear();
+  m_wholeFailure.clear();
   m_peekRow = -1;
   m_peek.clear();
 }
@@ -1961,7 +1968,16 @@ void Dataset::edit() {
   requireCurrent();
   requireModifiable();
   requireRowsBehind();
+  // A record shown while its whole read failed holds empty fields for what
+  // the grid does not keep: read again, and no edit on what was not read
+  // (its save would take those empties for what is stored).
+  if (m_windowed && m_wholeRow == m_current && !m_wholeFailure.isEmpty()) forgetWhole();
   m_original = wholeCurrent();
+  if (m_windowed && !m_wholeFailure.isEmpty()) {
+    const QString failure = m_wholeFailure;
+    forgetWhole();
+    throw DbError(failure, m_lookupSql);
+  }
   m_changed.assign(fieldCount(), false);
   m_modified = false;
   setState(State::Edit);

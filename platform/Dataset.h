@@ -426,6 +426,9 @@ class Dataset : public QObject {
   mutable int m_focus = 0;     // the row last used: the window stays around it
   mutable Row m_whole;         // every field of the current record
   mutable int m_wholeRow = -1;
+  // Why the current record could not be read whole (the connection failed,
+  // not a record gone): empty when it was read. Shown, not edited, so.
+  mutable QString m_wholeFailure;
   mutable Row m_peek;  // every field of another row asked for once
   mutable int m_peekRow = -1;
   std::unique_ptr<Database> m_reader;  // the connection a windowed result is read on

@@ -55,7 +55,8 @@ TEST(LastResort, ClickWhoseHandlerThrowsShowsTheEnginesMessageAndTheProgramGoesO
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
 
   QTest::mouseClick(&button, Qt::LeftButton);
-  QTRY_COMPARE(boxes.records().size(), 1);
+  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  EXPECT_EQ(boxes.records().size(), 1);
   const MessageBoxRecord& box = boxes.records()[0];
   EXPECT_EQ(box.title, QStringLiteral("错误"));
   EXPECT_EQ(box.icon, QMessageBox::Critical);
@@ -79,7 +80,8 @@ TEST(LastResort, OtherErrorsAreShownToo) {
   thrower.kind = Thrower::Other;
   QEvent event(QEvent::User);
   EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
-  QTRY_COMPARE(boxes.records().size(), 1);
+  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  EXPECT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("vector::_M_range_check")));
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Critical);
   EXPECT_TRUE(databaseErrors.isEmpty());  // not a database error
@@ -100,7 +102,8 @@ TEST(LastResort, AnErrorRepeatedBeforeItsBoxIsAnsweredGivesOneBox) {
   // Once answered, the same error gets its box again.
   QEvent event(QEvent::User);
   QCoreApplication::sendEvent(&thrower, &event);
-  QTRY_COMPARE(boxes.records().size(), 2);
+  (void)QTest::qWaitFor([&] { return boxes.records().size() == 2; });
+  EXPECT_EQ(boxes.records().size(), 2);
 }
 
 TEST(LastResort, ErrorInAWorkerThreadIsShownByTheGuiThread) {
@@ -111,12 +114,14 @@ TEST(LastResort, ErrorInAWorkerThreadIsShownByTheGuiThread) {
   QObject::connect(&worker, &QThread::finished, thrower, &QObject::deleteLater);
   worker.start();
   QCoreApplication::postEvent(thrower, new QEvent(QEvent::User));
-  QTRY_COMPARE(boxes.records().size(), 1);
+  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  EXPECT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("administrator command")));
   // The worker's loop goes on.
   thrower->kind = Thrower::Nothing;
   QCoreApplication::postEvent(thrower, new QEvent(QEvent::User));
-  QTRY_COMPARE(thrower->handled.load(), 1);
+  (void)QTest::qWaitFor([&] { return thrower->handled.load() == 1; });
+  EXPECT_EQ(thrower->handled.load(), 1);
   worker.quit();
   worker.wait();
 }

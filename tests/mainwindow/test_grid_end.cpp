@@ -168,7 +168,8 @@ TEST_P(GridEndTest, EveryWayToTheEndShowsTheLastRow) {
     // Rows read a screen at a time first, as a user scrolling would.
     for (int i = 0; i < 3; ++i) QTest::keyClick(grid.get(), Qt::Key_PageDown);
     c.ask(*this, *grid);
-    QTRY_COMPARE(grid->currentIndex().row(), kRows - 1);
+    (void)QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; });
+    EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
     expectAtTheEnd(c.sql == kByName);
   }
 }
@@ -343,7 +344,7 @@ TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
     EXPECT_EQ(ds->currentRow(), kRows + off - 2);
     QTest::keyClick(grid.get(), Qt::Key_Down);
     release();
-    QTRY_VERIFY(!ds->readingBehind());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
     // Rows that now hold another record than the tail put there show it.
     for (int row = kRows - 1; row >= kRows - 190; --row)
       ASSERT_EQ(model->data(model->index(row, 0)).toString(), nameOf(row)) << "row " << row;
@@ -355,10 +356,11 @@ TEST_P(GridEndFirstTest, TheScrollBarsBottomShowsTheTailToo) {
   showCounted(kRows);
   holdKeys();
   dragToBottom(*grid);
-  QTRY_COMPARE(grid->currentIndex().row(), kRows - 1);
+  (void)QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; });
+  EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
   expectTailShown(kRows);
   release();
-  QTRY_VERIFY(!ds->readingBehind());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
   expectAtTheEnd(true);
 }
 
@@ -448,7 +450,7 @@ TEST_P(GridEndFirstTest, EscDropsTheTailAndTheGridStaysUsable) {
   EXPECT_EQ(model->clientIdAt(row), idOf(row));
   vm::SetKeysBehindHook(nullptr);
   QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  QTRY_VERIFY(!ds->readingBehind());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
   expectAtTheEnd(true);
 }
 

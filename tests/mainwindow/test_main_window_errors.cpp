@@ -92,7 +92,8 @@ TEST_P(MainWindowErrorsTest, LostConnectionUnderACommandIsShownAndTheProgramGoes
   ASSERT_TRUE(addButton->isEnabled());
   QTest::mouseClick(addButton, Qt::LeftButton);
 
-  QTRY_COMPARE(boxes.records().size(), 1);
+  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  EXPECT_EQ(boxes.records().size(), 1);
   const MessageBoxRecord& box = boxes.records()[0];
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(box.text.startsWith(QStringLiteral("数据库操作失败"))) << box.text.toStdString();
@@ -227,7 +228,7 @@ TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAga
   };
   const auto saidOnceInChinese = [&](const char* what) {
     SCOPED_TRACE(what);
-    QTRY_VERIFY(!boxes.records().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
     QTest::qWait(50);
     ASSERT_EQ(boxes.records().size(), 1);
     const MessageBoxRecord& box = boxes.records()[0];
@@ -235,13 +236,17 @@ TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAga
     EXPECT_TRUE(box.text.contains(QStringLiteral("服务器的原话："))) << box.text.toStdString();
     EXPECT_FALSE(box.title.isEmpty()) << box.text.toStdString();
     EXPECT_EQ(stateAtLoss, QStringList{QStringLiteral("连接中断")});
-    QTRY_COMPARE_WITH_TIMEOUT(dbState()->text(), QStringLiteral("已连接"), 10000);
+    (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+    EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   };
   Dataset* q = DM->QryViewClient;
-  const auto edit = [&](const QString& name) {
+  const auto showAll = [&] {
     GroupNode* root = w->FGroupTree->tree().root();
     for (int i = 0; i < root->childCount(); ++i)
       if (root->child(i)->data.Caption == QStringLiteral("所有记录")) w->FGroupTree->focusNode(root->child(i));
+  };
+  const auto edit = [&](const QString& name) {
+    showAll();
     ASSERT_TRUE(q->isOpen());
     ASSERT_TRUE(q->locate(QStringLiteral("ClientID"), id));
     q->edit();
@@ -251,11 +256,24 @@ TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAga
     return QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString();
   };
 
-  // Browsing: the rows are read again; the window's own statements meet
-  // the ended session.
+  // Browsing: the list in view is read again on a connection of its own and
+  // shows; the window's own statements meet the ended session, which the
+  // status pane says until it is logged in to again. Nothing the user asked
+  // for failed: no box. The record is then edited and saved below, with what
+  // is stored read again (a record shown while its whole read failed is not
+  // saved over with empty fields).
+  showAll();
+  ASSERT_TRUE(q->isOpen());
   end();
   command([&] { w->Nrefesh->trigger(); });
-  saidOnceInChinese("browse");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !stateAtLoss.isEmpty(); }));
+  EXPECT_EQ(stateAtLoss, QStringList{QStringLiteral("连接中断")});
+  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
+  EXPECT_TRUE(q->isOpen());
+  EXPECT_TRUE(q->locate(QStringLiteral("ClientID"), id));
+  EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("原名"));
+  EXPECT_TRUE(boxes.records().isEmpty()) << boxes.records().value(0).text.toStdString();
 
   // A save: refused with the edit kept, then written.
   edit(QStringLiteral("新名"));
@@ -282,7 +300,8 @@ TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAga
   EXPECT_TRUE(boxes.records()[1].text.contains(QStringLiteral("程序没有退出")));
   EXPECT_EQ(q->state(), Dataset::State::Edit);
   EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("第三名"));
-  QTRY_COMPARE_WITH_TIMEOUT(dbState()->text(), QStringLiteral("已连接"), 10000);
+  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   EXPECT_EQ(storedName(), QStringLiteral("新名"));
   boxes.clear();
   boxes.queueAnswer(QMessageBox::Yes);
@@ -340,14 +359,14 @@ TEST_P(MainWindowErrorsTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter
   boxes.clear();
   ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
   command([&] { w->PostClient(); });
-  QTRY_VERIFY(!boxes.records().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
   EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
   // Away for longer than a probe's interval and an attempt of a save.
   QTest::qWait(TDM::ProbeIntervalMs + 1500);
   EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
   boxes.clear();
   command([&] { w->PostClient(); });
-  QTRY_VERIFY(!boxes.records().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
   QTest::qWait(50);
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
@@ -355,7 +374,8 @@ TEST_P(MainWindowErrorsTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter
   EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("新名"));
 
   limitSessions(-1);
-  QTRY_COMPARE_WITH_TIMEOUT(dbState()->text(), QStringLiteral("已连接"), 10000);
+  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   boxes.clear();
   command([&] { w->PostClient(); });
   EXPECT_TRUE(boxes.records().isEmpty());
