@@ -1,5 +1,6 @@
 #include "core/BatchModify.h"
 
+#include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
@@ -426,6 +427,16 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
     if (isColumn(column, "Like")) column = QStringLiteral("Love");
     // Only a real column goes into the statement, so a setting cannot add SQL.
     if (column.isEmpty() || !columns.contains(column.toLower())) continue;
+    // Neither engine bounds a text by its declared length here: a longer
+    // value is refused before anything is written, as the record editor
+    // refuses it. The group row holds the group names its text will get.
+    if (const int limit = DeclaredTextLength(QStringLiteral("CLIENTINFO"), column);
+        limit > 0 && v.value.size() > limit) {
+      if (error)
+        *error = OverlongTextMessage(caption, OverlongText{column, limit, static_cast<int>(v.value.size())});
+      *out = SetClause();
+      return false;
+    }
     if (isColumn(column, "ClassView")) {
       out->changeGroups = true;
       continue;

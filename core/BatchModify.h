@@ -98,7 +98,9 @@ struct SetClause {
 // are written so. A field whose setting is missing or whose name is not a
 // column of CLIENTINFO is left out; "Like" is the column Love. The group
 // row (ClassView) only sets changeGroups: its text is written with the
-// links. Returns false with the reason in *error when a value is refused.
+// links. A value longer than its column's declared length (the group row's
+// text too) is refused, as the record editor refuses it. Returns false with
+// the reason in *error when a value is refused.
 bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* out, QString* error);
 
 // Runs "UPDATE CLIENTINFO SET <assignments>" over the scope's records in one
