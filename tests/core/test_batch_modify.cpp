@@ -235,9 +235,10 @@ TEST_P(BatchModifyTest, ARewriteOfManyRecordsLinksEachOnceToEachGroup) {
   EXPECT_EQ(count("CID IN ('a', 'b', 'c', 'd')"), 5) << "records not marked keep their links";
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClassView = '供应商/客户'")).toInt(),
             1201);
-  // The gauge moves in steps, the old links, each group, the texts, up to
-  // every record.
-  EXPECT_EQ(totals, (QList<int>{0, 1201, 300, 1201, 600, 1201, 900, 1201, 1201, 1201}));
+  // The gauge moves from the start: the records marked, then locked (its
+  // first fifth), then the old links, each group, the texts, up to every
+  // record.
+  EXPECT_EQ(totals, (QList<int>{0, 1201, 120, 1201, 240, 1201, 480, 1201, 720, 1201, 960, 1201, 1201, 1201}));
 }
 
 TEST_P(BatchModifyTest, TheEditorRowsAreTheChangeableFieldsInTheirOrder) {

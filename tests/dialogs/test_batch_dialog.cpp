@@ -487,10 +487,11 @@ TEST_P(BatchDialogTest, AFailedChangeGivesItsCodeAndKeepsTheRecords) {
   EXPECT_FALSE(d->Gauge->isVisible());
 }
 
-// Counting and changing run beside the window: Escape while either waits
-// for the engine (another connection holds the table) stops it, and every
-// record stays as it was; asked again, the change goes through.
-TEST_P(BatchDialogTest, EscapeStopsTheCountOrTheChangeAndKeepsEveryRecord) {
+// Counting and changing run beside the window: Escape while the change
+// waits for the engine (another connection holds the table) stops it, and
+// every record stays as it was; asked again, the change goes through.
+// Counting only reads, so it waits for no writer on either engine.
+TEST_P(BatchDialogTest, EscapeStopsTheChangeAndKeepsEveryRecord) {
   const QString count3 = QStringLiteral("即将修改 3 条记录，此操作不能恢复，是否要执行？");
   const bool sqlite = engine() == DbEngine::SQLite;
   const struct {
@@ -498,12 +499,11 @@ TEST_P(BatchDialogTest, EscapeStopsTheCountOrTheChangeAndKeepsEveryRecord) {
     bool every;           // all records (counted without a write lock) or the grid's selection
     QStringList texts;    // the boxes shown
   } cases[] = {
-      // Counting the grid's keys marks them in a write transaction on SQLite.
-      {"while counting", false, {}},
-      {"while changing", true, {count3, kBatchStoppedMessage}},
+      {"the grid's selection (a and b), while changing", false,
+       {QStringLiteral("即将修改 2 条记录，此操作不能恢复，是否要执行？"), kBatchStoppedMessage}},
+      {"every record, while changing", true, {count3, kBatchStoppedMessage}},
   };
   for (const auto& k : cases) {
-    if (!k.every && !sqlite) continue;  // PostgreSQL counts beside a held table
     SCOPED_TRACE(k.what);
     TFbatch* d = open();
     if (k.every) ClickRadio(d->RBtnAll);
