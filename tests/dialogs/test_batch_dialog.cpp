@@ -419,6 +419,21 @@ TEST_P(BatchDialogTest, AnInvalidDateIsRefusedBeforeAnythingChanges) {
   EXPECT_FALSE(closed());
 }
 
+// A value longer than its column is refused with the field named, as the
+// record editor refuses it, before any question or change.
+TEST_P(BatchDialogTest, AValueLongerThanItsColumnIsRefusedBeforeAnythingChanges) {
+  TFbatch* d = open();
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("ClientSex")), QStringLiteral("男"));
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("ClientGrade")), QString(51, QChar(u'级')));
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("「等级」最多 50 个字符，现在有 51 个字符。请缩短后再保存。"));
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(stored("a", "ClientGrade"), QStringLiteral("普通"));
+  EXPECT_NE(stored("a", "ClientSex"), QStringLiteral("男"));
+  EXPECT_FALSE(closed());
+}
+
 TEST_P(BatchDialogTest, AFailedChangeGivesItsCodeAndKeepsTheRecords) {
   const bool sqlite = engine() == DbEngine::SQLite;
   const auto refuseUpdateOf = [&](const char* column) {
