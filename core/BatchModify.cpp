@@ -120,6 +120,12 @@ QString gridRowsSelect(const BatchMarkRequest& scope) {
       .arg(SplitOrderBy(scope.viewSql).trimmed());
 }
 
+// The grid's keys for an IN, which takes each record once: without the
+// DISTINCT that makes the engine gather and sort them first.
+QString gridKeys(const BatchMarkRequest& scope) {
+  return QStringLiteral("SELECT V.ClientID FROM (%1) V WHERE V.ClientID > ''").arg(SplitOrderBy(scope.viewSql).trimmed());
+}
+
 // PostgreSQL: a text array literal of the keys ("{"k1","k2"}"), for one
 // bound value.
 QString keyArray(const QStringList& keys) {
@@ -236,7 +242,7 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
           r.markedFirst = true;
           records = QStringLiteral("SELECT K.ClientID FROM %1 K").arg(kSelectedKeys);
         } else {
-          records = gridRowsSelect(scope);
+          records = gridKeys(scope);
         }
         r.lockingSelect = QStringLiteral(
                               "SELECT C.ctid FROM CLIENTINFO C WHERE C.ClientID IN (%1) ORDER BY C.ClientID "
@@ -519,6 +525,12 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
     case BatchScope::All:
       return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kEveryRecord)).toInt();
     case BatchScope::View:
+      // PostgreSQL hashes the grid's keys for a look-up; DISTINCT over
+      // citext keys sorts them, ten times slower at a million.
+      if (conn.engine() == DbEngine::PostgreSQL)
+        return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO C WHERE C.ClientID IN (%1)")
+                                     .arg(gridKeys(request)))
+            .toInt();
       return QueryScalar(conn, QStringLiteral("SELECT count(DISTINCT V.ClientID) FROM (%1) V WHERE V.ClientID > ''")
                                    .arg(SplitOrderBy(request.viewSql).trimmed()))
           .toInt();

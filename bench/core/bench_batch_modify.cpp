@@ -124,12 +124,13 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
       StallMeter stall;
       StatementStop stop;
       QElapsedTimer clock;
-      double firstProgressMs = -1;
+      double firstProgressMs = -1, firstMoveMs = -1;
       QString error;
       stall.start();
       clock.start();
-      const auto progress = ProgressOnGui(QCoreApplication::instance(), [&](int, int) {
+      const auto progress = ProgressOnGui(QCoreApplication::instance(), [&](int done, int) {
         if (firstProgressMs < 0) firstProgressMs = clock.nsecsElapsed() / 1e6;
+        if (done > 0 && firstMoveMs < 0) firstMoveMs = clock.nsecsElapsed() / 1e6;
       });
       {
         WallTimer t(command);
@@ -144,6 +145,7 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
       }
       WallTimes()[command + QStringLiteral(": stall")].push_back(stall.stopMs());
       WallTimes()[command + QStringLiteral(": first progress")].push_back(firstProgressMs);
+      WallTimes()[command + QStringLiteral(": first move")].push_back(firstMoveMs);
       if (!error.isEmpty()) qFatal("batch change failed: %s", qPrintable(error));
     }
     check(turn == 0 ? "first" : "second");
@@ -191,9 +193,10 @@ void runSize(DbEngine engine, int customers, const Options& o) {
     if (!o.scopes.contains(QLatin1String(s.option))) continue;
     const QString command = prefix + QStringLiteral(" ") + QLatin1String(s.name);
     PrintWallRatio(command, command + QStringLiteral(": set UPDATE"), 1.5);
-    std::printf("  %s: first progress after %.0f ms, longest stall %.1f ms (goal <= 50 ms); the question's count "
-                "%.0f ms\n",
+    std::printf("  %s: first progress after %.0f ms (the gauge first moves after %.0f ms), longest stall %.1f ms "
+                "(goal <= 50 ms); the question's count %.0f ms\n",
                 qPrintable(command), MedianWallMs(command + QStringLiteral(": first progress")),
+                MedianWallMs(command + QStringLiteral(": first move")),
                 MedianWallMs(command + QStringLiteral(": stall")), MedianWallMs(command + QStringLiteral(": count")));
   }
   std::fflush(stdout);
