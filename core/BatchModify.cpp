@@ -227,6 +227,12 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
         r.count = listGridRows(conn, scope);
         return r;
       }
+      if (conn.engine() != DbEngine::PostgreSQL) {
+        MarkSelection(conn, scope);
+        r.count = CountMarks(conn, MarkSet::Command);
+        r.where = MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+        return r;
+      }
       // The records by the grid's statement or the selection's keys, joined
       // with the table once: no marks, nothing measured, no index made.
       {
