@@ -1,5 +1,6 @@
 #include "core/BatchModify.h"
 
+#include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
@@ -8,8 +9,12 @@
 #include "platform/Transaction.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vm {
@@ -87,11 +92,14 @@ struct ChangeRecords {
   QString step;
   int count = 0;
   bool rowList = false;  // SQLite: the records' row numbers are in kRowList
-  bool markedFirst = false;  // the gauge's first part went to marking them
+  bool markedFirst = false;  // the gauge's first part went to listing them
+  // PostgreSQL, the grid's rows and selection: a SELECT of the records'
+  // row addresses in key order, locking each as it is read.
+  QString lockingSelect;
 };
 
-// The gauge of a change that marks its records first: marking them moves it
-// over its first fifth, writing them over the rest, so it moves from the
+// The gauge of a change that lists or marks its records first: that moves
+// it over its first fifth, writing them over the rest, so it moves from the
 // start and never goes back.
 constexpr qint64 kMarkingShare = 5;
 
@@ -112,28 +120,55 @@ QString gridRowsSelect(const BatchMarkRequest& scope) {
       .arg(SplitOrderBy(scope.viewSql).trimmed());
 }
 
-// PostgreSQL: marks the grid's rows or selection for a change as
-// MarkSelection does, a part at a time with progress after each, so the
-// gauge moves while a large grid is marked and a stop is honoured between
-// parts. `total` is the gauge's end (-1 when not known: no progress then).
-void markGridRows(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
-                  const StatementStop* stop) {
+// The grid's keys for an IN, which takes each record once: without the
+// DISTINCT that makes the engine gather and sort them first.
+QString gridKeys(const BatchMarkRequest& scope) {
+  return QStringLiteral("SELECT V.ClientID FROM (%1) V WHERE V.ClientID > ''").arg(SplitOrderBy(scope.viewSql).trimmed());
+}
+
+// PostgreSQL: a text array literal of the keys ("{"k1","k2"}"), for one
+// bound value.
+QString keyArray(const QStringList& keys) {
+  QString text = QStringLiteral("{");
+  for (const QString& key : keys) {
+    if (text.size() > 1) text += u',';
+    text += u'"';
+    for (const QChar c : key) {
+      if (c == u'"' || c == u'\\') text += u'\\';
+      text += c;
+    }
+    text += u'"';
+  }
+  return text + u'}';
+}
+
+// PostgreSQL: the keys of the grid's selection, for the length of a change,
+// in a table of the connection's own without an index: the change's cursor
+// joins it with the table once. Filled a part at a time with progress
+// after each (the first fifth of the gauge, up to `total`) and a stop
+// honoured between parts.
+const QString kSelectedKeys = QStringLiteral("VMBATCHKEYS");
+
+void listSelectedKeys(Database& conn, const QStringList& keys, int total, const ProgressFn& progress,
+                      const StatementStop* stop) {
+  const QString table =
+      conn.ensureSessionTable(kSelectedKeys, QStringLiteral("[ClientID] [nvarchar] (50) NOT NULL"));
+  conn.execute(QStringLiteral("TRUNCATE %1").arg(table));
   const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
-  const auto marked = [&](int count) {
-    if (progress && total >= 0) progress(markingGauge(count, total), total);
-    throwIfStopped(stop);
-  };
-  ClearMarks(conn, MarkSet::Command);
-  if (scope.scope == BatchScope::View) {
-    // The marks were just cleared, so there are none to look for.
-    MarkUniqueRowsInParts(conn, MarkSet::Command, gridRowsSelect(scope), part, marked);
-    return;
-  }
-  const QStringList keys = DistinctKeys(scope.selectedIds);
+  // Run as written: the array's type is no statement of the program's dialect.
+  const QString insert = QStringLiteral("INSERT INTO %1 (ClientID) SELECT unnest(CAST(? AS citext[]))").arg(table);
   for (qsizetype from = 0; from < keys.size(); from += part) {
-    AddMarks(conn, MarkSet::Command, keys.mid(from, part));
-    marked(static_cast<int>(std::min<qsizetype>(from + part, keys.size())));
+    QSqlQuery q(conn.handle());
+    conn.run(q, insert, {keyArray(keys.mid(from, part))});
+    if (progress && total >= 0)
+      progress(markingGauge(std::min<qsizetype>(from + part, keys.size()), total), total);
+    throwIfStopped(stop);
   }
+}
+
+// SQLite: the keys as a JSON array, which json_each() reads as a table.
+QString jsonKeys(const QStringList& keys) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
 }
 
 // SQLite: the row numbers of the grid's records, for the length of a
@@ -146,7 +181,6 @@ const QString kRowList = QStringLiteral("VMBATCHROWS");
 int listGridRows(Database& conn, const BatchMarkRequest& scope) {
   conn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (RowRef INTEGER PRIMARY KEY)").arg(kRowList));
   conn.execute(QStringLiteral("DELETE FROM %1").arg(kRowList));
-  int rows = 0;
   if (scope.scope == BatchScope::View) {
     // Each of the grid's keys looked up once in the table's key index.
     conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (SELECT V.ClientID FROM (%2) V) "
@@ -154,23 +188,25 @@ int listGridRows(Database& conn, const BatchMarkRequest& scope) {
                      .arg(kRowList, SplitOrderBy(scope.viewSql).trimmed()));
     return conn.rowsAffected();
   }
-  for (const QStringList& chunk : KeyChunks(DistinctKeys(scope.selectedIds))) {
-    conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT rowid FROM CLIENTINFO WHERE ClientID IN (%2)")
-                     .arg(kRowList, Placeholders(chunk.size())),
-                 KeyParams(chunk));
-    rows += conn.rowsAffected();
-  }
-  return rows;
+  // The keys as one bound array the engine reads as a table: one statement
+  // and one value, however many keys (a list of places costs a parse and a
+  // bind for each key, in statements of a few hundred).
+  const QStringList keys = DistinctKeys(scope.selectedIds);
+  conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM json_each(?) K CROSS JOIN "
+                              "CLIENTINFO C WHERE C.ClientID = K.value")
+                   .arg(kRowList),
+               {jsonKeys(keys)});
+  return conn.rowsAffected();
 }
 
-// The scope's records for a change: every record and the checked groups by
-// conditions of their own, without marks; the grid's rows and selection by
-// the marks made now (PostgreSQL, where a step locks its records through
-// them) or by their row numbers (SQLite). The count is how many there are
-// (every mark or listed row is a record taken from the table), or for a
-// condition the count the caller gives (`counted`, the question's count a
-// moment ago) when it gives one: counting a condition reads as much as a
-// good part of the change, before its first progress.
+// The scope's records for a change, without marks: every record and the
+// checked groups by conditions of their own; the grid's rows and selection
+// by their row numbers listed now (SQLite: the count is how many there
+// are) or, on PostgreSQL, by one locking read of the table joined with the
+// grid's statement or the selection's keys. Otherwise the count is the one
+// the caller gives (`counted`, the question's count a moment ago) when it
+// gives one: counting reads as much as a good part of the change, before
+// its first progress.
 ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int counted, const ProgressFn& progress,
                               const StatementStop* stop) {
   ChangeRecords r;
@@ -191,19 +227,34 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
         r.count = listGridRows(conn, scope);
         return r;
       }
-      markGridRows(conn, scope,
-                   counted >= 0 || scope.scope == BatchScope::View
-                       ? counted
-                       : static_cast<int>(DistinctKeys(scope.selectedIds).size()),
-                   progress, stop);
-      MeasureMarks(conn);
-      r.markedFirst = true;
-      r.count = CountMarks(conn, MarkSet::Command);
-      r.where = MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
-      r.step = QStringLiteral(
-                   "%1 AND EXISTS (SELECT K.ClientID FROM (%2) K WHERE K.ClientID = CLIENTINFO.ClientID "
-                   "AND K.ClientID > ?)")
-                   .arg(after, MarkedKeysSelect(conn, MarkSet::Command));
+      if (conn.engine() != DbEngine::PostgreSQL) {
+        MarkSelection(conn, scope);
+        r.count = CountMarks(conn, MarkSet::Command);
+        r.where = MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"));
+        return r;
+      }
+      // The records by the grid's statement or the selection's keys, joined
+      // with the table once: no marks, nothing measured, no index made.
+      {
+        const QStringList keys =
+            scope.scope == BatchScope::Selected ? DistinctKeys(scope.selectedIds) : QStringList();
+        r.count = counted >= 0 ? counted
+                  : scope.scope == BatchScope::Selected
+                      ? static_cast<int>(keys.size())
+                      : CountScope(conn, scope);
+        QString records;
+        if (scope.scope == BatchScope::Selected) {
+          listSelectedKeys(conn, keys, r.count, progress, stop);
+          r.markedFirst = true;
+          records = QStringLiteral("SELECT K.ClientID FROM %1 K").arg(kSelectedKeys);
+        } else {
+          records = gridKeys(scope);
+        }
+        r.lockingSelect = QStringLiteral(
+                              "SELECT C.ctid FROM CLIENTINFO C WHERE C.ClientID IN (%1) ORDER BY C.ClientID "
+                              "FOR NO KEY UPDATE")
+                              .arg(records);
+      }
       return r;
   }
   r.count = counted >= 0
@@ -252,6 +303,39 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       break;
     }
     case DbEngine::PostgreSQL: {
+      if (!records.lockingSelect.isEmpty()) {
+        // One cursor reads the records lowest key first, locking each as
+        // it comes (a record another workstation changed meanwhile is
+        // waited for and read as it then stands); each part it gives is
+        // written by the row addresses it returned, as below. The cursor's
+        // snapshot is taken before the first write, so it never meets the
+        // rows this change writes.
+        const QString cursor = QStringLiteral("vm_batch_records");
+        conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, records.lockingSelect));
+        const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2")
+                                  .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep)
+                                  .arg(cursor);
+        const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
+        for (;;) {
+          throwIfStopped(stop);
+          QStringList rows;
+          {
+            Query step(conn);
+            step.open(fetch);
+            while (step.next()) rows << step.value(0).toString();
+          }
+          if (rows.isEmpty()) break;
+          conn.execute(write, QVariantList(values) << keyArray(rows));
+          if (conn.rowsAffected() != rows.size())
+            throw DbError(QStringLiteral("批量修改写入的记录与锁定的记录不符（%1 / %2），没有修改任何记录。")
+                              .arg(conn.rowsAffected())
+                              .arg(rows.size()),
+                          write);
+          stepDone();
+        }
+        conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
+        break;
+      }
       // Each step locks its records lowest key first, so changes over the
       // same records wait for each other instead of deadlocking (an UPDATE
       // locks in whatever order its plan visits the rows), with the lock an
@@ -317,6 +401,75 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
   });
 }
 
+// Marks the scope's records as the command's marks and takes their write
+// locks lowest key first (PostgreSQL; SQLite's writer holds the file), a
+// part at a time: `total` records move the gauge over its first fifth, the
+// first half of it while marking, the second while locking, and a stop is
+// honoured between parts. The engine then has the marks' size for its plans.
+void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
+                        const StatementStop* stop) {
+  const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
+  // `done` of the 2 * total marks and locks: the gauge's share of it.
+  const auto prepared = [&](qint64 done) {
+    if (progress && total > 0) {
+      const qint64 share = markingGauge(total, total);
+      progress(static_cast<int>(share * std::min(done, 2 * qint64(total)) / (2 * qint64(total))), total);
+    }
+    throwIfStopped(stop);
+  };
+  ClearMarks(conn, MarkSet::Command);
+  const auto marked = [&](int count) { prepared(std::min(count, total)); };
+  QString select;
+  switch (scope.scope) {
+    case BatchScope::All:
+      select = QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(kEveryRecord);
+      break;
+    case BatchScope::View:
+      select = gridRowsSelect(scope);
+      break;
+    case BatchScope::Groups:
+      select = QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1 AND %2")
+                   .arg(kEveryRecord, inGroups(conn, scope.groupIds));
+      break;
+    case BatchScope::Selected:
+      if (conn.engine() == DbEngine::PostgreSQL) {
+        // The keys as stored, each record once, however the grid spelled them.
+        listSelectedKeys(conn, DistinctKeys(scope.selectedIds), -1, {}, stop);
+        select = QStringLiteral("SELECT C.ClientID FROM CLIENTINFO C WHERE C.ClientID IN (SELECT K.ClientID FROM %1 K)")
+                     .arg(kSelectedKeys);
+      } else {
+        AddMarks(conn, MarkSet::Command, scope.selectedIds);
+        marked(total);
+      }
+      break;
+  }
+  if (!select.isEmpty()) MarkUniqueRowsInParts(conn, MarkSet::Command, select, part, marked);
+  MeasureMarks(conn);
+  if (conn.engine() != DbEngine::PostgreSQL) {
+    LockMarkedRecords(conn, MarkSet::Command);
+    prepared(2 * qint64(total));
+    return;
+  }
+  const QString cursor = QStringLiteral("vm_batch_locking");
+  conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT CLIENTINFO.ClientID FROM CLIENTINFO WHERE %2 "
+                              "ORDER BY CLIENTINFO.ClientID FOR UPDATE")
+                   .arg(cursor, MarkedCondition(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))));
+  const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(part).arg(cursor);
+  int locked = 0;
+  for (;;) {
+    int rows = 0;
+    {
+      Query q(conn);
+      q.open(fetch);
+      while (q.next()) ++rows;
+    }
+    if (rows == 0) break;
+    locked += rows;
+    prepared(qint64(total) + std::min(locked, total));
+  }
+  conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
+}
+
 }  // namespace
 
 void SetBatchStepSize(int records) { stepSize = records; }
@@ -371,12 +524,19 @@ MarkOutcome MarkSelection(Database& conn, const BatchMarkRequest& request) {
 int CountScope(Database& conn, const BatchMarkRequest& request) {
   if (CheckScope(request) != MarkOutcome::Marked) return 0;
   // Scopes that are conditions are counted by them; keys from the grid are
-  // marked in a transaction that is then undone, which settles keys that
-  // are gone or differ only in case as marking does.
+  // looked up in one statement, each stored record counted once however
+  // often or in whatever case its key was given (elsewhere marked in a
+  // transaction that is then undone, which settles them alike).
   switch (request.scope) {
     case BatchScope::All:
       return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(kEveryRecord)).toInt();
     case BatchScope::View:
+      // PostgreSQL hashes the grid's keys for a look-up; DISTINCT over
+      // citext keys sorts them, ten times slower at a million.
+      if (conn.engine() == DbEngine::PostgreSQL)
+        return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO C WHERE C.ClientID IN (%1)")
+                                     .arg(gridKeys(request)))
+            .toInt();
       return QueryScalar(conn, QStringLiteral("SELECT count(DISTINCT V.ClientID) FROM (%1) V WHERE V.ClientID > ''")
                                    .arg(SplitOrderBy(request.viewSql).trimmed()))
           .toInt();
@@ -385,6 +545,19 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
                                    .arg(kEveryRecord, inGroups(conn, request.groupIds)))
           .toInt();
     case BatchScope::Selected:
+      if (conn.engine() == DbEngine::PostgreSQL) {
+        // The stored records the keys name, each once, in one look-up.
+        QSqlQuery q(conn.handle());
+        q.setForwardOnly(true);
+        conn.run(q, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID = ANY (CAST(? AS citext[]))"),
+                 {keyArray(DistinctKeys(request.selectedIds))});
+        return q.next() ? q.value(0).toInt() : 0;
+      }
+      if (conn.engine() == DbEngine::SQLite)
+        return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID IN (SELECT value FROM "
+                                                "json_each(?))"),
+                           {jsonKeys(DistinctKeys(request.selectedIds))})
+            .toInt();
       break;
   }
   return RetryOnConflict(conn, [&] {
@@ -426,6 +599,16 @@ bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* 
     if (isColumn(column, "Like")) column = QStringLiteral("Love");
     // Only a real column goes into the statement, so a setting cannot add SQL.
     if (column.isEmpty() || !columns.contains(column.toLower())) continue;
+    // Neither engine bounds a text by its declared length here: a longer
+    // value is refused before anything is written, as the record editor
+    // refuses it. The group row holds the group names its text will get.
+    if (const int limit = DeclaredTextLength(QStringLiteral("CLIENTINFO"), column);
+        limit > 0 && v.value.size() > limit) {
+      if (error)
+        *error = OverlongTextMessage(caption, OverlongText{column, limit, static_cast<int>(v.value.size())});
+      *out = SetClause();
+      return false;
+    }
     if (isColumn(column, "ClassView")) {
       out->changeGroups = true;
       continue;
@@ -455,7 +638,8 @@ int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString&
 // ------------------------------------------------------------------- groups
 
 bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
-                       const QString& captions, QString* error, const ProgressFn& progress, const StatementStop* stop) {
+                       const QString& captions, QString* error, const ProgressFn& progress, const StatementStop* stop,
+                       int counted) {
   QList<int> ids;
   for (const QString& text : groupIds) {
     bool ok = false;
@@ -471,23 +655,26 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
     for (int id : ids)
       if (!QueryScalar(w.conn(), QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {id}).isValid())
         throw GroupRefusal(kGroupGoneMessage);
-    // The records once, locked lowest key first; then each step one set
-    // statement over the marks: the old links, the new links group by
-    // group, the group texts.
-    MarkSelection(w.conn(), scope);
-    MeasureMarks(w.conn());
-    LockMarkedRecords(w.conn(), MarkSet::Command);
-    // The gauge counts records: each step's share of them.
-    const int records = progress ? CountMarks(w.conn(), MarkSet::Command) : 0;
+    // The records once, locked lowest key first, a part at a time with
+    // progress over the gauge's first fifth (half marking, half locking);
+    // then each step one set statement over the marks: the old links, the
+    // new links group by group, the group texts. The gauge counts records.
+    // Uncounted, the selection's keys stand for its records.
+    const int records = !progress      ? 0
+                        : counted >= 0 ? counted
+                        : scope.scope == BatchScope::Selected
+                            ? static_cast<int>(DistinctKeys(scope.selectedIds).size())
+                            : CountScope(w.conn(), scope);
+    if (progress) progress(0, records);
+    throwIfStopped(stop);
+    markAndLockInParts(w.conn(), scope, records, progress, stop);
     const int steps = static_cast<int>(ids.size()) + 2;
     int done = 0;
     const auto stepDone = [&] {
       ++done;
-      if (progress) progress(static_cast<int>(qint64(records) * done / steps), records);
+      if (progress) progress(writingGauge(qint64(records) * done / steps, records, true), records);
       throwIfStopped(stop);
     };
-    if (progress) progress(0, records);
-    throwIfStopped(stop);
     w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE %1")
                   .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLASSRECORD.CID"))));
     stepDone();

@@ -1,11 +1,12 @@
 #pragma once
 // Changing many customer records at once. A change finds the records of its
 // scope (every record and the checked groups by their conditions; the
-// grid's rows and selection among the session's own marks, SessionMarks.h,
-// or on SQLite by a list of their row numbers), takes their locks lowest
-// key first and writes them, all in one transaction that runs after the
-// user has answered: another workstation's command never sees or moves
-// these marks. A run the engine gives up for a conflict with another
+// grid's rows by its statement and the selection by a list of its keys, on
+// SQLite both by a list of their row numbers), takes their locks lowest key
+// first and writes them, all in one transaction that runs after the user
+// has answered. The group rewrite marks its records among the session's
+// own marks (SessionMarks.h): another workstation's command never sees or
+// moves them. A run the engine gives up for a conflict with another
 // workstation is tried again a few times (ConflictRetry.h).
 //
 // A failure or a stop keeps nothing of a change. Routines throw DbError
@@ -98,7 +99,9 @@ struct SetClause {
 // are written so. A field whose setting is missing or whose name is not a
 // column of CLIENTINFO is left out; "Like" is the column Love. The group
 // row (ClassView) only sets changeGroups: its text is written with the
-// links. Returns false with the reason in *error when a value is refused.
+// links. A value longer than its column's declared length (the group row's
+// text too) is refused, as the record editor refuses it. Returns false with
+// the reason in *error when a value is refused.
 bool BuildSetClause(Database& conn, const QList<BatchValue>& values, SetClause* out, QString* error);
 
 // Runs "UPDATE CLIENTINFO SET <assignments>" over the scope's records in one
@@ -114,10 +117,12 @@ int ApplySetClause(Database& conn, const BatchMarkRequest& scope, const QString&
 // groupIds (in the order given), with captions as its group text; one
 // transaction that holds the group table. A group id that is not a number
 // or a group that is gone refuses the whole change. progress(done, total)
-// follows the records. Returns false with the message in *error.
+// follows the records from the start (their marking and locking too);
+// `counted` (CountScope's answer, or -1 to count them) is its total.
+// Returns false with the message in *error.
 bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStringList& groupIds,
                        const QString& captions, QString* error, const ProgressFn& progress = {},
-                       const StatementStop* stop = nullptr);
+                       const StatementStop* stop = nullptr, int counted = -1);
 
 // Gives every record of the scope the owner userId (not empty), in one
 // transaction written as ApplySetClause writes; the rows changed.

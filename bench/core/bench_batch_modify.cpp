@@ -5,10 +5,13 @@
 // condition the command steps through; the yardstick picks them by a
 // subquery); the grid's rows (the other half, by the grid's statement:
 // the command marks them first, the yardstick updates by the statement's
-// condition). The count for the window's question comes before the command,
-// outside its time, as in the window.
+// condition); the grid's selection (the first half's keys as the grid hands
+// them over; the yardstick again by their condition). The count for the
+// window's question comes before the command, outside its time, as in the
+// window.
 //
 //   bench_batch_modify [--customers 100000,1000000] [--runs R] [--engine sqlite|postgresql|both]
+//                      [--scopes all,group,rows,selection]
 //
 // Each size fills a throw-away database once (dropped when its figures are
 // printed); runs alternate which of the two goes first. Figures by wall
@@ -42,6 +45,8 @@ struct Options {
   int runs = 3;
   bool sqlite = true;
   bool postgres = true;
+  QStringList scopes{QStringLiteral("all"), QStringLiteral("group"), QStringLiteral("rows"),
+                     QStringLiteral("selection")};
 };
 
 // A key for number n that does not follow the numbers' order, as GUID keys
@@ -74,11 +79,23 @@ void fill(Database& db, int customers) {
 }
 
 struct Scope {
+  const char* option;
   const char* name;
   BatchMarkRequest request;
   QString yardstickWhere;  // the same records as a condition
   int records;
 };
+
+// The keys of the records `where` holds for, in the table's order, as the
+// grid hands its selected rows over.
+QStringList keysWhere(Database& db, const QString& where) {
+  QStringList keys;
+  QSqlQuery q(db.handle());
+  if (!q.exec(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(where)))
+    qFatal("keys: %s", qPrintable(q.lastError().text()));
+  while (q.next()) keys << q.value(0).toString();
+  return keys;
+}
 
 void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
   QString value;
@@ -100,16 +117,20 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
     } else {
       // The window counts the records for its question (beside its loop)
       // before the change and hands the count on as the gauge's end.
+      QElapsedTimer counting;
+      counting.start();
       const int counted = CountScope(db, scope.request);
+      WallTimes()[command + QStringLiteral(": count")].push_back(counting.nsecsElapsed() / 1e6);
       StallMeter stall;
       StatementStop stop;
       QElapsedTimer clock;
-      double firstProgressMs = -1;
+      double firstProgressMs = -1, firstMoveMs = -1;
       QString error;
       stall.start();
       clock.start();
-      const auto progress = ProgressOnGui(QCoreApplication::instance(), [&](int, int) {
+      const auto progress = ProgressOnGui(QCoreApplication::instance(), [&](int done, int) {
         if (firstProgressMs < 0) firstProgressMs = clock.nsecsElapsed() / 1e6;
+        if (done > 0 && firstMoveMs < 0) firstMoveMs = clock.nsecsElapsed() / 1e6;
       });
       {
         WallTimer t(command);
@@ -124,6 +145,7 @@ void measure(Database& db, const QString& prefix, const Scope& scope, int run) {
       }
       WallTimes()[command + QStringLiteral(": stall")].push_back(stall.stopMs());
       WallTimes()[command + QStringLiteral(": first progress")].push_back(firstProgressMs);
+      WallTimes()[command + QStringLiteral(": first move")].push_back(firstMoveMs);
       if (!error.isEmpty()) qFatal("batch change failed: %s", qPrintable(error));
     }
     check(turn == 0 ? "first" : "second");
@@ -146,30 +168,36 @@ void runSize(DbEngine engine, int customers, const Options& o) {
   std::printf("%s: %d customers filled in %.1f s\n", qPrintable(prefix), customers, filling.elapsed() / 1000.0);
   std::fflush(stdout);
   const Scope scopes[] = {
-      {"every record", BatchMarkRequest::all(), QStringLiteral("1 = 1"), customers},
+      {"all", "every record", BatchMarkRequest::all(), QStringLiteral("1 = 1"), customers},
       // Each engine's fastest form: PostgreSQL hashes the group's links;
       // SQLite looks each record's links up by their key index (kept off
       // the group index, which it would otherwise walk for every record).
-      {"one group", BatchMarkRequest::groups({2}),
+      {"group", "one group", BatchMarkRequest::groups({2}),
        engine == DbEngine::PostgreSQL
            ? QStringLiteral("ClientID IN (SELECT CID FROM CLASSRECORD WHERE CLASSID = 2)")
            : QStringLiteral(
                  "EXISTS (SELECT 1 FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND +C.CLASSID = 2)"),
        customers / 2},
-      {"grid rows",
+      {"rows", "grid rows",
        BatchMarkRequest::view(true, QStringLiteral("SELECT ClientID, ClientName FROM CLIENTINFO WHERE Remark = '1' "
                                                    "ORDER BY ClientName")),
        QStringLiteral("Remark = '1'"), customers - customers / 2},
+      {"selection", "grid selection", BatchMarkRequest::selected(keysWhere(db, QStringLiteral("Remark = '2'"))),
+       QStringLiteral("Remark = '2'"), customers / 2},
   };
   for (int run = 0; run < o.runs; ++run)
-    for (const Scope& s : scopes) measure(db, prefix, s, run);
+    for (const Scope& s : scopes)
+      if (o.scopes.contains(QLatin1String(s.option))) measure(db, prefix, s, run);
   std::printf("%s, medians of %d runs:\n", qPrintable(prefix), o.runs);
   for (const Scope& s : scopes) {
+    if (!o.scopes.contains(QLatin1String(s.option))) continue;
     const QString command = prefix + QStringLiteral(" ") + QLatin1String(s.name);
     PrintWallRatio(command, command + QStringLiteral(": set UPDATE"), 1.5);
-    std::printf("  %s: first progress after %.0f ms, longest stall %.1f ms (goal <= 50 ms)\n", qPrintable(command),
-                MedianWallMs(command + QStringLiteral(": first progress")),
-                MedianWallMs(command + QStringLiteral(": stall")));
+    std::printf("  %s: first progress after %.0f ms (the gauge first moves after %.0f ms), longest stall %.1f ms "
+                "(goal <= 50 ms); the question's count %.0f ms\n",
+                qPrintable(command), MedianWallMs(command + QStringLiteral(": first progress")),
+                MedianWallMs(command + QStringLiteral(": first move")),
+                MedianWallMs(command + QStringLiteral(": stall")), MedianWallMs(command + QStringLiteral(": count")));
   }
   std::fflush(stdout);
 }
@@ -177,11 +205,13 @@ void runSize(DbEngine engine, int customers, const Options& o) {
 // Growth from one size to the next: the ratio of times over the ratio of sizes.
 void printGrowth(const QString& engine, const Options& o) {
   for (qsizetype i = 1; i < o.sizes.size(); ++i)
-    for (const char* scope : {"every record", "one group", "grid rows"}) {
+    for (const char* scope : {"every record", "one group", "grid rows", "grid selection"}) {
       const auto ms = [&](int size, const QString& what) {
         return MedianWallMs(QStringLiteral("%1 %2k %3%4").arg(engine).arg(size / 1000).arg(QLatin1String(scope), what));
       };
       const int from = o.sizes[i - 1], to = o.sizes[i];
+      if (!WallTimes().contains(QStringLiteral("%1 %2k %3").arg(engine).arg(to / 1000).arg(QLatin1String(scope))))
+        continue;
       const double sizes = double(to) / from;
       std::printf("%s %s %dk -> %dk: command x%.2f, set UPDATE x%.2f for x%.1f records\n", qPrintable(engine), scope,
                   from / 1000, to / 1000, ms(to, QString()) / ms(from, QString()),
@@ -206,11 +236,14 @@ int main(int argc, char** argv) {
     } else if (args[i] == QLatin1String("--engine")) {
       o.sqlite = args[i + 1] != QLatin1String("postgresql");
       o.postgres = args[i + 1] != QLatin1String("sqlite");
+    } else if (args[i] == QLatin1String("--scopes")) {
+      o.scopes = args[i + 1].split(QLatin1Char(','));
     }
   }
   if (o.sizes.contains(0) || o.sizes.isEmpty() || o.runs <= 0) {
     std::fprintf(stderr,
-                 "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n");
+                 "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n"
+                 "                         [--scopes all,group,rows,selection]\n");
     return 2;
   }
   const bool postgres = o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG");

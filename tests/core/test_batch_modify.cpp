@@ -235,9 +235,10 @@ TEST_P(BatchModifyTest, ARewriteOfManyRecordsLinksEachOnceToEachGroup) {
   EXPECT_EQ(count("CID IN ('a', 'b', 'c', 'd')"), 5) << "records not marked keep their links";
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClassView = '供应商/客户'")).toInt(),
             1201);
-  // The gauge moves in steps, the old links, each group, the texts, up to
-  // every record.
-  EXPECT_EQ(totals, (QList<int>{0, 1201, 300, 1201, 600, 1201, 900, 1201, 1201, 1201}));
+  // The gauge moves from the start: the records marked, then locked (its
+  // first fifth), then the old links, each group, the texts, up to every
+  // record.
+  EXPECT_EQ(totals, (QList<int>{0, 1201, 120, 1201, 240, 1201, 480, 1201, 720, 1201, 960, 1201, 1201, 1201}));
 }
 
 TEST_P(BatchModifyTest, TheEditorRowsAreTheChangeableFieldsInTheirOrder) {
@@ -316,6 +317,52 @@ TEST_P(BatchModifyTest, AnInvalidDateRefusesTheWholeClause) {
     EXPECT_TRUE(clause.assignments.isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("生日"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("yyyy-mm-dd")));
+  }
+}
+
+// A value longer than its column is refused before anything is written,
+// with the field named, on both engines (neither refuses it by itself:
+// PostgreSQL's columns here are texts without a bound). A value of exactly
+// the column's length, and any length in a text without a bound, passes.
+TEST_P(BatchModifyTest, AValueLongerThanItsColumnIsRefusedAndNothingChanges) {
+  const QString fifty(50, QChar(u'甲'));
+  const struct {
+    const char* what;
+    const char* column;
+    QString value;
+    const char* caption;  // empty: accepted
+    int limit;
+  } cases[] = {
+      {"51 characters into 50", "ClientGrade", fifty + QStringLiteral("乙"), "等级", 50},
+      {"exactly 50", "ClientGrade", fifty, "", 0},
+      {"101 into 100, beside a fitting field", "COName", QString(101, QChar(u'x')), "单位名称", 100},
+      {"group names over the group text's length", "ClassView", QString(256, QChar(u'组')), "隶属分组", 255},
+      {"a text without a bound", "Remark", QString(5000, QChar(u'注')), "", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto now = [&] {
+      return classViews() << stored(a, k.column).toString() << stored(b, k.column).toString()
+                          << stored(a, "ClientSex").toString();
+    };
+    const QStringList before = now();
+    SetClause clause;
+    clause.assignments = QStringLiteral("stale");
+    QString error;
+    const bool accepted =
+        BuildSetClause(db(), {{fieldId("ClientSex"), "男"}, {fieldId(k.column), k.value}}, &clause, &error);
+    if (accepted && !clause.assignments.isEmpty()) ApplySetClause(db(), R::selected({a, b}), clause.assignments);
+    if (!*k.caption) {
+      EXPECT_TRUE(accepted) << error.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(clause.assignments.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("「%1」最多 %2 个字符，现在有 %3 个字符。请缩短后再保存。")
+                         .arg(QString::fromUtf8(k.caption))
+                         .arg(k.limit)
+                         .arg(k.value.size()));
+    EXPECT_EQ(now(), before) << "stored " << stored(a, k.column).toString().size() << " characters";
   }
 }
 

@@ -202,9 +202,9 @@ TEST_P(BatchStepsTest, AStopAfterTheFirstStepKeepsEveryRecordWhole) {
 }
 
 // The gauge as the window runs a change (with the question's count): it
-// never goes back and ends full. Where the grid's rows are marked before
-// they are written (PostgreSQL), it moves while they are marked, part by
-// part, before the first record is written.
+// never goes back and ends full. Where the selection's keys are listed
+// before they are written (PostgreSQL), it moves while they are listed,
+// part by part, before the first record is written.
 TEST_P(BatchStepsTest, TheGaugeMovesFromTheStartAndNeverGoesBack) {
   for (const ScopeCase& scope : scopes()) {
     SCOPED_TRACE(scope.what);
@@ -230,37 +230,68 @@ TEST_P(BatchStepsTest, TheGaugeMovesFromTheStartAndNeverGoesBack) {
       if (r.written == 0 && r.done > 0) ++beforeTheFirstWrite;
     }
     EXPECT_EQ(reports.back().done, reports.back().total);
-    const bool marksFirst = db().engine() == DbEngine::PostgreSQL &&
-                            (scope.request.scope == BatchScope::View || scope.request.scope == BatchScope::Selected);
-    if (marksFirst) EXPECT_GE(beforeTheFirstWrite, 1) << "no progress while the records were marked";
+    const bool listsFirst = db().engine() == DbEngine::PostgreSQL && scope.request.scope == BatchScope::Selected;
+    if (listsFirst) EXPECT_GE(beforeTheFirstWrite, 1) << "no progress while the keys were listed";
   }
 }
 
-// Scopes that are conditions take no marks: the marks of the session stay
-// as they were. The grid's scopes are marked for their change where its
-// steps lock through the marks (PostgreSQL); SQLite lists row numbers.
-TEST_P(BatchStepsTest, ConditionScopesLeaveTheSessionsMarksAlone) {
+// The group rewrite's gauge, with the question's count and without: it
+// reports while the records are marked and locked, part by part, before
+// the first link is written, never goes back and ends full.
+TEST_P(BatchStepsTest, TheGroupRewritesGaugeMovesBeforeItsFirstWrite) {
+  for (const ScopeCase& scope : scopes())
+    for (const bool withCount : {true, false}) {
+      SCOPED_TRACE(std::string(scope.what) + (withCount ? ", counted" : ", not counted"));
+      // Every record in group 1, so the first write (the old links going) shows.
+      db().execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID, CID) SELECT 1, ClientID FROM CLIENTINFO WHERE "
+                                  "NOT EXISTS (SELECT * FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND "
+                                  "C.CLASSID = 1)"));
+      const QStringList before = links();
+      std::vector<std::pair<int, int>> reports;
+      int beforeTheFirstWrite = 0;
+      const ProgressFn progress = [&](int done, int total) {
+        reports.push_back({done, total});
+        if (links() == before) ++beforeTheFirstWrite;
+      };
+      QString error;
+      ASSERT_TRUE(RewriteGroupLinks(db(), scope.request, {QStringLiteral("2")}, QStringLiteral("供应商"), &error,
+                                    progress, nullptr, withCount ? CountScope(db(), scope.request) : -1))
+          << error.toStdString();
+      ASSERT_FALSE(reports.empty());
+      int last = 0;
+      for (const auto& [done, total] : reports) {
+        EXPECT_GE(done, last) << "the gauge went back";
+        EXPECT_LE(done, total);
+        last = done;
+      }
+      EXPECT_EQ(reports.back().first, reports.back().second);
+      // The start, then steps of three records: at least two parts marked
+      // and two locked on PostgreSQL; SQLite marks in one statement and
+      // needs no locks, yet reports both.
+      EXPECT_GE(beforeTheFirstWrite, db().engine() == DbEngine::PostgreSQL ? 5 : 3);
+    }
+}
+
+// A change takes no marks, whatever its scope: the marks of the session
+// stay as they were. The grid's scopes are found by the grid's statement
+// or by a list of their keys (row numbers on SQLite).
+TEST_P(BatchStepsTest, NoScopeTouchesTheSessionsMarks) {
   const struct {
     const char* what;
     R request;
-    bool marks;
   } cases[] = {
-      {"every record", R::all(), false},
-      {"group 1", R::groups({1}), false},
-      {"groups 2 and 1", R::groups({2, 1}), false},
-      {"grid selection", R::selected({QStringLiteral("K05"), QStringLiteral("K12")}), true},
-      {"grid rows", R::view(true, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN ('K05', 'K12')")),
-       true},
+      {"every record", R::all()},
+      {"group 1", R::groups({1})},
+      {"groups 2 and 1", R::groups({2, 1})},
+      {"grid selection", R::selected({QStringLiteral("K05"), QStringLiteral("K12")})},
+      {"grid rows", R::view(true, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN ('K05', 'K12')"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ClearMarks(db(), MarkSet::Command);
     AddMarks(db(), MarkSet::Command, {QStringLiteral("K07")});
     EXPECT_GT(ApplySetClause(db(), c.request, QStringLiteral("ClientGrade = 'VIP'")), 0);
-    if (c.marks && db().engine() == DbEngine::PostgreSQL)
-      EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList({QStringLiteral("K05"), QStringLiteral("K12")}));
-    else
-      EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList{QStringLiteral("K07")});
+    EXPECT_EQ(MarkedKeys(db(), MarkSet::Command), QStringList{QStringLiteral("K07")});
   }
 }
 
@@ -288,6 +319,7 @@ TEST_P(BatchStepsTest, AGivenCountOnlySetsTheGaugesEnd) {
 // Another workstation changes a record of the group and keeps its
 // transaction open while the change runs: the change waits for it, then
 // writes that record too, over the other workstation's value, and keeps it.
+// The same records as a group, the grid's rows and its selection.
 TEST_P(BatchStepsTest, ARecordAnotherWorkstationHoldsIsWaitedForAndWritten) {
   const QStringList group1 = [&] {
     QStringList keys;
@@ -297,8 +329,19 @@ TEST_P(BatchStepsTest, ARecordAnotherWorkstationHoldsIsWaitedForAndWritten) {
     return keys;
   }();
   ASSERT_GT(group1.size(), 3);
+  const struct {
+    const char* what;
+    R request;
+  } scopes[] = {
+      {"group 1", R::groups({1})},
+      {"grid rows", R::view(true, QStringLiteral("SELECT CLIENTINFO.ClientID, ClientName FROM CLIENTINFO INNER JOIN "
+                                                 "CLASSRECORD ON CLASSRECORD.CID = CLIENTINFO.ClientID WHERE "
+                                                 "CLASSRECORD.CLASSID = 1 ORDER BY ClientName"))},
+      {"grid selection", R::selected(group1)},
+  };
+  for (const auto& scope : scopes)
   for (const QString& held : {group1.first(), group1.last()}) {
-    SCOPED_TRACE(held.toStdString());
+    SCOPED_TRACE(std::string(scope.what) + ", " + held.toStdString());
     db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = '普通', COAddress = NULL"));
     auto other = Database::open(temp().settings());
     ASSERT_TRUE(other);
@@ -318,7 +361,7 @@ TEST_P(BatchStepsTest, ARecordAnotherWorkstationHoldsIsWaitedForAndWritten) {
       }
       SetBatchStepSize(3);
       try {
-        rows = ApplySetClause(*conn, R::groups({1}), QStringLiteral("ClientGrade = 'VIP'"));
+        rows = ApplySetClause(*conn, scope.request, QStringLiteral("ClientGrade = 'VIP'"));
       } catch (const DbError& e) {
         failure = e.message();
       }

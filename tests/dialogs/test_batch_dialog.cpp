@@ -419,6 +419,21 @@ TEST_P(BatchDialogTest, AnInvalidDateIsRefusedBeforeAnythingChanges) {
   EXPECT_FALSE(closed());
 }
 
+// A value longer than its column is refused with the field named, as the
+// record editor refuses it, before any question or change.
+TEST_P(BatchDialogTest, AValueLongerThanItsColumnIsRefusedBeforeAnythingChanges) {
+  TFbatch* d = open();
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("ClientSex")), QStringLiteral("男"));
+  d->vGridB->model()->setData(d->valueIndex(QStringLiteral("ClientGrade")), QString(51, QChar(u'级')));
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("「等级」最多 50 个字符，现在有 51 个字符。请缩短后再保存。"));
+  EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(stored("a", "ClientGrade"), QStringLiteral("普通"));
+  EXPECT_NE(stored("a", "ClientSex"), QStringLiteral("男"));
+  EXPECT_FALSE(closed());
+}
+
 TEST_P(BatchDialogTest, AFailedChangeGivesItsCodeAndKeepsTheRecords) {
   const bool sqlite = engine() == DbEngine::SQLite;
   const auto refuseUpdateOf = [&](const char* column) {
@@ -487,10 +502,11 @@ TEST_P(BatchDialogTest, AFailedChangeGivesItsCodeAndKeepsTheRecords) {
   EXPECT_FALSE(d->Gauge->isVisible());
 }
 
-// Counting and changing run beside the window: Escape while either waits
-// for the engine (another connection holds the table) stops it, and every
-// record stays as it was; asked again, the change goes through.
-TEST_P(BatchDialogTest, EscapeStopsTheCountOrTheChangeAndKeepsEveryRecord) {
+// Counting and changing run beside the window: Escape while the change
+// waits for the engine (another connection holds the table) stops it, and
+// every record stays as it was; asked again, the change goes through.
+// Counting only reads, so it waits for no writer on either engine.
+TEST_P(BatchDialogTest, EscapeStopsTheChangeAndKeepsEveryRecord) {
   const QString count3 = QStringLiteral("即将修改 3 条记录，此操作不能恢复，是否要执行？");
   const bool sqlite = engine() == DbEngine::SQLite;
   const struct {
@@ -498,12 +514,11 @@ TEST_P(BatchDialogTest, EscapeStopsTheCountOrTheChangeAndKeepsEveryRecord) {
     bool every;           // all records (counted without a write lock) or the grid's selection
     QStringList texts;    // the boxes shown
   } cases[] = {
-      // Counting the grid's keys marks them in a write transaction on SQLite.
-      {"while counting", false, {}},
-      {"while changing", true, {count3, kBatchStoppedMessage}},
+      {"the grid's selection (a and b), while changing", false,
+       {QStringLiteral("即将修改 2 条记录，此操作不能恢复，是否要执行？"), kBatchStoppedMessage}},
+      {"every record, while changing", true, {count3, kBatchStoppedMessage}},
   };
   for (const auto& k : cases) {
-    if (!k.every && !sqlite) continue;  // PostgreSQL counts beside a held table
     SCOPED_TRACE(k.what);
     TFbatch* d = open();
     if (k.every) ClickRadio(d->RBtnAll);
