@@ -126,22 +126,6 @@ QString gridKeys(const BatchMarkRequest& scope) {
   return QStringLiteral("SELECT V.ClientID FROM (%1) V WHERE V.ClientID > ''").arg(SplitOrderBy(scope.viewSql).trimmed());
 }
 
-// PostgreSQL: a text array literal of the keys ("{"k1","k2"}"), for one
-// bound value.
-QString keyArray(const QStringList& keys) {
-  QString text = QStringLiteral("{");
-  for (const QString& key : keys) {
-    if (text.size() > 1) text += u',';
-    text += u'"';
-    for (const QChar c : key) {
-      if (c == u'"' || c == u'\\') text += u'\\';
-      text += c;
-    }
-    text += u'"';
-  }
-  return text + u'}';
-}
-
 // PostgreSQL: the keys of the grid's selection, for the length of a change,
 // in a table of the connection's own without an index: the change's cursor
 // joins it with the table once. Filled a part at a time with progress
@@ -159,7 +143,7 @@ void listSelectedKeys(Database& conn, const QStringList& keys, int total, const 
   const QString insert = QStringLiteral("INSERT INTO %1 (ClientID) SELECT unnest(CAST(? AS citext[]))").arg(table);
   for (qsizetype from = 0; from < keys.size(); from += part) {
     QSqlQuery q(conn.handle());
-    conn.run(q, insert, {keyArray(keys.mid(from, part))});
+    conn.run(q, insert, {PostgresTextArray(keys.mid(from, part))});
     if (progress && total >= 0)
       progress(markingGauge(std::min<qsizetype>(from + part, keys.size()), total), total);
     throwIfStopped(stop);
@@ -325,7 +309,7 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
             while (step.next()) rows << step.value(0).toString();
           }
           if (rows.isEmpty()) break;
-          conn.execute(write, QVariantList(values) << keyArray(rows));
+          conn.execute(write, QVariantList(values) << PostgresTextArray(rows));
           if (conn.rowsAffected() != rows.size())
             throw DbError(QStringLiteral("批量修改写入的记录与锁定的记录不符（%1 / %2），没有修改任何记录。")
                               .arg(conn.rowsAffected())
@@ -550,7 +534,7 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
         QSqlQuery q(conn.handle());
         q.setForwardOnly(true);
         conn.run(q, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID = ANY (CAST(? AS citext[]))"),
-                 {keyArray(DistinctKeys(request.selectedIds))});
+                 {PostgresTextArray(DistinctKeys(request.selectedIds))});
         return q.next() ? q.value(0).toInt() : 0;
       }
       if (conn.engine() == DbEngine::SQLite)

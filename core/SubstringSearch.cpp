@@ -46,22 +46,22 @@ void SubstringSearch::build() {
   m_built = true;
 }
 
+int SubstringSearch::next(int node, char16_t c) const {
+  for (;;) {
+    const auto it = m_nodes[node].next.find(c);
+    if (it != m_nodes[node].next.end()) return it->second;
+    if (node == 0) return 0;
+    node = m_nodes[node].fail;
+  }
+}
+
 std::vector<bool> SubstringSearch::findIn(const QString& text) {
   if (!m_built) build();
   std::vector<bool> found(static_cast<size_t>(m_patterns), false);
   std::vector<bool> visited(m_nodes.size(), false);
   int node = 0;
   for (QChar ch : text) {
-    const char16_t c = ch.unicode();
-    for (;;) {
-      const auto it = m_nodes[node].next.find(c);
-      if (it != m_nodes[node].next.end()) {
-        node = it->second;
-        break;
-      }
-      if (node == 0) break;
-      node = m_nodes[node].fail;
-    }
+    node = next(node, ch.unicode());
     // Report the patterns ending here and along the fail chain, each chain
     // node once: later visits find nothing new.
     for (int n = node; n != 0 && !visited[n]; n = m_nodes[n].fail) {
@@ -76,16 +76,7 @@ void SubstringSearch::findAllIn(const QString& text, std::vector<int>* found) {
   if (!m_built) build();
   int node = 0;
   for (QChar ch : text) {
-    const char16_t c = ch.unicode();
-    for (;;) {
-      const auto it = m_nodes[node].next.find(c);
-      if (it != m_nodes[node].next.end()) {
-        node = it->second;
-        break;
-      }
-      if (node == 0) break;
-      node = m_nodes[node].fail;
-    }
+    node = next(node, ch.unicode());
     for (int n = node; n != 0; n = m_nodes[n].fail) found->insert(found->end(), m_nodes[n].ends.begin(), m_nodes[n].ends.end());
   }
 }

@@ -30,6 +30,8 @@ class SubstringSearch {
     std::vector<int> ends;  // patterns ending here
   };
   void build();
+  // The node the automaton moves to from `node` on `c`.
+  int next(int node, char16_t c) const;
   std::vector<Node> m_nodes{Node()};
   int m_patterns = 0;
   bool m_built = false;

@@ -872,24 +872,17 @@ namespace {
 // The keys as one PostgreSQL array: a single parameter whatever their number,
 // so the statement and its plan stay the same from one lookup to the next.
 QString keyArray(const QVariantList& keys) {
-  QString text = QStringLiteral("{");
+  QStringList texts;
+  texts.reserve(keys.size());
   for (const QVariant& key : keys) {
-    if (text.size() > 1) text += u',';
-    QString value;
     if (key.typeId() == QMetaType::QDateTime)
-      value = key.toDateTime().toString(Qt::ISODateWithMs);
+      texts << key.toDateTime().toString(Qt::ISODateWithMs);
     else if (key.typeId() == QMetaType::QDate)
-      value = key.toDate().toString(Qt::ISODate);
+      texts << key.toDate().toString(Qt::ISODate);
     else
-      value = key.toString();
-    text += u'"';
-    for (const QChar c : value) {
-      if (c == u'"' || c == u'\\') text += u'\\';
-      text += c;
-    }
-    text += u'"';
+      texts << key.toString();
   }
-  return text + u'}';
+  return PostgresTextArray(texts);
 }
 
 }  // namespace

@@ -105,4 +105,18 @@ bool LimitsRows(const QString& sql) {
 QString SqlDateTimeText(const QDateTime& value) { return value.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 QString SqlDateText(const QDate& value) { return value.toString(QStringLiteral("yyyy-MM-dd")); }
 
+QString PostgresTextArray(const QStringList& texts) {
+  QString text = QStringLiteral("{");
+  for (const QString& value : texts) {
+    if (text.size() > 1) text += u',';
+    text += u'"';
+    for (const QChar c : value) {
+      if (c == u'"' || c == u'\\') text += u'\\';
+      text += c;
+    }
+    text += u'"';
+  }
+  return text + u'}';
+}
+
 }  // namespace vm

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace vm {
 
@@ -25,6 +26,10 @@ QString SqlSafeText(const QString& value);
 // do ('%s'). PostgreSQL connections run with standard_conforming_strings on,
 // so a backslash is an ordinary character there.
 QString SqlQuote(const QString& value);
+
+// The texts as one PostgreSQL array literal ({"a","b\"c"}), to bind as a
+// single value: one statement and one plan whatever the number of texts.
+QString PostgresTextArray(const QStringList& texts);
 
 // The SQL Server statement turned into the given engine's dialect. Returns
 // an empty text for a statement the engine need not run (SQLite cannot
