@@ -7,6 +7,7 @@
 //
 //   bench_clear_numbers [--customers 100000] [--runs R] [--engine sqlite|postgresql|both]
 #include "bench/data/RawSql.h"
+#include "bench/data/EngineOptions.h"
 #include "bench/data/StallMeter.h"
 #include "bench/data/WallRatios.h"
 #include "core/CustomerNumbering.h"
@@ -25,12 +26,7 @@ using namespace vm;
 
 namespace {
 
-struct Options {
-  int customers = 100000;
-  int runs = 3;
-  bool sqlite = true;
-  bool postgres = true;
-};
+using Options = vmbench::EngineOptions;
 
 const QString kNumbered = QStringLiteral("(AutoID IS NULL OR AutoID <> '')");
 
@@ -121,24 +117,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Options o;
-  const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--customers")) {
-      o.customers = args[i + 1].toInt();
-    } else if (args[i] == QLatin1String("--runs")) {
-      o.runs = args[i + 1].toInt();
-    } else if (args[i] == QLatin1String("--engine")) {
-      o.sqlite = args[i + 1] != QLatin1String("postgresql");
-      o.postgres = args[i + 1] != QLatin1String("sqlite");
-    }
-  }
-  if (o.customers <= 0 || o.runs <= 0) {
+  if (!o.parse(app.arguments())) {
     std::fprintf(stderr, "usage: bench_clear_numbers [--customers N] [--runs R] [--engine sqlite|postgresql|both]\n");
     return 2;
   }
   // Each database is made and dropped inside runEngine(), while the
   // application and its SQL drivers still exist.
   if (o.sqlite) runEngine(DbEngine::SQLite, o);
-  if (o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) runEngine(DbEngine::PostgreSQL, o);
+  if (o.runsPostgres()) runEngine(DbEngine::PostgreSQL, o);
   return 0;
 }

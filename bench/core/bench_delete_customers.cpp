@@ -18,6 +18,7 @@
 // the command takes on SQLite (64 MB). Goal: the command within
 // 1.5 times (a), and no stall over 50 ms.
 #include "bench/data/BenchTempDatabases.h"
+#include "bench/data/EngineOptions.h"
 #include "bench/data/StallMeter.h"
 #include "bench/data/WallRatios.h"
 #include "core/DataCleanup.h"
@@ -40,12 +41,7 @@ using namespace vm;
 
 namespace {
 
-struct Options {
-  int customers = 100000;
-  int runs = 3;
-  bool sqlite = true;
-  bool postgres = true;
-};
+using Options = vmbench::EngineOptions;
 
 // A key for number `n` that does not follow the numbers' order (an odd
 // multiplier is a permutation mod 2^32), as GUID keys do not follow a grid's
@@ -238,22 +234,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Options o;
-  const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--customers"))
-      o.customers = args[i + 1].toInt();
-    else if (args[i] == QLatin1String("--runs"))
-      o.runs = args[i + 1].toInt();
-    else if (args[i] == QLatin1String("--engine")) {
-      o.sqlite = args[i + 1] != QLatin1String("postgresql");
-      o.postgres = args[i + 1] != QLatin1String("sqlite");
-    }
-  }
-  if (o.customers <= 0 || o.runs <= 0) {
+  if (!o.parse(app.arguments())) {
     std::fprintf(stderr, "usage: bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]\n");
     return 2;
   }
   if (o.sqlite) runEngine(DbEngine::SQLite, o);
-  if (o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) runEngine(DbEngine::PostgreSQL, o);
+  if (o.runsPostgres()) runEngine(DbEngine::PostgreSQL, o);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/NumberedClients.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QScopeGuard>
@@ -63,21 +64,7 @@ class GridEndTest : public vmtest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (HasFatalFailure()) return;
-    db().execute(QStringLiteral(
-        "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
-        "[UserID] [nvarchar] (40) NULL, [Remark] [ntext] NULL)"));
-    db().execute(QStringLiteral("CREATE INDEX IX_CLIENTINFO_ClientName ON CLIENTINFO (ClientName)"));
-    db().execute(
-        QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50))"));
-    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
-    vm::Transaction tx(db());
-    // Inserted out of order, so no engine finds them in order by chance.
-    for (int n = 0; n < kRows; ++n) {
-      const int i = (n * 7919) % kRows;
-      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,Remark) VALUES(?,?,'E1',?)"),
-                   {idOf(i), nameOf(i), QStringLiteral("remark %1").arg(i)});
-    }
-    tx.commit();
+    vmtest::CreateNumberedClients(db(), {kRows, idOf, nameOf});
     vm::SetBesideRunner(runOnThread);
   }
   void TearDown() override {

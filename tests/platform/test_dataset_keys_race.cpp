@@ -11,6 +11,7 @@
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
+#include "tests/support/NumberedClients.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -43,22 +44,9 @@ class DatasetKeysRaceTest : public vmtest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (HasFatalFailure()) return;
-    db().execute(QStringLiteral(
-        "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
-        "[UserID] [nvarchar] (40) NULL, [Remark] [ntext] NULL)"));
-    db().execute(QStringLiteral("CREATE INDEX IX_CLIENTINFO_ClientName ON CLIENTINFO (ClientName)"));
-    db().execute(
-        QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50))"));
-    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
-    vm::Transaction tx(db());
     // Inserted out of order, so that the keys' order is the sort's, not
     // the table's.
-    for (int n = 0; n < kRows; ++n) {
-      const int i = (n * 7919) % kRows;
-      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,Remark) VALUES(?,?,'E1',?)"),
-                   {idOf(i), nameOf(i), QStringLiteral("remark x%1").arg(i)});
-    }
-    tx.commit();
+    vmtest::CreateNumberedClients(db(), {kRows, idOf, nameOf, QStringLiteral("remark x%1")});
     if (engine() == vm::DbEngine::PostgreSQL) db().execute(QStringLiteral("ANALYZE CLIENTINFO"));
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
+#include "tests/support/NumberedClients.h"
 #include "tests/support/TestDatabase.h"
 
 using vm::Dataset;
@@ -30,19 +31,7 @@ class DatasetWindowTest : public vmtest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (HasFatalFailure()) return;
-    db().execute(QStringLiteral(
-        "CREATE TABLE CLIENTINFO ([ClientID] [nvarchar] (40) NOT NULL PRIMARY KEY, [ClientName] [nvarchar] (50) NULL,"
-        "[UserID] [nvarchar] (40) NULL, [Remark] [ntext] NULL, [Birthday] [datetime] NULL)"));
-    db().execute(QStringLiteral("CREATE INDEX IX_CLIENTINFO_ClientName ON CLIENTINFO (ClientName)"));
-    db().execute(
-        QStringLiteral("CREATE TABLE Employee ([ID] [nvarchar] (40) NOT NULL PRIMARY KEY, [Name] [nvarchar] (50))"));
-    db().execute(QStringLiteral("INSERT INTO Employee(ID,Name) VALUES('E1','王五')"));
-    vm::Transaction tx(db());
-    for (int i = 0; i < kRows; ++i)
-      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,Remark,Birthday) "
-                                  "VALUES(?,?,'E1',?,'1980-05-06')"),
-                   {idOf(i), nameOf(i), QStringLiteral("remark %1").arg(i)});
-    tx.commit();
+    vmtest::CreateNumberedClients(db(), {kRows, idOf, nameOf, QStringLiteral("remark %1"), false});
   }
 
   void openView(Dataset& ds) {
