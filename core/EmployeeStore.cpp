@@ -1,6 +1,7 @@
 #include "core/EmployeeStore.h"
 
 #include "core/DbHelpers.h"
+#include "core/LoginStore.h"
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -141,13 +142,28 @@ bool EmployeeHasLogin(Database& conn, const QString& employeeId) {
   return UserIdInUse(conn, employeeId, QStringLiteral("RightUser"));
 }
 
-void DeleteEmployee(Dataset& employees, bool withLogin) {
+bool DeleteEmployee(Dataset& employees, const QString& actorUserId, QString* error) {
   Database& conn = *employees.database();
-  Transaction tx(conn);
-  if (withLogin)
-    conn.execute(QStringLiteral("delete from RightUser where (UserID = ?)"), {employees.value(QStringLiteral("ID"))});
-  employees.deleteRecord();
-  tx.commit();
+  const auto fail = [error](const QString& message) {
+    if (error) *error = message;
+    return false;
+  };
+  try {
+    Transaction tx(conn);
+    const QString id = employees.text(QStringLiteral("ID"));
+    if (EmployeeIsSystem(conn, id)) return fail(kSystemUserMessage);
+    // The login goes with its employee, under the rules of deleting it alone.
+    if (EmployeeHasLogin(conn, id)) {
+      const QString refusal = LoginDeleteRefusal(conn, id, actorUserId);
+      if (!refusal.isEmpty()) return fail(refusal);
+      conn.execute(QStringLiteral("delete from RightUser where (UserID = ?)"), {id});
+    }
+    employees.deleteRecord();
+    tx.commit();
+    return true;
+  } catch (const DbError& e) {
+    return fail(e.message());
+  }
 }
 
 }  // namespace vm

@@ -65,10 +65,13 @@ bool EmployeeNameExists(Database& conn, const QString& name, const QString& exce
 void UpdateEmployee(Database& conn, const EmployeeRecord& e);
 bool EmployeeIsSystem(Database& conn, const QString& employeeId);
 bool EmployeeOwnsRecords(Database& conn, const QString& employeeId);
-bool EmployeeHasLogin(
-    Database& conn,
-    const QString& employeeId);  // Deletes the current employee of `employees` (a dataset over Employee),
-// with his login rows first when `withLogin`, in one transaction.
-void DeleteEmployee(Dataset& employees, bool withLogin);
+bool EmployeeHasLogin(Database& conn, const QString& employeeId);
+// Deletes the current employee of `employees` (a dataset over Employee)
+// with his login, if he has one, in one transaction, for the logged-in user
+// `actorUserId`. Refused (false, the message in *error, nothing changed)
+// for the system default user and for a login its own delete would refuse
+// (LoginDeleteRefusal, core/LoginStore.h); an engine's error is given the
+// same way.
+bool DeleteEmployee(Dataset& employees, const QString& actorUserId, QString* error);
 
 }  // namespace vm

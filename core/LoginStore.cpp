@@ -17,6 +17,7 @@ const QString kAdminOnlyMessage = QStringLiteral("只有管理员可以进行此
 const QString kKeepOneAdminMessage = QStringLiteral("请至少要保留一个管理员用户。");
 const QString kDeleteAdminQuestion =
     QStringLiteral("当前用户名为管理员用户，请至少要保留一个管理员用户。\r\n\r\n确定要删除吗？");
+const QString kOldPasswordWrongMessage = QStringLiteral("原来的密码不正确。");
 
 namespace {
 
@@ -92,12 +93,24 @@ bool LoginPasswordMatches(Database& conn, const QString& userId, const QString& 
   return VerifyLoginPassword(TrimBlanks(typed), q.text(QStringLiteral("UserPassWord")));
 }
 
-bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& newPassword, const QString& actorUserId,
-                         QString* error) {
+bool ChangeLoginPassword(Database& conn, const QString& userId, const std::optional<QString>& typedOldPassword,
+                         const QString& newPassword, const QString& actorUserId, QString* error) {
   try {
     Transaction tx(conn);
-    if (!readLogin(conn, userId).exists) return fail(error, kNoLogin);
-    if (!MaySetPassword(conn, LoadActorRights(conn, actorUserId), userId)) return fail(error, kAdminOnlyMessage);
+    QString stored;
+    {
+      Query q(conn);
+      q.open(QStringLiteral("SELECT UserPassWord FROM RightUser WHERE (UserID = ?)"), {userId});
+      if (!q.next()) return fail(error, kNoLogin);
+      stored = q.text(QStringLiteral("UserPassWord"));
+    }
+    const ActorRights actor = LoadActorRights(conn, actorUserId);
+    if (!MaySetPassword(conn, actor, userId)) return fail(error, kAdminOnlyMessage);
+    // Only an administrator resets a password without knowing it.
+    if (typedOldPassword || !actor.administrator) {
+      if (!VerifyLoginPassword(TrimBlanks(typedOldPassword.value_or(QString())), stored))
+        return fail(error, kOldPasswordWrongMessage);
+    }
     conn.execute(QStringLiteral("UPDATE RightUser SET UserPassWord = ? WHERE (UserID = ?)"),
                  {HashLoginPassword(TrimBlanks(newPassword)), userId});
     if (conn.rowsAffected() == 0) return fail(error, kNoLogin);
@@ -161,17 +174,23 @@ bool UpdateLogin(Database& conn, const LoginChange& login, const QString& actorU
   }
 }
 
+QString LoginDeleteRefusal(Database& conn, const QString& userId, const QString& actorUserId) {
+  const ActorRights actor = LoadActorRights(conn, actorUserId);
+  const LoginRow row = readLogin(conn, userId);
+  if (!row.exists) return kNoLogin;
+  if (IsSystemDefaultUser(conn, userId)) return kSystemUserMessage;
+  if (row.admin && !actor.administrator) return kAdminOnlyMessage;
+  if (row.admin && !row.forbid && otherActiveAdministrators(conn, userId) == 0) return kKeepOneAdminMessage;
+  if (CountRows(conn, QStringLiteral("RightUser")) <= 1) return kOnlyLoginMessage;
+  if (!MayDeleteLogin(conn, actor, userId)) return kAdminOnlyMessage;
+  return QString();
+}
+
 bool DeleteLogin(Database& conn, const QString& userId, const QString& actorUserId, QString* error) {
   try {
     Transaction tx(conn);
-    const bool actorIsSystem = LoadActorRights(conn, actorUserId).administrator;
-    const LoginRow row = readLogin(conn, userId);
-    if (!row.exists) return fail(error, kNoLogin);
-    if (IsSystemDefaultUser(conn, userId)) return fail(error, kSystemUserMessage);
-    if (CountRows(conn, QStringLiteral("RightUser")) <= 1) return fail(error, kOnlyLoginMessage);
-    if (row.admin && !actorIsSystem) return fail(error, kAdminOnlyMessage);
-    if (row.admin && !row.forbid && otherActiveAdministrators(conn, userId) == 0)
-      return fail(error, kKeepOneAdminMessage);
+    const QString refusal = LoginDeleteRefusal(conn, userId, actorUserId);
+    if (!refusal.isEmpty()) return fail(error, refusal);
     conn.execute(QStringLiteral("DELETE FROM RightUser WHERE (UserID = ?)"), {userId});
     tx.commit();
     return true;

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace vm {
 
 class Database;
@@ -20,12 +22,13 @@ class Database;
 QString RightUserListSql();
 
 // Messages of the login rules.
-extern const QString kSystemUserMessage;    // 系统默认用户不能修改及删除。
-extern const QString kOnlyLoginMessage;     // 当前只有一个登陆了，不能再进行删除操作了。
-extern const QString kLoginExistsMessage;   // 当前用户名已经存在!
-extern const QString kAdminOnlyMessage;     // 只有管理员可以进行此操作。
-extern const QString kKeepOneAdminMessage;  // 请至少要保留一个管理员用户。
-extern const QString kDeleteAdminQuestion;  // asked before deleting an administrator login
+extern const QString kSystemUserMessage;        // 系统默认用户不能修改及删除。
+extern const QString kOnlyLoginMessage;         // 当前只有一个登陆了，不能再进行删除操作了。
+extern const QString kLoginExistsMessage;       // 当前用户名已经存在!
+extern const QString kAdminOnlyMessage;         // 只有管理员可以进行此操作。
+extern const QString kKeepOneAdminMessage;      // 请至少要保留一个管理员用户。
+extern const QString kDeleteAdminQuestion;      // asked before deleting an administrator login
+extern const QString kOldPasswordWrongMessage;  // 原来的密码不正确。
 
 // True when the typed text, trimmed of blanks as the login window trims it,
 // is the login's password. A login without a password (null) has the empty
@@ -36,9 +39,12 @@ bool LoginPasswordMatches(Database& conn, const QString& userId, const QString& 
 // is typed, as a hash (an older scrambled value is replaced), for the
 // logged-in user `actorUserId`: anybody sets his own; a non-administrator
 // sets no password of a login that can do or see more than he can
-// (kAdminOnlyMessage, core/RightsGuard.h).
-bool ChangeLoginPassword(Database& conn, const QString& userId, const QString& newPassword, const QString& actorUserId,
-                         QString* error);
+// (kAdminOnlyMessage, core/RightsGuard.h). `typedOldPassword` is the
+// login's current password as typed: a non-administrator, who may not
+// reset a password, always gives it (a login without a password takes none);
+// whoever gives it has it checked (kOldPasswordWrongMessage).
+bool ChangeLoginPassword(Database& conn, const QString& userId, const std::optional<QString>& typedOldPassword,
+                         const QString& newPassword, const QString& actorUserId, QString* error);
 
 // True when no other administrator login that can log in is left besides
 // `userId`'s: that one must not be stopped, moved out or deleted.
@@ -64,6 +70,12 @@ bool AddLogin(Database& conn, const LoginChange& login, const QString& actorUser
 bool UpdateLogin(Database& conn, const LoginChange& login, const QString& actorUserId, QString* error);
 // Deletes the login; the employee stays.
 bool DeleteLogin(Database& conn, const QString& userId, const QString& actorUserId, QString* error);
+// Why `actorUserId` may not delete the login of `userId`, alone or with its
+// employee: the system default user, an administrator's login to a
+// non-administrator, the last administrator who can log in, the only login,
+// a login beyond a non-administrator's rights (core/RightsGuard.h). Empty
+// when he may. Throws DbError.
+QString LoginDeleteRefusal(Database& conn, const QString& userId, const QString& actorUserId);
 
 // The lists of the login dialog, each entry (name, key) in the server's
 // order; rows with an empty name are left out.

@@ -105,21 +105,27 @@ bool ReadRightsGroup(Database& conn, const QString& moduleId, QString* name, QSt
   return true;
 }
 
-bool UpdateRightsGroup(Database& conn, const QString& moduleId, const QString& name, const QString& remark,
-                       QString* error) {
+bool UpdateRightsGroup(Database& conn, const QString& actorUserId, const QString& moduleId, const QString& name,
+                       const QString& remark, QString* error) {
   if (name.isEmpty()) return fail(error, kGroupNameEmptyMessage);
   try {
+    Transaction tx(conn);
+    if (!MayRenameOrDeleteGroup(conn, LoadActorRights(conn, actorUserId), moduleId))
+      return fail(error, kAdminOnlyMessage);
     conn.execute(QStringLiteral("UPDATE RightModule SET ModuleName = ?, ModuleRemark = ? WHERE (ModuleID = ?)"),
                  {name, remark, moduleId});
+    tx.commit();
     return true;
   } catch (const DbError& e) {
     return fail(error, e.message());
   }
 }
 
-bool DeleteRightsGroup(Database& conn, const QString& moduleId, QString* error) {
+bool DeleteRightsGroup(Database& conn, const QString& actorUserId, const QString& moduleId, QString* error) {
   try {
     Transaction tx(conn);
+    if (!MayRenameOrDeleteGroup(conn, LoadActorRights(conn, actorUserId), moduleId))
+      return fail(error, kAdminOnlyMessage);
     if (QueryScalar(conn, QStringLiteral("SELECT UserID FROM RightUser WHERE (RightModuleID = ?)"), {moduleId})
             .isValid())
       return fail(error, kGroupInUseMessage);

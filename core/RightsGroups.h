@@ -49,11 +49,13 @@ bool ApplyGroupRights(Database& conn, const QString& actorUserId, const QString&
 bool CreateRightsGroup(Database& conn, const QString& name, const QString& remark, QString* newId, QString* error);
 // The group's name and remark; false when there is no such group.
 bool ReadRightsGroup(Database& conn, const QString& moduleId, QString* name, QString* remark);
-bool UpdateRightsGroup(Database& conn, const QString& moduleId, const QString& name, const QString& remark,
-                       QString* error);
+// Renaming and deleting an administrators' group are refused to a user who is
+// no administrator (kAdminOnlyMessage).
+bool UpdateRightsGroup(Database& conn, const QString& actorUserId, const QString& moduleId, const QString& name,
+                       const QString& remark, QString* error);
 // Refused (kGroupInUseMessage) while a login uses the group; otherwise the
 // group goes with its operation and query rights.
-bool DeleteRightsGroup(Database& conn, const QString& moduleId, QString* error);
+bool DeleteRightsGroup(Database& conn, const QString& actorUserId, const QString& moduleId, QString* error);
 
 // Gives the first administrator group a query right for every employee.
 // Returns true without a change when there is no administrator group.

@@ -18,6 +18,16 @@ QSet<QString> queryRightsOf(Database& conn, const QString& moduleId) {
   return out;
 }
 
+// The login of `userId` as it is stored stays within the actor's rights;
+// false for no login.
+bool storedLoginWithinActor(Database& conn, const ActorRights& actor, const QString& userId) {
+  Query q(conn);
+  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer FROM RightUser WHERE (UserID = ?)"), {userId});
+  if (!q.next()) return false;
+  return LoginWithinActor(conn, actor, userId, q.text(QStringLiteral("RightModuleID")),
+                          q.value(QStringLiteral("RangeRefer")).toInt());
+}
+
 }  // namespace
 
 ActorRights LoadActorRights(Database& conn, const QString& actorUserId) {
@@ -76,16 +86,21 @@ bool MayChangeLogin(Database& conn, const ActorRights& actor, const QString& ori
 
 bool MaySetPassword(Database& conn, const ActorRights& actor, const QString& userId) {
   if (actor.administrator || (!actor.userId.isEmpty() && userId == actor.userId)) return true;
-  Query q(conn);
-  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer FROM RightUser WHERE (UserID = ?)"), {userId});
-  if (!q.next()) return false;
-  return LoginWithinActor(conn, actor, userId, q.text(QStringLiteral("RightModuleID")),
-                          q.value(QStringLiteral("RangeRefer")).toInt());
+  return storedLoginWithinActor(conn, actor, userId);
+}
+
+bool MayDeleteLogin(Database& conn, const ActorRights& actor, const QString& userId) {
+  if (actor.administrator) return true;
+  return storedLoginWithinActor(conn, actor, userId);
 }
 
 bool MayEditGroup(Database& conn, const ActorRights& actor, const QString& moduleId) {
   if (actor.administrator) return true;
   return moduleId != actor.moduleId && !IsAdministratorGroup(conn, moduleId);
+}
+
+bool MayRenameOrDeleteGroup(Database& conn, const ActorRights& actor, const QString& moduleId) {
+  return actor.administrator || !IsAdministratorGroup(conn, moduleId);
 }
 
 bool MayGrant(const ActorRights& actor, int category) {

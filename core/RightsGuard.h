@@ -4,7 +4,8 @@
 // rights, or gives any group a right he does not hold himself. Nor does
 // anybody else make a login he could use to do or see more than he can: a
 // non-administrator adds or changes logins, and sets passwords, only within
-// his own rights. What the acting user holds is read from the database,
+// his own rights, nor takes a login away from somebody who can do or see
+// more than he can. What the acting user holds is read from the database,
 // inside the caller's transaction, so no window can widen it by what it
 // passes.
 
@@ -41,6 +42,9 @@ bool MayChangeLogin(Database& conn, const ActorRights& actor, const QString& ori
 // A new password for the login of `userId`: whoever knows it can log in
 // as that user.
 bool MaySetPassword(Database& conn, const ActorRights& actor, const QString& userId);
+// Deleting the login of `userId` (alone or with its employee): a login
+// beyond the actor is not his to take away. False for no login.
+bool MayDeleteLogin(Database& conn, const ActorRights& actor, const QString& userId);
 // The group's operation rights become `categories`.
 bool MaySetGroupRights(Database& conn, const ActorRights& actor, const QString& moduleId, const QSet<int>& categories);
 // The group's query rights become `employeeIds`.
@@ -52,6 +56,9 @@ bool MaySetQueryRights(Database& conn, const ActorRights& actor, const QString& 
 // rights he may tick.
 bool MayEditGroup(Database& conn, const ActorRights& actor, const QString& moduleId);
 bool MayGrant(const ActorRights& actor, int category);
+// Renaming or deleting the group: an administrators' group is left to
+// administrators.
+bool MayRenameOrDeleteGroup(Database& conn, const ActorRights& actor, const QString& moduleId);
 
 // Whether a member of the group can do or see nothing the actor cannot: not
 // an administrators' group, no operation right his group lacks, no query

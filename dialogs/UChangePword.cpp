@@ -64,6 +64,11 @@ bool TFChangePword::checkOld(const QString& typed, bool* failed) {
 
 QString TFChangePword::newPassword() const { return edtNew1->text(); }
 
+std::optional<QString> TFChangePword::typedOldPassword() const {
+  if (!m_asksOld) return std::nullopt;
+  return edtOld->text();
+}
+
 void TFChangePword::FormShow() {
   TFbase::FormShow();
   // A login whose password is empty has nothing to ask for.
@@ -86,7 +91,7 @@ void TFChangePword::btnOkClick() {
   bool failed = false;
   if (m_asksOld && !checkOld(edtOld->text(), &failed)) {
     if (failed) return;
-    ShowMessageBox(QStringLiteral("原来的密码不正确。"), QString(), QMessageBox::Information, QMessageBox::Ok, this);
+    ShowMessageBox(kOldPasswordWrongMessage, QString(), QMessageBox::Information, QMessageBox::Ok, this);
     edtOld->setFocus();
     return;
   }
@@ -101,11 +106,15 @@ bool ChangePasswordOf(Database& conn, const QString& userId, bool askOld, QWidge
   QPointer<TFChangePword> dialog = new TFChangePword(check, parent);
   const int result = dialog->exec();
   const QString password = dialog ? dialog->newPassword() : QString();
+  const std::optional<QString> typedOld = dialog ? dialog->typedOldPassword() : std::nullopt;
   delete dialog;
   if (result != QDialog::Accepted) return false;
   QString error;
-  if (!ChangeLoginPassword(conn, userId, password, CurrentUserID, &error)) {
-    ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, parent);
+  if (!ChangeLoginPassword(conn, userId, typedOld, password, CurrentUserID, &error)) {
+    if (error == kAdminOnlyMessage || error == kOldPasswordWrongMessage)
+      ShowMessageBox(error, QString(), QMessageBox::Information, QMessageBox::Ok, parent);
+    else
+      ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, parent);
     return false;
   }
   return true;

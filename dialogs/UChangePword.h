@@ -8,6 +8,7 @@
 #include "dialogs/Ubase.h"
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -22,6 +23,8 @@ class TFChangePword : public TFbase {
   explicit TFChangePword(OldPasswordCheck checkOld = {}, QWidget* parent = nullptr);
 
   QString newPassword() const;
+  // The old password as typed, when it was asked.
+  std::optional<QString> typedOldPassword() const;
   // Whether the old password is asked (decided when the window is shown).
   bool asksOldPassword() const { return m_asksOld; }
 
@@ -53,8 +56,9 @@ class Database;
 
 // Changes the password of `userId`'s login through the dialog: the old one
 // is asked when `askOld` (and the login has one), the new one stored hashed
-// for the logged-in user (who may be refused it). Failures are said. True
-// when a new password was stored.
+// for the logged-in user, and core/ checks again what he typed (who is no
+// administrator always types the old one). Refusals and failures are said.
+// True when a new password was stored.
 bool ChangePasswordOf(Database& conn, const QString& userId, bool askOld, QWidget* parent = nullptr);
 
 }  // namespace vm

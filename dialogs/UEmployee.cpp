@@ -4,7 +4,6 @@
 #include "core/ColumnSettings.h"
 #include "core/DataModule.h"
 #include "core/EmployeeStore.h"
-#include "core/LoginAuth.h"
 #include "core/LoginStore.h"
 #include "core/Session.h"
 #include "dialogs/AdminTreeFill.h"
@@ -201,19 +200,13 @@ void TFEmployee::actDeleteExecute() {
       return;
     }
     const bool hasLogin = EmployeeHasLogin(m_conn, id);
-    if (hasLogin && IsSystemUser(m_conn, id)) {
-      // The login goes with its employee: an administrator's login only by
-      // an administrator, and never the last one.
-      if (!CurrentUserIsSystem) {
-        ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information,
-                       QMessageBox::Ok, this);
-        return;
-      }
-      if (IsLastActiveAdministrator(m_conn, id)) {
-        ShowMessageBox(QStringLiteral("当前用户名为管理员用户，请至少要保留一个管理员用户。"), QString(),
-                       QMessageBox::Information, QMessageBox::Ok, this);
-        return;
-      }
+    // The login goes with its employee: what core/ would refuse (an
+    // administrator's login to a user who is no administrator, the last
+    // administrator, a login beyond his rights) is said before asking.
+    const QString refusal = hasLogin ? LoginDeleteRefusal(m_conn, id, CurrentUserID) : QString();
+    if (!refusal.isEmpty()) {
+      ShowMessageBox(refusal, QString(), QMessageBox::Information, QMessageBox::Ok, this);
+      return;
     }
     if (hasLogin) {
       if (ShowMessageBox(QStringLiteral("在登陆用户中有此用户名,是否要直接进行删除操作."), QString(),
@@ -223,7 +216,9 @@ void TFEmployee::actDeleteExecute() {
                               QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, this) != QMessageBox::Ok) {
       return;
     }
-    DeleteEmployee(*m_employees, hasLogin);
+    QString error;
+    if (!DeleteEmployee(*m_employees, CurrentUserID, &error))
+      ShowMessageBox(error, QString(), QMessageBox::Information, QMessageBox::Ok, this);
   } catch (const DbError& e) {
     showError(e.message());
   }

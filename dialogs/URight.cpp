@@ -289,11 +289,14 @@ void TFRight::actDeleteExecute() {
       return;
     }
     const QString userId = m_users->text(QStringLiteral("UserID"));
+    // What core/ would refuse is said before anything is asked: an
+    // administrator's login or one beyond a user who is no administrator.
+    const QString refusal = LoginDeleteRefusal(conn(), userId, CurrentUserID);
+    if (!refusal.isEmpty()) {
+      showRefusal(refusal);
+      return;
+    }
     if (IsSystemUser(conn(), userId)) {
-      if (!CurrentUserIsSystem) {
-        showRefusal(kAdminOnlyMessage);
-        return;
-      }
       if (ShowMessageBox(kDeleteAdminQuestion, QStringLiteral("提示"), QMessageBox::Question,
                          QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
         return;
@@ -444,7 +447,7 @@ void TFRight::actTreeEdtExecute() {
     dialog->edtName->setText(name);
     dialog->mmoRemark->setPlainText(remark);
     dialog->FSave = [this, id](const QString& n, const QString& r, QString* error) {
-      return UpdateRightsGroup(conn(), id, n, r, error);
+      return UpdateRightsGroup(conn(), CurrentUserID, id, n, r, error);
     };
     const int result = dialog->exec();
     const QString newName = dialog ? dialog->edtName->text() : QString();
@@ -459,7 +462,7 @@ void TFRight::actTreeDelExecute() {
   QTreeWidgetItem* node = focusedGroup();
   if (!node || node->text(0) == kGeneralManagerGroup) return;
   QString error;
-  if (!DeleteRightsGroup(conn(), AdminNodeId(node), &error)) {
+  if (!DeleteRightsGroup(conn(), CurrentUserID, AdminNodeId(node), &error)) {
     showRefusal(error);
     return;
   }

@@ -77,7 +77,8 @@ TEST_P(EmployeeStoreTest, LastAdministratorLoginAndDeletingWithTheLogin) {
   employees.setSql(AllEmployeesSql());
   employees.open();
   ASSERT_TRUE(employees.locate(QStringLiteral("ID"), second));
-  DeleteEmployee(employees, true);
+  QString error;
+  ASSERT_TRUE(DeleteEmployee(employees, admin, &error)) << error.toStdString();
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Employee WHERE ID = ?"), {second}), 0);
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightUser WHERE UserID = ?"), {second}), 0);
   EXPECT_FALSE(employees.locate(QStringLiteral("ID"), second));

@@ -85,7 +85,8 @@ TEST_P(LoginStoreTest, ChangedPasswordIsStoredHashedAndTrimmed) {
   setStored(user, EncodePassword(QStringLiteral("abc")));  // the older scrambled form
 
   QString error;
-  ASSERT_TRUE(ChangeLoginPassword(db(), user, QStringLiteral("  新密码1 "), m_admin, &error)) << error.toStdString();
+  ASSERT_TRUE(ChangeLoginPassword(db(), user, std::nullopt, QStringLiteral("  新密码1 "), m_admin, &error))
+      << error.toStdString();
   const QString now = stored(user);
   EXPECT_TRUE(IsHashedLoginPassword(now)) << now.toStdString();
   EXPECT_FALSE(now.contains(QStringLiteral("新密码1")));
@@ -96,11 +97,12 @@ TEST_P(LoginStoreTest, ChangedPasswordIsStoredHashedAndTrimmed) {
   EXPECT_TRUE(AuthenticateLogin(db(), user, QStringLiteral("新密码1"), &account));
 
   // An empty new password is allowed and logs in with an empty box.
-  ASSERT_TRUE(ChangeLoginPassword(db(), user, QString(), m_admin, &error));
+  ASSERT_TRUE(ChangeLoginPassword(db(), user, std::nullopt, QString(), m_admin, &error));
   EXPECT_TRUE(IsHashedLoginPassword(stored(user)));
   EXPECT_TRUE(AuthenticateLogin(db(), user, QString(), &account));
 
-  EXPECT_FALSE(ChangeLoginPassword(db(), QStringLiteral("NO-SUCH-USER"), QStringLiteral("x"), m_admin, &error));
+  EXPECT_FALSE(
+      ChangeLoginPassword(db(), QStringLiteral("NO-SUCH-USER"), std::nullopt, QStringLiteral("x"), m_admin, &error));
   EXPECT_FALSE(error.isEmpty());
 }
 

@@ -1,12 +1,16 @@
 // Nobody but an administrator raises rights: his own login's view level and
 // rights group, his own group's operation and query rights, and rights he
-// does not hold himself given to any group; nor does he add, change or set
-// the password of a login that can do or see more than he can, on every
-// engine.
+// does not hold himself given to any group; nor does he add, change, delete
+// (alone or with its employee) or set the password of a login that can do
+// or see more than he can, nor set a password without typing the old one,
+// nor rename or delete an administrators' group, on every engine.
 #include "core/DbHelpers.h"
+#include "core/EmployeeStore.h"
+#include "core/LoginPassword.h"
 #include "core/LoginStore.h"
 #include "core/RightsGroups.h"
 #include "core/RightsGuard.h"
+#include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace vm;
 using vmtest::UserBuilder;
@@ -30,7 +35,19 @@ class RightsEscalationTest : public vmtest::InstalledEngineTest {
     m_sales = vmtest::AddRightsGroup(db(), QStringLiteral("销售组"), {102, 14});
     m_service = vmtest::AddRightsGroup(db(), QStringLiteral("客服组"), {121});
     m_support = vmtest::AddRightsGroup(db(), QStringLiteral("支持组"), {104});
-    m_clerk = UserBuilder(db()).name(QStringLiteral("职员")).rightsGroup(m_sales).range(30).insert();
+    m_clerk = UserBuilder(db())
+                  .name(QStringLiteral("职员"))
+                  .rightsGroup(m_sales)
+                  .range(30)
+                  .password(QStringLiteral("我的"))
+                  .insert();
+    // A colleague in the clerk's own group, whose records he sees.
+    m_mate = UserBuilder(db())
+                 .name(QStringLiteral("同组"))
+                 .rightsGroup(m_sales)
+                 .range(30)
+                 .password(QStringLiteral("同组的"))
+                 .insert();
     m_seen = UserBuilder(db()).name(QStringLiteral("同事")).rightsGroup(m_service).insert();
     m_unseen = UserBuilder(db()).name(QStringLiteral("经理")).rightsGroup(m_service).insert();
     m_admin2 = UserBuilder(db()).name(QStringLiteral("副管理员")).rightsGroup(m_adminGroup).range(60).insert();
@@ -48,11 +65,17 @@ class RightsEscalationTest : public vmtest::InstalledEngineTest {
     m_boss = UserBuilder(db()).name(QStringLiteral("主管")).rightsGroup(m_support).range(10).forbidden().insert();
     m_watcher = UserBuilder(db()).name(QStringLiteral("监察员")).rightsGroup(m_watch).range(10).insert();
     m_newbie = employee(QStringLiteral("新人"));
+    // An administrators' group nobody uses, and a plain one.
+    m_spareAdminGroup = NewGuidText();
+    db().execute(QStringLiteral("INSERT INTO RightModule(ModuleID, ModuleName, IsSystem) VALUES(?, ?, 1)"),
+                 {m_spareAdminGroup, QStringLiteral("备用管理组")});
+    m_spare = vmtest::AddRightsGroup(db(), QStringLiteral("备用组"), {});
     m_stranger = employee(QStringLiteral("陌生人"));
     QString error;
     // The clerk sees his colleague's records, not the manager's (nor the
     // stranger's, nor the field worker's).
-    ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {m_seen, m_peer, m_high, m_boss, m_watcher, m_newbie}, &error))
+    ASSERT_TRUE(
+        ApplyQueryRights(db(), m_admin, m_sales, {m_seen, m_peer, m_high, m_boss, m_watcher, m_newbie, m_mate}, &error))
         << error.toStdString();
     ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_lesser, {m_seen}, &error)) << error.toStdString();
     ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_watch, {m_unseen}, &error)) << error.toStdString();
@@ -81,12 +104,15 @@ class RightsEscalationTest : public vmtest::InstalledEngineTest {
     read(QStringLiteral("SELECT ModuleID, CategoryID FROM RightGroup"));
     read(QStringLiteral("SELECT ModuleID, UserID FROM RightQuery"));
     read(QStringLiteral("SELECT UserID, RightModuleID, RangeRefer, IsForbid, UserPassWord FROM RightUser"));
+    read(QStringLiteral("SELECT ModuleID, ModuleName, ModuleRemark, IsSystem FROM RightModule"));
+    read(QStringLiteral("SELECT ID, Name FROM Employee"));
     out.sort();
     return out;
   }
 
   QString m_admin, m_adminGroup, m_sales, m_service, m_support, m_clerk, m_seen, m_unseen, m_admin2;
   QString m_lesser, m_watch, m_peer, m_high, m_hidden, m_boss, m_watcher, m_newbie, m_stranger;
+  QString m_mate, m_spareAdminGroup, m_spare;
 };
 
 TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
@@ -108,13 +134,39 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
                         bool forbid) -> Change {
     return [=, this](QString* e) { return UpdateLogin(db(), {user, orig, group, forbid, range}, actor, e); };
   };
-  const auto password = [&](const QString& actor, const QString& user) -> Change {
-    return [=, this](QString* e) { return ChangeLoginPassword(db(), user, QStringLiteral("新密码"), actor, e); };
+  // A new password for `user`'s login, the old one typed or not.
+  const auto password = [&](const QString& actor, const QString& user,
+                            std::optional<QString> typedOld = std::nullopt) -> Change {
+    return
+        [=, this](QString* e) { return ChangeLoginPassword(db(), user, typedOld, QStringLiteral("新密码"), actor, e); };
   };
+  const auto removeLogin = [&](const QString& actor, const QString& user) -> Change {
+    return [=, this](QString* e) { return DeleteLogin(db(), user, actor, e); };
+  };
+  // The employee browser's delete, which takes the login with it.
+  const auto removeEmployee = [&](const QString& actor, const QString& user) -> Change {
+    return [=, this](QString* e) {
+      Dataset employees;
+      employees.setDatabase(&db());
+      employees.setUniqueTable(QStringLiteral("Employee"), {QStringLiteral("ID")});
+      employees.setSql(AllEmployeesSql());
+      employees.open();
+      if (!employees.locate(QStringLiteral("ID"), user)) return false;
+      return DeleteEmployee(employees, actor, e);
+    };
+  };
+  const auto renameGroup = [&](const QString& actor, const QString& group) -> Change {
+    return [=, this](QString* e) { return UpdateRightsGroup(db(), actor, group, QStringLiteral("改名"), {}, e); };
+  };
+  const auto removeGroup = [&](const QString& actor, const QString& group) -> Change {
+    return [=, this](QString* e) { return DeleteRightsGroup(db(), actor, group, e); };
+  };
+  const QString wrongOld = kOldPasswordWrongMessage;
   const struct {
     const char* what;
     Change change;
     bool allowed;
+    QString refusal = kAdminOnlyMessage;
   } cases[] = {
       // Refused to a user who is not an administrator: a login he could
       // use to do or see more than he can ...
@@ -140,10 +192,37 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
       {"clerk: lowers a login within his rights", edit(m_clerk, m_peer, m_peer, m_lesser, 10, false), true},
       {"clerk: stops a login beyond him", edit(m_clerk, m_unseen, m_unseen, m_service, 0, true), true},
       {"clerk: lowers a login beyond him", edit(m_clerk, m_high, m_high, m_lesser, 40, false), true},
-      {"clerk: his own password", password(m_clerk, m_clerk), true},
-      {"clerk: the password of a login within his rights", password(m_clerk, m_peer), true},
+      // Nor does he take a login away from somebody beyond him, alone or
+      // with its employee.
+      {"clerk: deletes a login with a right he lacks", removeLogin(m_clerk, m_boss), false},
+      {"clerk: deletes a login above his view level", removeLogin(m_clerk, m_high), false},
+      {"clerk: deletes a login whose records he does not see", removeLogin(m_clerk, m_hidden), false},
+      {"clerk: deletes a login that sees whom he does not", removeLogin(m_clerk, m_watcher), false},
+      {"clerk: deletes an administrator's login", removeLogin(m_clerk, m_admin2), false},
+      {"clerk: deletes the employee of a login with a right he lacks", removeEmployee(m_clerk, m_boss), false},
+      {"clerk: deletes the employee of a login above his view level", removeEmployee(m_clerk, m_high), false},
+      {"clerk: deletes the employee of a login that sees whom he does not", removeEmployee(m_clerk, m_watcher), false},
+      {"clerk: deletes an administrator's employee", removeEmployee(m_clerk, m_admin2), false},
+      {"administrator: deletes the system default user", removeEmployee(m_admin2, m_admin), false, kSystemUserMessage},
+      // Who is no administrator types the current password, his own too.
+      {"clerk: his own password, the old one not typed", password(m_clerk, m_clerk), false, wrongOld},
+      {"clerk: his own password, the old one wrong", password(m_clerk, m_clerk, QStringLiteral("我")), false, wrongOld},
+      {"clerk: a password within his rights, the old one not typed", password(m_clerk, m_peer), false, wrongOld},
+      {"clerk: a colleague's password, the old one wrong", password(m_clerk, m_mate, QStringLiteral("x")), false,
+       wrongOld},
+      {"administrator: his own password, the old one typed wrong", password(m_admin2, m_admin2, QStringLiteral("x")),
+       false, wrongOld},
+      {"clerk: his own password", password(m_clerk, m_clerk, QStringLiteral(" 我的 ")), true},
+      {"clerk: the password of a login within his rights", password(m_clerk, m_peer, QStringLiteral("旧的")), true},
+      {"clerk: a colleague's password", password(m_clerk, m_mate, QStringLiteral("同组的")), true},
+      {"clerk: a new login's password, none to type", password(m_clerk, m_newbie), true},
       {"administrator: adds a login beyond the clerk", add(m_admin2, m_stranger, m_support, 100), true},
       {"administrator: the password of a login beyond the clerk", password(m_admin2, m_seen), true},
+      {"administrator: a password, the old one typed", password(m_admin2, m_peer, QStringLiteral("新密码")), true},
+      // An administrators' group is left to administrators.
+      {"clerk: renames the administrators' group", renameGroup(m_clerk, m_adminGroup), false},
+      {"clerk: deletes an unused administrators' group", removeGroup(m_clerk, m_spareAdminGroup), false},
+      {"clerk: renames another group", renameGroup(m_clerk, m_spare), true},
       // Refused to a user who is not an administrator: his own rights.
       {"clerk: own view level to 100", login(m_clerk, m_clerk, m_sales, 100), false},
       {"clerk: own view level down", login(m_clerk, m_clerk, m_sales, 10), false},
@@ -164,6 +243,15 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
       {"clerk: another group sees him and whom he sees", query(m_clerk, m_service, {m_clerk, m_seen}), true},
       {"clerk: another login's view level above his", login(m_clerk, m_seen, m_service, 90), false},
       {"clerk: another login's view level within his", login(m_clerk, m_newbie, m_lesser, 25), true},
+      // Deletes after the cases that use those rows, before the clerk's
+      // group loses its query rights below.
+      {"clerk: deletes an unused group", removeGroup(m_clerk, m_spare), true},
+      {"administrator: deletes an unused administrators' group", removeGroup(m_admin2, m_spareAdminGroup), true},
+      {"clerk: deletes a login within his rights", removeLogin(m_clerk, m_peer), true},
+      {"clerk: deletes a colleague's login in his own group", removeLogin(m_clerk, m_mate), true},
+      {"clerk: deletes the employee of a login within his rights", removeEmployee(m_clerk, m_newbie), true},
+      {"administrator: deletes a login beyond the clerk", removeLogin(m_admin2, m_boss), true},
+      {"administrator: deletes the employee of a login beyond the clerk", removeEmployee(m_admin2, m_watcher), true},
       // The administrator still may do all of it.
       {"administrator: own view level", login(m_admin2, m_admin2, m_adminGroup, 100), true},
       {"administrator: the clerk's group gets delete", rights(m_admin2, m_sales, {102, 14, 104}), true},
@@ -177,13 +265,26 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
     const bool ok = c.change(&error);
     EXPECT_EQ(ok, c.allowed) << error.toStdString();
     if (!c.allowed) {
-      EXPECT_EQ(error, kAdminOnlyMessage);
+      EXPECT_EQ(error, c.refusal);
       EXPECT_EQ(rightsRows(), before);
     }
   }
   EXPECT_EQ(LoadGroupRights(db(), m_sales), (QSet<int>{102, 14, 104}));
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT RangeRefer FROM RightUser WHERE UserID = ?"), {m_clerk}).toInt(),
             100);
+  // What was allowed was done.
+  for (const QString& gone : {m_peer, m_mate, m_newbie, m_boss, m_watcher})
+    EXPECT_FALSE(QueryScalar(db(), QStringLiteral("SELECT UserID FROM RightUser WHERE UserID = ?"), {gone}).isValid());
+  for (const QString& gone : {m_newbie, m_watcher})
+    EXPECT_FALSE(QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE ID = ?"), {gone}).isValid());
+  EXPECT_TRUE(QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE ID = ?"), {m_boss}).isValid())
+      << "a login deleted alone leaves its employee";
+  EXPECT_FALSE(
+      QueryScalar(db(), QStringLiteral("SELECT ModuleID FROM RightModule WHERE ModuleID = ?"), {m_spareAdminGroup})
+          .isValid());
+  EXPECT_TRUE(VerifyLoginPassword(
+      QStringLiteral("新密码"),
+      QueryScalar(db(), QStringLiteral("SELECT UserPassWord FROM RightUser WHERE UserID = ?"), {m_clerk}).toString()));
 }
 
 // What the rights window shows follows the same rules.
@@ -191,7 +292,8 @@ TEST_P(RightsEscalationTest, WhatTheClerkMayEditAndGrant) {
   const ActorRights clerk = LoadActorRights(db(), m_clerk);
   EXPECT_FALSE(clerk.administrator);
   EXPECT_EQ(clerk.categories, (QSet<int>{102, 14}));
-  EXPECT_EQ(clerk.visibleEmployees, (QSet<QString>{m_clerk, m_seen, m_peer, m_high, m_boss, m_watcher, m_newbie}));
+  EXPECT_EQ(clerk.visibleEmployees,
+            (QSet<QString>{m_clerk, m_seen, m_peer, m_high, m_boss, m_watcher, m_newbie, m_mate}));
   EXPECT_EQ(clerk.range, 30);
   EXPECT_TRUE(GroupWithinActor(db(), clerk, m_lesser));
   EXPECT_TRUE(GroupWithinActor(db(), clerk, m_sales));

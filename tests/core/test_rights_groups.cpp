@@ -72,7 +72,7 @@ TEST_P(RightsGroupsTest, GroupsAreCreatedEditedAndDeletedWithTheirRows) {
   ASSERT_TRUE(ReadRightsGroup(db(), id, &name, &remark));
   EXPECT_EQ(name, QStringLiteral("客服'组"));
   EXPECT_EQ(remark, QStringLiteral("备注"));
-  ASSERT_TRUE(UpdateRightsGroup(db(), id, QStringLiteral("客服组"), QString(), &error));
+  ASSERT_TRUE(UpdateRightsGroup(db(), m_adminUser, id, QStringLiteral("客服组"), QString(), &error));
   ASSERT_TRUE(ReadRightsGroup(db(), id, &name, &remark));
   EXPECT_EQ(name, QStringLiteral("客服组"));
   EXPECT_FALSE(ReadRightsGroup(db(), QStringLiteral("NO-SUCH"), &name, &remark));
@@ -83,13 +83,13 @@ TEST_P(RightsGroupsTest, GroupsAreCreatedEditedAndDeletedWithTheirRows) {
 
   // In use by a login: refused, nothing removed.
   const QString user = vmtest::UserBuilder(db()).name(QStringLiteral("乙")).rightsGroup(id).insert();
-  EXPECT_FALSE(DeleteRightsGroup(db(), id, &error));
+  EXPECT_FALSE(DeleteRightsGroup(db(), m_adminUser, id, &error));
   EXPECT_EQ(error, kGroupInUseMessage);
   EXPECT_EQ(count(QStringLiteral("RightModule"), id), 1);
   EXPECT_EQ(count(QStringLiteral("RightGroup"), id), 2);
 
   db().execute(QStringLiteral("DELETE FROM RightUser WHERE UserID = ?"), {user});
-  ASSERT_TRUE(DeleteRightsGroup(db(), id, &error)) << error.toStdString();
+  ASSERT_TRUE(DeleteRightsGroup(db(), m_adminUser, id, &error)) << error.toStdString();
   for (const char* table : {"RightModule", "RightGroup", "RightQuery"})
     EXPECT_EQ(count(QString::fromLatin1(table), id), 0) << table;
 }

@@ -333,8 +333,24 @@ TEST_P(EmployeeTest, DeleteRules) {
   const QString clerk =
       vmtest::UserBuilder(db()).name(S("普通登录")).department(S("销售部")).rightsGroup(module).insert();
   const QString lastAdmin = vmtest::UserBuilder(db()).name(S("末位管理")).department(S("销售部")).insert();
+  // A login that can delete contacts (104).
+  const QString rich = vmtest::UserBuilder(db())
+                           .name(S("富登录"))
+                           .department(S("销售部"))
+                           .rightsGroup(vmtest::AddRightsGroup(db(), S("主管组"), {104}))
+                           .insert();
   employee(S("普通"), sales);
   employee(S("留下"), sales);
+  // Who deletes: the system's administrator, or a user of the browser (13)
+  // who is no administrator and sees the plain login's records, not the
+  // richer one's.
+  const QString administrator =
+      QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE IsSystem = 1")).toString();
+  const QString staff = vmtest::AddRightsGroup(db(), S("人事组"), {13});
+  const QString personnel =
+      vmtest::UserBuilder(db()).name(S("人事员")).department(S("系统管理部")).rightsGroup(staff).insert();
+  db().execute(QStringLiteral("INSERT INTO RightQuery(QueryID, ModuleID, UserID) VALUES(?, ?, ?)"),
+               {NewGuidText(), staff, clerk});
   openBrowser();
   focus(S("销售部"));
 
@@ -350,6 +366,7 @@ TEST_P(EmployeeTest, DeleteRules) {
   const Case cases[] = {
       {"有客户", true, QMessageBox::NoButton, S("当前用户名下有记录,请先删除此用户名的记录才能进行删除操作."), false},
       {"管理登录", false, QMessageBox::NoButton, S("只有管理员可以进行此操作。"), false},
+      {"富登录", false, QMessageBox::NoButton, S("只有管理员可以进行此操作。"), false},
       {"管理登录", true, QMessageBox::No, loginQuestion, false},
       {"留下", true, QMessageBox::Cancel, question, false},
       {"普通", true, QMessageBox::Ok, question, true},
@@ -359,6 +376,7 @@ TEST_P(EmployeeTest, DeleteRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CurrentSession.IsSystem = c.administrator;
+    CurrentSession.UserID = c.administrator ? administrator : personnel;
     boxes.clear();
     if (c.answer != QMessageBox::NoButton) boxes.queueAnswer(c.answer);
     focusEmployee(S(c.name));
@@ -369,14 +387,17 @@ TEST_P(EmployeeTest, DeleteRules) {
   }
   // Each login went with its employee; the grid lost their rows.
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightUser WHERE UserID = ? OR UserID = ?"), {admin, clerk}), 0);
-  EXPECT_EQ(window->cxGridDB->model()->rowCount(), 3);
+  EXPECT_TRUE(EmployeeHasLogin(db(), rich));
+  EXPECT_EQ(window->cxGridDB->model()->rowCount(), 4);
 
-  // The last administrator login is kept, even for an administrator.
-  db().execute(QStringLiteral("DELETE FROM RightUser WHERE UserID <> ?"), {lastAdmin});
+  // The last administrator login that can log in is kept, even for an
+  // administrator.
+  db().execute(QStringLiteral("DELETE FROM RightUser WHERE UserID <> ? AND UserID <> ?"), {lastAdmin, administrator});
+  db().execute(QStringLiteral("UPDATE RightUser SET IsForbid = 1 WHERE UserID = ?"), {administrator});
   boxes.clear();
   focusEmployee(S("末位管理"));
   window->actDelete->trigger();
-  EXPECT_EQ(lastBoxes(), QStringList{S("当前用户名为管理员用户，请至少要保留一个管理员用户。")});
+  EXPECT_EQ(lastBoxes(), QStringList{S("请至少要保留一个管理员用户。")});
   EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RightUser WHERE UserID = ?"), {lastAdmin}), 1);
 
   // The system default user is neither edited nor deleted.

@@ -487,6 +487,78 @@ TEST_P(RightsWindowTest, ClerkMakesNoLoginBeyondHisRights) {
   EXPECT_EQ(loginField(rich, QStringLiteral("UserPassWord")).toString(), before);
 }
 
+// Nor does he take a login away from somebody richer, set a password
+// without the old one where the window did not ask for it, or rename or
+// delete the administrators' group: core/ refuses, the window says so.
+TEST_P(RightsWindowTest, ClerkIsRefusedWhatTheWindowLeavesToCore) {
+  MessageBoxHook hook;
+  const QString service = vmtest::AddRightsGroup(db(), S("客服组"), {121});
+  const QString rich = UserBuilder(db()).name(S("主管")).rightsGroup(service).password(S("pw")).insert();
+  db().execute(QStringLiteral("UPDATE RightUser SET UserPassWord = ? WHERE UserID = ?"),
+               {HashLoginPassword(S("旧的")), m_clerk2});
+  QString error;
+  ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {m_clerk2, rich}, &error)) << error.toStdString();
+  loginAs(m_clerk, false, m_sales);
+  TFRight* w = open();
+
+  // A colleague's password with a dialog that does not ask for the old one.
+  const QString before = loginField(m_clerk2, QStringLiteral("UserPassWord")).toString();
+  OnModal<TFChangePword>([&](TFChangePword* d) {
+    EXPECT_FALSE(d->edtOld->isEnabled());
+    d->edtNew1->setText(S("新的"));
+    d->edtNew2->setText(S("新的"));
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+  });
+  EXPECT_FALSE(ChangePasswordOf(*DM->ADOCM, m_clerk2, false, w));
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kOldPasswordWrongMessage);
+  EXPECT_EQ(hook.records()[0].icon, QMessageBox::Information);
+  EXPECT_EQ(loginField(m_clerk2, QStringLiteral("UserPassWord")).toString(), before);
+
+  // The login of a richer group: refused before anything is asked.
+  hook.clear();
+  pick(rich);
+  hook.queueAnswer(QMessageBox::Ok);
+  w->actDelete->trigger();
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
+  EXPECT_EQ(hook.records()[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(hasLogin(rich));
+  // A colleague's within his rights goes as before.
+  hook.clear();
+  pick(m_clerk2);
+  hook.queueAnswer(QMessageBox::Ok);
+  w->actDelete->trigger();
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, S("真的要执行删除操作吗?此操作不可恢复!"));
+  EXPECT_FALSE(hasLogin(m_clerk2));
+
+  // The administrators' group keeps its name and stays.
+  showRightsPage(1);
+  focusGroup(S("系统管理部"));
+  hook.clear();
+  int seen = 0;
+  OnModal<TFRightModule>(
+      [&](TFRightModule* d) {
+        d->edtName->setText(S("改名"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+      },
+      &seen);
+  w->actTreeEdt->trigger();
+  EXPECT_EQ(seen, 1);
+  db().execute(QStringLiteral("UPDATE RightUser SET RightModuleID = ? WHERE RightModuleID = ?"),
+               {m_sales, m_adminGroup});
+  w->actTreeDel->trigger();
+  ASSERT_EQ(hook.records().size(), 2);
+  for (const auto& r : hook.records()) EXPECT_EQ(r.text, kAdminOnlyMessage);
+  QString name;
+  ASSERT_TRUE(ReadRightsGroup(db(), m_adminGroup, &name, nullptr));
+  EXPECT_EQ(name, S("系统管理部"));
+  EXPECT_NE(FindNode(w->VSTreeView, S("系统管理部")), nullptr);
+}
+
 // ---- passwords --------------------------------------------------------------------
 
 TEST_P(RightsWindowTest, AdministratorSetsAPasswordWithoutTheOldOne) {
