@@ -53,12 +53,19 @@ void UpdateDept(Database& conn, const DeptRecord& dept) {
                {dept.DeptName, dept.Phone, dept.Address, dept.DeptID});
 }
 
-bool DeptHasEmployees(Database& conn, const QString& deptId) {
-  return exists(conn, QStringLiteral("select ID from Employee where (DeptID = ?)"), {deptId});
-}
-
-void DeleteDept(Database& conn, const QString& deptId) {
-  conn.execute(QStringLiteral("delete from Dept where (DeptID = ?)"), {deptId});
+bool DeleteDept(Database& conn, const QString& deptId) {
+  Transaction tx(conn);
+  // An employee another workstation is adding to or moving into the
+  // department meanwhile is waited for, and later ones wait for this, so no
+  // employee is left without his department. SQLite's writers take turns.
+  if (conn.engine() == DbEngine::PostgreSQL) conn.execute(QStringLiteral("LOCK TABLE Employee IN SHARE MODE"));
+  conn.execute(QStringLiteral("delete from Dept where (DeptID = ?) and not exists "
+                              "(select ID from Employee where (DeptID = ?))"),
+               {deptId, deptId});
+  const bool deleted =
+      conn.rowsAffected() > 0 || !exists(conn, QStringLiteral("select DeptID from Dept where (DeptID = ?)"), {deptId});
+  tx.commit();
+  return deleted;
 }
 
 QString SystemDeptName() { return QStringLiteral("系统管理部"); }

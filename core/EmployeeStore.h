@@ -31,9 +31,9 @@ bool DeptNameExists(Database& conn, const QString& name, const QString& exceptDe
 // Writes a new department with a new key; returns the key.
 QString AddDept(Database& conn, const QString& name, const QString& phone, const QString& address);
 void UpdateDept(Database& conn, const DeptRecord& dept);
-bool DeptHasEmployees(Database& conn, const QString& deptId);
-// Deletes the department; nothing checks for employees here.
-void DeleteDept(Database& conn, const QString& deptId);
+// Deletes the department unless employees still belong to it (false:
+// nothing deleted). A department already gone counts as deleted.
+bool DeleteDept(Database& conn, const QString& deptId);
 
 // The caption of the department that can be deleted but not edited.
 QString SystemDeptName();

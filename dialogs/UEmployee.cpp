@@ -285,12 +285,11 @@ void TFEmployee::actDeptDelExecute() {
   QTreeWidgetItem* node = focusedDept();
   if (!node) return;
   try {
-    if (DeptHasEmployees(m_conn, AdminNodeId(node))) {
+    if (!DeleteDept(m_conn, AdminNodeId(node))) {
       ShowMessageBox(QStringLiteral("此部门下面还有人员，不能进行删除操作。"), QString(), QMessageBox::Information,
                      QMessageBox::Ok, this);
       return;
     }
-    DeleteDept(m_conn, AdminNodeId(node));
     delete node;
   } catch (const DbError& e) {
     showError(e.message());

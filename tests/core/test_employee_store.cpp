@@ -9,6 +9,9 @@
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace vm;
 
 namespace {
@@ -32,11 +35,47 @@ TEST_P(EmployeeStoreTest, DepartmentNamesCompareAsTypedAndRowsRoundTrip) {
   UpdateDept(db(), d);
   ASSERT_TRUE(ReadDept(db(), id, &d));
   EXPECT_EQ(d.DeptName, S("市场部"));
-  EXPECT_FALSE(DeptHasEmployees(db(), id));
-  vmtest::UserBuilder(db()).name(S("张三")).department(S("市场部")).insert();
-  EXPECT_TRUE(DeptHasEmployees(db(), id));
-  DeleteDept(db(), id);  // nothing checks here: the window does
+  const QString employee = vmtest::UserBuilder(db()).name(S("张三")).department(S("市场部")).insert();
+  EXPECT_FALSE(DeleteDept(db(), id)) << "a department with employees stays";
+  EXPECT_TRUE(ReadDept(db(), id, &d));
+  db().execute(QStringLiteral("DELETE FROM Employee WHERE DeptID = ?"), {id});
+  EXPECT_TRUE(DeleteDept(db(), id));
   EXPECT_FALSE(ReadDept(db(), id, &d));
+  EXPECT_TRUE(DeleteDept(db(), id)) << "one already gone counts as deleted";
+}
+
+// Another workstation adds an employee to the department while it is being
+// deleted: the delete waits for it and keeps the department, so no
+// employee is left without one.
+TEST_P(EmployeeStoreTest, ADepartmentGettingAnEmployeeMeanwhileIsKept) {
+  const QString id = AddDept(db(), S("售后部"), {}, {});
+  auto other = Database::open(temp().settings());
+  ASSERT_TRUE(other);
+  other->execute(QStringLiteral("BEGIN"));
+  other->execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES(?, ?, ?)"),
+                 {NewGuidText(), S("王五"), id});
+  bool deleted = true;
+  QString failure;
+  std::thread deleter([&] {
+    // A connection belongs to the thread that opened it.
+    auto conn = Database::open(temp().settings());
+    if (!conn) {
+      failure = QStringLiteral("no connection");
+      return;
+    }
+    try {
+      deleted = DeleteDept(*conn, id);
+    } catch (const DbError& e) {
+      failure = e.message();
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  other->execute(QStringLiteral("COMMIT"));
+  deleter.join();
+  EXPECT_EQ(failure, QString());
+  EXPECT_FALSE(deleted);
+  DeptRecord d;
+  EXPECT_TRUE(ReadDept(db(), id, &d));
 }
 
 TEST_P(EmployeeStoreTest, EmployeeDatesAreStoredAsDatesOrNull) {
