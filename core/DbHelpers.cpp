@@ -164,6 +164,10 @@ int CountRows(Database& conn, const QString& table) {
   return countOf(conn, QStringLiteral("Select count(*) as xcount from %1").arg(table));
 }
 
+void HoldTableAgainstWriters(Database& conn, const QString& table) {
+  if (conn.engine() == DbEngine::PostgreSQL) conn.execute(QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(table));
+}
+
 int CountClientRecords(Database& conn) {
   return countOf(conn, QStringLiteral("SELECT count(*) as xcount FROM CLIENTINFO"));
 }

@@ -48,6 +48,12 @@ bool HasDuplicateValue(Database& conn, const QString& table, const QString& fiel
 bool PhoneNumberExists(Database& conn, const QString& table, const QString& number, const QString& exceptClientId = {});
 bool UserIdInUse(Database& conn, const QString& userId, const QString& table);
 int CountRows(Database& conn, const QString& table);
+
+// Inside a transaction: other workstations' writes to `table` in flight are
+// waited for and new ones wait until this transaction ends, so a "none
+// left" check stays true until the delete it guards is committed. SQLite's
+// writers take turns already; this matters on PostgreSQL.
+void HoldTableAgainstWriters(Database& conn, const QString& table);
 int CountClientRecords(Database& conn);
 
 // UPDATE table SET field = valueText on every row; valueText is SQL as

@@ -55,10 +55,9 @@ void UpdateDept(Database& conn, const DeptRecord& dept) {
 
 bool DeleteDept(Database& conn, const QString& deptId) {
   Transaction tx(conn);
-  // An employee another workstation is adding to or moving into the
-  // department meanwhile is waited for, and later ones wait for this, so no
-  // employee is left without his department. SQLite's writers take turns.
-  if (conn.engine() == DbEngine::PostgreSQL) conn.execute(QStringLiteral("LOCK TABLE Employee IN SHARE MODE"));
+  // No employee is left without his department by another workstation
+  // adding one meanwhile.
+  HoldTableAgainstWriters(conn, QStringLiteral("Employee"));
   conn.execute(QStringLiteral("delete from Dept where (DeptID = ?) and not exists "
                               "(select ID from Employee where (DeptID = ?))"),
                {deptId, deptId});

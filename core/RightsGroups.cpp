@@ -126,6 +126,9 @@ bool DeleteRightsGroup(Database& conn, const QString& actorUserId, const QString
     Transaction tx(conn);
     if (!MayRenameOrDeleteGroup(conn, LoadActorRights(conn, actorUserId), moduleId))
       return fail(error, kAdminOnlyMessage);
+    // No login is left in a group gone by another workstation giving it
+    // the group meanwhile.
+    HoldTableAgainstWriters(conn, QStringLiteral("RightUser"));
     if (QueryScalar(conn, QStringLiteral("SELECT UserID FROM RightUser WHERE (RightModuleID = ?)"), {moduleId})
             .isValid())
       return fail(error, kGroupInUseMessage);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace vm;
 
 namespace {
@@ -92,6 +95,35 @@ TEST_P(RightsGroupsTest, GroupsAreCreatedEditedAndDeletedWithTheirRows) {
   ASSERT_TRUE(DeleteRightsGroup(db(), m_adminUser, id, &error)) << error.toStdString();
   for (const char* table : {"RightModule", "RightGroup", "RightQuery"})
     EXPECT_EQ(count(QString::fromLatin1(table), id), 0) << table;
+}
+
+// Another workstation gives a login the group while it is being deleted:
+// the delete waits for it and keeps the group, so no login is left in a
+// group that is gone.
+TEST_P(RightsGroupsTest, AGroupGivenToALoginMeanwhileIsKept) {
+  const QString group = vmtest::AddRightsGroup(db(), QStringLiteral("客服组"), {102});
+  const QString user = vmtest::UserBuilder(db()).name(QStringLiteral("丙")).rightsGroup(m_adminGroup).insert();
+  auto other = Database::open(temp().settings());
+  ASSERT_TRUE(other);
+  other->execute(QStringLiteral("BEGIN"));
+  other->execute(QStringLiteral("UPDATE RightUser SET RightModuleID = ? WHERE UserID = ?"), {group, user});
+  bool deleted = true;
+  QString error;
+  std::thread deleter([&] {
+    // A connection belongs to the thread that opened it.
+    auto conn = Database::open(temp().settings());
+    if (!conn) {
+      error = QStringLiteral("no connection");
+      return;
+    }
+    deleted = DeleteRightsGroup(*conn, m_adminUser, group, &error);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  other->execute(QStringLiteral("COMMIT"));
+  deleter.join();
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(error, kGroupInUseMessage);
+  EXPECT_EQ(count(QStringLiteral("RightModule"), group), 1);
 }
 
 TEST_P(RightsGroupsTest, QueryRightsAndTheAdministratorsRefresh) {
