@@ -1,10 +1,11 @@
 #pragma once
 // Writers of a record's CLIENTMAIN row take turns, so two workstations that
 // both find the row missing leave one row (the table has no key of its own
-// to refuse the second). Each writer takes its turn first in its write
-// transaction, before any other lock, reads the row in its turn and writes
-// after. SQLite's write transaction (begun as a writer) already serialises
-// them; on PostgreSQL a turn is a lock held until the transaction ends.
+// to refuse the second). Each writer takes its turn in its write
+// transaction before it touches CLIENTMAIN, reads the row in its turn and
+// writes after. SQLite's write transaction (begun as a writer) already
+// serialises them; on PostgreSQL a turn is a lock held until the
+// transaction ends.
 
 #include <QString>
 #include <QStringList>

@@ -50,7 +50,8 @@ void markLunarBirthdays(Database& conn) {
 }
 
 const Writer kShowing{{}, [](Database& c, const QString& id) {
-                        if (!RepairClientMain(c, id, kNow).isValid()) throw DbError(QStringLiteral("no date"), QString());
+                        if (!RepairClientMain(c, id, kNow).isValid())
+                          throw DbError(QStringLiteral("no date"), QString());
                       }};
 const Writer kGroupChoice{{}, [](Database& c, const QString& id) {
                             QString error;

@@ -79,12 +79,14 @@ class ViewReadFailureTest : public vmtest::EngineTest {
   QString probedSql() const {
     const QString failing = idOf(kFailingRow);
     if (engine() == DbEngine::SQLite)
-      return QStringLiteral("select CLIENTINFO.*,Employee.Name from CLIENTINFO,Employee where "
-                            "(CLIENTINFO.UserID = Employee.ID) AND vm_probe(CLIENTINFO.ClientID, '%1') = 0 "
-                            "ORDER BY CLIENTINFO.ClientID")
+      return QStringLiteral(
+                 "select CLIENTINFO.*,Employee.Name from CLIENTINFO,Employee where "
+                 "(CLIENTINFO.UserID = Employee.ID) AND vm_probe(CLIENTINFO.ClientID, '%1') = 0 "
+                 "ORDER BY CLIENTINFO.ClientID")
           .arg(failing);
-    return QStringLiteral("select CLIENTINFO.*,Employee.Name,vm_probe(CLIENTINFO.ClientID, '%1') AS Probe from "
-                          "CLIENTINFO,Employee where (CLIENTINFO.UserID = Employee.ID) ORDER BY CLIENTINFO.ClientID")
+    return QStringLiteral(
+               "select CLIENTINFO.*,Employee.Name,vm_probe(CLIENTINFO.ClientID, '%1') AS Probe from "
+               "CLIENTINFO,Employee where (CLIENTINFO.UserID = Employee.ID) ORDER BY CLIENTINFO.ClientID")
         .arg(failing);
   }
   std::vector<Failure> failures() const {
@@ -155,7 +157,8 @@ TEST_P(ViewReadFailureTest, AFailedReadingOnIsShownAndTheGridStaysUsable) {
 // the shared connection), a reading cut short is not the end: the grid
 // stays where it was, and the failure is what the user hears of it.
 TEST_P(ViewReadFailureTest, CtrlEndOverAReadingCutShortStaysWhereItWas) {
-  if (engine() != DbEngine::SQLite) GTEST_SKIP() << "the shared connection reads a PostgreSQL result whole when it opens";
+  if (engine() != DbEngine::SQLite)
+    GTEST_SKIP() << "the shared connection reads a PostgreSQL result whole when it opens";
   Dataset ds;
   ds.setDatabase(&db());
   ds.setSql(probedSql());

@@ -48,11 +48,13 @@ class DatasetReadFailureTest : public vmtest::EngineTest {
   QString probedSql(int row) const {
     const QString id = idOf(row);
     if (engine() == vm::DbEngine::SQLite)
-      return QStringLiteral("select CI.*,Employee.Name from CLIENTINFO AS CI,Employee where (CI.UserID = Employee.ID) "
-                            "AND vm_probe(CI.ClientID, '%1') = 0 ORDER BY CI.ClientName")
+      return QStringLiteral(
+                 "select CI.*,Employee.Name from CLIENTINFO AS CI,Employee where (CI.UserID = Employee.ID) "
+                 "AND vm_probe(CI.ClientID, '%1') = 0 ORDER BY CI.ClientName")
           .arg(id);
-    return QStringLiteral("select CI.*,Employee.Name,vm_probe(CI.ClientID, '%1') AS Probe from CLIENTINFO AS CI,"
-                          "Employee where (CI.UserID = Employee.ID) ORDER BY CI.ClientName")
+    return QStringLiteral(
+               "select CI.*,Employee.Name,vm_probe(CI.ClientID, '%1') AS Probe from CLIENTINFO AS CI,"
+               "Employee where (CI.UserID = Employee.ID) ORDER BY CI.ClientName")
         .arg(id);
   }
 

@@ -25,16 +25,17 @@ class FailingStep {
   explicit FailingStep(vm::Database& db) : m_db(db) {
     if (db.engine() == vm::DbEngine::SQLite) {
       const QVariant h = db.handle().driver()->handle();
-      if (qstrcmp(h.typeName(), "sqlite3*") == 0) addProbe(*static_cast<sqlite3* const*>(h.constData()), nullptr, nullptr);
+      if (qstrcmp(h.typeName(), "sqlite3*") == 0)
+        addProbe(*static_cast<sqlite3* const*>(h.constData()), nullptr, nullptr);
       sqlite3_auto_extension(reinterpret_cast<void (*)()>(addProbe));
       return;
     }
     db.execute(QStringLiteral("CREATE SEQUENCE vm_probe_armed MINVALUE 1 START 1"));
-    db.execute(QStringLiteral(
-        "CREATE FUNCTION vm_probe(id text, failing text) RETURNS int AS $$ BEGIN "
-        "IF id = failing AND (SELECT last_value FROM vm_probe_armed) > 1 THEN "
-        "RAISE EXCEPTION 'vm_probe: reading % failed', id; END IF; "
-        "RETURN 0; END $$ LANGUAGE plpgsql VOLATILE"));
+    db.execute(
+        QStringLiteral("CREATE FUNCTION vm_probe(id text, failing text) RETURNS int AS $$ BEGIN "
+                       "IF id = failing AND (SELECT last_value FROM vm_probe_armed) > 1 THEN "
+                       "RAISE EXCEPTION 'vm_probe: reading % failed', id; END IF; "
+                       "RETURN 0; END $$ LANGUAGE plpgsql VOLATILE"));
   }
   ~FailingStep() {
     armed() = false;
