@@ -1,9 +1,11 @@
 #include "core/LunarBirthday.h"
 
 #include "core/ClientFieldLists.h"
+#include "core/ClientMainTurn.h"
 #include "core/DbHelpers.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/Transaction.h"
 #include "platform/lunar/LunarDate.h"
 
 #include <QVector>
@@ -61,6 +63,10 @@ int UpdateLunarBirthdayReminders(Database& conn, int days, const QDate& today) {
 }
 
 void MarkLunarBirthday(Database& conn, const QString& clientId, int daysLeft) {
+  // Read and written in the writers' turn: a showing of the record on
+  // another workstation may add the row too.
+  Transaction tx(conn);
+  TakeClientMainTurn(conn, clientId);
   bool hasRow = false;
   {
     Query q(conn);
@@ -75,6 +81,7 @@ void MarkLunarBirthday(Database& conn, const QString& clientId, int daysLeft) {
     else
       conn.execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID, IsCnday, FaceIndex) VALUES (?, 1, ?)"),
                    {clientId, daysLeft});
+    tx.commit();
   } catch (const DbError&) {
   }
 }

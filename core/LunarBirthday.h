@@ -26,7 +26,9 @@ QString LunarBirthdayKey(const QString& cnBirthday);
 int UpdateLunarBirthdayReminders(Database& conn, int days, const QDate& today = Clock::currentDate());
 
 // Sets IsCnday and FaceIndex of the record's CLIENTMAIN row, adding the row
-// when it is missing. A failed write is silent; a failed read throws DbError.
+// when it is missing, in its own transaction and in the writers' turn
+// (core/ClientMainTurn.h). A failed write is silent; a failed read throws
+// DbError.
 void MarkLunarBirthday(Database& conn, const QString& clientId, int daysLeft);
 
 }  // namespace vm

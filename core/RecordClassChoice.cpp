@@ -1,5 +1,6 @@
 #include "core/RecordClassChoice.h"
 
+#include "core/ClientMainTurn.h"
 #include "core/GroupWrite.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
@@ -25,6 +26,9 @@ bool SetRecordClasses(Database& conn, const QString& clientId, const QList<int>&
           done << id;
           w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) VALUES (?, ?)"), {id, clientId});
         }
+        // The record's CLIENTMAIN row, read and written in the writers' turn:
+        // a showing of the record on another workstation may add it too.
+        TakeClientMainTurn(w.conn(), clientId);
         const QVariant main =
             QueryScalar(w.conn(), QStringLiteral("SELECT CMID FROM CLIENTMAIN WHERE CMID = ?"), {clientId});
         if (!main.isValid()) w.execute(QStringLiteral("INSERT INTO CLIENTMAIN (CMID) VALUES (?)"), {clientId});

@@ -1,5 +1,6 @@
 #include "core/RecordEditorStore.h"
 
+#include "core/ClientMainTurn.h"
 #include "core/RecordSteps.h"
 #include "core/RepeatedStatement.h"
 #include "platform/Database.h"
@@ -46,21 +47,6 @@ void InsertClientMainRow(Database& conn, const QString& clientId, const QDateTim
   conn.execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,1)"),
                {clientId, toSeconds(now)});
 }
-
-namespace {
-
-// Writers of one record's CLIENTMAIN row take turns inside their
-// transactions, so two workstations that both find it missing leave one
-// row: SQLite's write transaction (begun as a writer) already serialises
-// them; on PostgreSQL each waits for a lock on the record's key, held until
-// its transaction ends, and then reads what the other committed.
-void TakeClientMainTurn(Database& conn, const QString& clientId) {
-  if (conn.engine() != DbEngine::PostgreSQL) return;
-  conn.execute(QStringLiteral("SELECT pg_advisory_xact_lock(7345002, hashtext(lower(CAST(? AS varchar))))"),
-               {clientId});
-}
-
-}  // namespace
 
 std::optional<QDateTime> ClientMainStamp(Database& conn, const QString& clientId) {
   Query q(conn);

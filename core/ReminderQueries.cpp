@@ -1,5 +1,6 @@
 #include "core/ReminderQueries.h"
 
+#include "core/ClientMainTurn.h"
 #include "core/GroupWrite.h"
 #include "core/LunarBirthday.h"
 #include "platform/Database.h"
@@ -145,8 +146,23 @@ QString LunarBirthdayRemindSql(const Session& session) {
          VisibleClientsCondition(session);
 }
 
+namespace {
+
+// Of the records, those without a CLIENTMAIN row.
+QSet<QString> withoutClientMain(Database& conn, const QStringList& ids) {
+  QSet<QString> missing(ids.cbegin(), ids.cend());
+  for (const QStringList& chunk : KeyChunks(ids)) {
+    Query q(conn);
+    q.open(QStringLiteral("SELECT CMID FROM CLIENTMAIN WHERE CMID IN (%1)").arg(Placeholders(chunk.size())),
+           QVariantList(chunk.cbegin(), chunk.cend()));
+    while (q.next()) missing.remove(q.text(QStringLiteral("CMID")));
+  }
+  return missing;
+}
+
+}  // namespace
+
 int MarkLunarBirthdays(Database& conn, int days, const QDate& today) {
-  conn.execute(QStringLiteral("UPDATE CLIENTMAIN SET IsCnday = 0 WHERE IsCnday <> 0"));
   // The lunar month and day of each day of the window, and the records
   // whose lunar birthday is one of them, grouped by the days left; the
   // marks then go in one statement per day and chunk of keys, not one per
@@ -167,14 +183,13 @@ int MarkLunarBirthdays(Database& conn, int days, const QDate& today) {
       due << id;
     }
   }
-  // Records without a CLIENTMAIN row get one.
-  QSet<QString> missing(due.cbegin(), due.cend());
-  for (const QStringList& chunk : KeyChunks(due)) {
-    Query q(conn);
-    q.open(QStringLiteral("SELECT CMID FROM CLIENTMAIN WHERE CMID IN (%1)").arg(Placeholders(chunk.size())),
-           QVariantList(chunk.cbegin(), chunk.cend()));
-    while (q.next()) missing.remove(q.text(QStringLiteral("CMID")));
-  }
+  // Records without a CLIENTMAIN row get one, in the writers' turn (before
+  // this transaction writes anything, as every writer takes it): a showing
+  // of the record on another workstation may add it meanwhile.
+  QSet<QString> missing = withoutClientMain(conn, due);
+  if (TakeClientMainTurns(conn, QStringList(missing.cbegin(), missing.cend())))
+    missing = withoutClientMain(conn, QStringList(missing.cbegin(), missing.cend()));
+  conn.execute(QStringLiteral("UPDATE CLIENTMAIN SET IsCnday = 0 WHERE IsCnday <> 0"));
   for (const QString& id : std::as_const(missing))
     conn.execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID, IsCnday, FaceIndex) VALUES (?, 0, 0)"), {id});
   for (auto it = dueByDays.cbegin(); it != dueByDays.cend(); ++it) {

@@ -51,8 +51,9 @@ QString DayContactRemindSql(int minutes, const QDateTime& now, const Session& se
 QString LunarBirthdayRemindSql(const Session& session);
 
 // Clears every lunar mark and marks the records whose lunar birthday comes
-// within `days` of `today`, in the caller's transaction; returns the number
-// marked. Throws DbError.
+// within `days` of `today`, in the caller's transaction (its first writes:
+// it takes the CLIENTMAIN writers' turn, core/ClientMainTurn.h); returns the
+// number marked. Throws DbError.
 int MarkLunarBirthdays(Database& conn, int days, const QDate& today);
 
 // -------------------------------------------------------------- counts

@@ -132,7 +132,11 @@ bool GridEndReader::readToEnd() {
   *ended = true;
   if (!self) return false;
   m_busy = false;
-  if (!done && failure.isEmpty())
+  // Rows read on from the front that ended early: not the end (the
+  // dataset's readFailed tells the user).
+  const bool cutShort = done && !ds->readError().isEmpty();
+  if (cutShort) done = false;
+  if (!done && failure.isEmpty() && !cutShort)
     emit statusChanged(QString::fromUtf8(kStoppedMessage));
   else if (*shown)
     emit statusChanged(QString());

@@ -149,6 +149,9 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
     onCurrentRowChanged();
   });
   connect(m_query, &Dataset::afterClose, this, [this] { onCurrentRowChanged(); });
+  // Reading on as the grid scrolls ended early: the rows shown are not the
+  // whole result, and the user is told so, as of an opening that failed.
+  connect(m_query, &Dataset::readFailed, this, &ClientView::showQueryFailure);
   connect(cxGDB, &QAbstractItemView::doubleClicked, this, [this] {
     if (m_query->state() == Dataset::State::Browse)
       emit recordDoubleClicked(fieldValueText(m_query, QStringLiteral("ClientID")));

@@ -614,6 +614,7 @@ void Dataset::openSource() {
   if (reading == Database::ResultReading::ReadAtOnce) {
     while (m_sourceActive)
       if (readChunk(kIdleChunkRows, false) == 0) break;
+    if (!m_sourceError.isEmpty()) fail(m_sourceError, text);
     return;
   }
   if (keysRead) {
@@ -621,6 +622,8 @@ void Dataset::openSource() {
     return;
   }
   readChunk(m_firstRows, false);
+  // The first rows are the opening's: a step failing among them fails it.
+  if (!m_sourceError.isEmpty()) fail(m_sourceError, text);
   if (m_sourceActive && m_sourcePending) m_idleFetch.start();
 }
 
@@ -786,7 +789,7 @@ bool Dataset::nextSourceRow(int wanted) {
   if (m_source.next()) return true;
   if (m_source.lastError().isValid()) {
     // The result stopped short of its end (a failed step, a lost session).
-    m_sourceError = m_source.lastError().text();
+    m_sourceError = (m_ownReader && m_reader ? m_reader.get() : m_db)->failureMessage(m_source.lastError());
     qWarning("Dataset: %s", qPrintable(m_sourceError));
     return false;
   }
@@ -797,7 +800,7 @@ bool Dataset::nextSourceRow(int wanted) {
   if (!fetch.exec(QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(kCursorName))) {
     // The reader lost its connection: the rows read so far stay, and
     // readError() says the result is not complete.
-    m_sourceError = fetch.lastError().text();
+    m_sourceError = m_reader->failureMessage(fetch.lastError());
     qWarning("Dataset: %s", qPrintable(m_sourceError));
     return false;
   }
@@ -819,6 +822,9 @@ int Dataset::readChunk(int rows, bool notify, int keysOnlyBelow) {
   while (static_cast<int>(chunk.size()) < rows) {
     if (!nextSourceRow(rows - static_cast<int>(chunk.size()))) {
       endSource();
+      // Reading on (not the opening, which throws) ended before the result's
+      // end: the rows read so far are not the whole result.
+      if (notify && !m_sourceError.isEmpty()) reportReadFailure();
       break;
     }
     // Values are kept as the engine gives them and converted when read.
@@ -845,6 +851,19 @@ int Dataset::readChunk(int rows, bool notify, int keysOnlyBelow) {
     trimWindow();
   }
   return static_cast<int>(chunk.size());
+}
+
+void Dataset::reportReadFailure() {
+  // After the notifications of the rows read: a listener may show a prompt
+  // (and run an event loop), which must not happen inside a grid's fetch.
+  const quint64 opening = m_openings;
+  QMetaObject::invokeMethod(
+      this,
+      [this, opening, error = m_sourceError] {
+        // A result closed or opened again meanwhile is no longer the one shown.
+        if (opening == m_openings && isOpen()) emit readFailed(error);
+      },
+      Qt::QueuedConnection);
 }
 
 void Dataset::endSource() {

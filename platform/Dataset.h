@@ -272,6 +272,13 @@ class Dataset : public QObject {
   // or the tail dropped after a stop (stopped), a failure (error) or a
   // closing (neither).
   void readingBehindEnded(bool whole, bool stopped, const QString& error);
+  // Reading on from the front (as a grid scrolls, a fetch, a count read
+  // row by row) ended before the result's end: a failed step or a lost
+  // session. The rows read so far stay and no more come (readError() says
+  // why) until the result is opened again. Queued: it comes after the rows
+  // read are in and the fetch has returned, and not for a result closed or
+  // opened again meanwhile. An opening that fails throws instead.
+  void readFailed(const QString& error);
 
  private:
   using FieldKind = Database::ColumnKind;
@@ -299,6 +306,8 @@ class Dataset : public QObject {
   // keep only their keys.
   int readChunk(int rows, bool notify, int keysOnlyBelow = -1);
   bool nextSourceRow(int wanted);
+  // Emits readFailed with readError(), queued.
+  void reportReadFailure();
   void endSource();
   // The keys held followed by the rest of the result's, read on its
   // reading connection's snapshot; false after a stop.
