@@ -10,8 +10,9 @@ namespace vm {
 
 namespace {
 
-// Enough for several screens of a wide grid; a few megabytes at most.
-constexpr qsizetype kMaxLaid = 4096;
+// Several screens of a wide grid; a layout of a short text with its glyphs
+// takes about 2 KB, so at most some 4 MB.
+constexpr qsizetype kMaxLaid = 2048;
 
 // Characters that make the style's text more than one line, or that its
 // elision treats apart (the separator of a text's length variants).
