@@ -141,7 +141,9 @@ class Screens {
     m_grid->viewport()->setUpdatesEnabled(true);
   }
   int rowsShown() const { return m_grid->viewport()->height() / m_grid->verticalHeader()->defaultSectionSize() + 1; }
-  double repaint() { return msOf([&] { m_grid->viewport()->repaint(); }); }
+  double repaint() {
+    return msOf([&] { m_grid->viewport()->repaint(); });
+  }
   int cellsShown() const {
     int n = 0;
     forEachCell([&](const QModelIndex&, const QRect&) { ++n; });
@@ -159,8 +161,8 @@ class Screens {
     std::vector<Shown> cells;
     forEachCell([&](const QModelIndex& i, const QRect& r) {
       const QVariant color = i.data(Qt::ForegroundRole);
-      cells.push_back({r, i.data(Qt::DisplayRole).toString(), color.isValid() ? color.value<QColor>() : QColor(Qt::black),
-                       i.row() % 2 == 1});
+      cells.push_back({r, i.data(Qt::DisplayRole).toString(),
+                       color.isValid() ? color.value<QColor>() : QColor(Qt::black), i.row() % 2 == 1});
     });
     QImage image(m_grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const QColor grid = QColor(m_grid->style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, m_grid));
@@ -275,12 +277,16 @@ int main(int argc, char** argv) {
               o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL", o.spec.customers, screens.rowsShown(),
               screens.cellsShown(), grid->viewport()->width(), grid->viewport()->height());
   std::printf("first screen after opening (glyphs not yet rasterised): %.2f ms\n", first);
-  std::printf("%-34s grid %7.2f ms (worst %6.2f)   QPainter alone %6.2f ms   ratio %5.2f   standard delegate %7.2f ms (worst %6.2f)\n",
-              "screen of rows not painted before", median(ours.fresh), worst(ours.fresh), yard,
-              median(ours.fresh) / std::max(yard, 0.001), median(theirs.fresh), worst(theirs.fresh));
-  std::printf("%-34s grid %7.2f ms (worst %6.2f)   QPainter alone %6.2f ms   ratio %5.2f   standard delegate %7.2f ms (worst %6.2f)\n",
-              "the same screen painted again", median(ours.again), worst(ours.again), yard,
-              median(ours.again) / std::max(yard, 0.001), median(theirs.again), worst(theirs.again));
+  std::printf(
+      "%-34s grid %7.2f ms (worst %6.2f)   QPainter alone %6.2f ms   ratio %5.2f   standard delegate %7.2f ms (worst "
+      "%6.2f)\n",
+      "screen of rows not painted before", median(ours.fresh), worst(ours.fresh), yard,
+      median(ours.fresh) / std::max(yard, 0.001), median(theirs.fresh), worst(theirs.fresh));
+  std::printf(
+      "%-34s grid %7.2f ms (worst %6.2f)   QPainter alone %6.2f ms   ratio %5.2f   standard delegate %7.2f ms (worst "
+      "%6.2f)\n",
+      "the same screen painted again", median(ours.again), worst(ours.again), yard,
+      median(ours.again) / std::max(yard, 0.001), median(theirs.again), worst(theirs.again));
   view.reset();
   DM = nullptr;
   return 0;

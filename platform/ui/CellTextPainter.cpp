@@ -53,8 +53,8 @@ CellTextPainter::CellTextPainter() = default;
 CellTextPainter::~CellTextPainter() = default;
 
 bool CellTextPainter::covers(const QStyleOptionViewItem& option) {
-  constexpr auto other = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
-                         QStyleOptionViewItem::HasDecoration;
+  constexpr auto other =
+      QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
   // Without the decoration shown selected the style fits the text
   // rectangle to the text; item views of tables show it selected.
   // The focus frame is drawn over the text.
@@ -115,8 +115,8 @@ void CellTextPainter::drawText(QPainter* painter, const QStyleOptionViewItem& op
   if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
   painter->save();
   painter->setClipRect(option.rect, Qt::IntersectClip);
-  painter->setPen(option.palette.color(
-      group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+  painter->setPen(
+      option.palette.color(group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
   it->layout->draw(painter, QPointF(textRect.topLeft()) + it->offset);
   painter->restore();
 }

@@ -45,9 +45,12 @@ class ClientGridPaintTest : public vmtest::EngineTest {
       // Every third company name too long for its column; every fourth
       // mobile number NULL, every fifth an empty text; record colours red,
       // blue and none.
-      const QString company = i % 3 == 0 ? QStringLiteral("北京市朝阳区建国路八十八号现代城国际贸易有限责任公司%1").arg(i)
-                                         : QStringLiteral("上海公司%1").arg(i);
-      const QVariant mobile = i % 4 == 0 ? QVariant() : i % 5 == 0 ? QVariant(QString()) : QVariant(QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')));
+      const QString company = i % 3 == 0
+                                  ? QStringLiteral("北京市朝阳区建国路八十八号现代城国际贸易有限责任公司%1").arg(i)
+                                  : QStringLiteral("上海公司%1").arg(i);
+      const QVariant mobile = i % 4 == 0   ? QVariant()
+                              : i % 5 == 0 ? QVariant(QString())
+                                           : QVariant(QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')));
       const int color = i % 7 == 0 ? 255 : i % 11 == 0 ? 16711680 : 16777215;
       db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID, ClientName, ClientSName, COName, MobileTel, "
                                   "UserID, RangeEdit, IsPublic, TextColor, InputDate) VALUES(?,?,?,?,?,'e1',0,0,?,?)"),
@@ -141,7 +144,8 @@ TEST_P(ClientGridPaintTest, LooksAsTheStandardDelegateWithSelectionColoursAndEli
 
 TEST_P(ClientGridPaintTest, ChangedRecordsAndANarrowerColumnShowTheirNewTexts) {
   const QImage before = shot();
-  db().execute(QStringLiteral("UPDATE CLIENTINFO SET COName = '深圳南山区科技园', TextColor = 255 WHERE ClientID = 'C0001'"));
+  db().execute(
+      QStringLiteral("UPDATE CLIENTINFO SET COName = '深圳南山区科技园', TextColor = 255 WHERE ClientID = 'C0001'"));
   db().execute(QStringLiteral("UPDATE CLIENTINFO SET COName = NULL WHERE ClientID = 'C0003'"));
   view->Refresh();
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount() == kCustomers; }, 20000));

@@ -35,12 +35,48 @@ struct Row {
 
 const QList<Row>& rows() {
   static const QList<Row> r = {
-      {{}, {{QStringLiteral("王伟")}, {QStringLiteral("北京市朝阳区建国路八十八号现代城写字楼二十层")}, {QStringLiteral("12,345.60"), Qt::AlignRight | Qt::AlignVCenter}, {QStringLiteral("男"), Qt::AlignCenter}, {QString()}, {QVariant()}}},
-      {QColor(255, 0, 0), {{QStringLiteral("李娜 Lina")}, {QStringLiteral("上海浦东新区世纪大道一百号环球金融中心")}, {QStringLiteral("7"), Qt::AlignRight | Qt::AlignVCenter}, {QStringLiteral("女"), Qt::AlignCenter}, {QStringLiteral("AVAWAY To")}, {QVariant()}}},
-      {QColor(0, 0, 255), {{QStringLiteral("O'Neil <b>x</b>")}, {QStringLiteral("  leading and trailing  ")}, {QStringLiteral("-0.5"), Qt::AlignRight | Qt::AlignBottom}, {QStringLiteral("中"), Qt::AlignHCenter | Qt::AlignTop}, {QStringLiteral("a\tb")}, {QStringLiteral("مرحبا بالعالم")}}},
-      {{}, {{QStringLiteral("两行\n文字")}, {QStringLiteral("13800001234 / 010-88886666 / 021-66668888")}, {QStringLiteral("99"), Qt::AlignRight | Qt::AlignVCenter}, {QString()}, {QStringLiteral("€ 100")}, {QStringLiteral("張三豐")}}},
-      {QColor(0, 128, 0), {{QStringLiteral("赵敏")}, {QStringLiteral("x")}, {QStringLiteral("1234567890123"), Qt::AlignRight | Qt::AlignVCenter}, {QStringLiteral("是"), Qt::AlignCenter}, {QVariant()}, {QStringLiteral("备注")}}},
-      {{}, {{QStringLiteral("周芷若")}, {QStringLiteral("深圳南山区科技园")}, {QStringLiteral("0"), Qt::AlignRight | Qt::AlignVCenter}, {QStringLiteral("否"), Qt::AlignCenter}, {QStringLiteral("最后")}, {QVariant()}}},
+      {{},
+       {{QStringLiteral("王伟")},
+        {QStringLiteral("北京市朝阳区建国路八十八号现代城写字楼二十层")},
+        {QStringLiteral("12,345.60"), Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("男"), Qt::AlignCenter},
+        {QString()},
+        {QVariant()}}},
+      {QColor(255, 0, 0),
+       {{QStringLiteral("李娜 Lina")},
+        {QStringLiteral("上海浦东新区世纪大道一百号环球金融中心")},
+        {QStringLiteral("7"), Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("女"), Qt::AlignCenter},
+        {QStringLiteral("AVAWAY To")},
+        {QVariant()}}},
+      {QColor(0, 0, 255),
+       {{QStringLiteral("O'Neil <b>x</b>")},
+        {QStringLiteral("  leading and trailing  ")},
+        {QStringLiteral("-0.5"), Qt::AlignRight | Qt::AlignBottom},
+        {QStringLiteral("中"), Qt::AlignHCenter | Qt::AlignTop},
+        {QStringLiteral("a\tb")},
+        {QStringLiteral("مرحبا بالعالم")}}},
+      {{},
+       {{QStringLiteral("两行\n文字")},
+        {QStringLiteral("13800001234 / 010-88886666 / 021-66668888")},
+        {QStringLiteral("99"), Qt::AlignRight | Qt::AlignVCenter},
+        {QString()},
+        {QStringLiteral("€ 100")},
+        {QStringLiteral("張三豐")}}},
+      {QColor(0, 128, 0),
+       {{QStringLiteral("赵敏")},
+        {QStringLiteral("x")},
+        {QStringLiteral("1234567890123"), Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("是"), Qt::AlignCenter},
+        {QVariant()},
+        {QStringLiteral("备注")}}},
+      {{},
+       {{QStringLiteral("周芷若")},
+        {QStringLiteral("深圳南山区科技园")},
+        {QStringLiteral("0"), Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("否"), Qt::AlignCenter},
+        {QStringLiteral("最后")},
+        {QVariant()}}},
   };
   return r;
 }
@@ -91,8 +127,7 @@ class Grid {
     QTest::qWaitForWindowExposed(&window);
     view->setFocus();
     view->setCurrentIndex(model.index(1, 1));
-    view->selectionModel()->select(model.index(4, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(model.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
   QImage shot() { return view->viewport()->grab().toImage(); }
@@ -182,11 +217,14 @@ TEST(CellTextPainter, ChangedDataWidthAndFontRepaintTheNewText) {
   const Change changes[] = {
       {"data", [&] { grid.model.setData(grid.model.index(0, 0), QStringLiteral("刘德华")); }},
       {"same-text-elsewhere",
-       [&] { grid.model.setData(grid.model.index(5, 1), QStringLiteral("北京市朝阳区建国路八十八号现代城写字楼二十层")); }},
+       [&] {
+         grid.model.setData(grid.model.index(5, 1), QStringLiteral("北京市朝阳区建国路八十八号现代城写字楼二十层"));
+       }},
       {"colour", [&] { grid.model.setData(grid.model.index(0, 0), QColor(255, 0, 255), Qt::ForegroundRole); }},
       {"narrower", [&] { grid.view->setColumnWidth(1, 75); }},
       {"wider", [&] { grid.view->setColumnWidth(1, 400); }},
-      {"font", [&] {
+      {"font",
+       [&] {
          QFont f = grid.view->font();
          f.setPointSize(f.pointSize() + 3);
          grid.view->setFont(f);
