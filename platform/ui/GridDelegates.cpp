@@ -19,8 +19,8 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
     return;
   }
-  // Background, selection and focus frame as the style draws them; without
-  // a text it lays none out.
+  // Background and selection as the style draws them; without a text it
+  // lays none out.
   QString text = std::exchange(item.text, QString());
   style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
   item.text = std::move(text);

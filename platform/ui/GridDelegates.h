@@ -1,6 +1,7 @@
 #pragma once
 // Cell editors of the grids built from the field settings: read-only cells,
-// multi-line text (Remark, CORemark) and 0/1 flags shown as check boxes.
+// multi-line text (Remark, CORemark) and 0/1 flags shown as check boxes; the
+// text cells among them painted from kept layouts.
 
 #include "platform/ui/CellTextPainter.h"
 
