@@ -6,7 +6,26 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 
+#include <utility>
+
 namespace vm {
+
+void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QWidget* widget = item.widget;
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  if (!CellTextPainter::covers(item)) {
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    return;
+  }
+  // Background and selection as the style draws them; without a text it
+  // lays none out.
+  QString text = std::exchange(item.text, QString());
+  style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+  item.text = std::move(text);
+  m_text.drawText(painter, item, style);
+}
 
 QWidget* ReadOnlyColumnDelegate::createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const {
   return nullptr;
