@@ -72,23 +72,51 @@ bool isEditing(const Dataset* q) {
 
 }  // namespace
 
-TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
+TFmain::TFmain(QWidget* parent, Building building) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Fmain"));
   setWindowIcon(MainWindowIcon());
   m_hotKey = new GlobalHotKey(this);
   connect(m_hotKey, &GlobalHotKey::activated, this, &TFmain::HotKeyPressed);
   buildFrame();
-  // A database error that reached the last resort may mean the connection
-  // is gone: the status pane looks again.
-  if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance()))
-    connect(app, &GuardedApplication::databaseErrorCaught, this, &TFmain::updateDbState);
-  // The data module notices a lost connection at the failing statement and
-  // logs in again once the server is back.
-  if (DM) {
-    connect(DM, &TDM::connectionLost, this, &TFmain::showConnectionLost);
-    connect(DM, &TDM::connectionRestored, this, &TFmain::updateDbState);
+  if (building == Building::AtOnce) finishBuilding();
+}
+
+void TFmain::finishBuilding() {
+  while (buildNextPart()) {
   }
-  FormCreate();
+}
+
+bool TFmain::buildNextPart() {
+  switch (m_builtParts++) {
+    case 0:
+      embedViews();
+      return true;
+    case 1:
+      embedEditor();
+      return true;
+    case 2:
+      buildMenus();
+      buildTray();
+      buildCommands();
+      m_shell = new ShellView(*this);
+      return true;
+    case 3:
+      // A database error that reached the last resort may mean the
+      // connection is gone: the status pane looks again.
+      if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance()))
+        connect(app, &GuardedApplication::databaseErrorCaught, this, &TFmain::updateDbState);
+      // The data module notices a lost connection at the failing statement
+      // and logs in again once the server is back.
+      if (DM) {
+        connect(DM, &TDM::connectionLost, this, &TFmain::showConnectionLost);
+        connect(DM, &TDM::connectionRestored, this, &TFmain::updateDbState);
+      }
+      FormCreate();
+      return true;
+    default:
+      m_builtParts = 4;
+      return false;
+  }
 }
 
 TFmain::~TFmain() {
@@ -112,12 +140,12 @@ void TFmain::FormCreate() {
 }
 
 void TFmain::setVisible(bool visible) {
-  // The start-up applies the stored theme and makes the calendar in turns
+  // The start-up finishes the window and applies the stored theme in turns
   // of their own; any other first showing does it here, before the window
   // is laid out.
   if (visible) {
+    finishBuilding();
     m_shell->applyRestoredTheme();
-    m_shell->makeCalendar();
   }
   QMainWindow::setVisible(visible);
 }
@@ -151,7 +179,11 @@ void TFmain::FormShow() {
       QStringLiteral("用户:%1 权限组:%2 权限:%3")
           .arg(CurrentUserName, GetRightModuleName(*DM->ADOCM, CurrentRightModule), QString::number(CurrentRange)));
   WriteOperationLogBeside(QStringLiteral("登陆系统"));
-  ApplyRights();
+  // The first showing opens the list once, in its set-up below.
+  if (FFirstShowDone)
+    ApplyRights();
+  else
+    ApplyCommandRights();
 
   if (FFirstShowDone) return;
   FFirstShowDone = true;
@@ -207,24 +239,63 @@ void TFmain::ApplyCommandRights() {
 void TFmain::InitMainWindow() {
   FHiddenToTray = false;
   FSelectedIDs.clear();
-  LocalizeGridStrings();
-  LoadSettings();
-  LoadCardLayout();
-  CurrentOrderBy = BuildOrderBy(FSortTerms);
-  // The drop-down lists start from the shipped dictionary once.
-  try {
-    if (CountRows(*DM->ADOCM, QStringLiteral("DICT")) == 0) ImportDictionary(*DM->ADOCM);
-  } catch (const DbError&) {
-    // The lists stay empty; the editor still works.
+  while (setUpStep()) {
   }
+  // The tree fills beside the window, which fits its pane to the captions
+  // once it is shown.
   refreshGroupTree();
-  FClientView->OpenClientView();
-  FEditor->LoadDictionaryLists();
-  FEditor->LoadLabelCaptions();
   // No record is shown yet. The key-word box takes the focus, so the user
   // can search at once and the tree does not pick its first node by itself.
   PageControlM->setEnabled(false);
   FClientView->Edtkey->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFmain::prepareFirstShowing() {
+  // As the first showing: nothing for a window that closes at it.
+  if (FFirstShowDone || FCloseAtFirstShow || !DM || !DM->ADOCM || !DbConnected) return false;
+  finishBuilding();
+  return setUpStep();
+}
+
+bool TFmain::setUpStep() {
+  // Each slice a good part of a turn the loop may take at most.
+  switch (m_setUpSteps++) {
+    case 0:
+      // The list's columns by the user's rights, before the settings give
+      // the grid its look, as at the showing before (its header keeps the
+      // height it had then).
+      FClientView->OpenClientView();
+      return true;
+    case 1:
+      LocalizeGridStrings();
+      LoadSettings();
+      return true;
+    case 2:
+      // The calendar pane the settings keep open.
+      if (m_shell->calendarOpen()) m_shell->makeCalendar();
+      return true;
+    case 3:
+      LoadCardLayout();
+      CurrentOrderBy = BuildOrderBy(FSortTerms);
+      return true;
+    case 4:
+      // The drop-down lists start from the shipped dictionary once.
+      try {
+        if (CountRows(*DM->ADOCM, QStringLiteral("DICT")) == 0) ImportDictionary(*DM->ADOCM);
+      } catch (const DbError&) {
+        // The lists stay empty; the editor still works.
+      }
+      return true;
+    case 5:
+      FEditor->LoadDictionaryLists();
+      return true;
+    case 6:
+      FEditor->LoadLabelCaptions();
+      return true;
+    default:
+      m_setUpSteps = 7;
+      return false;
+  }
 }
 
 void TFmain::refreshGroupTree() { FGroupTree->actStRefreshExecute(); }

@@ -45,8 +45,24 @@ struct rCatalogData;
 class TFmain : public QMainWindow, public MainWindowServices {
   Q_OBJECT
  public:
-  explicit TFmain(QWidget* parent = nullptr);
+  // At once: the constructor makes the whole window. In turns: it makes
+  // the frame and the status bar, and buildNextPart() the rest, a part a
+  // turn of the loop (the start-up).
+  enum class Building { AtOnce, InTurns };
+  explicit TFmain(QWidget* parent = nullptr, Building building = Building::AtOnce);
   ~TFmain() override;
+  // The next part of the window (the tree and the list; the editor; the
+  // commands, menus and panels; the connections and the stored layout);
+  // false when all are made.
+  bool buildNextPart();
+  // What buildNextPart has still to make; the first showing calls it.
+  void finishBuilding();
+  // One slice of the first showing's set-up (the list's columns, the
+  // user's settings, the calendar pane they keep open, the card, the
+  // dictionary, the editor's lists and captions), made ahead of the showing
+  // a turn of the loop at a time; false when none is left or none may run
+  // yet. The first showing makes what is left, and fills the tree.
+  bool prepareFirstShowing();
 
   // --- Life cycle (window events call these; tests may too) -------------
   // Runs at every showing that follows a login: status pane, "登陆系统",
@@ -97,6 +113,10 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool closeAtFirstShow() const { return FCloseAtFirstShow; }
   bool hiddenToTray() const { return FHiddenToTray; }
   bool firstShowDone() const { return FFirstShowDone; }
+  // How far the making in turns has come: parts made (4 when whole), and
+  // slices of the first showing's set-up run (7 when all).
+  int builtParts() const { return m_builtParts; }
+  int setUpSlices() const { return m_setUpSteps; }
   void setVisible(bool visible) override;
   // Whether the window is hidden (or, without a tray, minimised) by HideWindow.
   bool isHiddenAway() const;
@@ -176,7 +196,8 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QStringList FOpenedAttachments;
 
   // --- Components ---------------------------------------------------------
-  QMenu* mnuFile;
+  // Null until the part of the window holding them is made.
+  QMenu* mnuFile = nullptr;
   QMenu* mnuEdit;
   QMenu* mnuView;
   QMenu* mnuSet;
@@ -193,10 +214,10 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QWidget* PRtop;
   QTabWidget* PageControlM;
   QWidget* PRbot;
-  GroupTreePanel* FGroupTree;       // the left panel: group tree and its commands
-  ClientView* FClientView;          // key-word box, customer grid, pinyin tabs
-  RecordEditor* FEditor;            // the pages of PageControlM and the record commands
-  DataTools* FDataTools = nullptr;  // duplicate finder, fills and bulk changes
+  GroupTreePanel* FGroupTree = nullptr;     // the left panel: group tree and its commands
+  ClientView* FClientView = nullptr;        // key-word box, customer grid, pinyin tabs
+  RecordEditor* FEditor = nullptr;          // the pages of PageControlM and the record commands
+  DataTools* FDataTools = nullptr;          // duplicate finder, fills and bulk changes
   NodeCountRefresh* FNodeCounts = nullptr;  // the tree's counts after records come and go
   QStatusBar* RzSBar;
   QLabel* RzSPLogin;
@@ -274,12 +295,15 @@ class TFmain : public QMainWindow, public MainWindowServices {
  private:
   void FormCreate();
   void buildFrame();
+  // A slice of InitMainWindow; false when all are done.
+  bool setUpStep();
   void buildMenus();
   void buildStatusBar();
   void buildTray();
   void buildCommands();
   void registerForms();
-  void embedComponents();
+  void embedViews();
+  void embedEditor();
   void onNodeFocused(GroupNode* node, const rCatalogData& data);
   void fitTreePane();
   void applyLayout();
@@ -309,6 +333,8 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool FCloseAtFirstShow = false;
   bool FHiddenToTray = false;
   bool FFirstShowDone = false;
+  int m_builtParts = 0;       // parts of the window buildNextPart made
+  int m_setUpSteps = 0;       // slices of the first showing's set-up done
   bool m_hiddenAway = false;  // hidden by HideWindow (to the tray, or minimised without one)
   bool m_loginOpen = false;
   bool m_closing = false;  // a close by command, not the window's close button
