@@ -24,6 +24,7 @@
 #include "mainwindow/ShellView.h"
 #include "mainwindow/UpdateCheck.h"
 #include "platform/AppPaths.h"
+#include "platform/ConnectionAhead.h"
 #include "platform/IniFile.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -65,6 +67,9 @@ const char* const kToolWindowClasses[] = {"vm::TFxinput", "vm::TFxoutput", "vm::
                                           "vm::TFRepair", "vm::TFRight",   "vm::TFset",      "vm::TFbatch"};
 
 Dataset* viewQuery() { return DM ? DM->QryViewClient : nullptr; }
+
+// The slice of the first showing's set-up that reads the editor's lists.
+constexpr int kReadListsSlice = 4;
 
 bool isEditing(const Dataset* q) {
   return q && (q->state() == Dataset::State::Edit || q->state() == Dataset::State::Insert);
@@ -254,7 +259,13 @@ bool TFmain::prepareFirstShowing() {
   // As the first showing: nothing for a window that closes at it.
   if (FFirstShowDone || FCloseAtFirstShow || !DM || !DM->ADOCM || !DbConnected) return false;
   finishBuilding();
-  return setUpStep();
+  // The lists' connection opens while the first slices run.
+  if (!m_listsAhead && m_setUpSteps < kReadListsSlice)
+    m_listsAhead = std::make_unique<ConnectionAhead>(DM->ADOCM->settings());
+  m_setUpAhead = true;
+  const bool more = setUpStep();
+  m_setUpAhead = false;
+  return more;
 }
 
 bool TFmain::setUpStep() {
@@ -278,24 +289,60 @@ bool TFmain::setUpStep() {
       LoadCardLayout();
       CurrentOrderBy = BuildOrderBy(FSortTerms);
       return true;
-    case 4:
-      // The drop-down lists start from the shipped dictionary once.
-      try {
-        if (CountRows(*DM->ADOCM, QStringLiteral("DICT")) == 0) ImportDictionary(*DM->ADOCM);
-      } catch (const DbError&) {
-        // The lists stay empty; the editor still works.
-      }
+    case kReadListsSlice:
+      readEditorLists();
       return true;
-    case 5:
-      FEditor->LoadDictionaryLists();
+    case kReadListsSlice + 1:
+      if (!m_listReadsDone) {
+        // Ahead of the showing a turn at a time until the reads are back;
+        // the showing itself reads them now.
+        if (m_setUpAhead) {
+          --m_setUpSteps;
+          return true;
+        }
+        *m_listReads = RecordEditor::ReadLists(*DM->ADOCM, FEditor->dictionaryFields());
+        m_listReadsDone = true;
+      }
+      m_listsAhead.reset();
+      FEditor->fillDictionaryLists(*m_listReads);
       return true;
     case 6:
-      FEditor->LoadLabelCaptions();
+      FEditor->fillLabelCaptions(*m_listReads);
+      m_listReads.reset();
       return true;
     default:
       m_setUpSteps = 7;
       return false;
   }
+}
+
+void TFmain::readEditorLists() {
+  // The statements of the editor's lists and captions (the drop-down lists
+  // start from the shipped dictionary once): ahead of the showing beside
+  // the loop, on the connection opened for them.
+  const QStringList fields = FEditor->dictionaryFields();
+  m_listReads = std::make_shared<EditorListReads>();
+  m_listReadsDone = false;
+  if (!m_setUpAhead || !m_listsAhead) {
+    *m_listReads = RecordEditor::ReadLists(*DM->ADOCM, fields);
+    m_listReadsDone = true;
+    return;
+  }
+  QPointer<TFmain> self(this);
+  const std::shared_ptr<EditorListReads> reads = m_listReads;
+  m_listsAhead->run([self, reads, fields](Database* conn, const QString&) {
+    // Without a connection of its own the window's reads them.
+    std::optional<EditorListReads> read;
+    if (conn) read = RecordEditor::ReadLists(*conn, fields);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, reads, fields, read] {
+          if (!self || reads != self->m_listReads) return;
+          *reads = read ? *read : RecordEditor::ReadLists(*DM->ADOCM, fields);
+          self->m_listReadsDone = true;
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TFmain::refreshGroupTree() { FGroupTree->actStRefreshExecute(); }

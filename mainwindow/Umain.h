@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -30,12 +31,14 @@ class QTimer;
 namespace vm {
 
 class ClientView;
+class ConnectionAhead;
 class DataTools;
 class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
 class NodeCountRefresh;
 class RecordEditor;
+struct EditorListReads;
 class RemindGlyph;
 class ShellView;
 class TSplitter;
@@ -297,6 +300,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   void buildFrame();
   // A slice of InitMainWindow; false when all are done.
   bool setUpStep();
+  void readEditorLists();
   void buildMenus();
   void buildStatusBar();
   void buildTray();
@@ -333,8 +337,14 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool FCloseAtFirstShow = false;
   bool FHiddenToTray = false;
   bool FFirstShowDone = false;
-  int m_builtParts = 0;       // parts of the window buildNextPart made
-  int m_setUpSteps = 0;       // slices of the first showing's set-up done
+  int m_builtParts = 0;  // parts of the window buildNextPart made
+  int m_setUpSteps = 0;  // slices of the first showing's set-up done
+  // The editor's lists, read beside the loop ahead of the first showing
+  // on a connection of their own, between the slices that read and fill.
+  std::unique_ptr<ConnectionAhead> m_listsAhead;
+  std::shared_ptr<EditorListReads> m_listReads;
+  bool m_listReadsDone = false;
+  bool m_setUpAhead = false;  // a slice runs ahead of the showing
   bool m_hiddenAway = false;  // hidden by HideWindow (to the tray, or minimised without one)
   bool m_loginOpen = false;
   bool m_closing = false;  // a close by command, not the window's close button

@@ -21,6 +21,7 @@
 #include "tests/support/TestClock.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -30,6 +31,9 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 using namespace vm;
 
@@ -137,6 +141,74 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
   EXPECT_EQ(columnReads, 1) << "the list's columns are read once at the first showing";
   EXPECT_TRUE(dictionary) << "the editor's drop-down lists";
   EXPECT_TRUE(captionTaken) << "the editor's captions";
+}
+
+// The editor's lists are read beside the loop, on a connection of their
+// own: a server holding the dictionary's table holds neither the loop nor
+// the window, which shows with the lists once the table is free.
+TEST_P(StartUpTest, TheEditorsListsAreReadBesideTheLoop) {
+  if (db().engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "an SQLite writer holds no reader back";
+  constexpr int kHeldMs = 2000;
+  db().execute(QStringLiteral("DELETE FROM DICT"));
+  db().execute(
+      QStringLiteral("INSERT INTO DICT(SortName,SortSmOldName,SortSmName,Content,Taxis) VALUES(?,?,?,?,0)"),
+      {QStringLiteral("联系人信息"), QStringLiteral("ClientSex"), QStringLiteral("ClientSex"), QStringLiteral("男")});
+  // Held from before the window's making, by a thread of its own: the
+  // loop it would hold could not end it.
+  std::promise<bool> locked;
+  std::future<bool> isLocked = locked.get_future();
+  const ConnectionSettings settings = db().settings();
+  std::thread other([&] {
+    std::unique_ptr<Database> conn = Database::open(settings);
+    bool ok = false;
+    try {
+      if (conn) {
+        conn->beginTransaction();
+        conn->execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE"));
+        ok = true;
+      }
+    } catch (const DbError&) {
+    }
+    locked.set_value(ok);
+    if (!ok) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+    conn->rollback();
+  });
+  ASSERT_TRUE(isLocked.get());
+  QElapsedTimer held;
+  held.start();
+
+  qint64 longestGap = 0, shownAfter = -1;
+  bool listFilled = false, timedOut = false;
+  QElapsedTimer gap;
+  QTimer turn;
+  turn.setInterval(0);
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    if (!Fmain) return;
+    if (!gap.isValid()) gap.start();
+    if (shownAfter < 0) longestGap = qMax(longestGap, gap.restart());
+    if (shownAfter < 0 && Fmain->firstShowDone()) {
+      shownAfter = held.elapsed();
+      const auto* sex = Fmain->FEditor->widgetAs<QComboBox>(QStringLiteral("cxClientSex"));
+      listFilled = sex && sex->count() == 1;
+    }
+    if (shownAfter >= 0 && Fmain->FEditor->allPagesMade() && !Fmain->FGroupTree->isFilling()) QCoreApplication::exit(0);
+  });
+  turn.start();
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+    timedOut = true;
+    QCoreApplication::exit(0);
+  });
+  watchdog.start(20000);
+  RunMainWindow();
+  turn.stop();
+  other.join();
+  ASSERT_FALSE(timedOut);
+  EXPECT_LT(longestGap, kHeldMs / 2) << "the loop waited for the dictionary's table";
+  EXPECT_GE(shownAfter, kHeldMs - 100) << "the window showed before its lists were read";
+  EXPECT_TRUE(listFilled);
 }
 
 // A window shown at once (not through the start-up) reads the list's
