@@ -29,6 +29,8 @@ void LoadComboFromDict(Database& conn, const QString& sortName, const QString& s
   ReplaceEntries(combo, DictEntries(conn, sortName, sortSmOldName));
 }
 
+void FillComboFromDict(QComboBox* combo, const QStringList& entries) { ReplaceEntries(combo, entries); }
+
 void LoadComboFromBoxCfg(QComboBox* combo, const QString& section) {
   QStringList entries;
   if (!ReadBoxCfgSection(section, &entries)) {

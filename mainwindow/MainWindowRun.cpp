@@ -16,25 +16,40 @@ int RunMainWindow() {
   // the program when that window closes: only the main window's own close
   // does.
   QApplication::setQuitOnLastWindowClosed(false);
-  Fmain = new TFmain();
+  Fmain = new TFmain(nullptr, TFmain::Building::InTurns);
   // Queued: the close event is through before the loop ends.
   QObject::connect(Fmain, &TFmain::closedForGood, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  // Shown from the loop: making the window, its stored theme, its calendar,
-  // its tab style and its first showing (the user's settings, the tree's
-  // fill, the editor's lists) each take a good part of a tenth of a second,
-  // and the loop turns between them instead of standing still for all (the
+  // Made and shown from the loop, a part a turn: the window's parts (the
+  // tree and the list, the editor, the commands and panels, the stored
+  // layout), its stored theme, its tab style, the slices of the first
+  // showing's set-up (the list's columns, the user's settings, the card,
+  // the dictionary, the editor's lists and captions), then the showing
+  // itself. Each takes a good part of a tenth of a second's budget, and the
+  // loop turns between them instead of standing still for all (the
   // editor's later pages follow the showing the same way). Timers rather
   // than posted calls, so the window system's events and the timers that
-  // came due meanwhile go first.
-  static const std::function<void()> kSteps[] = {
-      [] { Fmain->shell()->applyRestoredTheme(); },
-      [] { Fmain->shell()->makeCalendar(); },
-      [] { Fmain->shell()->applyUsualPageStyle(); },
-      [] { Fmain->show(); },
+  // came due meanwhile go first. A step that returns true runs again in the
+  // next turn.
+  static const std::function<bool()> kSteps[] = {
+      [] { return Fmain->buildNextPart(); },
+      [] {
+        Fmain->shell()->applyRestoredTheme();
+        return false;
+      },
+      [] {
+        Fmain->shell()->applyUsualPageStyle();
+        return false;
+      },
+      [] { return Fmain->prepareFirstShowing(); },
+      [] {
+        Fmain->show();
+        return false;
+      },
   };
   static const std::function<void(int)> step = [](int i) {
-    kSteps[i]();
-    if (i + 1 < int(std::size(kSteps))) QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [i] { step(i + 1); });
+    const bool again = kSteps[i]();
+    const int next = again ? i : i + 1;
+    if (next < int(std::size(kSteps))) QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [next] { step(next); });
   };
   QTimer::singleShot(1, Qt::PreciseTimer, Fmain, [] { step(0); });
   const int result = QApplication::exec();

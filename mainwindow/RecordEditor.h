@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class QAction;
@@ -35,6 +36,16 @@ class ClientMainRepairs;
 class ClientView;
 class ContactPage;
 class Database;
+
+// The statements of the editor's lists and captions, read apart from the
+// editors (no widget is touched), so the window's set-up runs them beside
+// its loop. A read that failed stays empty: the editors stay as a failed
+// load leaves them.
+struct EditorListReads {
+  std::optional<QHash<QString, QStringList>> dictionary;  // entries by field
+  std::optional<QStringList> phoneCaptions;
+  std::optional<QHash<QString, QString>> captions;
+};
 class Dataset;
 class FieldBinder;
 class RecordConflict;
@@ -99,6 +110,7 @@ class RecordEditor : public QObject {
   // The four switchable number editors (cxLF1..4 / cxEF1..4).
   void ApplyPhoneFieldChoice();
   void LoadPhoneMenuCaptions();
+  void setPhoneMenuCaptions(const QStringList& captions);
   void cxLFMouseDown(int label, const QPoint& globalPos);
   void NC1Click(QAction* item);
   QString phoneField(int editor) const { return m_phoneFields[editor - 1]; }
@@ -152,9 +164,20 @@ class RecordEditor : public QObject {
   void LoadDictionaryLists();
   // The captions of the "lbl…" labels from VIEWCFG.
   void LoadLabelCaptions();
+  // The fields of the dictionary lists made so far.
+  QStringList dictionaryFields() const;
+  // What the two above and the number editors' menu read (EditorListReads),
+  // read apart from filling the editors; the dictionary starts from the
+  // shipped one when empty, as the loads do.
+  static EditorListReads ReadLists(Database& conn, const QStringList& dictionaryFields);
+  // LoadDictionaryLists and LoadLabelCaptions with what ReadLists read.
+  void fillDictionaryLists(const EditorListReads& reads);
+  void fillLabelCaptions(const EditorListReads& reads);
   // At the window's set-up: the number editors' fields and menu captions
   // and the three province lists.
   void LoadEditorLists();
+  // LoadEditorLists after the menu captions.
+  void loadNumberFieldsAndProvinces();
   // The three resize rules of the editor panels.
   void PnlNLResize();
   void PnlHomeResize();

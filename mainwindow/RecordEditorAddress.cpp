@@ -102,6 +102,10 @@ bool RecordEditor::FillProvinceList(QStringList& strings) {
 
 void RecordEditor::LoadEditorLists() {
   LoadPhoneMenuCaptions();
+  loadNumberFieldsAndProvinces();
+}
+
+void RecordEditor::loadNumberFieldsAndProvinces() {
   ApplyPhoneFieldChoice();
   // Without the side file the boxes simply offer nothing.
   if (!SideFileExists(SideFileKind::City)) return;

@@ -326,6 +326,10 @@ void RecordEditor::LoadPhoneMenuCaptions() {
   } catch (const DbError&) {
     return;  // the fallback captions stay
   }
+  setPhoneMenuCaptions(captions);
+}
+
+void RecordEditor::setPhoneMenuCaptions(const QStringList& captions) {
   const QList<QAction*> items = pmSField->actions();
   for (int i = 0; i < items.size() && i < captions.size(); ++i) items[i]->setText(captions[i]);
 }

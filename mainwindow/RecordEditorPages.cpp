@@ -8,6 +8,7 @@
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/Dictionary.h"
+#include "core/PhoneFieldChoice.h"
 #include "core/ViewQuery.h"
 #include "dialogs/DictionaryCombos.h"
 #include "mainwindow/AttachmentPage.h"
@@ -635,6 +636,55 @@ void RecordEditor::loadDictionaryCombos(const QWidget* panel) {
   }
   // Filling a list must not leave another value in the record's box.
   m_binder->refresh();
+}
+
+QStringList RecordEditor::dictionaryFields() const {
+  QStringList fields;
+  for (const auto& [combo, field] : m_dictCombos)
+    if (combo && !fields.contains(field)) fields << field;
+  return fields;
+}
+
+EditorListReads RecordEditor::ReadLists(Database& conn, const QStringList& dictionaryFields) {
+  EditorListReads reads;
+  try {
+    if (CountRows(conn, QStringLiteral("DICT")) == 0) ImportDictionary(conn);
+  } catch (const DbError&) {
+  }
+  try {
+    QHash<QString, QStringList> entries;
+    for (const QString& field : dictionaryFields)
+      entries.insert(field, DictEntries(conn, QStringLiteral("联系人信息"), field));
+    reads.dictionary = entries;
+  } catch (const DbError&) {
+  }
+  try {
+    reads.phoneCaptions = PhoneMenuCaptions(conn);
+  } catch (const DbError&) {
+  }
+  try {
+    reads.captions = LoadFieldCaptions(conn);
+  } catch (const DbError&) {
+  }
+  return reads;
+}
+
+void RecordEditor::fillDictionaryLists(const EditorListReads& reads) {
+  m_dictionaryLoaded = true;
+  if (reads.dictionary) {
+    for (const auto& [combo, field] : m_dictCombos)
+      if (combo && reads.dictionary->contains(field)) FillComboFromDict(combo, reads.dictionary->value(field));
+  }
+  m_binder->refresh();
+}
+
+void RecordEditor::fillLabelCaptions(const EditorListReads& reads) {
+  if (reads.phoneCaptions) setPhoneMenuCaptions(*reads.phoneCaptions);
+  loadNumberFieldsAndProvinces();
+  if (!reads.captions) return;
+  m_captions = *reads.captions;
+  m_captionsLoaded = true;
+  applyLabelCaptions(nullptr);
 }
 
 void RecordEditor::LoadLabelCaptions() {

@@ -136,6 +136,8 @@ void ShellView::makeCalendar() {
   if (FXCale) return;
   FXCale = new TFCale(PanelAD);
   PanelAD->layout()->addWidget(FXCale);
+  // Made in a shown window: it shows only when told.
+  FXCale->show();
 }
 
 void ShellView::buildSearchWindow() {
@@ -366,13 +368,19 @@ void ShellView::setCalendarOpen(bool open, bool force) {
   if (total <= 0) total = sizes.value(0) + sizes.value(1);
   total = qMax(2, total);
   const int pane = open ? qBound(1, m_calendarHeight, total - 1) : 0;
+  // Opened by the user: the calendar at once. The set-up that opens it
+  // from the settings makes it in a turn of its own.
+  if (open && !force) makeCalendar();
   SplitterCale->setSizes({pane, total - pane});
 }
 
 void ShellView::calendarSplitterMoved() {
   const int height = SplitterCale->sizes().value(0);
   // The splitter's own open and close tick and untick the item.
-  if (height > 0) m_calendarHeight = height;
+  if (height > 0) {
+    m_calendarHeight = height;
+    makeCalendar();
+  }
   m_open = height > 0;
   if (BXItemViewCalendar->isChecked() != m_open) BXItemViewCalendar->setChecked(m_open);
 }

@@ -65,8 +65,7 @@ class ShellView : public QObject {
   // --- parts
   QSplitter* SplitterCale;
   QFrame* PanelAD;
-  // Made in a turn of the loop of its own before the first showing (it
-  // takes 40-80 ms); null until then.
+  // Made when the pane first opens (it takes 40-80 ms); null until then.
   TFCale* FXCale = nullptr;
   void makeCalendar();
   // The theme RestoreLayout found stored, once (the window's set-up calls

@@ -24,6 +24,7 @@
 #include "mainwindow/ShellView.h"
 #include "mainwindow/UpdateCheck.h"
 #include "platform/AppPaths.h"
+#include "platform/ConnectionAhead.h"
 #include "platform/IniFile.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -66,29 +68,60 @@ const char* const kToolWindowClasses[] = {"vm::TFxinput", "vm::TFxoutput", "vm::
 
 Dataset* viewQuery() { return DM ? DM->QryViewClient : nullptr; }
 
+// The slice of the first showing's set-up that reads the editor's lists.
+constexpr int kReadListsSlice = 4;
+
 bool isEditing(const Dataset* q) {
   return q && (q->state() == Dataset::State::Edit || q->state() == Dataset::State::Insert);
 }
 
 }  // namespace
 
-TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
+TFmain::TFmain(QWidget* parent, Building building) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Fmain"));
   setWindowIcon(MainWindowIcon());
   m_hotKey = new GlobalHotKey(this);
   connect(m_hotKey, &GlobalHotKey::activated, this, &TFmain::HotKeyPressed);
   buildFrame();
-  // A database error that reached the last resort may mean the connection
-  // is gone: the status pane looks again.
-  if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance()))
-    connect(app, &GuardedApplication::databaseErrorCaught, this, &TFmain::updateDbState);
-  // The data module notices a lost connection at the failing statement and
-  // logs in again once the server is back.
-  if (DM) {
-    connect(DM, &TDM::connectionLost, this, &TFmain::showConnectionLost);
-    connect(DM, &TDM::connectionRestored, this, &TFmain::updateDbState);
+  if (building == Building::AtOnce) finishBuilding();
+}
+
+void TFmain::finishBuilding() {
+  while (buildNextPart()) {
   }
-  FormCreate();
+}
+
+bool TFmain::buildNextPart() {
+  switch (m_builtParts++) {
+    case 0:
+      embedViews();
+      return true;
+    case 1:
+      embedEditor();
+      return true;
+    case 2:
+      buildMenus();
+      buildTray();
+      buildCommands();
+      m_shell = new ShellView(*this);
+      return true;
+    case 3:
+      // A database error that reached the last resort may mean the
+      // connection is gone: the status pane looks again.
+      if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance()))
+        connect(app, &GuardedApplication::databaseErrorCaught, this, &TFmain::updateDbState);
+      // The data module notices a lost connection at the failing statement
+      // and logs in again once the server is back.
+      if (DM) {
+        connect(DM, &TDM::connectionLost, this, &TFmain::showConnectionLost);
+        connect(DM, &TDM::connectionRestored, this, &TFmain::updateDbState);
+      }
+      FormCreate();
+      return true;
+    default:
+      m_builtParts = 4;
+      return false;
+  }
 }
 
 TFmain::~TFmain() {
@@ -112,12 +145,12 @@ void TFmain::FormCreate() {
 }
 
 void TFmain::setVisible(bool visible) {
-  // The start-up applies the stored theme and makes the calendar in turns
+  // The start-up finishes the window and applies the stored theme in turns
   // of their own; any other first showing does it here, before the window
   // is laid out.
   if (visible) {
+    finishBuilding();
     m_shell->applyRestoredTheme();
-    m_shell->makeCalendar();
   }
   QMainWindow::setVisible(visible);
 }
@@ -151,7 +184,11 @@ void TFmain::FormShow() {
       QStringLiteral("用户:%1 权限组:%2 权限:%3")
           .arg(CurrentUserName, GetRightModuleName(*DM->ADOCM, CurrentRightModule), QString::number(CurrentRange)));
   WriteOperationLogBeside(QStringLiteral("登陆系统"));
-  ApplyRights();
+  // The first showing opens the list once, in its set-up below.
+  if (FFirstShowDone)
+    ApplyRights();
+  else
+    ApplyCommandRights();
 
   if (FFirstShowDone) return;
   FFirstShowDone = true;
@@ -207,24 +244,105 @@ void TFmain::ApplyCommandRights() {
 void TFmain::InitMainWindow() {
   FHiddenToTray = false;
   FSelectedIDs.clear();
-  LocalizeGridStrings();
-  LoadSettings();
-  LoadCardLayout();
-  CurrentOrderBy = BuildOrderBy(FSortTerms);
-  // The drop-down lists start from the shipped dictionary once.
-  try {
-    if (CountRows(*DM->ADOCM, QStringLiteral("DICT")) == 0) ImportDictionary(*DM->ADOCM);
-  } catch (const DbError&) {
-    // The lists stay empty; the editor still works.
+  while (setUpStep()) {
   }
+  // The tree fills beside the window, which fits its pane to the captions
+  // once it is shown.
   refreshGroupTree();
-  FClientView->OpenClientView();
-  FEditor->LoadDictionaryLists();
-  FEditor->LoadLabelCaptions();
   // No record is shown yet. The key-word box takes the focus, so the user
   // can search at once and the tree does not pick its first node by itself.
   PageControlM->setEnabled(false);
   FClientView->Edtkey->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFmain::prepareFirstShowing() {
+  // As the first showing: nothing for a window that closes at it.
+  if (FFirstShowDone || FCloseAtFirstShow || !DM || !DM->ADOCM || !DbConnected) return false;
+  finishBuilding();
+  // The lists' connection opens while the first slices run.
+  if (!m_listsAhead && m_setUpSteps < kReadListsSlice)
+    m_listsAhead = std::make_unique<ConnectionAhead>(DM->ADOCM->settings());
+  m_setUpAhead = true;
+  const bool more = setUpStep();
+  m_setUpAhead = false;
+  return more;
+}
+
+bool TFmain::setUpStep() {
+  // Each slice a good part of a turn the loop may take at most.
+  switch (m_setUpSteps++) {
+    case 0:
+      // The list's columns by the user's rights, before the settings give
+      // the grid its look, as at the showing before (its header keeps the
+      // height it had then).
+      FClientView->OpenClientView();
+      return true;
+    case 1:
+      LocalizeGridStrings();
+      LoadSettings();
+      return true;
+    case 2:
+      // The calendar pane the settings keep open.
+      if (m_shell->calendarOpen()) m_shell->makeCalendar();
+      return true;
+    case 3:
+      LoadCardLayout();
+      CurrentOrderBy = BuildOrderBy(FSortTerms);
+      return true;
+    case kReadListsSlice:
+      readEditorLists();
+      return true;
+    case kReadListsSlice + 1:
+      if (!m_listReadsDone) {
+        // Ahead of the showing a turn at a time until the reads are back;
+        // the showing itself reads them now.
+        if (m_setUpAhead) {
+          --m_setUpSteps;
+          return true;
+        }
+        *m_listReads = RecordEditor::ReadLists(*DM->ADOCM, FEditor->dictionaryFields());
+        m_listReadsDone = true;
+      }
+      m_listsAhead.reset();
+      FEditor->fillDictionaryLists(*m_listReads);
+      return true;
+    case 6:
+      FEditor->fillLabelCaptions(*m_listReads);
+      m_listReads.reset();
+      return true;
+    default:
+      m_setUpSteps = 7;
+      return false;
+  }
+}
+
+void TFmain::readEditorLists() {
+  // The statements of the editor's lists and captions (the drop-down lists
+  // start from the shipped dictionary once): ahead of the showing beside
+  // the loop, on the connection opened for them.
+  const QStringList fields = FEditor->dictionaryFields();
+  m_listReads = std::make_shared<EditorListReads>();
+  m_listReadsDone = false;
+  if (!m_setUpAhead || !m_listsAhead) {
+    *m_listReads = RecordEditor::ReadLists(*DM->ADOCM, fields);
+    m_listReadsDone = true;
+    return;
+  }
+  QPointer<TFmain> self(this);
+  const std::shared_ptr<EditorListReads> reads = m_listReads;
+  m_listsAhead->run([self, reads, fields](Database* conn, const QString&) {
+    // Without a connection of its own the window's reads them.
+    std::optional<EditorListReads> read;
+    if (conn) read = RecordEditor::ReadLists(*conn, fields);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, reads, fields, read] {
+          if (!self || reads != self->m_listReads) return;
+          *reads = read ? *read : RecordEditor::ReadLists(*DM->ADOCM, fields);
+          self->m_listReadsDone = true;
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TFmain::refreshGroupTree() { FGroupTree->actStRefreshExecute(); }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -30,12 +31,14 @@ class QTimer;
 namespace vm {
 
 class ClientView;
+class ConnectionAhead;
 class DataTools;
 class GlobalHotKey;
 class GroupNode;
 class GroupTreePanel;
 class NodeCountRefresh;
 class RecordEditor;
+struct EditorListReads;
 class RemindGlyph;
 class ShellView;
 class TSplitter;
@@ -45,8 +48,24 @@ struct rCatalogData;
 class TFmain : public QMainWindow, public MainWindowServices {
   Q_OBJECT
  public:
-  explicit TFmain(QWidget* parent = nullptr);
+  // At once: the constructor makes the whole window. In turns: it makes
+  // the frame and the status bar, and buildNextPart() the rest, a part a
+  // turn of the loop (the start-up).
+  enum class Building { AtOnce, InTurns };
+  explicit TFmain(QWidget* parent = nullptr, Building building = Building::AtOnce);
   ~TFmain() override;
+  // The next part of the window (the tree and the list; the editor; the
+  // commands, menus and panels; the connections and the stored layout);
+  // false when all are made.
+  bool buildNextPart();
+  // What buildNextPart has still to make; the first showing calls it.
+  void finishBuilding();
+  // One slice of the first showing's set-up (the list's columns, the
+  // user's settings, the calendar pane they keep open, the card, the
+  // dictionary, the editor's lists and captions), made ahead of the showing
+  // a turn of the loop at a time; false when none is left or none may run
+  // yet. The first showing makes what is left, and fills the tree.
+  bool prepareFirstShowing();
 
   // --- Life cycle (window events call these; tests may too) -------------
   // Runs at every showing that follows a login: status pane, "登陆系统",
@@ -97,6 +116,10 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool closeAtFirstShow() const { return FCloseAtFirstShow; }
   bool hiddenToTray() const { return FHiddenToTray; }
   bool firstShowDone() const { return FFirstShowDone; }
+  // How far the making in turns has come: parts made (4 when whole), and
+  // slices of the first showing's set-up run (7 when all).
+  int builtParts() const { return m_builtParts; }
+  int setUpSlices() const { return m_setUpSteps; }
   void setVisible(bool visible) override;
   // Whether the window is hidden (or, without a tray, minimised) by HideWindow.
   bool isHiddenAway() const;
@@ -176,7 +199,8 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QStringList FOpenedAttachments;
 
   // --- Components ---------------------------------------------------------
-  QMenu* mnuFile;
+  // Null until the part of the window holding them is made.
+  QMenu* mnuFile = nullptr;
   QMenu* mnuEdit;
   QMenu* mnuView;
   QMenu* mnuSet;
@@ -193,10 +217,10 @@ class TFmain : public QMainWindow, public MainWindowServices {
   QWidget* PRtop;
   QTabWidget* PageControlM;
   QWidget* PRbot;
-  GroupTreePanel* FGroupTree;       // the left panel: group tree and its commands
-  ClientView* FClientView;          // key-word box, customer grid, pinyin tabs
-  RecordEditor* FEditor;            // the pages of PageControlM and the record commands
-  DataTools* FDataTools = nullptr;  // duplicate finder, fills and bulk changes
+  GroupTreePanel* FGroupTree = nullptr;     // the left panel: group tree and its commands
+  ClientView* FClientView = nullptr;        // key-word box, customer grid, pinyin tabs
+  RecordEditor* FEditor = nullptr;          // the pages of PageControlM and the record commands
+  DataTools* FDataTools = nullptr;          // duplicate finder, fills and bulk changes
   NodeCountRefresh* FNodeCounts = nullptr;  // the tree's counts after records come and go
   QStatusBar* RzSBar;
   QLabel* RzSPLogin;
@@ -274,12 +298,16 @@ class TFmain : public QMainWindow, public MainWindowServices {
  private:
   void FormCreate();
   void buildFrame();
+  // A slice of InitMainWindow; false when all are done.
+  bool setUpStep();
+  void readEditorLists();
   void buildMenus();
   void buildStatusBar();
   void buildTray();
   void buildCommands();
   void registerForms();
-  void embedComponents();
+  void embedViews();
+  void embedEditor();
   void onNodeFocused(GroupNode* node, const rCatalogData& data);
   void fitTreePane();
   void applyLayout();
@@ -309,6 +337,14 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool FCloseAtFirstShow = false;
   bool FHiddenToTray = false;
   bool FFirstShowDone = false;
+  int m_builtParts = 0;  // parts of the window buildNextPart made
+  int m_setUpSteps = 0;  // slices of the first showing's set-up done
+  // The editor's lists, read beside the loop ahead of the first showing
+  // on a connection of their own, between the slices that read and fill.
+  std::unique_ptr<ConnectionAhead> m_listsAhead;
+  std::shared_ptr<EditorListReads> m_listReads;
+  bool m_listReadsDone = false;
+  bool m_setUpAhead = false;  // a slice runs ahead of the showing
   bool m_hiddenAway = false;  // hidden by HideWindow (to the tray, or minimised without one)
   bool m_loginOpen = false;
   bool m_closing = false;  // a close by command, not the window's close button

@@ -130,11 +130,6 @@ void TFmain::buildFrame() {
   setCentralWidget(central);
 
   buildStatusBar();
-  embedComponents();
-  buildMenus();
-  buildTray();
-  buildCommands();
-  m_shell = new ShellView(*this);
 }
 
 void TFmain::buildMenus() {
@@ -319,7 +314,7 @@ void TFmain::buildTray() {
   });
 }
 
-void TFmain::embedComponents() {
+void TFmain::embedViews() {
   FGroupTree = new GroupTreePanel(PLeft);
   FGroupTree->setObjectName(QStringLiteral("FGroupTree"));
   PLeft->layout()->addWidget(FGroupTree);
@@ -328,7 +323,9 @@ void TFmain::embedComponents() {
   FClientView = new ClientView(DM, PRbot);
   FClientView->setObjectName(QStringLiteral("FClientView"));
   PRbot->layout()->addWidget(FClientView);
+}
 
+void TFmain::embedEditor() {
   FEditor = new RecordEditor(this);
   FNodeCounts = new NodeCountRefresh(FGroupTree, [this]() -> Database& { return FGroupTree->database(); }, this);
   connect(FNodeCounts, &NodeCountRefresh::finished, this, &TFmain::fitTreePane);

@@ -1,0 +1,265 @@
+// The start-up's making of the main window after a login: the window's
+// parts and its first showing's set-up each take a turn of the event loop
+// of their own, and the window they make works as one made at once; the
+// list's columns are read once at the first showing; the calendar pane is
+// made when it first opens.
+#include "controls/MbCalendar.h"
+#include "core/AppState.h"
+#include "core/ConfigFile.h"
+#include "core/DataModule.h"
+#include "mainwindow/CalendarPane.h"
+#include "mainwindow/ClientView.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/MainWindowRun.h"
+#include "mainwindow/RecordEditor.h"
+#include "mainwindow/ShellView.h"
+#include "mainwindow/ToolBarLayout.h"
+#include "mainwindow/Umain.h"
+#include "platform/IniFile.h"
+#include "platform/Query.h"
+#include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/TestClock.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace vm;
+
+namespace {
+
+class StartUpTest : public vmtest::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    ASSERT_TRUE(m_registry.isValid());
+    SetToolBarRegistryFolder(m_registry.path());
+  }
+  void TearDown() override {
+    MainWindowFixture::TearDown();
+    SetToolBarRegistryFolder({});
+  }
+  void writeConfig(const QString& section, const QString& key, int value) {
+    IniFile ini(ConfigFilePath(ProgramFolder()));
+    ASSERT_TRUE(ini.writeInteger(section, key, value));
+  }
+
+ private:
+  QTemporaryDir m_registry;
+};
+
+// The parts of the window made and slices of its set-up run, with the first
+// showing as the last step.
+int startUpProgress() {
+  if (!Fmain) return -1;
+  return Fmain->builtParts() + Fmain->setUpSlices() + int(Fmain->firstShowDone());
+}
+
+// The start-up makes the window a part a turn: the tree and the list, the
+// editor, the commands and panels, the stored layout; then the first
+// showing's set-up a slice a turn (the list's columns, the settings, the
+// calendar pane they keep open, the card, the dictionary, the editor's
+// lists and captions), and shows it. What was made in turns works: the
+// settings took, the list has its columns, the editor its lists.
+TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
+  constexpr int kParts = 4, kSlices = 7;
+  writeConfig(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), 1);
+  writeConfig(QStringLiteral("ToolBar"), QStringLiteral("ToolEnable"), 0);
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '客户名' WHERE OldFieldName = 'ClientName'"));
+  db().execute(QStringLiteral("DELETE FROM DICT"));
+  for (const char* content : {"男", "女"})
+    db().execute(QStringLiteral("INSERT INTO DICT(SortName,SortSmOldName,SortSmName,Content,Taxis) VALUES(?,?,?,?,0)"),
+                 {QStringLiteral("联系人信息"), QStringLiteral("ClientSex"), QStringLiteral("ClientSex"),
+                  QString::fromUtf8(content)});
+  QList<int> seen;  // the progress each turn of the loop found, when it moved
+  QTimer turn;
+  turn.setInterval(0);
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    const int progress = startUpProgress();
+    if (progress >= 0 && (seen.isEmpty() || seen.last() != progress)) seen << progress;
+  });
+  turn.start();
+
+  bool shownWhole = false, calendarMade = false, toolBarHidden = false, dictionary = false, captionTaken = false,
+       timedOut = false;
+  int columns = 0, columnReads = -1;
+  // The list's columns are read in a slice before the showing: counted
+  // from the window's making on.
+  std::unique_ptr<QSignalSpy> resets;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!Fmain) return;
+    if (!resets && Fmain->FClientView)
+      resets = std::make_unique<QSignalSpy>(Fmain->FClientView->cxGDB->model(), &QAbstractItemModel::modelReset);
+    if (!Fmain->firstShowDone() || !Fmain->FEditor->allPagesMade()) return;
+    watch.stop();
+    shownWhole = Fmain->isVisible();
+    calendarMade = Fmain->shell()->FXCale != nullptr && Fmain->shell()->calendarOpen();
+    toolBarHidden = Fmain->bxbarTool->isHidden();
+    columns = Fmain->FClientView->cxGDB->model()->columnCount();
+    columnReads = resets ? int(resets->count()) : -1;
+    const auto* sex = Fmain->FEditor->widgetAs<QComboBox>(QStringLiteral("cxClientSex"));
+    dictionary = sex && sex->count() == 2;
+    if (const auto* caption = Fmain->FEditor->widgetAs<QLabel>(QStringLiteral("lblClientName")))
+      captionTaken = caption->text().remove(QLatin1Char(' ')).remove(QChar(0x3000)) == QStringLiteral("客户名");
+    if (Fmain->FGroupTree->isFilling()) QSignalSpy(Fmain->FGroupTree, &GroupTreePanel::treeFilled).wait(20000);
+    // Not quit(): a quit closes the windows through the window system,
+    // which would end the next test's loop as well.
+    QCoreApplication::exit(0);
+  });
+  watch.start();
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+    timedOut = true;
+    QCoreApplication::exit(0);
+  });
+  watchdog.start(20000);
+  RunMainWindow();
+  turn.stop();
+  ASSERT_FALSE(timedOut);
+
+  QList<int> expected;
+  for (int i = 0; i <= kParts + kSlices + 1; ++i) expected << i;
+  EXPECT_EQ(seen, expected) << "a part or a slice followed another without a turn of the loop";
+  EXPECT_TRUE(shownWhole);
+  EXPECT_TRUE(calendarMade) << "the calendar pane the settings keep open";
+  EXPECT_TRUE(toolBarHidden) << "the settings";
+  EXPECT_GT(columns, 0);
+  EXPECT_EQ(columnReads, 1) << "the list's columns are read once at the first showing";
+  EXPECT_TRUE(dictionary) << "the editor's drop-down lists";
+  EXPECT_TRUE(captionTaken) << "the editor's captions";
+}
+
+// The editor's lists are read beside the loop, on a connection of their
+// own: a server holding the dictionary's table holds neither the loop nor
+// the window, which shows with the lists once the table is free.
+TEST_P(StartUpTest, TheEditorsListsAreReadBesideTheLoop) {
+  if (db().engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "an SQLite writer holds no reader back";
+  constexpr int kHeldMs = 2000;
+  db().execute(QStringLiteral("DELETE FROM DICT"));
+  db().execute(
+      QStringLiteral("INSERT INTO DICT(SortName,SortSmOldName,SortSmName,Content,Taxis) VALUES(?,?,?,?,0)"),
+      {QStringLiteral("联系人信息"), QStringLiteral("ClientSex"), QStringLiteral("ClientSex"), QStringLiteral("男")});
+  // Held from before the window's making, by a thread of its own: the
+  // loop it would hold could not end it.
+  std::promise<bool> locked;
+  std::future<bool> isLocked = locked.get_future();
+  const ConnectionSettings settings = db().settings();
+  std::thread other([&] {
+    std::unique_ptr<Database> conn = Database::open(settings);
+    bool ok = false;
+    try {
+      if (conn) {
+        conn->beginTransaction();
+        conn->execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE"));
+        ok = true;
+      }
+    } catch (const DbError&) {
+    }
+    locked.set_value(ok);
+    if (!ok) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+    conn->rollback();
+  });
+  ASSERT_TRUE(isLocked.get());
+  QElapsedTimer held;
+  held.start();
+
+  qint64 longestGap = 0, shownAfter = -1;
+  bool listFilled = false, timedOut = false;
+  QElapsedTimer gap;
+  QTimer turn;
+  turn.setInterval(0);
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    if (!Fmain) return;
+    if (!gap.isValid()) gap.start();
+    if (shownAfter < 0) longestGap = qMax(longestGap, gap.restart());
+    if (shownAfter < 0 && Fmain->firstShowDone()) {
+      shownAfter = held.elapsed();
+      const auto* sex = Fmain->FEditor->widgetAs<QComboBox>(QStringLiteral("cxClientSex"));
+      listFilled = sex && sex->count() == 1;
+    }
+    if (shownAfter >= 0 && Fmain->FEditor->allPagesMade() && !Fmain->FGroupTree->isFilling()) QCoreApplication::exit(0);
+  });
+  turn.start();
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+    timedOut = true;
+    QCoreApplication::exit(0);
+  });
+  watchdog.start(20000);
+  RunMainWindow();
+  turn.stop();
+  other.join();
+  ASSERT_FALSE(timedOut);
+  EXPECT_LT(longestGap, kHeldMs / 2) << "the loop waited for the dictionary's table";
+  EXPECT_GE(shownAfter, kHeldMs - 100) << "the window showed before its lists were read";
+  EXPECT_TRUE(listFilled);
+}
+
+// A window shown at once (not through the start-up) reads the list's
+// columns once at its first showing too, and again at each later showing
+// after a login, for the rights of the user.
+TEST_P(StartUpTest, TheFirstShowingReadsTheListsColumnsOnce) {
+  window = std::make_unique<TFmain>();
+  Fmain = window.get();
+  window->setTrayAvailableOverride(false);
+  QSignalSpy resets(window->FClientView->cxGDB->model(), &QAbstractItemModel::modelReset);
+  window->show();
+  ASSERT_TRUE(window->firstShowDone());
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_GT(window->FClientView->cxGDB->model()->columnCount(), 0);
+  waitForFill();
+  window->hide();
+  resets.clear();
+  window->show();
+  EXPECT_EQ(resets.count(), 1) << "a later showing reads them for the user logged in";
+}
+
+// The calendar pane the settings keep closed is not made with the window:
+// it is made as it opens, by its item or by dragging its splitter, and
+// opens on today.
+TEST_P(StartUpTest, TheCalendarIsMadeWhenItsPaneFirstOpens) {
+  vmtest::TestClock clock(QDate(2025, 3, 8));
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  ASSERT_FALSE(s->calendarOpen());
+  EXPECT_EQ(s->FXCale, nullptr);
+  s->BXItemViewCalendar->trigger();
+  ASSERT_NE(s->FXCale, nullptr);
+  EXPECT_TRUE(s->FXCale->isVisible());
+  EXPECT_GT(s->SplitterCale->sizes().value(0), 0);
+  EXPECT_EQ(s->FXCale->LCalendar->Date(), QDate(2025, 3, 8));
+  EXPECT_TRUE(s->FXCale->LCalendar->ShowHint());
+
+  window.reset();
+  Fmain = nullptr;
+  w = showWindow();
+  s = w->shell();
+  ASSERT_EQ(s->FXCale, nullptr);
+  // The splitter dragged open (as its handle does).
+  s->SplitterCale->setSizes({120, s->SplitterCale->height() - 120});
+  emit s->SplitterCale->splitterMoved(120, 1);
+  ASSERT_NE(s->FXCale, nullptr);
+  EXPECT_TRUE(s->calendarOpen());
+  EXPECT_TRUE(s->BXItemViewCalendar->isChecked());
+  EXPECT_EQ(s->FXCale->LCalendar->Date(), QDate(2025, 3, 8));
+}
+
+VM_INSTANTIATE_ENGINE_TEST(StartUpTest);
+
+}  // namespace
