@@ -293,9 +293,17 @@ class GridEndFirstTest : public GridEndTest {
     if (HasFatalFailure()) return;
     ds->reserveRows(count);
   }
+  // Ctrl+End showing a tail, and the move to its last row, made in the
+  // next turn of the loop (before any input that follows).
+  void pressCtrlEndForTail() {
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(ds->readingBehind());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == model->rowCount() - 1; }));
+  }
   void expectTailShown(int count) {
     ASSERT_TRUE(ds->readingBehind());
     ASSERT_EQ(model->rowCount(), count);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == count - 1; }));
     EXPECT_EQ(grid->currentIndex().row(), count - 1);
     EXPECT_EQ(ds->currentRow(), count - 1);
     EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(model->index(count - 1, 0))));
@@ -324,6 +332,11 @@ TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
     if (HasFatalFailure()) return;
     holdKeys();
     QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    // The move to the last row and its paint come a turn of the loop after
+    // the rows went in: the view's taking in a million rows and the paint
+    // do not hold the window up together.
+    ASSERT_EQ(model->rowCount(), kRows + off);
+    EXPECT_NE(grid->currentIndex().row(), kRows + off - 1) << "moved in the turn that took the rows in";
     expectTailShown(kRows + off);
     if (HasFatalFailure()) return;
     // The grid stays in use meanwhile: the rows shown can be scrolled.
@@ -356,8 +369,8 @@ TEST_P(GridEndFirstTest, TheScrollBarsBottomShowsTheTailToo) {
 TEST_P(GridEndFirstTest, AMoveIntoTheGapWaitsAndLandsOnItsRecord) {
   showCounted(kRows);
   delayKeys(150);
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   grid->setCurrentIndex(model->index(2500, 0));
   EXPECT_FALSE(ds->readingBehind());
   EXPECT_EQ(ds->currentRow(), 2500);
@@ -372,8 +385,8 @@ TEST_P(GridEndFirstTest, AMoveIntoTheGapWaitsAndLandsOnItsRecord) {
 TEST_P(GridEndFirstTest, ASelectionOverTheGapNamesItsRecords) {
   showCounted(kRows);
   delayKeys(100);
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   grid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(kRows - 1, 0)),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const QModelIndexList rows = grid->selectionModel()->selectedRows();
@@ -392,8 +405,8 @@ TEST_P(GridEndFirstTest, ASelectionOverTheGapNamesItsRecords) {
 TEST_P(GridEndFirstTest, RecordsDeletedAndAddedMeanwhileStaySo) {
   showCounted(kRows);
   delayKeys(100);
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(ds->moveTo(kRows - 3));
   ds->deleteRecord();
   ASSERT_FALSE(ds->readingBehind());
@@ -422,8 +435,8 @@ TEST_P(GridEndFirstTest, EscDropsTheTailAndTheGridStaysUsable) {
   ASSERT_NE(reader, nullptr);
   QObject::connect(reader, &vm::GridEndReader::statusChanged, grid.get(), [&status](const QString& s) { status = s; });
   holdKeys();
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(status.isEmpty());
   QTest::keyClick(grid.get(), Qt::Key_Escape);
   EXPECT_FALSE(ds->readingBehind());
@@ -488,8 +501,8 @@ TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
 TEST_P(GridEndFirstTest, AnotherWorkstationChangingTheRowsMeanwhile) {
   showCounted(kRows);
   holdKeys();
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   const int current = kRows - 10;
   grid->setCurrentIndex(model->index(current, 0));
   ASSERT_EQ(ds->currentRow(), current);
@@ -611,8 +624,8 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
     const int loaded = model->rowCount();
     vm::MessageBoxHook boxes;
     holdKeys();
-    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-    ASSERT_TRUE(ds->readingBehind());
+    pressCtrlEndForTail();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(ds->currentRow(), kRows - 1);
     switch (failure) {
       case Failure::StepFails:
@@ -672,8 +685,8 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
 TEST_P(GridEndFirstTest, ARefreshEndsTheReadingBehind) {
   showCounted(kRows);
   holdKeys();
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   ds->refresh();
   EXPECT_FALSE(ds->readingBehind());
   EXPECT_EQ(ds->currentRow(), kRows - 1);
