@@ -221,8 +221,12 @@ void GridEndReader::showProgressAfterMove() {
 }
 
 void GridEndReader::moveAgainLater(const std::function<void()>& move) {
-  QTimer::singleShot(0, this, [this, move] {
-    // Not after a stop that dropped the tail meanwhile: the move would read it again.
+  // A timer, not a posted call: posted events (the paint among them) run
+  // before the loop's timers in the turn after the rows went in, so only
+  // a timer lets that turn end first.
+  QTimer::singleShot(1, Qt::PreciseTimer, this, [this, move] {
+    // Not after a stop that dropped the tail meanwhile (the move would
+    // read it again).
     Dataset* ds = m_model->dataset();
     if (ds && (ds->readingBehind() || !m_model->canFetchMore({}))) move();
   });

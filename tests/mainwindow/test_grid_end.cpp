@@ -293,8 +293,8 @@ class GridEndFirstTest : public GridEndTest {
     if (HasFatalFailure()) return;
     ds->reserveRows(count);
   }
-  // Ctrl+End showing a tail, and the move to its last row, made in the
-  // next turn of the loop (before any input that follows).
+  // Ctrl+End showing a tail, and the move to its last row, made in a
+  // later turn of the loop.
   void pressCtrlEndForTail() {
     QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(ds->readingBehind());
