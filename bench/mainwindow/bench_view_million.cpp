@@ -31,7 +31,10 @@
 // the engine reading the keys of the same statement to its end (the
 // statement cut down to its key, and on SQLite the statement itself stepped
 // with only its key read, through the C API; the faster is the yardstick),
-// with the peak resident memory and the longest stall.
+// with the peak resident memory and the longest stall. The same for
+// Ctrl+End in the broad key-word search 科技, beside the engine's best plan
+// for its last rows (the statement turned around with its scan hint or
+// without it).
 // --end-only skips the other openings; --search-only stops after the
 // key-word searches.
 #include "bench/data/BenchDatabase.h"
@@ -733,17 +736,11 @@ int main(int argc, char** argv) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QCoreApplication::sendEvent(view->cxGDB, &press);
   };
-  toEnd("Ctrl+End", ctrlEnd);
-  toEnd("scroll bar to its bottom", [&] {
-    QScrollBar* bar = view->cxGDB->verticalScrollBar();
-    bar->setSliderDown(true);
-    bar->setSliderPosition(bar->maximum());
-    bar->setSliderDown(false);
-  });
   {
     // The end of a broad key-word search (a tenth of the customers): its
     // last rows beside the engine's best plan for them, the statement
-    // turned around with its scan hint or without it.
+    // turned around with its scan hint or without it. First, so that the
+    // rest works on "所有记录".
     KeywordSearch broad;
     broad.keyword = QStringLiteral("科技");
     broad.fields = ReadSearchFields(*dm->ADOCM);
@@ -760,6 +757,13 @@ int main(int argc, char** argv) {
     toEndOf("Ctrl+End in 科技", [&] { view->BuildViewSql(dm->QryViewClient, broad.keyword); }, broadKeys, broadTail,
             ctrlEnd);
   }
+  toEnd("Ctrl+End", ctrlEnd);
+  toEnd("scroll bar to its bottom", [&] {
+    QScrollBar* bar = view->cxGDB->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    bar->setSliderDown(false);
+  });
   // Scrolling back up from the end: rows read again by key.
   stall.start();
   std::vector<double> presses;
