@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -349,6 +350,41 @@ TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
     for (int row = kRows - 1; row >= kRows - 190; --row)
       ASSERT_EQ(model->data(model->index(row, 0)).toString(), nameOf(row)) << "row " << row;
     expectAtTheEnd(true);
+  }
+}
+
+// The rows of a tail go into the view in one turn of the event loop and
+// the move to the last row (with its paint) in a later one, after the
+// loop's timers had their turn: the view's taking in the rows and the
+// paint never hold the window up together.
+TEST_P(GridEndFirstTest, TheMoveToTheTailComesAfterTheLoopsTimers) {
+  const std::vector<std::pair<const char*, std::function<void(QTableView&)>>> ways = {
+      {"Ctrl+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
+      {"scroll bar", [](QTableView& g) { dragToBottom(g); }}};
+  for (const auto& [way, go] : ways) {
+    SCOPED_TRACE(way);
+    showCounted(kRows);
+    if (HasFatalFailure()) return;
+    holdKeys();
+    int ticks = 0, ticksAtInsertion = -1, ticksAtMove = -1;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, &ticker,
+                     [&] { ticksAtInsertion = ticks; });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, &ticker,
+                     [&](const QModelIndex& current) {
+                       if (current.row() == kRows - 1 && ticksAtMove < 0) ticksAtMove = ticks;
+                     });
+    go(*grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticksAtMove >= 0; }));
+    ASSERT_GE(ticksAtInsertion, 0);
+    EXPECT_GT(ticksAtMove, ticksAtInsertion) << "moved before the loop's timers ran";
+    expectTailShown(kRows);
+    if (HasFatalFailure()) return;
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
   }
 }
 
