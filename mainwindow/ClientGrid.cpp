@@ -172,6 +172,7 @@ bool GridEndReader::reachEnd() {
   }
   switch (tail) {
     case Dataset::TailReading::Shown:
+      m_tailShown = true;
       m_behindEnded = ended;
       m_behindShown = shown;
       m_progressAfterMove = true;
@@ -223,8 +224,26 @@ void GridEndReader::showProgressAfterMove() {
   });
 }
 
+void GridEndReader::moveAgainLater(const std::function<void()>& move) {
+  // A timer, not a posted call: posted events (the paint among them) run
+  // before the loop's timers in the turn after the rows went in, so only
+  // a timer lets that turn end first.
+  QTimer::singleShot(1, Qt::PreciseTimer, this, [this, move] {
+    // Not after a stop that dropped the tail meanwhile (the move would
+    // read it again).
+    Dataset* ds = m_model->dataset();
+    if (ds && (ds->readingBehind() || !m_model->canFetchMore({}))) move();
+  });
+}
+
 void GridEndReader::goToEnd() {
-  if (m_model->canFetchMore({}) && !reachEnd()) return;
+  if (m_model->canFetchMore({})) {
+    if (!reachEnd()) return;
+    if (std::exchange(m_tailShown, false)) {
+      moveAgainLater([this] { goToEnd(); });
+      return;
+    }
+  }
   const int last = m_model->rowCount() - 1;
   if (last >= 0 && m_model->columnCount() > 0) {
     const int column = std::max(0, m_grid->currentIndex().column());
@@ -258,8 +277,17 @@ bool GridEndReader::eventFilter(QObject* watched, QEvent* event) {
     const bool shift = key->modifiers() & Qt::ShiftModifier;
     // Ctrl+End, with Shift too: the view then moves to the last row of the
     // whole result. End alone stays in its row.
-    if (key->key() == Qt::Key_End && ctrl && m_model->canFetchMore({}) && !reachEnd())
-      return true;  // a stop leaves the grid where it was
+    if (key->key() == Qt::Key_End && ctrl && m_model->canFetchMore({})) {
+      if (!reachEnd()) return true;  // a stop leaves the grid where it was
+      if (std::exchange(m_tailShown, false)) {
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        moveAgainLater([this, modifiers] {
+          QKeyEvent again(QEvent::KeyPress, Qt::Key_End, modifiers);
+          QCoreApplication::sendEvent(m_grid, &again);
+        });
+        return true;
+      }
+    }
     if (key->key() == Qt::Key_End && ctrl) showProgressAfterMove();
     // Without Shift the record moved to becomes the one selected, as a
     // click makes it (Qt's own Ctrl moves would keep the old selection,

@@ -58,6 +58,11 @@ class GridEndReader : public QObject {
  private:
   // Brings the last rows in: false when stopped or failed.
   bool reachEnd();
+  // After a tail went in (up to a million rows for the view to take in),
+  // the move to the end is made again in a later turn of the event loop:
+  // the move and the paint of the last rows do not hold the window up in
+  // the same turn as the rows' insertion.
+  void moveAgainLater(const std::function<void()>& move);
   void goToEnd();
   // Makes `row` current and the only row selected, and shows it.
   void selectRow(int row);
@@ -72,6 +77,7 @@ class GridEndReader : public QObject {
   DatasetModel* m_model;
   bool m_draggedToBottom = false;
   bool m_busy = false;
+  bool m_tailShown = false;  // reachEnd() showed a tail: the move is made again later
   // While keys are read behind a shown tail.
   bool m_watchingStopKeys = false;
   std::shared_ptr<bool> m_behindEnded, m_behindShown;

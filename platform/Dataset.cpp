@@ -23,6 +23,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -1264,6 +1267,102 @@ std::function<void(const std::atomic<bool>&)>& keysBehindHook() {
   return hook;
 }
 
+std::atomic<int> tailWalkDelayMs{0}, tailScanDelayMs{0};
+
+std::function<void(const QString&)>& tailPlanHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+// Sleeps `ms` unless `giveUp` says so first; false then.
+bool pauseUnless(int ms, const std::function<bool()>& giveUp) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms)
+    if (giveUp())
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return !giveUp();
+}
+
+// The last rows of a key-word search on SQLite: the statement turned
+// around without its scan hint walks the sort column's index from its end
+// and has them at once when the hits are spread over the order (a broad
+// search); with the hint it scans the table and sorts what it finds, which
+// wins when the hits are few or lie far from the end. The walk goes first
+// on the reading connection (the pending result's snapshot); after a
+// moment the scan runs beside it on a connection of its own, and the
+// first to end gives the rows (those of another snapshot are set right by
+// the keys read behind them).
+struct TailRace {
+  enum { kNone, kWalk, kScan };
+  struct Plan {
+    std::vector<QVariantList> rows;
+    QVariantList keys;
+    QString failure;
+  };
+  Plan walk, scan;
+  std::atomic<int> winner{kNone};
+  std::atomic<bool> stopped{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool walkOver = false;
+  CancelHandle scanCancel;
+
+  bool walkGivenUp() const { return stopped || winner == kScan; }
+  bool pauseWalk() const { return pauseUnless(tailWalkDelayMs, [this] { return walkGivenUp(); }); }
+  void walkEnded() {
+    {
+      std::lock_guard lock(mutex);
+      walkOver = true;
+      int none = kNone;
+      if (walk.failure.isEmpty() && !stopped) winner.compare_exchange_strong(none, kWalk);
+    }
+    changed.notify_all();
+    if (winner == kWalk) scanCancel.fire();
+  }
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopped = true;
+    }
+    changed.notify_all();
+    scanCancel.fire();
+  }
+  template <typename ReadRows>
+  void runScan(const ConnectionSettings& settings, const QString& sql, const ReadRows& readRows) {
+    {
+      std::unique_lock lock(mutex);
+      // The walk's head start.
+      if (changed.wait_for(lock, std::chrono::milliseconds(FirstRowsRace::kGraceMs),
+                           [this] { return walkOver || stopped; }))
+        return;
+    }
+    {
+      QString error;
+      std::unique_ptr<Database> conn = Database::open(settings, &error);
+      if (!conn) {
+        scan.failure = error;
+        return;
+      }
+      scanCancel.arm(conn->handle().driver());
+      if (pauseUnless(tailScanDelayMs, [this] { return scanCancel.fired(); }) && !scanCancel.fired()) {
+        try {
+          SqliteRows result(conn->handle(), sql);
+          readRows(result, &scan);
+        } catch (const DbError& e) {
+          scan.failure = e.message();
+        }
+      }
+      scanCancel.disarm();
+    }
+    std::lock_guard lock(mutex);
+    int none = kNone;
+    if (scan.failure.isEmpty() && !stopped && !scanCancel.fired()) winner.compare_exchange_strong(none, kScan);
+  }
+};
+
 // The runner installed on this thread (a copy).
 BesideRunner installedRunner() {
   BesideRunner runner = SetBesideRunner({});
@@ -1275,12 +1374,18 @@ BesideRunner installedRunner() {
 
 void SetKeysBehindHook(std::function<void(const std::atomic<bool>&)> hook) { keysBehindHook() = std::move(hook); }
 
+void SetTailRaceForTests(int walkDelayMs, int scanDelayMs, std::function<void(const QString& sql)> readBy) {
+  tailWalkDelayMs = walkDelayMs;
+  tailScanDelayMs = scanDelayMs;
+  tailPlanHook() = std::move(readBy);
+}
+
 bool Dataset::isInGap(int row) const {
   return m_behind && row >= m_headRows && row < static_cast<int>(m_rows.size()) - m_tailRows;
 }
 
-bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure,
-                       const std::function<void()>& meanwhile) {
+bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std::vector<Row>* tail,
+                       QVariantList* keys, QString* failure, const std::function<void()>& meanwhile) {
   const int key = m_keyColumns.front();
   const auto keep = [&](const std::function<QVariant(int)>& valueOf) {
     keys->append(valueOf(key));
@@ -1295,24 +1400,51 @@ bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVa
         h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
       engineHandle = *static_cast<sqlite3* const*>(h.constData());
     if (!engineHandle) return false;
-    std::atomic<bool> stopped{false};
+    TailRace race;
+    const ConnectionSettings settings = m_db->settings();
+    const auto readRows = [&](SqliteRows& result, TailRace::Plan* plan) {
+      while (result.next()) {
+        const auto valueOf = [&result](int c) { return result.value(c); };
+        plan->keys.append(valueOf(key));
+        plan->rows.push_back(keptValues(valueOf));
+      }
+      if (!result.error().isEmpty()) plan->failure = result.error();
+    };
     const bool ran = RunWaited(
         [&] {
+          // The pending result's statement is on the same connection: an
+          // interrupt would end it too, so the walk looks at a flag.
           sqlite3_progress_handler(
-              engineHandle, 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-              &stopped);
-          try {
-            SqliteRows result(handle, sql);
-            while (result.next()) keep([&result](int c) { return result.value(c); });
-            if (!result.error().isEmpty()) *failure = result.error();
-          } catch (const DbError& e) {
-            *failure = e.message();
+              engineHandle, 1000, [](void* r) { return static_cast<TailRace*>(r)->walkGivenUp() ? 1 : 0; }, &race);
+          std::thread scan;
+          if (!scanSql.isEmpty()) scan = std::thread([&] { race.runScan(settings, scanSql, readRows); });
+          if (race.pauseWalk()) {
+            try {
+              SqliteRows result(handle, sql);
+              readRows(result, &race.walk);
+            } catch (const DbError& e) {
+              race.walk.failure = e.message();
+            }
           }
           sqlite3_progress_handler(engineHandle, 0, nullptr, nullptr);
+          race.walkEnded();
+          if (scan.joinable()) scan.join();
           meanwhile();
         },
-        [&] { stopped = true; });
-    return ran && !stopped && failure->isEmpty();
+        [&race] { race.stop(); });
+    if (!ran || race.stopped) return false;
+    TailRace::Plan* winner = race.winner == TailRace::kWalk ? &race.walk
+                             : race.winner == TailRace::kScan ? &race.scan
+                                                              : nullptr;
+    if (!winner) {
+      *failure = !race.walk.failure.isEmpty() ? race.walk.failure : race.scan.failure;
+      if (failure->isEmpty()) *failure = QStringLiteral("Dataset: the last rows were not read");
+      return false;
+    }
+    if (tailPlanHook()) tailPlanHook()(winner == &race.walk ? sql : scanSql);
+    keys->swap(winner->keys);
+    tail->swap(winner->rows);
+    return true;
   }
   // Inside the cursor's transaction, under a savepoint: a statement
   // stopped or failed there leaves the transaction and its cursor as they
@@ -1338,6 +1470,7 @@ bool Dataset::readTail(const QString& sql, int rows, std::vector<Row>* tail, QVa
       [&cancel] { cancel.fire(); });
   cancel.disarm();
   if (!ok && ran) *failure = q.lastError().text();
+  if (ok && ran && tailPlanHook()) tailPlanHook()(sql);
   q = QSqlQuery(m_reader->handle());
   q.exec(ok && ran ? QStringLiteral("RELEASE SAVEPOINT vm_tail") : QStringLiteral("ROLLBACK TO SAVEPOINT vm_tail"));
   return ran && ok;
@@ -1353,7 +1486,15 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
   if (remaining <= 2 * tailRows) return TailReading::NotPossible;
   const QString reversed = ReversedOrder(m_sql);
   if (reversed.isEmpty()) return TailReading::NotPossible;
-  const QString sql = m_db->translate(reversed) + QStringLiteral(" LIMIT %1").arg(tailRows);
+  const QString limit = QStringLiteral(" LIMIT %1").arg(tailRows);
+  QString sql = m_db->translate(reversed) + limit, scanSql;
+  // A key-word search's scan hint steers SQLite alone: there the walk of
+  // the sort column's index from its end is raced with the scan.
+  if (m_reader->engine() == DbEngine::SQLite)
+    if (const QString walk = ReversedOrder(WithoutScanHint(m_sql)); !walk.isEmpty() && walk != reversed) {
+      scanSql = sql;
+      sql = m_db->translate(walk) + limit;
+    }
   readFetchedRows();
   std::vector<Row> tail;
   QVariantList tailKeys;
@@ -1378,7 +1519,7 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
   });
   {
     const QScopedValueRollback reading(m_reading, true);
-    if (!readTail(sql, tailRows, &tail, &tailKeys, &failure, [&room] { room.join(); })) {
+    if (!readTail(sql, scanSql, tailRows, &tail, &tailKeys, &failure, [&room] { room.join(); })) {
       if (!failure.isEmpty()) {
         qWarning("Dataset: %s", qPrintable(failure));
         return TailReading::NotPossible;

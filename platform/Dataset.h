@@ -320,8 +320,9 @@ class Dataset : public QObject {
   // a stop or a failure (*failure set).
   void readFetchedRows();
   // `meanwhile` runs in the same wait, after the reading.
-  bool readTail(const QString& sql, int rows, std::vector<Row>* tail, QVariantList* keys, QString* failure,
-                const std::function<void()>& meanwhile);
+  // On SQLite a `scanSql` (the same rows by another plan) is raced with it.
+  bool readTail(const QString& sql, const QString& scanSql, int rows, std::vector<Row>* tail, QVariantList* keys,
+                QString* failure, const std::function<void()>& meanwhile);
   void behindRead(quint64 serial);
   // True when the whole result took the tail's place.
   bool endBehind(bool stopped);
@@ -479,6 +480,11 @@ class Dataset : public QObject {
 // Tests: called on the worker that reads the keys behind a shown tail
 // before it reads them; a stop sets `stopped`.
 void SetKeysBehindHook(std::function<void(const std::atomic<bool>& stopped)> hook);
+// Tests: pauses before the last rows of a key-word search are read by the
+// walk and by the scan (SQLite, see Dataset::showTail), standing for slow
+// plans (a stop or the other plan's win ends them), and `readBy` called
+// with the statement whose rows were shown.
+void SetTailRaceForTests(int walkDelayMs, int scanDelayMs, std::function<void(const QString& sql)> readBy = {});
 
 // The text a grid or a line editor shows for a value: dates as yyyy-MM-dd
 // (with the time when it is not midnight), everything else as its text.

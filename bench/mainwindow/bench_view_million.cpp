@@ -31,7 +31,10 @@
 // the engine reading the keys of the same statement to its end (the
 // statement cut down to its key, and on SQLite the statement itself stepped
 // with only its key read, through the C API; the faster is the yardstick),
-// with the peak resident memory and the longest stall.
+// with the peak resident memory and the longest stall. The same for
+// Ctrl+End in the broad key-word search 科技, beside the engine's best plan
+// for its last rows (the statement turned around with its scan hint or
+// without it).
 // --end-only skips the other openings; --search-only stops after the
 // key-word searches.
 #include "bench/data/BenchDatabase.h"
@@ -672,11 +675,12 @@ int main(int argc, char** argv) {
     engineTail = median(tails);
     std::printf("engine's first screen of the statement turned around: %.2f ms\n", engineTail);
   }
-  const auto toEnd = [&](const char* what, const std::function<void()>& ask) {
+  const auto toEndOf = [&](const char* what, const std::function<void()>& open, const KeysRun& endKeys,
+                           double endTail, const std::function<void()>& ask) {
     // As a user would: the count is in the status pane before the move.
     bool counted = false;
     const auto countWatch = QObject::connect(view.get(), &ClientView::countDone, [&counted] { counted = true; });
-    view->OpenNode(allRecords());
+    open();
     waitFor([&] { return counted; });
     QObject::disconnect(countWatch);
     settle(dm->QryViewClient, 50);
@@ -709,26 +713,51 @@ int main(int argc, char** argv) {
     // Rows that sort alike may come in any order: the last row is one that
     // sorts as the engine's last does.
     const QString lastId = view->model()->clientIdAt(last);
-    const bool same = last + 1 == engineKeys.rows && !lastId.isEmpty() &&
-                      engine.sortValueOf(lastId) == engine.sortValueOf(engineKeys.lastKey) &&
+    const bool same = last + 1 == endKeys.rows && !lastId.isEmpty() &&
+                      engine.sortValueOf(lastId) == engine.sortValueOf(endKeys.lastKey) &&
                       view->model()->data(view->model()->index(last, 0)).toString() ==
                           engine.valueOf(lastId, view->model()->fieldNameOfColumn(0));
     if (!same)
       std::printf("grid's last row %s (%s), engine's %s of %d\n", qPrintable(view->model()->clientIdAt(last)),
                   qPrintable(view->model()->data(view->model()->index(last, 0)).toString()),
-                  qPrintable(engineKeys.lastKey), engineKeys.rows);
+                  qPrintable(endKeys.lastKey), endKeys.rows);
     std::printf("%-28s last row shown %9.2f ms   engine's turned-around first screen %8.2f ms   ratio %6.2f\n", what,
-                tailMs, engineTail, tailMs / std::max(engineTail, 0.001));
+                tailMs, endTail, tailMs / std::max(endTail, 0.001));
     std::printf("%-28s whole list      %9.2f ms   engine keys %8.2f ms   ratio %6.2f   rows %d (%s)   peak RSS %.0f MB"
                 "   longest stall %.1f ms\n",
-                what, ms, engineKeys.ms, ms / std::max(engineKeys.ms, 0.001), last + 1,
+                what, ms, endKeys.ms, ms / std::max(endKeys.ms, 0.001), last + 1,
                 same ? "the engine's last row" : "NOT the engine's last row", vmtest::PeakMemory() / 1048576.0,
                 stallMs);
   };
-  toEnd("Ctrl+End", [&] {
+  const auto toEnd = [&](const char* what, const std::function<void()>& ask) {
+    toEndOf(what, [&] { view->OpenNode(allRecords()); }, engineKeys, engineTail, ask);
+  };
+  const auto ctrlEnd = [&] {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QCoreApplication::sendEvent(view->cxGDB, &press);
-  });
+  };
+  {
+    // The end of a broad key-word search (a tenth of the customers): its
+    // last rows beside the engine's best plan for them, the statement
+    // turned around with its scan hint or without it. First, so that the
+    // rest works on "所有记录".
+    KeywordSearch broad;
+    broad.keyword = QStringLiteral("科技");
+    broad.fields = ReadSearchFields(*dm->ADOCM);
+    broad.orderBy = CurrentOrderBy;
+    const QString broadSql = KeywordStatement(broad, CurrentSession);
+    const KeysRun broadKeys = engine.keysToEnd(broadSql, keyField);
+    double broadTail = -1;
+    if (const QString reversed = ReversedOrder(broadSql); !reversed.isEmpty()) {
+      double hinted = 0, walk = 0;
+      broadTail = engine.bestScreenMs(reversed, &hinted, &walk);
+      std::printf("engine's first screen of 科技 turned around: %.2f ms (as written %.2f ms, the other plan %.2f ms)\n",
+                  broadTail, hinted, walk);
+    }
+    toEndOf("Ctrl+End in 科技", [&] { view->BuildViewSql(dm->QryViewClient, broad.keyword); }, broadKeys, broadTail,
+            ctrlEnd);
+  }
+  toEnd("Ctrl+End", ctrlEnd);
   toEnd("scroll bar to its bottom", [&] {
     QScrollBar* bar = view->cxGDB->verticalScrollBar();
     bar->setSliderDown(true);

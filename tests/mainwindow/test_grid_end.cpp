@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -293,9 +294,17 @@ class GridEndFirstTest : public GridEndTest {
     if (HasFatalFailure()) return;
     ds->reserveRows(count);
   }
+  // Ctrl+End showing a tail, and the move to its last row, made in a
+  // later turn of the loop.
+  void pressCtrlEndForTail() {
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(ds->readingBehind());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == model->rowCount() - 1; }));
+  }
   void expectTailShown(int count) {
     ASSERT_TRUE(ds->readingBehind());
     ASSERT_EQ(model->rowCount(), count);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == count - 1; }));
     EXPECT_EQ(grid->currentIndex().row(), count - 1);
     EXPECT_EQ(ds->currentRow(), count - 1);
     EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(model->index(count - 1, 0))));
@@ -324,6 +333,11 @@ TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
     if (HasFatalFailure()) return;
     holdKeys();
     QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    // The move to the last row and its paint come a turn of the loop after
+    // the rows went in: the view's taking in a million rows and the paint
+    // do not hold the window up together.
+    ASSERT_EQ(model->rowCount(), kRows + off);
+    EXPECT_NE(grid->currentIndex().row(), kRows + off - 1) << "moved in the turn that took the rows in";
     expectTailShown(kRows + off);
     if (HasFatalFailure()) return;
     // The grid stays in use meanwhile: the rows shown can be scrolled.
@@ -336,6 +350,41 @@ TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
     for (int row = kRows - 1; row >= kRows - 190; --row)
       ASSERT_EQ(model->data(model->index(row, 0)).toString(), nameOf(row)) << "row " << row;
     expectAtTheEnd(true);
+  }
+}
+
+// The rows of a tail go into the view in one turn of the event loop and
+// the move to the last row (with its paint) in a later one, after the
+// loop's timers had their turn: the view's taking in the rows and the
+// paint never hold the window up together.
+TEST_P(GridEndFirstTest, TheMoveToTheTailComesAfterTheLoopsTimers) {
+  const std::vector<std::pair<const char*, std::function<void(QTableView&)>>> ways = {
+      {"Ctrl+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
+      {"scroll bar", [](QTableView& g) { dragToBottom(g); }}};
+  for (const auto& [way, go] : ways) {
+    SCOPED_TRACE(way);
+    showCounted(kRows);
+    if (HasFatalFailure()) return;
+    holdKeys();
+    int ticks = 0, ticksAtInsertion = -1, ticksAtMove = -1;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, &ticker,
+                     [&] { ticksAtInsertion = ticks; });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, &ticker,
+                     [&](const QModelIndex& current) {
+                       if (current.row() == kRows - 1 && ticksAtMove < 0) ticksAtMove = ticks;
+                     });
+    go(*grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticksAtMove >= 0; }));
+    ASSERT_GE(ticksAtInsertion, 0);
+    EXPECT_GT(ticksAtMove, ticksAtInsertion) << "moved before the loop's timers ran";
+    expectTailShown(kRows);
+    if (HasFatalFailure()) return;
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
   }
 }
 
@@ -356,8 +405,8 @@ TEST_P(GridEndFirstTest, TheScrollBarsBottomShowsTheTailToo) {
 TEST_P(GridEndFirstTest, AMoveIntoTheGapWaitsAndLandsOnItsRecord) {
   showCounted(kRows);
   delayKeys(150);
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   grid->setCurrentIndex(model->index(2500, 0));
   EXPECT_FALSE(ds->readingBehind());
   EXPECT_EQ(ds->currentRow(), 2500);
@@ -372,8 +421,8 @@ TEST_P(GridEndFirstTest, AMoveIntoTheGapWaitsAndLandsOnItsRecord) {
 TEST_P(GridEndFirstTest, ASelectionOverTheGapNamesItsRecords) {
   showCounted(kRows);
   delayKeys(100);
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   grid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(kRows - 1, 0)),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const QModelIndexList rows = grid->selectionModel()->selectedRows();
@@ -392,8 +441,8 @@ TEST_P(GridEndFirstTest, ASelectionOverTheGapNamesItsRecords) {
 TEST_P(GridEndFirstTest, RecordsDeletedAndAddedMeanwhileStaySo) {
   showCounted(kRows);
   delayKeys(100);
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(ds->moveTo(kRows - 3));
   ds->deleteRecord();
   ASSERT_FALSE(ds->readingBehind());
@@ -422,8 +471,8 @@ TEST_P(GridEndFirstTest, EscDropsTheTailAndTheGridStaysUsable) {
   ASSERT_NE(reader, nullptr);
   QObject::connect(reader, &vm::GridEndReader::statusChanged, grid.get(), [&status](const QString& s) { status = s; });
   holdKeys();
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(status.isEmpty());
   QTest::keyClick(grid.get(), Qt::Key_Escape);
   EXPECT_FALSE(ds->readingBehind());
@@ -488,8 +537,8 @@ TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
 TEST_P(GridEndFirstTest, AnotherWorkstationChangingTheRowsMeanwhile) {
   showCounted(kRows);
   holdKeys();
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   const int current = kRows - 10;
   grid->setCurrentIndex(model->index(current, 0));
   ASSERT_EQ(ds->currentRow(), current);
@@ -611,8 +660,8 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
     const int loaded = model->rowCount();
     vm::MessageBoxHook boxes;
     holdKeys();
-    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-    ASSERT_TRUE(ds->readingBehind());
+    pressCtrlEndForTail();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(ds->currentRow(), kRows - 1);
     switch (failure) {
       case Failure::StepFails:
@@ -672,8 +721,8 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
 TEST_P(GridEndFirstTest, ARefreshEndsTheReadingBehind) {
   showCounted(kRows);
   holdKeys();
-  QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(ds->readingBehind());
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
   ds->refresh();
   EXPECT_FALSE(ds->readingBehind());
   EXPECT_EQ(ds->currentRow(), kRows - 1);

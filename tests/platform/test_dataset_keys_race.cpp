@@ -51,6 +51,7 @@ class DatasetKeysRaceTest : public vmtest::EngineTest {
   }
   void TearDown() override {
     vm::SetRaceDelaysForTests(0, 0);
+    vm::SetTailRaceForTests(0, 0);
     vm::SetBesideRunner(nullptr);
     EngineTest::TearDown();
   }
@@ -198,6 +199,74 @@ TEST_P(DatasetKeysRaceTest, AStopWhileTheKeysAreReadLeavesTheDatasetUsable) {
   vm::SetRaceDelaysForTests(0, 0);
   ds.open();
   EXPECT_EQ(rowsOf(ds), expectedRows());
+}
+
+// The last rows of a search read first (a move to its end) are the plain
+// statement's last rows whichever plan reads them: on SQLite the walk of
+// the sort column's index from its end when the scan is slow, and the scan
+// when the walk is (the one plan the hint left it before). The keys read
+// behind them then give the whole result.
+TEST_P(DatasetKeysRaceTest, TheTailOfASearchIsItsLastRowsByEitherPlan) {
+  const QStringList expected = expectedRows();
+  struct Case {
+    const char* slow;
+    int walkMs, scanMs;
+    bool byScan;  // SQLite: the rows come from the hinted statement
+  };
+  for (const Case& c : {Case{"the scan", 0, kSlowMs, false}, Case{"the walk", kSlowMs, 0, true}}) {
+    SCOPED_TRACE(c.slow);
+    QString readBy;
+    vm::SetTailRaceForTests(c.walkMs, c.scanMs, [&readBy](const QString& sql) { readBy = sql; });
+    Dataset ds;
+    setUpView(ds);
+    ds.open();
+    ASSERT_TRUE(ds.canFetchMore()) << "read as far as it is used";
+    ds.reserveRows(static_cast<int>(expected.size()));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(ds.showTail(), Dataset::TailReading::Shown);
+    EXPECT_LT(clock.elapsed(), kSlowMs / 2) << c.slow << " was waited for";
+    ASSERT_TRUE(ds.readingBehind());
+    const int rows = ds.loadedRowCount();
+    ASSERT_EQ(rows, expected.size());
+    const int id = ds.fieldIndex(QStringLiteral("ClientID")), name = ds.fieldIndex(QStringLiteral("ClientName"));
+    QStringList tail;
+    for (int r = rows - kWindow; r < rows; ++r) tail << ds.valueAt(r, id).toString() + u'/' + ds.valueAt(r, name).toString();
+    EXPECT_EQ(tail, expected.mid(rows - kWindow));
+    ASSERT_FALSE(readBy.isEmpty());
+    EXPECT_EQ(readBy.contains(QStringLiteral("NOT INDEXED")), engine() == vm::DbEngine::SQLite && c.byScan) << qPrintable(readBy);
+    EXPECT_TRUE(ds.waitForRowsBehind());
+    EXPECT_EQ(rowsOf(ds), expected);
+  }
+}
+
+// A stop while both plans of a search's last rows are still reading ends
+// them at once: nothing is shown, and the result reads on from its front.
+TEST_P(DatasetKeysRaceTest, AStopWhileTheTailIsReadLeavesTheResultAsItWas) {
+  const QStringList expected = expectedRows();
+  Dataset ds;
+  setUpView(ds);
+  ds.open();
+  ASSERT_TRUE(ds.canFetchMore());
+  ds.reserveRows(static_cast<int>(expected.size()));
+  const int loaded = ds.loadedRowCount();
+  vm::SetTailRaceForTests(kSlowMs, kSlowMs);
+  vm::SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+    std::thread worker(work);
+    // Past the walk's head start: both are reading.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * vm::FirstRowsRace::kGraceMs));
+    interrupt();
+    worker.join();
+    return false;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(ds.showTail(), Dataset::TailReading::Stopped);
+  EXPECT_LT(clock.elapsed(), kSlowMs / 2) << "stopped, not run out";
+  EXPECT_FALSE(ds.readingBehind());
+  EXPECT_EQ(ds.loadedRowCount(), loaded);
+  vm::SetBesideRunner(nullptr);
+  EXPECT_EQ(rowsOf(ds), expected);
 }
 
 // On SQLite the rows of a search are read again through the key's index:
