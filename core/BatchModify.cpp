@@ -165,19 +165,26 @@ const QString kRowList = QStringLiteral("VMBATCHROWS");
 int listGridRows(Database& conn, const BatchMarkRequest& scope) {
   conn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (RowRef INTEGER PRIMARY KEY)").arg(kRowList));
   conn.execute(QStringLiteral("DELETE FROM %1").arg(kRowList));
+  // The row numbers go into the list in their order, each beside the one
+  // before it: in the order the keys came they land all over it, which at
+  // a million rows costs a third of the change.
   if (scope.scope == BatchScope::View) {
     // Each of the grid's keys looked up once in the table's key index.
     conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (SELECT V.ClientID FROM (%2) V) "
-                                "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID")
+                                "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID ORDER BY 1")
                      .arg(kRowList, SplitOrderBy(scope.viewSql).trimmed()));
     return conn.rowsAffected();
   }
   // The keys as one bound array the engine reads as a table: one statement
   // and one value, however many keys (a list of places costs a parse and a
-  // bind for each key, in statements of a few hundred).
-  const QStringList keys = DistinctKeys(scope.selectedIds);
+  // bind for each key, in statements of a few hundred). In the key index's
+  // order (case aside, as it compares them) its look-ups walk it once
+  // instead of jumping about it.
+  QStringList keys = DistinctKeys(scope.selectedIds);
+  std::sort(keys.begin(), keys.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM json_each(?) K CROSS JOIN "
-                              "CLIENTINFO C WHERE C.ClientID = K.value")
+                              "CLIENTINFO C WHERE C.ClientID = K.value ORDER BY 1")
                    .arg(kRowList),
                {jsonKeys(keys)});
   return conn.rowsAffected();
