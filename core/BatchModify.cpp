@@ -2,6 +2,7 @@
 
 #include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
+#include "core/RecordSteps.h"
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
@@ -9,8 +10,6 @@
 #include "platform/Transaction.h"
 
 #include <QDate>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -150,9 +149,71 @@ void listSelectedKeys(Database& conn, const QStringList& keys, int total, const 
   }
 }
 
-// SQLite: the keys as a JSON array, which json_each() reads as a table.
-QString jsonKeys(const QStringList& keys) {
-  return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+// SQLite: the keys (none empty, each spelling once) as a JSON array, which
+// json_each() reads as a table, in the order of the table's key index: it
+// compares them with ASCII letters folded, and in that order the look-ups
+// walk it once instead of jumping about it. Written by hand from the UTF-8
+// bytes: through QJsonDocument, and with Qt's case-blind comparison, the
+// keys of half a million rows cost a second before the engine sees them.
+QString keysInIndexOrderJson(const QStringList& keys) {
+  const auto folded = [](char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
+  struct Key {
+    quint64 head = 0;  // the first eight bytes folded, big end first: most keys differ there
+    QByteArray bytes;  // as given
+  };
+  std::vector<Key> sorted;
+  sorted.reserve(keys.size());
+  qsizetype length = 2;
+  for (const QString& key : keys) {
+    if (key.isEmpty()) continue;
+    Key k{0, key.toUtf8()};
+    for (qsizetype i = 0; i < 8; ++i) k.head = (k.head << 8) | (i < k.bytes.size() ? folded(k.bytes[i]) : 0u);
+    length += k.bytes.size() + 3;
+    sorted.push_back(std::move(k));
+  }
+  // Copies of one spelling side by side, so each goes in once.
+  std::sort(sorted.begin(), sorted.end(), [&](const Key& a, const Key& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const qsizetype common = std::min(a.bytes.size(), b.bytes.size());
+    for (qsizetype i = 8; i < common; ++i)
+      if (folded(a.bytes[i]) != folded(b.bytes[i])) return folded(a.bytes[i]) < folded(b.bytes[i]);
+    if (a.bytes.size() != b.bytes.size()) return a.bytes.size() < b.bytes.size();
+    return a.bytes < b.bytes;
+  });
+  QByteArray json;
+  json.reserve(length);
+  json += '[';
+  const QByteArray* previous = nullptr;
+  for (const Key& k : sorted) {
+    if (previous && *previous == k.bytes) continue;
+    if (previous) json += ',';
+    previous = &k.bytes;
+    json += '"';
+    const bool plain = std::none_of(k.bytes.begin(), k.bytes.end(), [](char c) {
+      return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+      json += k.bytes;
+    } else {
+      for (const char c : k.bytes) {
+        if (c == '"' || c == '\\') {
+          json += '\\';
+          json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+          json += "\\u00";
+          json += QByteArray::number(static_cast<unsigned char>(c) >> 4, 16);
+          json += QByteArray::number(c & 0xf, 16);
+        } else {
+          json += c;
+        }
+      }
+    }
+    json += '"';
+  }
+  json += ']';
+  return QString::fromUtf8(json);
 }
 
 // SQLite: the row numbers of the grid's records, for the length of a
@@ -177,16 +238,12 @@ int listGridRows(Database& conn, const BatchMarkRequest& scope) {
   }
   // The keys as one bound array the engine reads as a table: one statement
   // and one value, however many keys (a list of places costs a parse and a
-  // bind for each key, in statements of a few hundred). In the key index's
-  // order (case aside, as it compares them) its look-ups walk it once
-  // instead of jumping about it.
-  QStringList keys = DistinctKeys(scope.selectedIds);
-  std::sort(keys.begin(), keys.end(),
-            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  // bind for each key, in statements of a few hundred).
+  const QString json = keysInIndexOrderJson(scope.selectedIds);
   conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM json_each(?) K CROSS JOIN "
                               "CLIENTINFO C WHERE C.ClientID = K.value ORDER BY 1")
                    .arg(kRowList),
-               {jsonKeys(keys)});
+               {json});
   return conn.rowsAffected();
 }
 
@@ -381,6 +438,7 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
 int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& assignments, const QVariantList& values,
                   const ProgressFn& progress, const StatementStop* stop, int counted) {
   if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
+  const BulkWriteCache cache(conn);
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
@@ -547,7 +605,7 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
       if (conn.engine() == DbEngine::SQLite)
         return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID IN (SELECT value FROM "
                                                 "json_each(?))"),
-                           {jsonKeys(DistinctKeys(request.selectedIds))})
+                           {keysInIndexOrderJson(request.selectedIds)})
             .toInt();
       break;
   }
@@ -681,6 +739,7 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
     stepDone();
   };
   try {
+    const BulkWriteCache cache(conn);
     RetryOnConflict(conn, [&] { WriteGroups(conn, work); });
     return true;
   } catch (const GroupRefusal& e) {

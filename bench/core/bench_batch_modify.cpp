@@ -262,6 +262,9 @@ void runSize(DbEngine engine, int customers, const Options& o) {
   QElapsedTimer filling;
   filling.start();
   fill(db, customers);
+  // The command writes with a larger page cache on SQLite: so do the
+  // yardsticks.
+  if (engine == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
   std::printf("%s: %d customers filled in %.1f s\n", qPrintable(prefix), customers, filling.elapsed() / 1000.0);
   std::fflush(stdout);
   const Scope scopes[] = {
