@@ -216,6 +216,33 @@ QString keysInIndexOrderJson(const QStringList& keys) {
   return QString::fromUtf8(json);
 }
 
+// SQLite: the lists a change makes (row numbers, marks) are temporary
+// tables, whose pages have a cache of their own: as large as the one the
+// change writes with, for the length of the change (a list of a million
+// marks is twenty times the default, and the change looks each record up
+// in it).
+class TemporaryListCache {
+ public:
+  explicit TemporaryListCache(Database& conn) : m_conn(conn) {
+    if (conn.engine() != DbEngine::SQLite) return;
+    m_previous = QueryScalar(conn, QStringLiteral("PRAGMA temp.cache_size"));
+    conn.execute(QStringLiteral("PRAGMA temp.cache_size = -65536"));
+  }
+  ~TemporaryListCache() {
+    if (!m_previous.isValid()) return;
+    try {
+      m_conn.execute(QStringLiteral("PRAGMA temp.cache_size = %1").arg(m_previous.toLongLong()));
+    } catch (const DbError&) {
+    }
+  }
+  TemporaryListCache(const TemporaryListCache&) = delete;
+  TemporaryListCache& operator=(const TemporaryListCache&) = delete;
+
+ private:
+  Database& m_conn;
+  QVariant m_previous;
+};
+
 // SQLite: the row numbers of the grid's records, for the length of a
 // change. Its steps then take their records from this list, a step's
 // stretch of it, instead of testing every row of the table against keys.
@@ -439,6 +466,7 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
                   const ProgressFn& progress, const StatementStop* stop, int counted) {
   if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
   const BulkWriteCache cache(conn);
+  const TemporaryListCache lists(conn);
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
@@ -486,6 +514,14 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
         listSelectedKeys(conn, DistinctKeys(scope.selectedIds), -1, {}, stop);
         select = QStringLiteral("SELECT C.ClientID FROM CLIENTINFO C WHERE C.ClientID IN (SELECT K.ClientID FROM %1 K)")
                      .arg(kSelectedKeys);
+      } else if (conn.engine() == DbEngine::SQLite) {
+        // One statement over the keys as one bound array, looked up in the
+        // key index's order, as a change of fields lists them.
+        MarkSelected(conn, MarkSet::Command,
+                     QStringLiteral("SELECT C.ClientID FROM json_each(?) K CROSS JOIN CLIENTINFO C WHERE "
+                                    "C.ClientID = K.value"),
+                     {keysInIndexOrderJson(scope.selectedIds)});
+        marked(total);
       } else {
         AddMarks(conn, MarkSet::Command, scope.selectedIds);
         marked(total);
@@ -740,6 +776,7 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
   };
   try {
     const BulkWriteCache cache(conn);
+    const TemporaryListCache lists(conn);
     RetryOnConflict(conn, [&] { WriteGroups(conn, work); });
     return true;
   } catch (const GroupRefusal& e) {

@@ -18,8 +18,10 @@
 // transaction.
 //
 //   bench_batch_modify [--customers 100000,1000000] [--runs R] [--engine sqlite|postgresql|both]
-//                      [--scopes all,group,rows,selection] [--work fields,groups]
+//                      [--scopes all,group,rows,selection] [--work fields,groups] [--step N]
 //
+// --step sets the records of a step (row numbers on SQLite, keys on
+// PostgreSQL) in place of the command's own.
 // Each size fills a throw-away database once (dropped when its figures are
 // printed); runs alternate which of the two goes first. Figures by wall
 // clock (medians), the first progress report and the longest stall of the
@@ -262,9 +264,12 @@ void runSize(DbEngine engine, int customers, const Options& o) {
   QElapsedTimer filling;
   filling.start();
   fill(db, customers);
-  // The command writes with a larger page cache on SQLite: so do the
-  // yardsticks.
-  if (engine == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
+  // The command writes with larger page caches on SQLite (its temporary
+  // lists' too): so do the yardsticks.
+  if (engine == DbEngine::SQLite) {
+    RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
+    RawExec(db, QStringLiteral("PRAGMA temp.cache_size = -65536"));
+  }
   std::printf("%s: %d customers filled in %.1f s\n", qPrintable(prefix), customers, filling.elapsed() / 1000.0);
   std::fflush(stdout);
   const Scope scopes[] = {
@@ -341,7 +346,7 @@ void printGrowth(const QString& engine, const Options& o) {
           return MedianWallMs(to) / MedianWallMs(from);
         };
         std::printf("%s %dk -> %dk: command x%.2f, yardstick x%.2f for x%.1f records\n",
-                    qPrintable(command(to).mid(engine.size() + 1)), from / 1000, to / 1000,
+                    qPrintable(commandName(engine, scope, work)), from / 1000, to / 1000,
                     growth(command(to), command(from)),
                     growth(yardstickName(command(to), work), yardstickName(command(from), work)), double(to) / from);
       }
@@ -366,6 +371,8 @@ int main(int argc, char** argv) {
       o.postgres = args[i + 1] != QLatin1String("sqlite");
     } else if (args[i] == QLatin1String("--scopes")) {
       o.scopes = args[i + 1].split(QLatin1Char(','));
+    } else if (args[i] == QLatin1String("--step")) {
+      SetBatchStepSize(args[i + 1].toInt());
     } else if (args[i] == QLatin1String("--work")) {
       o.work = args[i + 1].split(QLatin1Char(','));
     }
@@ -373,7 +380,7 @@ int main(int argc, char** argv) {
   if (o.sizes.contains(0) || o.sizes.isEmpty() || o.runs <= 0) {
     std::fprintf(stderr,
                  "usage: bench_batch_modify [--customers N[,N...]] [--runs R] [--engine sqlite|postgresql|both]\n"
-                 "                         [--scopes all,group,rows,selection] [--work fields,groups]\n");
+                 "                         [--scopes all,group,rows,selection] [--work fields,groups] [--step N]\n");
     return 2;
   }
   const bool postgres = o.postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG");
