@@ -15,7 +15,8 @@
 // record only the third; their links are set back afterwards, outside the
 // times), with the group text. Its yardstick: the same DELETE, INSERT per
 // group and UPDATE as set statements by the records' condition in one
-// transaction.
+// transaction (a group's records, found through the links the rewrite
+// replaces, collected into a temporary table first).
 //
 //   bench_batch_modify [--customers 100000,1000000] [--runs R] [--engine sqlite|postgresql|both]
 //                      [--scopes all,group,rows,selection] [--work fields,groups] [--step N]
@@ -224,14 +225,30 @@ void measureGroups(Database& db, const QString& prefix, const Scope& scope, int 
     if ((turn + run) % 2 == 0) {
       WallTimer t(yardstick);
       RawExec(db, QStringLiteral("BEGIN"));
-      RawExec(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (SELECT ClientID FROM CLIENTINFO WHERE %1)")
-                      .arg(scope.fixedWhere));
+      QString records = QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(scope.fixedWhere);
+      QString where = scope.fixedWhere;
+      // A group's records are found through the links the rewrite
+      // replaces: collected once, first, as the command marks them.
+      const bool byLinks = scope.yardstickWhere != scope.fixedWhere;
+      if (byLinks) {
+        const QString collect = QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE %1").arg(scope.yardstickWhere);
+        if (db.engine() == DbEngine::SQLite) {
+          RawExec(db, QStringLiteral("CREATE TEMP TABLE bench_scope (ClientID TEXT COLLATE NOCASE PRIMARY KEY)"));
+          RawExec(db, QStringLiteral("INSERT INTO bench_scope %1").arg(collect));
+        } else {
+          RawExec(db, QStringLiteral("CREATE TEMP TABLE bench_scope AS %1").arg(collect));
+          RawExec(db, QStringLiteral("ANALYZE bench_scope"));
+        }
+        records = QStringLiteral("SELECT ClientID FROM bench_scope");
+        where = QStringLiteral("ClientID IN (SELECT ClientID FROM bench_scope)");
+      }
+      RawExec(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (%1)").arg(records));
       for (int id : scope.groups)
-        RawExec(db,
-                QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT %1, ClientID FROM CLIENTINFO WHERE %2")
-                    .arg(id)
-                    .arg(scope.fixedWhere));
-      RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = '%1' WHERE %2").arg(caption, scope.fixedWhere));
+        RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT %1, S.ClientID FROM (%2) S")
+                        .arg(id)
+                        .arg(records));
+      RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = '%1' WHERE %2").arg(caption, where));
+      if (byLinks) RawExec(db, QStringLiteral("DROP TABLE bench_scope"));
       RawExec(db, QStringLiteral("COMMIT"));
     } else {
       measureCommand(db, command, scope.request,
