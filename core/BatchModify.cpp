@@ -156,9 +156,7 @@ void listSelectedKeys(Database& conn, const QStringList& keys, int total, const 
 // bytes: through QJsonDocument, and with Qt's case-blind comparison, the
 // keys of half a million rows cost a second before the engine sees them.
 QString keysInIndexOrderJson(const QStringList& keys) {
-  const auto folded = [](char c) {
-    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  };
+  const auto folded = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
   struct Key {
     quint64 head = 0;  // the first eight bytes folded, big end first: most keys differ there
     QByteArray bytes;  // as given
