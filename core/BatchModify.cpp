@@ -2,6 +2,7 @@
 
 #include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
+#include "core/RecordSteps.h"
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
@@ -9,8 +10,6 @@
 #include "platform/Transaction.h"
 
 #include <QDate>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -150,10 +149,97 @@ void listSelectedKeys(Database& conn, const QStringList& keys, int total, const 
   }
 }
 
-// SQLite: the keys as a JSON array, which json_each() reads as a table.
-QString jsonKeys(const QStringList& keys) {
-  return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+// SQLite: the keys (none empty, each spelling once) as a JSON array, which
+// json_each() reads as a table, in the order of the table's key index: it
+// compares them with ASCII letters folded, and in that order the look-ups
+// walk it once instead of jumping about it. Written by hand from the UTF-8
+// bytes: through QJsonDocument, and with Qt's case-blind comparison, the
+// keys of half a million rows cost a second before the engine sees them.
+QString keysInIndexOrderJson(const QStringList& keys) {
+  const auto folded = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  struct Key {
+    quint64 head = 0;  // the first eight bytes folded, big end first: most keys differ there
+    QByteArray bytes;  // as given
+  };
+  std::vector<Key> sorted;
+  sorted.reserve(keys.size());
+  qsizetype length = 2;
+  for (const QString& key : keys) {
+    if (key.isEmpty()) continue;
+    Key k{0, key.toUtf8()};
+    for (qsizetype i = 0; i < 8; ++i) k.head = (k.head << 8) | (i < k.bytes.size() ? folded(k.bytes[i]) : 0u);
+    length += k.bytes.size() + 3;
+    sorted.push_back(std::move(k));
+  }
+  // Copies of one spelling side by side, so each goes in once.
+  std::sort(sorted.begin(), sorted.end(), [&](const Key& a, const Key& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const qsizetype common = std::min(a.bytes.size(), b.bytes.size());
+    for (qsizetype i = 8; i < common; ++i)
+      if (folded(a.bytes[i]) != folded(b.bytes[i])) return folded(a.bytes[i]) < folded(b.bytes[i]);
+    if (a.bytes.size() != b.bytes.size()) return a.bytes.size() < b.bytes.size();
+    return a.bytes < b.bytes;
+  });
+  QByteArray json;
+  json.reserve(length);
+  json += '[';
+  const QByteArray* previous = nullptr;
+  for (const Key& k : sorted) {
+    if (previous && *previous == k.bytes) continue;
+    if (previous) json += ',';
+    previous = &k.bytes;
+    json += '"';
+    const bool plain = std::none_of(k.bytes.begin(), k.bytes.end(), [](char c) {
+      return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+      json += k.bytes;
+    } else {
+      for (const char c : k.bytes) {
+        if (c == '"' || c == '\\') {
+          json += '\\';
+          json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+          json += "\\u00";
+          json += QByteArray::number(static_cast<unsigned char>(c) >> 4, 16);
+          json += QByteArray::number(c & 0xf, 16);
+        } else {
+          json += c;
+        }
+      }
+    }
+    json += '"';
+  }
+  json += ']';
+  return QString::fromUtf8(json);
 }
+
+// SQLite: the lists a change makes (row numbers, marks) are temporary
+// tables, whose pages have a cache of their own: as large as the one the
+// change writes with, for the length of the change (a list of a million
+// marks is twenty times the default, and the change looks each record up
+// in it).
+class TemporaryListCache {
+ public:
+  explicit TemporaryListCache(Database& conn) : m_conn(conn) {
+    if (conn.engine() != DbEngine::SQLite) return;
+    m_previous = QueryScalar(conn, QStringLiteral("PRAGMA temp.cache_size"));
+    conn.execute(QStringLiteral("PRAGMA temp.cache_size = -65536"));
+  }
+  ~TemporaryListCache() {
+    if (!m_previous.isValid()) return;
+    try {
+      m_conn.execute(QStringLiteral("PRAGMA temp.cache_size = %1").arg(m_previous.toLongLong()));
+    } catch (const DbError&) {
+    }
+  }
+  TemporaryListCache(const TemporaryListCache&) = delete;
+  TemporaryListCache& operator=(const TemporaryListCache&) = delete;
+
+ private:
+  Database& m_conn;
+  QVariant m_previous;
+};
 
 // SQLite: the row numbers of the grid's records, for the length of a
 // change. Its steps then take their records from this list, a step's
@@ -165,21 +251,24 @@ const QString kRowList = QStringLiteral("VMBATCHROWS");
 int listGridRows(Database& conn, const BatchMarkRequest& scope) {
   conn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (RowRef INTEGER PRIMARY KEY)").arg(kRowList));
   conn.execute(QStringLiteral("DELETE FROM %1").arg(kRowList));
+  // The row numbers go into the list in their order, each beside the one
+  // before it: in the order the keys came they land all over it, which at
+  // a million rows costs a third of the change.
   if (scope.scope == BatchScope::View) {
     // Each of the grid's keys looked up once in the table's key index.
     conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (SELECT V.ClientID FROM (%2) V) "
-                                "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID")
+                                "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID ORDER BY 1")
                      .arg(kRowList, SplitOrderBy(scope.viewSql).trimmed()));
     return conn.rowsAffected();
   }
   // The keys as one bound array the engine reads as a table: one statement
   // and one value, however many keys (a list of places costs a parse and a
   // bind for each key, in statements of a few hundred).
-  const QStringList keys = DistinctKeys(scope.selectedIds);
+  const QString json = keysInIndexOrderJson(scope.selectedIds);
   conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM json_each(?) K CROSS JOIN "
-                              "CLIENTINFO C WHERE C.ClientID = K.value")
+                              "CLIENTINFO C WHERE C.ClientID = K.value ORDER BY 1")
                    .arg(kRowList),
-               {jsonKeys(keys)});
+               {json});
   return conn.rowsAffected();
 }
 
@@ -374,6 +463,8 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
 int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& assignments, const QVariantList& values,
                   const ProgressFn& progress, const StatementStop* stop, int counted) {
   if (CheckScope(scope) != MarkOutcome::Marked || assignments.isEmpty()) return 0;
+  const BulkWriteCache cache(conn);
+  const TemporaryListCache lists(conn);
   return RetryOnConflict(conn, [&] {
     throwIfStopped(stop);
     Transaction tx(conn);
@@ -421,6 +512,14 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
         listSelectedKeys(conn, DistinctKeys(scope.selectedIds), -1, {}, stop);
         select = QStringLiteral("SELECT C.ClientID FROM CLIENTINFO C WHERE C.ClientID IN (SELECT K.ClientID FROM %1 K)")
                      .arg(kSelectedKeys);
+      } else if (conn.engine() == DbEngine::SQLite) {
+        // One statement over the keys as one bound array, looked up in the
+        // key index's order, as a change of fields lists them.
+        MarkSelected(conn, MarkSet::Command,
+                     QStringLiteral("SELECT C.ClientID FROM json_each(?) K CROSS JOIN CLIENTINFO C WHERE "
+                                    "C.ClientID = K.value"),
+                     {keysInIndexOrderJson(scope.selectedIds)});
+        marked(total);
       } else {
         AddMarks(conn, MarkSet::Command, scope.selectedIds);
         marked(total);
@@ -540,7 +639,7 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
       if (conn.engine() == DbEngine::SQLite)
         return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID IN (SELECT value FROM "
                                                 "json_each(?))"),
-                           {jsonKeys(DistinctKeys(request.selectedIds))})
+                           {keysInIndexOrderJson(request.selectedIds)})
             .toInt();
       break;
   }
@@ -674,6 +773,8 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
     stepDone();
   };
   try {
+    const BulkWriteCache cache(conn);
+    const TemporaryListCache lists(conn);
     RetryOnConflict(conn, [&] { WriteGroups(conn, work); });
     return true;
   } catch (const GroupRefusal& e) {

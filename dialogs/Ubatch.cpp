@@ -412,18 +412,18 @@ void TFbatch::btnYesClick() {
   }
   if (!FChangeGroups) return;
   if (!askYesNo(QStringLiteral("即将修改 %1 条记录的隶属分组内容，此操作不能恢复，是否要执行？").arg(count))) return;
-  if (RewriteGroupLinks(scope, FClassIDs)) {
+  if (RewriteGroupLinks(scope, FClassIDs, count)) {
     m_services.RefreshView();
     inform(kGroupsChanged);
     reject();
   }
 }
 
-bool TFbatch::RewriteGroupLinks(const BatchMarkRequest& scope, const QStringList& groupIds) {
+bool TFbatch::RewriteGroupLinks(const BatchMarkRequest& scope, const QStringList& groupIds, int counted) {
   return runChange(
              [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
                QString refusal;
-               if (!vm::RewriteGroupLinks(worker, scope, groupIds, FClassCaptions, &refusal, progress, stop))
+               if (!vm::RewriteGroupLinks(worker, scope, groupIds, FClassCaptions, &refusal, progress, stop, counted))
                  throw DbError(refusal, QString());
              },
              2561) == RunEnd::Done;

@@ -70,7 +70,8 @@ class TFbatch : public TFbase {
   int CountScope(const BatchMarkRequest& request);
   // The editor rows as typed.
   QList<BatchValue> EditValues() const;
-  bool RewriteGroupLinks(const BatchMarkRequest& request, const QStringList& groupIds);
+  // `counted` (the question's count, or -1) is the gauge's end.
+  bool RewriteGroupLinks(const BatchMarkRequest& request, const QStringList& groupIds, int counted = -1);
 
   void RBtnAllClick(int tag);
   void ChooseGroups();  // the ClassView row's button

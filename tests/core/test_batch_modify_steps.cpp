@@ -295,6 +295,50 @@ TEST_P(BatchStepsTest, NoScopeTouchesTheSessionsMarks) {
   }
 }
 
+// Selected keys holding what a list of keys must carry through as written
+// (quotes, a backslash, a control character, letters beyond ASCII, a key
+// given in another case and twice): the count, the change and the group
+// rewrite each find exactly their stored records.
+TEST_P(BatchStepsTest, SelectedKeysAreFoundWhateverCharactersTheyHold) {
+  const QStringList awkward{QStringLiteral("q\"uote'd"), QStringLiteral("back\\slash"), QStringLiteral("tab\tkey"),
+                            QStringLiteral("客户Ä"), QStringLiteral("MiXed")};
+  for (const QString& key : awkward) vmtest::CustomerBuilder(db()).id(key).name(key).inGroup(1).insert();
+  const R scope = R::selected({QStringLiteral("q\"uote'd"), QStringLiteral("back\\slash"), QStringLiteral("tab\tkey"),
+                               QStringLiteral("客户Ä"), QStringLiteral("mixed"), QStringLiteral("MIXED"),
+                               QStringLiteral("K05"), QStringLiteral("K05"), QStringLiteral("q\"uote"),
+                               QStringLiteral("back\\"), QStringLiteral("tab")});
+  const int expected = static_cast<int>(awkward.size()) + 1;
+  EXPECT_EQ(CountScope(db(), scope), expected);
+  EXPECT_EQ(ApplySetClause(db(), scope, QStringLiteral("ClientGrade = 'VIP'")), expected);
+  QStringList changed;
+  {
+    Query q(db());
+    q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientGrade = 'VIP'"));
+    while (q.next()) changed << q.value(0).toString();
+  }
+  QStringList wanted = awkward;
+  wanted << QStringLiteral("K05");
+  changed.sort();
+  wanted.sort();
+  EXPECT_EQ(changed, wanted);
+  QString error;
+  ASSERT_TRUE(RewriteGroupLinks(db(), scope, {QStringLiteral("2")}, QStringLiteral("供应商"), &error))
+      << error.toStdString();
+  for (const QString& key : wanted) {
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClassView FROM CLIENTINFO WHERE ClientID = ?"), {key}).toString(),
+              QStringLiteral("供应商"))
+        << key.toStdString();
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CID = ? AND CLASSID = 2"), {key})
+                  .toInt(),
+              1)
+        << key.toStdString();
+  }
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD WHERE CLASSID = 1 AND CID IN ('K05', "
+                                             "'MiXed')"))
+                .toInt(),
+            0);
+}
+
 // The question's count, given to a change of a condition scope, is only
 // the gauge's end: a count gone stale (records added or removed since)
 // never decides which records are written.

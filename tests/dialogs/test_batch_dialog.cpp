@@ -336,6 +336,33 @@ TEST_P(BatchDialogTest, TheQuestionsComeInOrderAndEachAnswerIsHonoured) {
   }
 }
 
+// The group rewrite's gauge ends at the count the question gave, not at
+// the number of keys the grid handed over (one of them names no stored
+// record), and never goes back. (Reports the window has no time for are
+// merged, so how many it shows is not fixed; the core's tests follow each.)
+TEST_P(BatchDialogTest, TheGroupRewritesGaugeEndsAtTheQuestionsCount) {
+  services.SelectedIDs = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("gone")};
+  TFbatch* d = open();
+  chooseGroups({QStringLiteral("客户"), QStringLiteral("供应商")});
+  QList<QPair<int, int>> shown;  // (end, value) while the gauge has an end
+  QObject::connect(d->Gauge, &QProgressBar::valueChanged, d, [&](int value) {
+    if (d->Gauge->maximum() > 0 && value >= 0) shown << qMakePair(d->Gauge->maximum(), value);
+  });
+  boxes.clear();
+  for (MsgButton answer : {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok}) boxes.queueAnswer(answer);
+  SetBatchStepSize(1);
+  QTest::mouseClick(d->btnYes, Qt::LeftButton);
+  SetBatchStepSize(0);
+  EXPECT_EQ(boxTexts(), (QStringList{kCount2, kGroupCount2, kGroupsDone}));
+  EXPECT_EQ(links(), (QStringList{"a:1", "a:2", "b:1", "b:2", "c:2"}));
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.last(), qMakePair(2, 2)) << "the gauge ends full";
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].first, 2) << "end at step " << i;
+    if (i > 0) EXPECT_GE(shown[i].second, shown[i - 1].second) << "back at step " << i;
+  }
+}
+
 TEST_P(BatchDialogTest, EachScopeSaysWhyItHasNoRecords) {
   struct Case {
     const char* what;
