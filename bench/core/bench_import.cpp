@@ -317,8 +317,12 @@ void RunUpdatingImport(Database& db, const ImportTable& table, const QString& na
 // The same writes the engine's best way, in one transaction: the new rows
 // through the prepared insert, the duplicates' values through it into a
 // temporary table, then one UPDATE ... FROM that table joined by name among
-// the user's records.
-void UpdateYardstick(Database& db, const ImportTable& table, const QString& name) {
+// the user's records. `phones`: joined by name or by office phone, through
+// an index on the stored office phones (made before, by the caller): a
+// piece found anywhere inside a number has no index, and each row's number
+// is its customer's whole number, so an equal number finds the same
+// records the run's search does, the fastest way any engine can.
+void UpdateYardstick(Database& db, const ImportTable& table, const QString& name, bool phones = false) {
   const QStringList& updated = kColumns;  // the import writes the name too, as it is
   QStringList marks, sets;
   for (int i = 1; i <= kColumns.size(); ++i) marks << QStringLiteral("$%1").arg(i);
@@ -340,10 +344,22 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
                                    .arg(kColumns.join(QLatin1Char(',')), lite ? QStringList(kColumns.size(), QStringLiteral("?")).join(QLatin1Char(','))
                                                                                 : marks.join(QLatin1Char(',')))
                                    .toStdString();
+  // By phone too: one join per way of finding a record, each through its
+  // index, their pairs merged (an OR between the two the engines can only
+  // run as a scan of the customers for each row).
+  QStringList cellsOfT;
+  for (const QString& c : kColumns) cellsOfT << QStringLiteral("T.") + c;
+  const QString visible = QStringLiteral("C.RangeEdit < 5 AND C.UserID = '%1'").arg(kUser);
   const std::string setUpdate =
-      QStringLiteral("UPDATE CLIENTINFO SET %1 FROM bench_updates T WHERE CLIENTINFO.ClientName = T.ClientName AND "
-                     "CLIENTINFO.RangeEdit < 5 AND CLIENTINFO.UserID = '%2'")
-          .arg(sets.join(QLatin1Char(',')), kUser)
+      (phones ? QStringLiteral("UPDATE CLIENTINFO SET %1 FROM (SELECT C.ClientID AS Found, %3 FROM bench_updates T "
+                               "JOIN CLIENTINFO C ON C.ClientName = T.ClientName WHERE %2 UNION "
+                               "SELECT C.ClientID AS Found, %3 FROM bench_updates T "
+                               "JOIN CLIENTINFO C ON C.COTel = T.COTel WHERE %2) T "
+                               "WHERE CLIENTINFO.ClientID = T.Found")
+                    .arg(sets.join(QLatin1Char(',')), visible, cellsOfT.join(QLatin1Char(',')))
+              : QStringLiteral("UPDATE CLIENTINFO SET %1 FROM bench_updates T WHERE CLIENTINFO.ClientName = T.ClientName "
+                               "AND CLIENTINFO.RangeEdit < 5 AND CLIENTINFO.UserID = '%2'")
+                    .arg(sets.join(QLatin1Char(',')), kUser))
           .toStdString();
   QStringList insertColumns = {QStringLiteral("ClientID"), QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
                                QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"), QStringLiteral("UserID")};
@@ -508,8 +524,20 @@ int main(int argc, char** argv) {
       StoreForUpdates(db, yardstickRows, perTransaction);
       RunUpdatingImport(db, updating, updatingRun, phones);
     }
+    // --phones: the same writes with the rows found by name or office phone,
+    // the stored office phones indexed for it (the run has no such index:
+    // no index finds a piece inside a number).
+    const QString phoneYardstick = QStringLiteral("engine's insert + set UPDATE by name or phone, ") + label;
+    for (int run = 0; phones && run < engineRounds; ++run) {
+      StoreForUpdates(db, yardstickRows, perTransaction);
+      db.execute(QStringLiteral("CREATE INDEX bench_cotel ON CLIENTINFO (COTel)"));
+      db.execute(db.engine() == DbEngine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE CLIENTINFO"));
+      UpdateYardstick(db, updating, phoneYardstick, true);
+      db.execute(QStringLiteral("DROP INDEX bench_cotel"));
+    }
     PrintWallRatio(updatingRun, updatingYardstick, 2.0);
     PrintSpeedShare(updatingRun, updatingYardstick, rows, 0.5);
+    if (phones) PrintWallRatio(updatingRun, phoneYardstick, 2.0);
     Empty(db);
   }
   return 0;
