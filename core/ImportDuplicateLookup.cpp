@@ -9,6 +9,9 @@
 #include "platform/RowInserter.h"
 #include "platform/SqlText.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <algorithm>
 
 namespace vm {
@@ -49,6 +52,8 @@ QString PhoneFolded(const QString& text) {
 // The rows ahead whose phone pieces are sought in one read of the stored
 // numbers (memory grows with them: a few dozen bytes a piece).
 constexpr int kPhoneRowsAhead = 200000;
+// Transactions a server's read of changed numbers names as seen at most.
+constexpr qsizetype kSeenTransactions = 20000;
 
 // A phone key's piece as typed: without its wild cards and escapes.
 QString PieceOf(const QString& keyText) {
@@ -295,21 +300,41 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
       terms << QStringLiteral("(C.%1 LIKE N.KeyText ESCAPE '!')").arg(column);
     QVariantList phoneParams;
     const QString visible = VisibleRecordsCondition(m_session, &phoneParams);
-    Query q(m_conn);
-    q.open(QStringLiteral("SELECT N.Item, C.ClientID FROM %1 N CROSS JOIN CLIENTINFO C "
-                          "WHERE (C.ClientID = N.ClientID) AND (%2) AND (%3)")
-               .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible),
-           phoneParams);
     QStringList unread;
-    while (q.next()) {
-      const int item = q.value(0).toInt();
-      if (item < m_first || item >= m_end) continue;
-      const QString key = q.value(1).toString();
+    const auto pair = [&](const QVariant& itemValue, const QVariant& keyValue) {
+      const int item = itemValue.toInt();
+      if (item < m_first || item >= m_end) return;
+      const QString key = keyValue.toString();
       keysFound[size_t(item - m_first)] << key;
       if (lockFirst)
         allKeys << key;
       else if (!m_recordOfKey.contains(key))
         unread << key;
+    };
+    if (m_conn.engine() == DbEngine::PostgreSQL) {
+      // The pairs as arrays: the engine takes them for a few rows and
+      // finds each record by its key.
+      if (!m_nearItems.isEmpty()) {
+        QSqlQuery q(m_conn.handle());
+        q.setForwardOnly(true);
+        m_conn.run(q,
+                   QStringLiteral("SELECT N.Item, C.ClientID FROM unnest(CAST(? AS int[]), CAST(? AS citext[]), "
+                                  "CAST(? AS citext[])) AS N (Item, ClientID, KeyText) "
+                                  "JOIN CLIENTINFO C ON (C.ClientID = N.ClientID) WHERE (%1) AND (%2)")
+                       .arg(terms.join(QStringLiteral(" OR ")), m_conn.translate(visible)),
+                   QVariantList{PostgresTextArray(m_nearItems), PostgresTextArray(m_nearKeys),
+                                PostgresTextArray(m_nearTexts)} +
+                       phoneParams);
+        while (q.next()) pair(q.value(0), q.value(1));
+        if (q.lastError().isValid()) throw DbError(m_conn.failureMessage(q.lastError()), QString());
+      }
+    } else {
+      Query q(m_conn);
+      q.open(QStringLiteral("SELECT N.Item, C.ClientID FROM %1 N CROSS JOIN CLIENTINFO C "
+                            "WHERE (C.ClientID = N.ClientID) AND (%2) AND (%3)")
+                 .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible),
+             phoneParams);
+      while (q.next()) pair(q.value(0), q.value(1));
     }
     if (!unread.isEmpty()) readStored(DistinctKeys(unread), false);
   }
@@ -341,6 +366,7 @@ void DuplicateLookup::seekPieces(const QList<ImportRecord>& records, int first, 
   m_near.textOf.clear();
   m_near.piecesOf.clear();
   m_near.since.clear();
+  m_near.seen.clear();
   m_near.read = false;
   for (int i = first; i < end; ++i)
     for (const Key& k : keysOf(records[i], i)) {
@@ -371,28 +397,54 @@ void DuplicateLookup::readPhones(bool changedOnly) {
   // What the next read needs to know what changed, taken before this one.
   QString since;
   QString changed;
+  const bool server = m_conn.engine() == DbEngine::PostgreSQL;
+  quint32 oldest = 0;
   if (m_conn.engine() == DbEngine::SQLite) {
     since = embeddedChanges();
-  } else if (m_conn.engine() == DbEngine::PostgreSQL) {
+  } else if (server) {
     // Rows another transaction commits after this read carry a transaction
-    // number at least the oldest one running now.
+    // number at least the oldest one running now. Skipped: those of
+    // transactions whose rows this read or one before saw (they were
+    // committed then, every row of theirs visible), and the run's own
+    // (it tells of what it writes). Else a workstation idle in a
+    // transaction would have each read return all written since it began.
     since = QueryScalar(m_conn, QStringLiteral("SELECT txid_snapshot_xmin(txid_current_snapshot()) % 4294967296"))
                 .toString();
-    if (changedOnly)
-      changed = QStringLiteral("(age(xmin) <= age(CAST('%1' AS xid))) AND ").arg(m_near.since.toLongLong());
+    oldest = since.toUInt();
+    m_near.seen.insert(QueryScalar(m_conn, QStringLiteral("SELECT txid_current() % 4294967296")).toUInt());
+    if (changedOnly) {
+      QStringList seen;
+      for (quint32 xid : std::as_const(m_near.seen)) seen << QStringLiteral("CAST('%1' AS xid)").arg(xid);
+      changed = QStringLiteral("(age(xmin) <= age(CAST('%1' AS xid))) AND NOT (xmin IN (%2)) AND ")
+                    .arg(m_near.since, seen.join(QLatin1Char(',')));
+    }
   }
+  // xid a at least b, transaction numbers wrapping around as the server's do.
+  const auto notBefore = [](quint32 a, quint32 b) { return qint32(a - b) >= 0; };
   const QStringList& phones = ColumnsOf(KeyPhone);
   QVariantList params;
   const QString visible = VisibleRecordsCondition(m_session, &params);
   Query q(m_conn);
-  q.open(QStringLiteral("SELECT ClientID,%1 FROM CLIENTINFO WHERE %2%3")
-             .arg(phones.join(QLatin1Char(',')), changed, visible),
+  q.open(QStringLiteral("SELECT ClientID,%1%2 FROM CLIENTINFO WHERE %3%4")
+             .arg(phones.join(QLatin1Char(',')), server ? QStringLiteral(",CAST(xmin AS text)") : QString(), changed,
+                  visible),
          params);
   QStringList numbers;
+  const int xminColumn = static_cast<int>(phones.size()) + 1;
   while (q.next()) {
     numbers.clear();
     for (int c = 1; c <= phones.size(); ++c) numbers << q.value(c).toString();
     notePhones(q.value(0).toString(), numbers);
+    if (server) {
+      const quint32 xid = q.value(xminColumn).toUInt();
+      if (notBefore(xid, oldest)) m_near.seen.insert(xid);
+    }
+  }
+  if (server) {
+    // Older ones are left out by the transaction number already; a list
+    // grown too long is given up (the reads then return more rows).
+    m_near.seen.removeIf([&](quint32 xid) { return !notBefore(xid, oldest); });
+    if (m_near.seen.size() > kSeenTransactions) m_near.seen.clear();
   }
   m_near.since = since;
   m_near.read = true;
@@ -417,13 +469,28 @@ void DuplicateLookup::findNearPhones(const QList<ImportRecord>& records) {
     readPhones(false);
   }
   m_near.verify = false;
-  // Each pair with the piece, as the LIKE pattern the engine is given.
+  // Each pair with the piece, as the LIKE pattern the engine is given: a
+  // server takes them as three arrays bound to the statement (a table of
+  // them costs a fill and its statistics each lookup), the embedded engine
+  // as a table of the connection's.
   QList<QVariantList> near;
+  m_nearItems.clear();
+  m_nearKeys.clear();
+  m_nearTexts.clear();
+  const bool server = m_conn.engine() == DbEngine::PostgreSQL;
   for (auto it = m_near.piecesOf.cbegin(); it != m_near.piecesOf.cend(); ++it)
     for (int piece : it.value()) {
       const int row = m_near.rowOf[size_t(piece)];
-      if (row >= m_first && row < m_end) near.append({row, it.key(), m_near.textOf[size_t(piece)]});
+      if (row < m_first || row >= m_end) continue;
+      if (server) {
+        m_nearItems << QString::number(row);
+        m_nearKeys << it.key();
+        m_nearTexts << m_near.textOf[size_t(piece)];
+      } else {
+        near.append({row, it.key(), m_near.textOf[size_t(piece)]});
+      }
     }
+  if (server) return;
   m_nearTable = m_conn.ensureSessionTable(
       QStringLiteral("VMIMPORTPHONE"),
       QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) NOT NULL,[KeyText] [nvarchar] (4000) NULL"));

@@ -145,6 +145,7 @@ class DuplicateLookup {
   std::vector<int> m_lastItemOf;  // per stored record: the last row that found it
   QList<Key> m_keys;  // the range's keys
   QString m_nearTable;
+  QStringList m_nearItems, m_nearKeys, m_nearTexts;  // a server's pairs, as three arrays
   bool m_keysIndexed = false;
   // Keys of the range without regard to case, with the last row giving
   // each: what a changed record might match.
@@ -163,6 +164,7 @@ class DuplicateLookup {
     QStringList textOf;                          // per piece: its LIKE pattern
     QHash<QString, std::vector<int>> piecesOf;  // stored key -> pieces, ascending
     QString since;  // what tells the next read what changed: SQLite's data_version, a server's oldest running xid
+    QSet<quint32> seen;  // a server: transactions since `since` whose rows were read, and the run's
     bool read = false;
     bool verify = false;  // a step started: look for others' writes
   };

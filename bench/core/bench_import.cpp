@@ -324,8 +324,11 @@ void RunUpdatingImport(Database& db, const ImportTable& table, const QString& na
 // records the run's search does, the fastest way any engine can.
 void UpdateYardstick(Database& db, const ImportTable& table, const QString& name, bool phones = false) {
   const QStringList& updated = kColumns;  // the import writes the name too, as it is
+  // By phone, each row is numbered: the pairs (record, row) the joins find
+  // are merged on those two alone.
+  const QStringList filled = (phones ? QStringList{QStringLiteral("Line")} : QStringList()) + kColumns;
   QStringList marks, sets;
-  for (int i = 1; i <= kColumns.size(); ++i) marks << QStringLiteral("$%1").arg(i);
+  for (int i = 1; i <= filled.size(); ++i) marks << QStringLiteral("$%1").arg(i);
   for (const QString& c : updated) sets << QStringLiteral("%1 = T.%1").arg(c);
   const bool lite = db.engine() == DbEngine::SQLite;
   const std::string createTemp =
@@ -333,6 +336,7 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
           .arg([&] {
             // The types of CLIENTINFO's columns.
             QStringList typed;
+            if (phones) typed << (lite ? QStringLiteral("Line INTEGER PRIMARY KEY") : QStringLiteral("Line integer"));
             for (const QString& c : kColumns)
               typed << c + (lite                                           ? QStringLiteral(" TEXT COLLATE NOCASE")
                             : c == QStringLiteral("Birthday") ? QStringLiteral(" timestamp")
@@ -341,22 +345,20 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
           }())
           .toStdString();
   const std::string fillTemp = QStringLiteral("INSERT INTO bench_updates (%1) VALUES (%2)")
-                                   .arg(kColumns.join(QLatin1Char(',')), lite ? QStringList(kColumns.size(), QStringLiteral("?")).join(QLatin1Char(','))
-                                                                                : marks.join(QLatin1Char(',')))
+                                   .arg(filled.join(QLatin1Char(',')), lite ? QStringList(filled.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                                                                              : marks.join(QLatin1Char(',')))
                                    .toStdString();
   // By phone too: one join per way of finding a record, each through its
   // index, their pairs merged (an OR between the two the engines can only
   // run as a scan of the customers for each row).
-  QStringList cellsOfT;
-  for (const QString& c : kColumns) cellsOfT << QStringLiteral("T.") + c;
   const QString visible = QStringLiteral("C.RangeEdit < 5 AND C.UserID = '%1'").arg(kUser);
   const std::string setUpdate =
-      (phones ? QStringLiteral("UPDATE CLIENTINFO SET %1 FROM (SELECT C.ClientID AS Found, %3 FROM bench_updates T "
+      (phones ? QStringLiteral("UPDATE CLIENTINFO SET %1 FROM (SELECT C.ClientID AS Found, T.Line FROM bench_updates T "
                                "JOIN CLIENTINFO C ON C.ClientName = T.ClientName WHERE %2 UNION "
-                               "SELECT C.ClientID AS Found, %3 FROM bench_updates T "
-                               "JOIN CLIENTINFO C ON C.COTel = T.COTel WHERE %2) T "
-                               "WHERE CLIENTINFO.ClientID = T.Found")
-                    .arg(sets.join(QLatin1Char(',')), visible, cellsOfT.join(QLatin1Char(',')))
+                               "SELECT C.ClientID AS Found, T.Line FROM bench_updates T "
+                               "JOIN CLIENTINFO C ON C.COTel = T.COTel WHERE %2) P "
+                               "JOIN bench_updates T ON T.Line = P.Line WHERE CLIENTINFO.ClientID = P.Found")
+                    .arg(sets.join(QLatin1Char(',')), visible)
               : QStringLiteral("UPDATE CLIENTINFO SET %1 FROM bench_updates T WHERE CLIENTINFO.ClientName = T.ClientName "
                                "AND CLIENTINFO.RangeEdit < 5 AND CLIENTINFO.UserID = '%2'")
                     .arg(sets.join(QLatin1Char(',')), kUser))
@@ -381,6 +383,7 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
       row.insert(row.end(), cells.begin(), cells.end());
       fresh.push_back(std::move(row));
     } else {
+      if (phones) cells.insert(cells.begin(), std::to_string(r));
       duplicates.push_back(std::move(cells));
     }
   }
