@@ -23,7 +23,10 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace vm;
@@ -242,6 +245,86 @@ TEST_P(ImportPhonesTest, LaterLookupsSeeWhatAnotherConnectionWrote) {
   EXPECT_EQ(found(5), QStringList{added});
   EXPECT_TRUE(found(6).isEmpty());
   EXPECT_TRUE(found(7).isEmpty());
+}
+
+// A server: a transaction that began before the first lookup read the
+// numbers and commits after it (its number is older than the lookup's) is
+// still seen by the next lookup, while another stays open all along.
+TEST_P(ImportPhonesTest, LaterLookupsSeeATransactionOlderThanTheFirstRead) {
+  if (db().engine() == DbEngine::SQLite) GTEST_SKIP() << "one writer at a time: no transaction spans a lookup";
+  const QString early = vmtest::CustomerBuilder(db()).name(QStringLiteral("A")).owner(kMe)
+                            .field(QStringLiteral("COTel"), QStringLiteral("010-1000")).insert();
+  const QString renumbered = vmtest::CustomerBuilder(db()).name(QStringLiteral("B")).owner(kMe)
+                                 .field(QStringLiteral("COTel"), QStringLiteral("010-5555")).insert();
+  const QString late = vmtest::CustomerBuilder(db()).name(QStringLiteral("C")).owner(kMe)
+                           .field(QStringLiteral("COTel"), QStringLiteral("010-7000")).insert();
+  const QList<QStringList> rows = {
+      {QStringLiteral("姓名"), QStringLiteral("办公电话")},
+      {QStringLiteral("r0"), QStringLiteral("1000")},
+      {QStringLiteral("r1"), QStringLiteral("2000")},  // the number the older transaction gives B
+      {QStringLiteral("r2"), QStringLiteral("3000")},  // the number the idle one gives C, never committed
+  };
+  const ImportTable table = sheet(rows);
+  const ImportMapping mapping = mapped(table);
+  DuplicateRules rules;
+  for (bool& on : rules.on) on = false;
+  rules.on[RuleTel] = true;
+  QList<ImportRecord> records;
+  for (int r = 1; r < rows.size(); ++r) records << ImportRecord{r, rows[r][0]};
+
+  // Two other connections, each with a transaction that has written before
+  // the first lookup: one commits between the lookups, one stays open.
+  const ConnectionSettings settings = db().settings();
+  std::promise<void> bothWrote, firstLookedUp, secondLookedUp, olderCommitted;
+  std::atomic<int> wrote{0};
+  const auto writer = [&](const QString& sql, bool commitBetween) {
+    std::unique_ptr<Database> conn = Database::open(settings);
+    std::optional<Transaction> tx;
+    if (conn) {
+      tx.emplace(*conn);
+      conn->execute(sql);
+    }
+    if (++wrote == 2) bothWrote.set_value();
+    if (commitBetween) {
+      firstLookedUp.get_future().wait();
+      if (tx) tx->commit();
+      olderCommitted.set_value();
+    } else {
+      secondLookedUp.get_future().wait();
+    }
+  };
+  std::thread older(writer, QStringLiteral("UPDATE CLIENTINFO SET MobileTel = '2000' WHERE ClientID = '%1'").arg(renumbered),
+                    true);
+  std::thread idle(writer, QStringLiteral("UPDATE CLIENTINFO SET MobileTel = '3000' WHERE ClientID = '%1'").arg(late),
+                   false);
+  bothWrote.get_future().wait();
+
+  DuplicateLookup lookup(db(), session, table, mapping, rules, false);
+  const auto found = [&](int index) {
+    QStringList list;
+    for (int record : lookup.found(index)) list << lookup.storedKey(record);
+    return list;
+  };
+  {
+    Transaction tx(db());
+    lookup.lookUp(records, 0, 1);
+    EXPECT_EQ(found(0), QStringList{early});
+    tx.commit();
+    lookup.settled();
+  }
+  firstLookedUp.set_value();
+  olderCommitted.get_future().wait();
+  {
+    Transaction tx(db());
+    lookup.clear();
+    lookup.lookUp(records, 1, 3);
+    EXPECT_EQ(found(1), QStringList{renumbered}) << "committed after the first read, begun before it";
+    EXPECT_TRUE(found(2).isEmpty()) << "not committed";
+    tx.commit();
+  }
+  secondLookedUp.set_value();
+  older.join();
+  idle.join();
 }
 
 // The search of many pieces in one pass finds what a search of each piece
