@@ -249,6 +249,10 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
   for (int i = m_first; i < m_end; ++i) keys += keysOf(records[i], i);
   for (const Key& k : keys) m_kindUsed[k.kind] = true;
   if (keys.isEmpty()) return;
+  // SQLite: whether anything was written since the run's last step, before
+  // this lookup writes its own tables.
+  if (m_near.verify && m_near.read && m_conn.engine() == DbEngine::SQLite)
+    m_near.stale = embeddedChanges() != m_near.since;
 
 
   const QString keyTable = m_conn.ensureSessionTable(
@@ -461,7 +465,7 @@ void DuplicateLookup::findNearPhones(const QList<ImportRecord>& records) {
     readPhones(false);
   } else if (m_conn.engine() == DbEngine::PostgreSQL) {
     readPhones(true);
-  } else if (m_conn.engine() != DbEngine::SQLite || (m_near.verify && embeddedChanges() != m_near.since)) {
+  } else if (m_conn.engine() != DbEngine::SQLite || (m_near.verify && m_near.stale)) {
     // SQLite: another connection committed, or this one wrote rows the run
     // did not tell of, since the last step: everything is read again.
     // Within a step the run alone writes, and tells of each write.

@@ -167,6 +167,7 @@ class DuplicateLookup {
     QSet<quint32> seen;  // a server: transactions since `since` whose rows were read, and the run's
     bool read = false;
     bool verify = false;  // a step started: look for others' writes
+    bool stale = false;   // SQLite: something was written since the last step
   };
   NearPhones m_near;
   std::vector<int> m_hits;
