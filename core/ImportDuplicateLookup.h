@@ -107,7 +107,8 @@ class DuplicateLookup {
   int keep(const Query& q, int first);
   // The pairs (row, visible record) of rows [m_first, m_end) whose phone
   // numbers hold one of the row's pieces, or look as if they might, with
-  // the piece, into m_nearTable.
+  // the piece: into m_nearTable, or a server's into m_nearItems, m_nearKeys
+  // and m_nearTexts.
   void findNearPhones(const QList<ImportRecord>& records);
   // The pieces of rows [first, end) into a new m_near.
   void seekPieces(const QList<ImportRecord>& records, int first, int end);
@@ -163,7 +164,9 @@ class DuplicateLookup {
     std::vector<int> rowOf;                      // per piece
     QStringList textOf;                          // per piece: its LIKE pattern
     QHash<QString, std::vector<int>> piecesOf;  // stored key -> pieces, ascending
-    QString since;  // what tells the next read what changed: SQLite's data_version, a server's oldest running xid
+    // What tells the next read what changed: SQLite's data_version and rows
+    // written by the connection, a server's oldest running transaction.
+    QString since;
     QSet<quint32> seen;  // a server: transactions since `since` whose rows were read, and the run's
     bool read = false;
     bool verify = false;  // a step started: look for others' writes

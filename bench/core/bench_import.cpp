@@ -9,8 +9,10 @@
 // new rows through the prepared insert, the duplicates' values into a
 // temporary table and one UPDATE ... FROM it, in one transaction (goal: at
 // most twice its time); with --phones the run also finds each row by its
-// office phone inside the stored numbers. On SQLite and, with VOMARK_TEST_PG
-// set, PostgreSQL.
+// office phone inside the stored numbers, and is compared besides with the
+// same writes finding each row by name or by office phone through an index
+// on the stored office phones (goal: at most twice its time). On SQLite
+// and, with VOMARK_TEST_PG set, PostgreSQL.
 //
 //   bench_import [--rows 100000] [--updates [--phones]] [--rounds n] [--engine sqlite|postgresql]
 //
