@@ -9,6 +9,9 @@
 #include "platform/RowInserter.h"
 #include "platform/SqlText.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <algorithm>
 
 namespace vm {
@@ -39,7 +42,18 @@ QString Folded(const QString& text) { return text.toCaseFolded(); }
 // Phone texts as either engine's LIKE compares them, or more alike: a
 // piece the engine finds inside a number is found inside it here too (SQLite
 // ignores the case of ASCII letters, PostgreSQL lowers the letters).
-QString PhoneFolded(const QString& text) { return text.toLower().toCaseFolded(); }
+QString PhoneFolded(const QString& text) {
+  // Most numbers are digits and signs: nothing to fold, nothing allocated.
+  bool plain = true;
+  for (QChar c : text) plain = plain && c.unicode() < 128 && !(c.unicode() >= 'A' && c.unicode() <= 'Z');
+  return plain ? text : text.toLower().toCaseFolded();
+}
+
+// The rows ahead whose phone pieces are sought in one read of the stored
+// numbers (memory grows with them: a few dozen bytes a piece).
+constexpr int kPhoneRowsAhead = 200000;
+// Transactions a server's read of changed numbers names as seen at most.
+constexpr qsizetype kSeenTransactions = 20000;
 
 // A phone key's piece as typed: without its wild cards and escapes.
 QString PieceOf(const QString& keyText) {
@@ -90,6 +104,22 @@ DuplicateLookup::DuplicateLookup(Database& conn, const Session& session, const I
       m_storedValues(storedValues) {}
 
 void DuplicateLookup::clear() {
+  reset();
+  // A new step: what others wrote since the last one is looked for.
+  m_near.verify = true;
+}
+
+QString DuplicateLookup::embeddedChanges() {
+  // Commits of other connections, and rows written by this one.
+  return QueryScalar(m_conn, QStringLiteral("SELECT data_version || ':' || total_changes() FROM pragma_data_version"))
+      .toString();
+}
+
+void DuplicateLookup::settled() {
+  if (m_near.read && m_conn.engine() == DbEngine::SQLite) m_near.since = embeddedChanges();
+}
+
+void DuplicateLookup::reset() {
   m_first = m_end = 0;
   std::fill(std::begin(m_kindUsed), std::end(m_kindUsed), false);
   m_found.clear();
@@ -99,8 +129,6 @@ void DuplicateLookup::clear() {
   m_keys.clear();
   m_keysIndexed = false;
   for (auto& texts : m_lastItemOfText) texts.clear();
-  m_pieces = SubstringSearch();
-  m_pieceItem.clear();
 }
 
 QList<DuplicateLookup::Key> DuplicateLookup::keysOf(const ImportRecord& record, int item) const {
@@ -197,26 +225,11 @@ QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& 
   // One join per kind of key, each by the comparison the row-by-row lookup
   // made: the columns and keys are of the same type, so they compare alike.
   QStringList parts;
-  for (int kind = 0; kind < KeyKinds; ++kind) {
+  for (int kind = 0; kind < KeyPhone; ++kind) {
     if (!m_kindUsed[kind]) continue;
     QStringList terms;
-    for (const QString& column : ColumnsOf(kind))
-      terms << (kind == KeyPhone ? QStringLiteral("(C.%1 LIKE K.KeyText ESCAPE '!')").arg(column)
-                                 : QStringLiteral("(C.%1 = K.KeyText)").arg(column));
+    for (const QString& column : ColumnsOf(kind)) terms << QStringLiteral("(C.%1 = K.KeyText)").arg(column);
     const QString visible = VisibleRecordsCondition(m_session, params);
-    if (kind == KeyPhone) {
-      // Only the records whose numbers hold one of the row's pieces, as the
-      // pass over them found; the engine's LIKE decides, as before. The
-      // joins in this order (SQLite keeps the order of a CROSS JOIN): a
-      // record is compared only once it is one of a row's pairs.
-      parts << QStringLiteral("SELECT K.Item, %5 FROM %6 N CROSS JOIN CLIENTINFO C CROSS JOIN %1 K "
-                              "WHERE (C.ClientID = N.ClientID) AND (K.Item = N.Item) AND (K.KeyKind = %3) "
-                              "AND (%2) AND (%4)")
-                   .arg(keyTable, terms.join(QStringLiteral(" OR ")))
-                   .arg(kind)
-                   .arg(visible, columns, m_nearTable);
-      continue;
-    }
     parts << QStringLiteral("SELECT K.Item, %5 FROM %1 K INNER JOIN CLIENTINFO C ON (%2) "
                             "WHERE (K.KeyKind = %3) AND (%4)")
                  .arg(keyTable, terms.join(QStringLiteral(" OR ")))
@@ -227,7 +240,7 @@ QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& 
 }
 
 void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int end) {
-  clear();
+  reset();
   m_first = first;
   m_end = std::max(first, end);
   m_found.resize(size_t(m_end - m_first));
@@ -236,19 +249,25 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
   for (int i = m_first; i < m_end; ++i) keys += keysOf(records[i], i);
   for (const Key& k : keys) m_kindUsed[k.kind] = true;
   if (keys.isEmpty()) return;
+  // SQLite: whether anything was written since the run's last step, before
+  // this lookup writes its own tables.
+  if (m_near.verify && m_near.read && m_conn.engine() == DbEngine::SQLite)
+    m_near.stale = embeddedChanges() != m_near.since;
 
 
   const QString keyTable = m_conn.ensureSessionTable(
       QStringLiteral("VMIMPORTKEY"),
       QStringLiteral("[Item] [int] NOT NULL,[KeyKind] [int] NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
   m_conn.execute(QStringLiteral("DELETE FROM %1").arg(keyTable));
+  // The phone pieces go with the pairs their pass finds (findNearPhones).
   QList<QVariantList> keyRows;
   keyRows.reserve(keys.size());
   for (const Key& k : keys)
-    keyRows.append({k.item, static_cast<int>(k.kind), k.text.isNull() ? QVariant() : QVariant(SqlSafeText(k.text))});
+    if (k.kind != KeyPhone)
+      keyRows.append({k.item, static_cast<int>(k.kind), k.text.isNull() ? QVariant() : QVariant(SqlSafeText(k.text))});
   FillTable(m_conn, keyTable,
             {QStringLiteral("Item"), QStringLiteral("KeyKind"), QStringLiteral("KeyText")}, keyRows);
-  if (m_kindUsed[KeyPhone]) findNearPhones();
+  if (m_kindUsed[KeyPhone]) findNearPhones(records);
 
   // The pairs (row, stored record) with the records' values. A server's
   // records are locked first, lowest key first, so two runs writing the
@@ -258,11 +277,11 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
   QStringList selected;
   for (const QString& c : lockFirst ? QStringList{QStringLiteral("ClientID")} : m_read)
     selected << QStringLiteral("C.") + c;
-  QVariantList params;
-  const QString pairs = pairsStatement(keyTable, selected.join(QLatin1Char(',')), &params);
   std::vector<QStringList> keysFound(m_found.size());
   QStringList allKeys;
-  {
+  QVariantList params;
+  const QString pairs = pairsStatement(keyTable, selected.join(QLatin1Char(',')), &params);
+  if (!pairs.isEmpty()) {
     Query q(m_conn);
     q.open(pairs, params);
     while (q.next()) {
@@ -273,10 +292,60 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
       if (lockFirst) allKeys << key;
     }
   }
+  if (m_kindUsed[KeyPhone]) {
+    // The records whose numbers hold a piece of the row, of the pairs the
+    // pass over them found: the engine's LIKE decides, as the row-by-row
+    // lookup did. Their keys only: most were read with the other rules'
+    // pairs; the rest are read below. The joins in this order (SQLite
+    // keeps the order of a CROSS JOIN): a record is compared only once it
+    // is one of a row's pairs.
+    QStringList terms;
+    for (const QString& column : ColumnsOf(KeyPhone))
+      terms << QStringLiteral("(C.%1 LIKE N.KeyText ESCAPE '!')").arg(column);
+    QVariantList phoneParams;
+    const QString visible = VisibleRecordsCondition(m_session, &phoneParams);
+    QStringList unread;
+    const auto pair = [&](const QVariant& itemValue, const QVariant& keyValue) {
+      const int item = itemValue.toInt();
+      if (item < m_first || item >= m_end) return;
+      const QString key = keyValue.toString();
+      keysFound[size_t(item - m_first)] << key;
+      if (lockFirst)
+        allKeys << key;
+      else if (!m_recordOfKey.contains(key))
+        unread << key;
+    };
+    if (m_conn.engine() == DbEngine::PostgreSQL) {
+      // The pairs as arrays: the engine takes them for a few rows and
+      // finds each record by its key.
+      if (!m_nearItems.isEmpty()) {
+        QSqlQuery q(m_conn.handle());
+        q.setForwardOnly(true);
+        m_conn.run(q,
+                   QStringLiteral("SELECT N.Item, C.ClientID FROM unnest(CAST(? AS int[]), CAST(? AS citext[]), "
+                                  "CAST(? AS citext[])) AS N (Item, ClientID, KeyText) "
+                                  "JOIN CLIENTINFO C ON (C.ClientID = N.ClientID) WHERE (%1) AND (%2)")
+                       .arg(terms.join(QStringLiteral(" OR ")), m_conn.translate(visible)),
+                   QVariantList{PostgresTextArray(m_nearItems), PostgresTextArray(m_nearKeys),
+                                PostgresTextArray(m_nearTexts)} +
+                       phoneParams);
+        while (q.next()) pair(q.value(0), q.value(1));
+        if (q.lastError().isValid()) throw DbError(m_conn.failureMessage(q.lastError()), QString());
+      }
+    } else {
+      Query q(m_conn);
+      q.open(QStringLiteral("SELECT N.Item, C.ClientID FROM %1 N CROSS JOIN CLIENTINFO C "
+                            "WHERE (C.ClientID = N.ClientID) AND (%2) AND (%3)")
+                 .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible),
+             phoneParams);
+      while (q.next()) pair(q.value(0), q.value(1));
+    }
+    if (!unread.isEmpty()) readStored(DistinctKeys(unread), false);
+  }
   if (lockFirst) {
     allKeys = DistinctKeys(allKeys);
     std::sort(allKeys.begin(), allKeys.end());
-    readStored(allKeys);
+    readStored(allKeys, true);
   }
 
   m_lastItemOf.assign(m_records.size(), -1);
@@ -292,54 +361,154 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
   }
 }
 
-void DuplicateLookup::findNearPhones() {
-  // Every piece sought in every visible record's numbers in one pass over
-  // them: joined by LIKE alone, the engine compares each piece with each
-  // record (no index serves a text found anywhere inside another).
-  SubstringSearch search;
-  std::vector<int> itemOf;
-  for (const Key& k : m_keys) {
-    if (k.kind != KeyPhone) continue;
-    search.add(PhoneFolded(PieceOf(k.text)));
-    itemOf.push_back(k.item);
+void DuplicateLookup::seekPieces(const QList<ImportRecord>& records, int first, int end) {
+  m_near.records = &records;
+  m_near.first = first;
+  m_near.end = end;
+  m_near.pieces = SubstringSearch();
+  m_near.rowOf.clear();
+  m_near.textOf.clear();
+  m_near.piecesOf.clear();
+  m_near.since.clear();
+  m_near.seen.clear();
+  m_near.read = false;
+  for (int i = first; i < end; ++i)
+    for (const Key& k : keysOf(records[i], i)) {
+      if (k.kind != KeyPhone) continue;
+      m_near.pieces.add(PhoneFolded(PieceOf(k.text)));
+      m_near.rowOf.push_back(i);
+      m_near.textOf.push_back(SqlSafeText(k.text));
+    }
+}
+
+bool DuplicateLookup::notePhones(const QString& key, const QStringList& numbers, int index) {
+  m_hits.clear();
+  for (const QString& number : numbers)
+    if (!number.isEmpty()) m_near.pieces.findAllIn(PhoneFolded(number), &m_hits);
+  if (m_hits.empty()) return false;
+  bool later = false;
+  std::vector<int>& pieces = m_near.piecesOf[key];
+  for (int piece : m_hits) {
+    const int row = m_near.rowOf[size_t(piece)];
+    later = later || (row > index && row < m_end);
+    const auto at = std::lower_bound(pieces.begin(), pieces.end(), piece);
+    if (at == pieces.end() || *at != piece) pieces.insert(at, piece);
   }
+  return later;
+}
+
+void DuplicateLookup::readPhones(bool changedOnly) {
+  // What the next read needs to know what changed, taken before this one.
+  QString since;
+  QString changed;
+  const bool server = m_conn.engine() == DbEngine::PostgreSQL;
+  quint32 oldest = 0;
+  if (m_conn.engine() == DbEngine::SQLite) {
+    since = embeddedChanges();
+  } else if (server) {
+    // Rows another transaction commits after this read carry a transaction
+    // number at least the oldest one running now. Skipped: those of
+    // transactions whose rows this read or one before saw (they were
+    // committed then, every row of theirs visible), and the run's own
+    // (it tells of what it writes). Else a workstation idle in a
+    // transaction would have each read return all written since it began.
+    since = QueryScalar(m_conn, QStringLiteral("SELECT txid_snapshot_xmin(txid_current_snapshot()) % 4294967296"))
+                .toString();
+    oldest = since.toUInt();
+    m_near.seen.insert(QueryScalar(m_conn, QStringLiteral("SELECT txid_current() % 4294967296")).toUInt());
+    if (changedOnly) {
+      QStringList seen;
+      for (quint32 xid : std::as_const(m_near.seen)) seen << QStringLiteral("CAST('%1' AS xid)").arg(xid);
+      changed = QStringLiteral("(age(xmin) <= age(CAST('%1' AS xid))) AND NOT (xmin IN (%2)) AND ")
+                    .arg(m_near.since, seen.join(QLatin1Char(',')));
+    }
+  }
+  // xid a at least b, transaction numbers wrapping around as the server's do.
+  const auto notBefore = [](quint32 a, quint32 b) { return qint32(a - b) >= 0; };
   const QStringList& phones = ColumnsOf(KeyPhone);
   QVariantList params;
   const QString visible = VisibleRecordsCondition(m_session, &params);
-  QList<QVariantList> near;
-  {
-    Query q(m_conn);
-    q.open(QStringLiteral("SELECT ClientID,%1 FROM CLIENTINFO WHERE %2").arg(phones.join(QLatin1Char(',')), visible),
-           params);
-    std::vector<int> hits;
-    while (q.next()) {
-      hits.clear();
-      for (int c = 1; c <= phones.size(); ++c) {
-        const QVariant v = q.value(c);
-        if (v.isNull()) continue;
-        const QString text = v.toString();
-        if (!text.isEmpty()) search.findAllIn(PhoneFolded(text), &hits);
-      }
-      if (hits.empty()) continue;
-      for (int& h : hits) h = itemOf[size_t(h)];
-      std::sort(hits.begin(), hits.end());
-      hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-      const QVariant key = q.value(0);
-      for (int item : hits) near.append({item, key});
+  Query q(m_conn);
+  q.open(QStringLiteral("SELECT ClientID,%1%2 FROM CLIENTINFO WHERE %3%4")
+             .arg(phones.join(QLatin1Char(',')), server ? QStringLiteral(",CAST(xmin AS text)") : QString(), changed,
+                  visible),
+         params);
+  QStringList numbers;
+  const int xminColumn = static_cast<int>(phones.size()) + 1;
+  while (q.next()) {
+    numbers.clear();
+    for (int c = 1; c <= phones.size(); ++c) numbers << q.value(c).toString();
+    notePhones(q.value(0).toString(), numbers);
+    if (server) {
+      const quint32 xid = q.value(xminColumn).toUInt();
+      if (notBefore(xid, oldest)) m_near.seen.insert(xid);
     }
   }
-  m_nearTable = m_conn.ensureSessionTable(QStringLiteral("VMIMPORTNEAR"),
-                                          QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) NOT NULL"));
-  m_conn.execute(QStringLiteral("DELETE FROM %1").arg(m_nearTable));
-  FillTable(m_conn, m_nearTable, {QStringLiteral("Item"), QStringLiteral("ClientID")}, near);
+  if (server) {
+    // Older ones are left out by the transaction number already; a list
+    // grown too long is given up (the reads then return more rows).
+    m_near.seen.removeIf([&](quint32 xid) { return !notBefore(xid, oldest); });
+    if (m_near.seen.size() > kSeenTransactions) m_near.seen.clear();
+  }
+  m_near.since = since;
+  m_near.read = true;
+  m_near.verify = false;
 }
 
-void DuplicateLookup::readStored(const QStringList& keys) {
+void DuplicateLookup::findNearPhones(const QList<ImportRecord>& records) {
+  // Every piece of many rows sought in every visible record's numbers in
+  // one pass over them: joined by LIKE alone, the engine compares each
+  // piece with each record (no index serves a text found anywhere inside
+  // another).
+  if (m_near.records != &records || m_first < m_near.first || m_end > m_near.end) {
+    seekPieces(records, m_first, std::min<int>(records.size(), std::max(m_end, m_first + kPhoneRowsAhead)));
+    readPhones(false);
+  } else if (m_conn.engine() == DbEngine::PostgreSQL) {
+    readPhones(true);
+  } else if (m_conn.engine() != DbEngine::SQLite || (m_near.verify && m_near.stale)) {
+    // SQLite: another connection committed, or this one wrote rows the run
+    // did not tell of, since the last step: everything is read again.
+    // Within a step the run alone writes, and tells of each write.
+    m_near.piecesOf.clear();
+    readPhones(false);
+  }
+  m_near.verify = false;
+  // Each pair with the piece, as the LIKE pattern the engine is given: a
+  // server takes them as three arrays bound to the statement (a table of
+  // them costs a fill and its statistics each lookup), the embedded engine
+  // as a table of the connection's.
+  QList<QVariantList> near;
+  m_nearItems.clear();
+  m_nearKeys.clear();
+  m_nearTexts.clear();
+  const bool server = m_conn.engine() == DbEngine::PostgreSQL;
+  for (auto it = m_near.piecesOf.cbegin(); it != m_near.piecesOf.cend(); ++it)
+    for (int piece : it.value()) {
+      const int row = m_near.rowOf[size_t(piece)];
+      if (row < m_first || row >= m_end) continue;
+      if (server) {
+        m_nearItems << QString::number(row);
+        m_nearKeys << it.key();
+        m_nearTexts << m_near.textOf[size_t(piece)];
+      } else {
+        near.append({row, it.key(), m_near.textOf[size_t(piece)]});
+      }
+    }
+  if (server) return;
+  m_nearTable = m_conn.ensureSessionTable(
+      QStringLiteral("VMIMPORTPHONE"),
+      QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
+  m_conn.execute(QStringLiteral("DELETE FROM %1").arg(m_nearTable));
+  FillTable(m_conn, m_nearTable, {QStringLiteral("Item"), QStringLiteral("ClientID"), QStringLiteral("KeyText")},
+            near);
+}
+
+void DuplicateLookup::readStored(const QStringList& keys, bool lock) {
   // PostgreSQL locks and reads in one statement: the rows are locked in the
   // order sorted, and each is given as it is once locked, if still visible.
-  const bool lockWhileReading = m_conn.engine() == DbEngine::PostgreSQL;
+  const bool lockWhileReading = lock && m_conn.engine() == DbEngine::PostgreSQL;
   for (const QStringList& chunk : KeyChunks(keys)) {
-    if (!lockWhileReading)
+    if (lock && !lockWhileReading)
       m_conn.lockRowsInKeyOrder(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"),
                                 QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
     // Still visible to the user now that it is locked.
@@ -368,6 +537,18 @@ void DuplicateLookup::written(int index, int record, const QList<int>& columns, 
     visibility = visibility || m_visibilityColumn[size_t(c)];
     changedKinds |= m_kindsOfColumn[size_t(c)];
   }
+  // Its new numbers are noted for the lookups to come whether or not this
+  // range compares numbers: the rows ahead may. A record that changed its
+  // visibility may match rows it did not before as well.
+  bool phoneLater = false;
+  if (((changedKinds & (1 << KeyPhone)) != 0 || visibility) && m_near.records != nullptr) {
+    QStringList numbers;
+    for (const QString& field : ColumnsOf(KeyPhone)) {
+      const int c = column(field);
+      if (c >= 0) numbers << SqlSafeText(s.values[c].toString());
+    }
+    phoneLater = notePhones(s.key, numbers, index) && m_kindUsed[KeyPhone];
+  }
   if (visibility) changedKinds = (1 << KeyKinds) - 1;
   bool kinds[KeyKinds] = {};
   bool matters = false;
@@ -377,21 +558,14 @@ void DuplicateLookup::written(int index, int record, const QList<int>& columns, 
   }
   if (!matters) return;
   // A later row that found it may not any more; one that did not may now.
-  if (m_lastItemOf[size_t(record)] > index || mayMatchLater(index, record, kinds)) m_end = index + 1;
+  if (phoneLater || m_lastItemOf[size_t(record)] > index || mayMatchLater(index, record, kinds)) m_end = index + 1;
 }
 
 void DuplicateLookup::indexKeys() {
   if (m_keysIndexed) return;
   m_keysIndexed = true;
-  for (const Key& k : m_keys) {
-    if (k.kind == KeyPhone) {
-      const int pattern = m_pieces.add(Folded(PieceOf(k.text)));
-      m_pieceItem.resize(size_t(pattern) + 1, -1);
-      m_pieceItem[size_t(pattern)] = k.item;
-    } else {
-      m_lastItemOfText[k.kind][Folded(k.text)] = k.item;
-    }
-  }
+  for (const Key& k : m_keys)
+    if (k.kind != KeyPhone) m_lastItemOfText[k.kind][Folded(k.text)] = k.item;
 }
 
 bool DuplicateLookup::mayMatchLater(int index, int record, const bool kinds[KeyKinds]) {
@@ -406,13 +580,7 @@ bool DuplicateLookup::mayMatchLater(int index, int record, const bool kinds[KeyK
     const QString v = text(ColumnsOf(kind).first());
     if (m_lastItemOfText[kind].value(Folded(v), -1) > index) return true;
   }
-  if (kinds[KeyPhone] && m_kindUsed[KeyPhone]) {
-    QString phones;
-    for (const QString& field : ColumnsOf(KeyPhone)) phones += Folded(text(field)) + QLatin1Char('\n');
-    const std::vector<bool> hit = m_pieces.findIn(phones);
-    for (size_t p = 0; p < hit.size() && p < m_pieceItem.size(); ++p)
-      if (hit[p] && m_pieceItem[p] > index) return true;
-  }
+  // Phones: noted in written().
   return false;
 }
 

@@ -5,6 +5,14 @@
 // temporary table joined once with CLIENTINFO by the engine's own
 // comparisons, instead of one statement per row.
 //
+// Phone pieces are found anywhere inside a number, which no index serves:
+// the visible records' numbers are read once and searched for the pieces
+// of many rows ahead, and later lookups read again only what may have
+// changed since (SQLite: everything again once another connection
+// committed or rows were written the run did not tell of; a server: the
+// rows written by transactions the last read did not see). The engine's
+// own LIKE then decides among the pairs found.
+//
 // The run writes the duplicates one after another, so a row sees what the
 // rows before it wrote. The lookup keeps the stored values it read and the
 // run writes them back here; when a write changes a record so that it
@@ -45,8 +53,11 @@ class DuplicateLookup {
   // the session and matching any of the row's keys. On PostgreSQL the
   // records are locked, lowest key first, before their values are read.
   void lookUp(const QList<ImportRecord>& records, int first, int end);
-  // Forgets the lookup (a step that starts again).
+  // Forgets the lookup: a step starts (or starts again).
   void clear();
+  // The step's writes are done, each told through written(): what is
+  // written after this is someone else's.
+  void settled();
   // Whether record `index` was looked up and nothing written since changed
   // what it finds.
   bool covers(int index) const { return index >= m_first && index < m_end; }
@@ -82,6 +93,10 @@ class DuplicateLookup {
     KeyKind kind;
     QString text;
   };
+  void reset();
+  // SQLite: what changes when another connection commits or this one
+  // writes a row.
+  QString embeddedChanges();
   QList<Key> keysOf(const ImportRecord& record, int item) const;
   QString pairsStatement(const QString& keyTable, const QString& columns, QVariantList* params) const;
   // The columns read of each record found: its key, the mapped fields, the
@@ -90,11 +105,22 @@ class DuplicateLookup {
   // Keeps the record of the current row of `q` (its columns from `first`
   // on) unless it is kept already; returns its number.
   int keep(const Query& q, int first);
-  // The pairs (row, visible record) whose phone numbers hold one of the
-  // row's pieces, or look as if they might, into m_nearTable.
-  void findNearPhones();
-  // A server's records of `keys`, locked lowest key first and read under the lock.
-  void readStored(const QStringList& keys);
+  // The pairs (row, visible record) of rows [m_first, m_end) whose phone
+  // numbers hold one of the row's pieces, or look as if they might, with
+  // the piece: into m_nearTable, or a server's into m_nearItems, m_nearKeys
+  // and m_nearTexts.
+  void findNearPhones(const QList<ImportRecord>& records);
+  // The pieces of rows [first, end) into a new m_near.
+  void seekPieces(const QList<ImportRecord>& records, int first, int end);
+  // Reads the visible records' numbers (those changed since the last read
+  // when `changedOnly`) and notes the rows whose pieces they hold.
+  void readPhones(bool changedOnly);
+  // Notes the pieces of m_near the numbers of `key` hold; returns whether
+  // one of their rows lies in (index, m_end).
+  bool notePhones(const QString& key, const QStringList& numbers, int index = -1);
+  // The records of `keys` still visible; `lock`: a server's, locked lowest
+  // key first and read under the lock.
+  void readStored(const QStringList& keys, bool lock);
   bool mayMatchLater(int index, int record, const bool kinds[KeyKinds]);
   // Indexes the keys of the range for mayMatchLater, at its first call.
   void indexKeys();
@@ -120,12 +146,34 @@ class DuplicateLookup {
   std::vector<int> m_lastItemOf;  // per stored record: the last row that found it
   QList<Key> m_keys;  // the range's keys
   QString m_nearTable;
+  QStringList m_nearItems, m_nearKeys, m_nearTexts;  // a server's pairs, as three arrays
   bool m_keysIndexed = false;
   // Keys of the range without regard to case, with the last row giving
   // each: what a changed record might match.
   QHash<QString, int> m_lastItemOfText[KeyPhone];
-  SubstringSearch m_pieces;
-  std::vector<int> m_pieceItem;
+  // The phone pieces of rows [first, end), sought ahead of the lookups,
+  // and the stored records whose numbers hold some of them: kept across
+  // lookups and steps. Pieces are only ever added to a record's list (a
+  // write rolled back leaves the record's old ones), so the list holds
+  // every piece the record's numbers may hold; the engine decides.
+  struct NearPhones {
+    const QList<ImportRecord>* records = nullptr;
+    int first = 0;
+    int end = 0;
+    SubstringSearch pieces;
+    std::vector<int> rowOf;                      // per piece
+    QStringList textOf;                          // per piece: its LIKE pattern
+    QHash<QString, std::vector<int>> piecesOf;  // stored key -> pieces, ascending
+    // What tells the next read what changed: SQLite's data_version and rows
+    // written by the connection, a server's oldest running transaction.
+    QString since;
+    QSet<quint32> seen;  // a server: transactions since `since` whose rows were read, and the run's
+    bool read = false;
+    bool verify = false;  // a step started: look for others' writes
+    bool stale = false;   // SQLite: something was written since the last step
+  };
+  NearPhones m_near;
+  std::vector<int> m_hits;
 };
 
 }  // namespace vm

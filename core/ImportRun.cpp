@@ -303,6 +303,9 @@ void ImportRun::writeRange(int from, int to, int* at) {
       fileNewRecords(w);
     });
   }
+  // Written and committed: the lookups of the steps to come look for what
+  // is written after this.
+  m_lookup->settled();
   m_cleared = true;
 }
 

@@ -9,8 +9,10 @@
 // new rows through the prepared insert, the duplicates' values into a
 // temporary table and one UPDATE ... FROM it, in one transaction (goal: at
 // most twice its time); with --phones the run also finds each row by its
-// office phone inside the stored numbers. On SQLite and, with VOMARK_TEST_PG
-// set, PostgreSQL.
+// office phone inside the stored numbers, and is compared besides with the
+// same writes finding each row by name or by office phone through an index
+// on the stored office phones (goal: at most twice its time). On SQLite
+// and, with VOMARK_TEST_PG set, PostgreSQL.
 //
 //   bench_import [--rows 100000] [--updates [--phones]] [--rounds n] [--engine sqlite|postgresql]
 //
@@ -317,11 +319,18 @@ void RunUpdatingImport(Database& db, const ImportTable& table, const QString& na
 // The same writes the engine's best way, in one transaction: the new rows
 // through the prepared insert, the duplicates' values through it into a
 // temporary table, then one UPDATE ... FROM that table joined by name among
-// the user's records.
-void UpdateYardstick(Database& db, const ImportTable& table, const QString& name) {
+// the user's records. `phones`: joined by name or by office phone, through
+// an index on the stored office phones (made before, by the caller): a
+// piece found anywhere inside a number has no index, and each row's number
+// is its customer's whole number, so an equal number finds the same
+// records the run's search does, the fastest way any engine can.
+void UpdateYardstick(Database& db, const ImportTable& table, const QString& name, bool phones = false) {
   const QStringList& updated = kColumns;  // the import writes the name too, as it is
+  // By phone, each row is numbered: the pairs (record, row) the joins find
+  // are merged on those two alone.
+  const QStringList filled = (phones ? QStringList{QStringLiteral("Line")} : QStringList()) + kColumns;
   QStringList marks, sets;
-  for (int i = 1; i <= kColumns.size(); ++i) marks << QStringLiteral("$%1").arg(i);
+  for (int i = 1; i <= filled.size(); ++i) marks << QStringLiteral("$%1").arg(i);
   for (const QString& c : updated) sets << QStringLiteral("%1 = T.%1").arg(c);
   const bool lite = db.engine() == DbEngine::SQLite;
   const std::string createTemp =
@@ -329,6 +338,7 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
           .arg([&] {
             // The types of CLIENTINFO's columns.
             QStringList typed;
+            if (phones) typed << (lite ? QStringLiteral("Line INTEGER PRIMARY KEY") : QStringLiteral("Line integer"));
             for (const QString& c : kColumns)
               typed << c + (lite                                           ? QStringLiteral(" TEXT COLLATE NOCASE")
                             : c == QStringLiteral("Birthday") ? QStringLiteral(" timestamp")
@@ -337,13 +347,23 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
           }())
           .toStdString();
   const std::string fillTemp = QStringLiteral("INSERT INTO bench_updates (%1) VALUES (%2)")
-                                   .arg(kColumns.join(QLatin1Char(',')), lite ? QStringList(kColumns.size(), QStringLiteral("?")).join(QLatin1Char(','))
-                                                                                : marks.join(QLatin1Char(',')))
+                                   .arg(filled.join(QLatin1Char(',')), lite ? QStringList(filled.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                                                                              : marks.join(QLatin1Char(',')))
                                    .toStdString();
+  // By phone too: one join per way of finding a record, each through its
+  // index, their pairs merged (an OR between the two the engines can only
+  // run as a scan of the customers for each row).
+  const QString visible = QStringLiteral("C.RangeEdit < 5 AND C.UserID = '%1'").arg(kUser);
   const std::string setUpdate =
-      QStringLiteral("UPDATE CLIENTINFO SET %1 FROM bench_updates T WHERE CLIENTINFO.ClientName = T.ClientName AND "
-                     "CLIENTINFO.RangeEdit < 5 AND CLIENTINFO.UserID = '%2'")
-          .arg(sets.join(QLatin1Char(',')), kUser)
+      (phones ? QStringLiteral("UPDATE CLIENTINFO SET %1 FROM (SELECT C.ClientID AS Found, T.Line FROM bench_updates T "
+                               "JOIN CLIENTINFO C ON C.ClientName = T.ClientName WHERE %2 UNION "
+                               "SELECT C.ClientID AS Found, T.Line FROM bench_updates T "
+                               "JOIN CLIENTINFO C ON C.COTel = T.COTel WHERE %2) P "
+                               "JOIN bench_updates T ON T.Line = P.Line WHERE CLIENTINFO.ClientID = P.Found")
+                    .arg(sets.join(QLatin1Char(',')), visible)
+              : QStringLiteral("UPDATE CLIENTINFO SET %1 FROM bench_updates T WHERE CLIENTINFO.ClientName = T.ClientName "
+                               "AND CLIENTINFO.RangeEdit < 5 AND CLIENTINFO.UserID = '%2'")
+                    .arg(sets.join(QLatin1Char(',')), kUser))
           .toStdString();
   QStringList insertColumns = {QStringLiteral("ClientID"), QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
                                QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"), QStringLiteral("UserID")};
@@ -365,6 +385,7 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
       row.insert(row.end(), cells.begin(), cells.end());
       fresh.push_back(std::move(row));
     } else {
+      if (phones) cells.insert(cells.begin(), std::to_string(r));
       duplicates.push_back(std::move(cells));
     }
   }
@@ -508,8 +529,20 @@ int main(int argc, char** argv) {
       StoreForUpdates(db, yardstickRows, perTransaction);
       RunUpdatingImport(db, updating, updatingRun, phones);
     }
+    // --phones: the same writes with the rows found by name or office phone,
+    // the stored office phones indexed for it (the run has no such index:
+    // no index finds a piece inside a number).
+    const QString phoneYardstick = QStringLiteral("engine's insert + set UPDATE by name or phone, ") + label;
+    for (int run = 0; phones && run < engineRounds; ++run) {
+      StoreForUpdates(db, yardstickRows, perTransaction);
+      db.execute(QStringLiteral("CREATE INDEX bench_cotel ON CLIENTINFO (COTel)"));
+      db.execute(db.engine() == DbEngine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE CLIENTINFO"));
+      UpdateYardstick(db, updating, phoneYardstick, true);
+      db.execute(QStringLiteral("DROP INDEX bench_cotel"));
+    }
     PrintWallRatio(updatingRun, updatingYardstick, 2.0);
     PrintSpeedShare(updatingRun, updatingYardstick, rows, 0.5);
+    if (phones) PrintWallRatio(updatingRun, phoneYardstick, 2.0);
     Empty(db);
   }
   return 0;
