@@ -57,14 +57,14 @@ void GroupTreeModel::setFocusedNode(GroupNode* node) {
   GroupNode* old = m_tree.focusedNode();
   if (old == node) return;
   m_tree.setFocusedNode(node);
-  refreshNode(old);
-  refreshNode(node);
+  refreshNode(old, {Qt::DecorationRole});
+  refreshNode(node, {Qt::DecorationRole});
 }
 
-void GroupTreeModel::refreshNode(GroupNode* node) {
+void GroupTreeModel::refreshNode(GroupNode* node, const QList<int>& roles) {
   if (m_updating || !node || m_tree.isRoot(node)) return;
   const QModelIndex i = indexOf(node);
-  if (i.isValid()) emit dataChanged(i, i);
+  if (i.isValid()) emit dataChanged(i, i, roles);
 }
 
 GroupNode* GroupTreeModel::draggedNode(const QMimeData* data) const {

@@ -40,7 +40,8 @@ class GroupTreeModel : public QAbstractItemModel, public GroupTreeListener {
 
   // The focused node shows image 2.
   void setFocusedNode(GroupNode* node);
-  void refreshNode(GroupNode* node);
+  // The node shows again; roles: those that changed (empty: all of them).
+  void refreshNode(GroupNode* node, const QList<int>& roles = {});
 
   // Drop hooks. canDrop: whether the data may be dropped at all (drag over);
   // drop: does the drop on target (never the invisible root).

@@ -78,6 +78,9 @@ GroupTreePanel::GroupTreePanel(QWidget* parent) : QWidget(parent) {
   VSTreeSort = new QTreeView(this);
   VSTreeSort->setObjectName(QStringLiteral("VSTreeSort"));
   VSTreeSort->setHeaderHidden(true);
+  // Every row is one line beside a 16-pixel image: the view need not lay
+  // out a row's text to learn its height, as it did on each count shown.
+  VSTreeSort->setUniformRowHeights(true);
   VSTreeSort->setModel(m_model);
   VSTreeSort->setSelectionMode(QAbstractItemView::SingleSelection);
   VSTreeSort->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -216,7 +219,7 @@ void GroupTreePanel::UpdateCommandsForNode(const GroupNode* node) {
 void GroupTreePanel::SetNodeCount(GroupNode* node, int count) {
   if (!node || m_tree.isRoot(node)) return;
   node->data.RCount = count;
-  m_model->refreshNode(node);
+  m_model->refreshNode(node, {Qt::DisplayRole});
 }
 
 void GroupTreePanel::ClearNodeCounts() {

@@ -170,7 +170,10 @@ void FieldBinder::applyLength(Binding& b, int shownLength) {
   if (!line) return;
   constexpr int unlimited = 32767;  // a line editor's own default
   // Raised before a longer value is set: a line editor cuts its text to it.
-  line->setMaxLength(b.allowed > 0 ? b.allowed : unlimited);
+  // Set only when it changes: setting it lays the editor's text out again,
+  // for every editor on each record shown.
+  const int maxLength = b.allowed > 0 ? b.allowed : unlimited;
+  if (line->maxLength() != maxLength) line->setMaxLength(maxLength);
 }
 
 namespace {
@@ -262,9 +265,12 @@ void FieldBinder::applyReadOnly(const Binding& b) {
       static_cast<QTextEdit*>(b.widget.data())->setReadOnly(ro);
       break;
     case Kind::Date:
-    case Kind::Spin:
-      static_cast<QAbstractSpinBox*>(b.widget.data())->setReadOnly(ro);
+    case Kind::Spin: {
+      // A spin box restyles and repaints on every call, changed or not.
+      auto* box = static_cast<QAbstractSpinBox*>(b.widget.data());
+      if (box->isReadOnly() != ro) box->setReadOnly(ro);
       break;
+    }
     case Kind::Label:
       break;
     case Kind::Combo:
@@ -310,10 +316,12 @@ void FieldBinder::show(Binding& b) {
     }
     case Kind::Combo: {
       auto* e = static_cast<QComboBox*>(b.widget.data());
-      if (e->isEditable())
-        e->setEditText(text);
-      else
+      // Only a different text is set: its line editor lays the text out anew.
+      if (e->isEditable()) {
+        if (e->currentText() != text) e->setEditText(text);
+      } else {
         e->setCurrentIndex(e->findText(text));
+      }
       break;
     }
     case Kind::Check:
@@ -321,13 +329,17 @@ void FieldBinder::show(Binding& b) {
       break;
     case Kind::Date: {
       auto* e = static_cast<QDateEdit*>(b.widget.data());
+      // The same date is not set again: setting it formats and parses the
+      // editor's text anew.
       const QDate date = value.toDate();
-      e->setDate(date.isValid() ? date : emptyDate());
+      const QDate shown = date.isValid() ? date : emptyDate();
+      if (e->date() != shown) e->setDate(shown);
       break;
     }
     case Kind::Spin: {
       auto* e = static_cast<QSpinBox*>(b.widget.data());
-      e->setValue(value.isNull() ? e->minimum() : value.toInt());
+      const int shown = value.isNull() ? e->minimum() : value.toInt();
+      if (e->value() != shown) e->setValue(shown);
       break;
     }
     case Kind::Label: {

@@ -120,6 +120,60 @@ TEST_P(FieldBinderTest, EditorsShowTheCurrentRecord) {
   EXPECT_TRUE(name.text().isEmpty());
 }
 
+// Walking records whose values repeat, differ and are empty: each editor
+// shows the record's own value at every step, also after its text was
+// changed behind the binder's back (an edit refused while read-only), and
+// a length limit follows the record shown.
+TEST_P(FieldBinderTest, EditorsFollowEveryRecordWalkedTo) {
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO VALUES('K3','王五六七八','女','E1',0,?,3,'','')"),
+               {QDate(1990, 7, 1)});
+  db().execute(QStringLiteral("INSERT INTO CLIENTINFO VALUES('K4','赵六','女','E1',1,?,5,'','')"),
+               {QDate(2001, 12, 31)});
+  binder.setLengthLimits([](const QString& field) { return field == QLatin1String("ClientName") ? 3 : 0; });
+  ds.open();
+  struct Shown {
+    const char* id;
+    QString name, sex;
+    QDate birthday;  // invalid: shown blank
+    int range;
+  };
+  const Shown walk[] = {
+      {"K1", QStringLiteral("张三"), QStringLiteral("男"), QDate(1990, 7, 1), 3},
+      {"K3", QStringLiteral("王五六七八"), QStringLiteral("女"), QDate(1990, 7, 1), 3},  // same date and number
+      {"K4", QStringLiteral("赵六"), QStringLiteral("女"), QDate(2001, 12, 31), 5},
+      {"K2", QStringLiteral("李四"), QString(), QDate(), 0},
+      {"K4", QStringLiteral("赵六"), QStringLiteral("女"), QDate(2001, 12, 31), 5},
+      {"K1", QStringLiteral("张三"), QStringLiteral("男"), QDate(1990, 7, 1), 3},
+  };
+  for (const bool meddled : {false, true}) {
+    for (const Shown& step : walk) {
+      SCOPED_TRACE(std::string(step.id) + (meddled ? " after meddling" : ""));
+      if (meddled) {
+        // Read-only: the binder writes none of these into the record.
+        binder.setReadOnly(true);
+        name.setText(QStringLiteral("x"));
+        sex.setEditText(QStringLiteral("y"));
+        birthday.setDate(QDate(2020, 1, 2));
+        range.setValue(9);
+        binder.setReadOnly(false);
+        ASSERT_EQ(ds.state(), Dataset::State::Browse);
+      }
+      ASSERT_TRUE(ds.locate(QStringLiteral("ClientID"), QString::fromLatin1(step.id)));
+      EXPECT_EQ(name.text(), step.name);
+      EXPECT_EQ(name.maxLength(), std::max<int>(3, static_cast<int>(step.name.size())));
+      EXPECT_EQ(sex.currentText(), step.sex);
+      if (step.birthday.isValid()) {
+        EXPECT_EQ(birthday.date(), step.birthday);
+        EXPECT_EQ(birthday.text(), step.birthday.toString(QStringLiteral("yyyy-MM-dd")));
+      } else {
+        EXPECT_TRUE(birthday.text().trimmed().isEmpty());
+      }
+      EXPECT_EQ(range.value(), step.range);
+      EXPECT_EQ(range.text(), QString::number(step.range));
+    }
+  }
+}
+
 TEST_P(FieldBinderTest, TypingStartsAnEditThatThePostStores) {
   ds.open();
   name.setFocus();
