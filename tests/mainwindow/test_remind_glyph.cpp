@@ -296,8 +296,9 @@ TEST_P(RemindGlyphTest, TheWorkerLogsInAtTheSetUpAndLeavesWithTheCount) {
   birthdayIn(1);
   const bool server = engine() == DbEngine::PostgreSQL;
   const auto sessions = [&] {
+    // Client sessions only: the server's autovacuum may visit the database.
     return server ? QueryScalar(db(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                                     "current_database()"))
+                                                     "current_database() AND backend_type = 'client backend'"))
                         .toInt()
                   : 0;
   };

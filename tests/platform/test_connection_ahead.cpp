@@ -20,9 +20,11 @@ namespace {
 
 class ConnectionAheadTest : public vmtest::EngineTest {
  protected:
-  // Sessions of this test's database the server knows of, this one's included.
+  // Client sessions of this test's database, this one's included (the
+  // server's autovacuum may visit it too).
   int serverSessions() {
-    return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"))
+    return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                            "AND backend_type = 'client backend'"))
         .toInt();
   }
   // Polls `holds` for up to 10 s.
