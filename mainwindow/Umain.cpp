@@ -306,12 +306,12 @@ bool TFmain::setUpStep() {
       m_listsAhead.reset();
       FEditor->fillDictionaryLists(*m_listReads);
       return true;
-    case 6:
+    case kReadListsSlice + 2:
       FEditor->fillLabelCaptions(*m_listReads);
       m_listReads.reset();
       return true;
     default:
-      m_setUpSteps = 7;
+      m_setUpSteps = kReadListsSlice + 3;
       return false;
   }
 }
