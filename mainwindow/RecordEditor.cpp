@@ -312,15 +312,16 @@ bool RecordEditor::askSavePending(const QString& title) {
   return true;
 }
 
-void RecordEditor::assignAutoId(bool advance) {
+bool RecordEditor::assignAutoId(bool advance) {
   if (!IsValidAutoIDFormat(ProgramOptions.AutoIDFormat)) {
+    // The record goes on without a number; the user mends the pattern.
     setField(QStringLiteral("AutoID"), QString());
     ShowMessageBox(InvalidAutoIDFormatText(ProgramOptions.AutoIDFormat), QStringLiteral("提示"), QMessageBox::Warning,
                    QMessageBox::Ok, m_main);
-    return;
+    return true;
   }
   // A record being added keeps the number it was given.
-  if (!advance && !query()->text(QStringLiteral("AutoID")).isEmpty()) return;
+  if (!advance && !query()->text(QStringLiteral("AutoID")).isEmpty()) return true;
   TakenNumber taken;
   try {
     // From the counter all workstations share, committed at once: a number
@@ -328,11 +329,12 @@ void RecordEditor::assignAutoId(bool advance) {
     taken = TakeCustomerNumber(conn(), ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount);
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
-    return;
+    return false;
   }
   ProgramOptions.AutoIDCount = static_cast<int>(taken.counter);
   FAutoIDTaken = true;
   setField(QStringLiteral("AutoID"), taken.number);
+  return true;
 }
 
 bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool copyGroups) {
@@ -345,7 +347,13 @@ bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool co
   setField(QStringLiteral("InputDate"), Clock::currentDate());
   setField(QStringLiteral("IsPublic"), 0);
   btnEdtUserName->clear();
-  assignAutoId(true);
+  // A counter that takes no write (a full disk, a lost server) stops the
+  // add before its companions are tried: one failure, one box, nothing
+  // written.
+  if (!assignAutoId(true)) {
+    discard();
+    return false;
+  }
   ShowLunarBirthday();
   newId = id;
   FocusedGroup group;

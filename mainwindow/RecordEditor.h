@@ -274,7 +274,8 @@ class RecordEditor : public QObject {
   // The shown record's last change; a missing or broken CLIENTMAIN row is
   // repaired beside the window's loop and its date shown when written.
   void showBookkeeping(const QString& clientId);
-  void assignAutoId(bool advance);
+  // False when the shared counter could not be read or advanced (said).
+  bool assignAutoId(bool advance);
 
   // Page building (RecordEditorPages.cpp).
   void buildPages();
