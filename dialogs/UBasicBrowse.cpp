@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DatasetModel.h"
 #include "platform/ui/FilterBuilderDialog.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QEvent>
@@ -132,6 +133,7 @@ TFBasicBrowse::TFBasicBrowse(QWidget* parent) : TFbase(parent) {
 void TFBasicBrowse::setGridModel(DatasetModel* model) {
   model->setReadOnly(true);
   if (cxGridDB->model() != model) cxGridDB->setModel(model);
+  ShowReadFailures(model->dataset(), this);
   connect(model, &QAbstractItemModel::modelReset, this, &TFBasicBrowse::updateFooter, Qt::UniqueConnection);
   connect(model, &QAbstractItemModel::rowsInserted, this, &TFBasicBrowse::updateFooter, Qt::UniqueConnection);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TFBasicBrowse::updateFooter, Qt::UniqueConnection);

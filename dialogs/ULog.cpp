@@ -9,6 +9,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/ui/GridHeaders.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -55,6 +56,7 @@ TFLog::TFLog(QWidget* parent) : TFbase(parent), m_log(DM->qrylog) {
   m_log->setUniqueTable(QStringLiteral("XLOG"), {kLogRowField});
   m_log->setRowWindow(kLogRowWindow);
   m_model = new DatasetModel(m_log, this);
+  ShowReadFailures(m_log, this);
   m_model->setVisibleFields({QStringLiteral("WriteDate"), QStringLiteral("Operator"), QStringLiteral("Remark")});
   m_model->setHeaderCaption(QStringLiteral("WriteDate"), QStringLiteral("时间"));
   m_model->setHeaderCaption(QStringLiteral("Operator"), QStringLiteral("用户"));

@@ -14,6 +14,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Transaction.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -246,6 +247,7 @@ QWidget* TFRemind::buildPage(Page page, Dataset* q) {
   m_grids[page] = view;
   if (q) {
     auto* model = new DatasetModel(q, this);
+    ShowReadFailures(q, this);
     QStringList fields;
     for (const Column& c : def.columns) {
       fields << QString::fromLatin1(c.field);

@@ -15,6 +15,7 @@
 #include "dialogs/URightQuery.h"
 #include "platform/DatasetModel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,6 +84,7 @@ TFRight::TFRight(QWidget* parent) : TFbase(parent), m_users(DM->qryRightUser), m
   bar1->addAction(actExit);
   m_users->setUniqueTable(QStringLiteral("RightUser"), {QStringLiteral("UserID")});
   m_usersModel = new DatasetModel(m_users, this);
+  ShowReadFailures(m_users, this);
   m_usersModel->setReadOnly(true);
   cxGridUserDB = MakeGrid(cxTabSheet1);
   cxGridUserDB->setModel(m_usersModel);
@@ -168,6 +170,7 @@ TFRight::TFRight(QWidget* parent) : TFbase(parent), m_users(DM->qryRightUser), m
   bar3->addAction(actTreeRefreshSystem);
   bar3->addAction(actExit);
   m_membersModel = new DatasetModel(m_members, this);
+  ShowReadFailures(m_members, this);
   m_membersModel->setReadOnly(true);
   cxGridViewDB = MakeGrid(cxTabSheet3);
   cxGridViewDB->setModel(m_membersModel);

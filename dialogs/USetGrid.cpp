@@ -7,6 +7,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -43,6 +44,7 @@ TFSetGrid::TFSetGrid(Database& conn, Dataset* set, QWidget* parent)
   GridSetDB->setEditTriggers(QAbstractItemView::NoEditTriggers);  // the check boxes toggle themselves
   GridSetDB->setModel(m_model);
   m_model->bindSelection(GridSetDB->selectionModel());
+  ShowReadFailures(m_set, this);
   connect(m_model, &DatasetModel::errorOccurred, this,
           [this](const QString& message) { ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical); });
 

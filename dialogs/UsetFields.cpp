@@ -10,6 +10,7 @@
 #include "platform/Transaction.h"
 #include "platform/ui/GridDelegates.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,6 +291,7 @@ QWidget* TFset::buildFieldGridPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tsCfield"));
   m_gridModel = new DatasetModel(m_set, this);
+  ShowReadFailures(m_set, this);
   cxGridSet = new QTableView(page);
   cxGridSet->setObjectName(QStringLiteral("cxGridSet"));
   cxGridSet->verticalHeader()->setVisible(true);  // the row indicator

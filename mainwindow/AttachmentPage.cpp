@@ -16,6 +16,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QFile>
@@ -64,6 +65,7 @@ AttachmentPage::AttachmentPage(RecordPageHost host, QWidget* parent, Dataset* qu
   cxGridAttachDB = new QTableView(this);
   cxGridAttachDB->setObjectName(QStringLiteral("cxGridAttachDB"));
   m_model = new DatasetModel(m_query, this);
+  ShowReadFailures(m_query, this);
   m_model->setVisibleFields({QStringLiteral("Title"), QStringLiteral("Remark"), QStringLiteral("CreateDate"),
                              QStringLiteral("FileSize"), QStringLiteral("ExName")});
   m_model->setHeaderCaption(QStringLiteral("Title"), QStringLiteral("标题"));

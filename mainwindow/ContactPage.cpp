@@ -17,6 +17,7 @@
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QCursor>
@@ -116,6 +117,7 @@ ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
   cxGridContactDB = new QTableView(this);
   cxGridContactDB->setObjectName(QStringLiteral("cxGridContactDB"));
   m_model = new DatasetModel(m_query, this);
+  ShowReadFailures(m_query, this);
   QStringList fields;
   for (const Column& c : kColumns) {
     fields << QString::fromLatin1(c.field);
