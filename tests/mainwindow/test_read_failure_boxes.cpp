@@ -4,7 +4,8 @@
 // two shown windows share the dataset, and none while no window showing it
 // is on screen. The failure itself is the dataset's (see
 // platform.test_dataset_read_failure); here each window's datasets report
-// one, and the real log window reads on over a session the server ends.
+// one, and the real log window reads on over a failing disk (SQLite) or a
+// session the server ends (PostgreSQL).
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "dialogs/UEmployee.h"
@@ -20,6 +21,7 @@
 #include "platform/Query.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/FailingReads.h"
 #include "tests/support/FakeMainWindowServices.h"
 
 #include <QTableView>
@@ -27,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace vm;
@@ -132,15 +135,18 @@ TEST_P(ReadFailureBoxesTest, TwoWindowsOnOneDatasetShowItsFailureOnceInFrontOfTh
 }
 
 // The log is read only as far as it is scrolled, on a connection of its
-// own: the server ending that session while the user scrolls is a box, and
-// the rows read stay.
-TEST_P(ReadFailureBoxesTest, TheLogScrolledOverASessionTheServerEndedSaysSo) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "the server ends the session";
+// own: a failing disk under SQLite, or the server ending that session, while
+// the user scrolls is a box, and the rows read stay.
+TEST_P(ReadFailureBoxesTest, TheLogScrolledOverAFailureSaysSo) {
+  constexpr int kLines = 3000;
   db().beginTransaction();
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < kLines; ++i)
     db().execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(?, ?, ?)"),
                  {QDateTime(QDate(2024, 1, 1), QTime(8, 0)), QStringLiteral("管理员"), QStringLiteral("第%1行").arg(i)});
   db().commit();
+  // Before the log's own connection opens: it reads through the failing disk.
+  std::optional<vmtest::FailingReads> disk;
+  if (engine() == DbEngine::SQLite) disk.emplace();
   auto* log = new TFLog;
   std::unique_ptr<QWidget> window(log);
   log->show();
@@ -148,20 +154,27 @@ TEST_P(ReadFailureBoxesTest, TheLogScrolledOverASessionTheServerEndedSaysSo) {
   DatasetModel* model = log->model();
   ASSERT_TRUE(model->canFetchMore({}));
   const int shown = model->rowCount();
-  ASSERT_LT(shown, 3000);
-  // The log's reader is the only session reading through a cursor.
-  const int ended = QueryScalar(db(), QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                                     "WHERE datname = current_database() AND query LIKE 'FETCH%'"))
-                        .toInt();
-  ASSERT_EQ(ended, 1);
+  ASSERT_LT(shown, kLines);
+  if (disk) {
+    disk->arm(true);
+  } else {
+    // The log's reader is the only session reading through a cursor.
+    const int ended =
+        QueryScalar(db(), QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                         "WHERE datname = current_database() AND query LIKE 'FETCH%'"))
+            .toInt();
+    ASSERT_EQ(ended, 1);
+  }
   boxes.clear();
   while (model->canFetchMore({})) model->fetchMore({});
+  if (disk) disk->arm(false);
+  EXPECT_TRUE(boxes.records().isEmpty()) << "not inside the grid's fetch";
   QCoreApplication::processEvents();
   ASSERT_EQ(boxes.records().size(), 1) << said().toStdString();
   EXPECT_EQ(boxes.records()[0].title, QStringLiteral("错误"));
   EXPECT_EQ(boxes.records()[0].text, DM->qrylog->readError());
   EXPECT_GE(model->rowCount(), shown);
-  EXPECT_LT(model->rowCount(), 3000);
+  EXPECT_LT(model->rowCount(), kLines);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ReadFailureBoxesTest);
