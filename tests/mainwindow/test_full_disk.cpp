@@ -155,9 +155,9 @@ TEST_P(FullDiskTest, ASaveOrDeleteThatCannotWriteSaysSoOnceKeepsTheRecordAndWork
   editor->BtnACKClick();
   EXPECT_TRUE(boxes.records().isEmpty()) << errorBoxes().toStdString();
   EXPECT_EQ(q()->state(), Dataset::State::Browse);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {existing})
-                .toString(),
-            QStringLiteral("张三丰"));
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {existing}).toString(),
+      QStringLiteral("张三丰"));
 
   // Deleting it.
   boxes.clear();

@@ -44,8 +44,7 @@ struct WindowCase {
 
 std::vector<WindowCase> windowCases() {
   return {
-      {"reminders",
-       [](vmtest::FakeMainWindowServices& main) { return new TFRemind(main); },
+      {"reminders", [](vmtest::FakeMainWindowServices& main) { return new TFRemind(main); },
        [] {
          return std::vector<Dataset*>{DM->QryBirthdayRemind, DM->qrycnBirthday, DM->QryComDayRemind,
                                       DM->QryContactRemind, DM->QryDayContact};
@@ -53,7 +52,9 @@ std::vector<WindowCase> windowCases() {
       {"operation log", [](vmtest::FakeMainWindowServices&) { return new TFLog; },
        [] { return std::vector<Dataset*>{DM->qrylog}; }},
       {"rights", [](vmtest::FakeMainWindowServices&) { return new TFRight; },
-       [] { return std::vector<Dataset*>{DM->qryRightUser, DM->qryRightQuery}; }},
+       [] {
+         return std::vector<Dataset*>{DM->qryRightUser, DM->qryRightQuery};
+       }},
       {"employees", [](vmtest::FakeMainWindowServices&) { return new TFEmployee; },
        [] { return std::vector<Dataset*>{DM->qryEmployee}; }},
       {"grid settings", [](vmtest::FakeMainWindowServices&) { return new TFSetGrid; },
@@ -141,8 +142,9 @@ TEST_P(ReadFailureBoxesTest, TheLogScrolledOverAFailureSaysSo) {
   constexpr int kLines = 3000;
   db().beginTransaction();
   for (int i = 0; i < kLines; ++i)
-    db().execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(?, ?, ?)"),
-                 {QDateTime(QDate(2024, 1, 1), QTime(8, 0)), QStringLiteral("管理员"), QStringLiteral("第%1行").arg(i)});
+    db().execute(
+        QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(?, ?, ?)"),
+        {QDateTime(QDate(2024, 1, 1), QTime(8, 0)), QStringLiteral("管理员"), QStringLiteral("第%1行").arg(i)});
   db().commit();
   // Before the log's own connection opens: it reads through the failing disk.
   std::optional<vmtest::FailingReads> disk;
@@ -159,10 +161,9 @@ TEST_P(ReadFailureBoxesTest, TheLogScrolledOverAFailureSaysSo) {
     disk->arm(true);
   } else {
     // The log's reader is the only session reading through a cursor.
-    const int ended =
-        QueryScalar(db(), QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                         "WHERE datname = current_database() AND query LIKE 'FETCH%'"))
-            .toInt();
+    const int ended = QueryScalar(db(), QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                                       "WHERE datname = current_database() AND query LIKE 'FETCH%'"))
+                          .toInt();
     ASSERT_EQ(ended, 1);
   }
   boxes.clear();
