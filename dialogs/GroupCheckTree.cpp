@@ -1,6 +1,7 @@
 #include "dialogs/GroupCheckTree.h"
 
 #include "controls/mbCheckTreeView.h"
+#include "platform/Database.h"
 
 #include <functional>
 
@@ -23,6 +24,17 @@ void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, cons
   };
   addChildren(root, 0, 0);
   tree->expandAll();
+}
+
+void ReadGroupCheckTree(Database& conn, TmbCheckTreeView* tree, const QString& rootCaption,
+                        const std::function<void(const QString&)>& failed) {
+  QList<GroupChoice> groups;
+  try {
+    groups = ReadImportGroups(conn);
+  } catch (const DbError& e) {
+    failed(e.message());
+  }
+  FillGroupCheckTree(tree, rootCaption, groups);
 }
 
 }  // namespace vm

@@ -4,11 +4,19 @@
 
 #include "core/ImportGroups.h"
 
+#include <functional>
+
 namespace vm {
 
+class Database;
 class TmbCheckTreeView;
 
 // Groups whose parent is missing (or part of a cycle) are not reached.
 void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, const QList<GroupChoice>& groups);
+
+// Reads the groups and fills the tree with them; a failed read leaves the
+// root alone and hands its message to `failed`.
+void ReadGroupCheckTree(Database& conn, TmbCheckTreeView* tree, const QString& rootCaption,
+                        const std::function<void(const QString&)>& failed);
 
 }  // namespace vm
