@@ -7,6 +7,17 @@
 
 namespace vm {
 
+TmbCheckTreeView* MakeFreeCheckTree(QWidget* parent) {
+  auto* tree = new TmbCheckTreeView(parent);
+  tree->setObjectName(QStringLiteral("CheckTree"));
+  tree->setHeaderHidden(true);
+  tree->SetCanDisableNode(false);
+  tree->SetCanSyncNode(false);
+  tree->SetOneCheck(false);
+  tree->SetDisableRootCheck(false);
+  return tree;
+}
+
 void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, const QList<GroupChoice>& groups) {
   tree->clear();
   auto* root = new QTreeWidgetItem(tree, {rootCaption});

@@ -6,10 +6,16 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace vm {
 
 class Database;
 class TmbCheckTreeView;
+
+// A headerless tree "CheckTree" whose checks neither spread to parents or
+// children nor exclude each other, the root's included.
+TmbCheckTreeView* MakeFreeCheckTree(QWidget* parent);
 
 // Groups whose parent is missing (or part of a cycle) are not reached.
 void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, const QList<GroupChoice>& groups);

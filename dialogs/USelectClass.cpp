@@ -42,14 +42,7 @@ TFSelectClass::TFSelectClass(QWidget* parent) : TFbase(parent) {
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
 
-  // Checks neither spread to parents or children nor exclude each other.
-  CheckTree = new TmbCheckTreeView(this);
-  CheckTree->setObjectName(QStringLiteral("CheckTree"));
-  CheckTree->setHeaderHidden(true);
-  CheckTree->SetCanDisableNode(false);
-  CheckTree->SetCanSyncNode(false);
-  CheckTree->SetOneCheck(false);
-  CheckTree->SetDisableRootCheck(false);
+  CheckTree = MakeFreeCheckTree(this);
 
   BtnYes = new QPushButton(QStringLiteral("确认"), this);
   BtnYes->setObjectName(QStringLiteral("BtnYes"));

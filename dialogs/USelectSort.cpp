@@ -27,13 +27,7 @@ TFSelectSort::TFSelectSort(QWidget* parent) : TFbase(parent) {
   setWindowTitle(QStringLiteral("分组选择窗口"));
   PaintBox = new GradientBanner(QStringLiteral("隶属分组选择"), {QStringLiteral("请为修改的记录选择一个或多个分组名。")},
                                 this);
-  CheckTree = new TmbCheckTreeView(this);
-  CheckTree->setObjectName(QStringLiteral("CheckTree"));
-  CheckTree->setHeaderHidden(true);
-  CheckTree->SetCanDisableNode(false);
-  CheckTree->SetCanSyncNode(false);
-  CheckTree->SetOneCheck(false);
-  CheckTree->SetDisableRootCheck(false);
+  CheckTree = MakeFreeCheckTree(this);
 
   btnYes = new QPushButton(QStringLiteral("确认"), this);
   btnYes->setObjectName(QStringLiteral("btnYes"));
