@@ -33,6 +33,19 @@ inline void SaveLook(QWidget* window, const QString& name, int settleMs = 50, bo
     screen->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral("-screen.png")));
 }
 
+// Grabs go to VM_GRAB_DIR when it is set, so a person can look at them:
+// the window as drawn and, on a real display, the screen with its frame.
+inline void SaveGrab(QWidget* w, const char* name) {
+  const QString dir = qEnvironmentVariable("VM_GRAB_DIR");
+  if (dir.isEmpty()) return;
+  const QString base = QDir(dir).filePath(QString::fromUtf8(name));
+  w->grab().save(base + QStringLiteral(".png"));
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QTest::qWait(400);  // the window manager frames and paints it
+    QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
+  }
+}
+
 // What ExpectNothingCut passes over.
 struct CutExceptions {
   bool pictures = false;       // labels showing a picture
