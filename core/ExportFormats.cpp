@@ -3,7 +3,6 @@
 #include "platform/Gbk.h"
 #include "platform/SpreadsheetWriter.h"
 
-
 namespace vm {
 
 QString ExportValueText(const QVariant& value) {

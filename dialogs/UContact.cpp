@@ -81,12 +81,18 @@ TFContact::TFContact(QWidget* parent, Dataset* query)
     int col;
     int span;
   } places[] = {
-      {"联 系 人", cxCName, 0, 0, 1},           {"登记日期", cxInputDate, 0, 2, 1},
-      {"联系方式", cxContactMode, 1, 0, 1},     {"联系性质", cxContactType, 1, 2, 1},
-      {"客户性质", cxClientType, 2, 0, 1},      {"联系进程", cxContactCourse, 2, 2, 1},
-      {"联系日期", cxContactBeginTime, 3, 0, 1}, {"联系地点", cxContactAddress, 3, 2, 1},
-      {"联系内容", cxContactContent, 4, 0, 3},  {"下次联系日期", cxNextContactDate, 5, 0, 1},
-      {"下次联系内容", BEdt_NextTaskMatter, 6, 0, 3}, {"备   注", cxRemark, 7, 0, 3},
+      {"联 系 人", cxCName, 0, 0, 1},
+      {"登记日期", cxInputDate, 0, 2, 1},
+      {"联系方式", cxContactMode, 1, 0, 1},
+      {"联系性质", cxContactType, 1, 2, 1},
+      {"客户性质", cxClientType, 2, 0, 1},
+      {"联系进程", cxContactCourse, 2, 2, 1},
+      {"联系日期", cxContactBeginTime, 3, 0, 1},
+      {"联系地点", cxContactAddress, 3, 2, 1},
+      {"联系内容", cxContactContent, 4, 0, 3},
+      {"下次联系日期", cxNextContactDate, 5, 0, 1},
+      {"下次联系内容", BEdt_NextTaskMatter, 6, 0, 3},
+      {"备   注", cxRemark, 7, 0, 3},
   };
   for (const auto& p : places) {
     label(QString::fromUtf8(p.caption), p.row, p.col);

@@ -110,8 +110,8 @@ TFxinput::TFxinput(Database& conn, const Session& session, QWidget* parent)
 
 void TFxinput::buildPages() {
   // Page 0: kind of file.
-  const WizardKindPage p0 = addKindPage(QStringLiteral("选择格式"), QStringLiteral("请选择要导入的文件格式"),
-                                        [this] { ListBoxFileClick(); });
+  const WizardKindPage p0 =
+      addKindPage(QStringLiteral("选择格式"), QStringLiteral("请选择要导入的文件格式"), [this] { ListBoxFileClick(); });
   ListBoxFile = p0.list;
   LabelRead = p0.note;
 

@@ -163,14 +163,14 @@ void TFxoutput::ChangePage(int FromPage, int ToPage) {
 void TFxoutput::ListBoxFileClick() {
   switch (ListBoxFile->currentRow()) {
     case 1:
-      LabelRead->setText(
-          WizardLines(QStringLiteral("把本通讯录中的记录导出至\r以逗号为分隔符的文本文件中,\r后涰名可以为 .txt 或 .csv 。")));
+      LabelRead->setText(WizardLines(
+          QStringLiteral("把本通讯录中的记录导出至\r以逗号为分隔符的文本文件中,\r后涰名可以为 .txt 或 .csv 。")));
       FExportKind = 4;
       break;
     case 2:
       LabelRead->setText(
           WizardLines(QStringLiteral("把本通讯录中的联系人的电子邮件地址导出成以\";\"为间隔的Txt文件\r\n后涰名为 .txt, "
-                               "此文件可以用记事本打开。")));
+                                     "此文件可以用记事本打开。")));
       FExportKind = 7;
       break;
     default:

@@ -114,6 +114,6 @@ void runEngine(DbEngine engine, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return vmbench::RunOnEngines(argc, argv, "bench_clear_numbers [--customers N] [--runs R] [--engine sqlite|postgresql|both]",
-                               runEngine);
+  return vmbench::RunOnEngines(
+      argc, argv, "bench_clear_numbers [--customers N] [--runs R] [--engine sqlite|postgresql|both]", runEngine);
 }

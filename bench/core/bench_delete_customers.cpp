@@ -231,6 +231,6 @@ void runEngine(DbEngine engine, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return vmbench::RunOnEngines(argc, argv, "bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]",
-                               runEngine);
+  return vmbench::RunOnEngines(
+      argc, argv, "bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]", runEngine);
 }

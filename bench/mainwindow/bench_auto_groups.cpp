@@ -17,6 +17,7 @@
 // the engine doing the same work the best way it can: the same reads and
 // writes as set-based statements in one transaction, no GUI; and the ratio.
 #include "bench/data/BenchClientView.h"
+#include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -25,7 +26,6 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
-#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -89,10 +89,10 @@ std::unique_ptr<Database> prepareDatabase(const Options& o) {
         const QString lastChar = QStringLiteral("substr(%1, length(%1), 1)");
         RawExec(db, QStringLiteral("BEGIN"));
         RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = CASE WHEN %1 = '0' THEN '' "
-                                "ELSE '自动' || ClassView || '/下级' END")
-                     .arg(lastChar.arg(QLatin1String("ClientID"))));
+                                   "ELSE '自动' || ClassView || '/下级' END")
+                        .arg(lastChar.arg(QLatin1String("ClientID"))));
         RawExec(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE %1 IN ('1','2','3','4','5','6','7','8')")
-                     .arg(lastChar.arg(QLatin1String("CID"))));
+                        .arg(lastChar.arg(QLatin1String("CID"))));
         RawExec(db, QStringLiteral("CREATE TABLE BENCH_AG_LINKS (CLASSID int, CID varchar(64))"));
         RawExec(db, QStringLiteral("INSERT INTO BENCH_AG_LINKS SELECT CLASSID, CID FROM CLASSRECORD"));
         RawExec(db, QStringLiteral("CREATE TABLE BENCH_AG_BASE (LastGroup int)"));

@@ -26,9 +26,7 @@ using namespace vm;
 
 namespace {
 
-void expectNothingCut(QWidget* window, const std::string& name) {
-  vmtest::ExpectNothingCut(window, name, {});
-}
+void expectNothingCut(QWidget* window, const std::string& name) { vmtest::ExpectNothingCut(window, name, {}); }
 
 // The visible boxes of one row never overlap.
 void expectNoOverlap(QWidget* window, const QList<QWidget*>& widgets, const std::string& name) {

@@ -13,7 +13,6 @@
 #include "tests/support/NumberedClients.h"
 #include "tests/support/TestDatabase.h"
 
-
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTableView>
@@ -26,7 +25,6 @@
 #include <functional>
 #include <optional>
 #include <thread>
-
 
 using vm::Dataset;
 

@@ -123,7 +123,8 @@ TEST_P(LoginSetUpTest, TheLoginLineWaitsForTheLogNotTheWindow) {
       db().settings(),
       [](Database& conn) {
         if (conn.engine() == DbEngine::SQLite)
-          conn.execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), '别人', '占用')"));
+          conn.execute(
+              QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), '别人', '占用')"));
         else
           conn.execute(QStringLiteral("LOCK TABLE XLOG IN EXCLUSIVE MODE"));
       },

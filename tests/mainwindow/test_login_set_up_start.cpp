@@ -18,8 +18,8 @@
 #include "platform/IniFile.h"
 #include "platform/Query.h"
 #include "tests/mainwindow/MainWindowFixture.h"
-#include "tests/support/TestClock.h"
 #include "tests/support/LockHeldElsewhere.h"
+#include "tests/support/TestClock.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -157,8 +157,8 @@ TEST_P(StartUpTest, TheEditorsListsAreReadBesideTheLoop) {
   // Held from before the window's making, by a thread of its own: the
   // loop it would hold could not end it.
   vmtest::LockHeldElsewhere other(
-      db().settings(),
-      [](Database& conn) { conn.execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE")); }, kHeldMs);
+      db().settings(), [](Database& conn) { conn.execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE")); },
+      kHeldMs);
   ASSERT_TRUE(other.taken());
   QElapsedTimer held;
   held.start();

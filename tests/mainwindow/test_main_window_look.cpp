@@ -19,8 +19,8 @@
 #include "platform/Query.h"
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/support/TestDatabase.h"
 #include "tests/support/ProgramWorld.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowLook.h"
 
 #include <QDate>

@@ -27,8 +27,8 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/querytool/SideFileFixture.h"
 #include "tests/support/Builders.h"
-#include "tests/support/TestDatabase.h"
 #include "tests/support/ProgramWorld.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>

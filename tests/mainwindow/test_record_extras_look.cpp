@@ -19,8 +19,8 @@
 #include "platform/SystemHelpers.h"
 #include "tests/querytool/SideFileFixture.h"
 #include "tests/support/Builders.h"
-#include "tests/support/TestDatabase.h"
 #include "tests/support/ProgramWorld.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowLook.h"
 
 #include <QComboBox>

@@ -31,10 +31,10 @@
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/support/FailingWrites.h"
 #include "tests/support/Builders.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/ProgramWorld.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>

@@ -25,8 +25,8 @@
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
-#include "tests/support/TestDatabase.h"
 #include "tests/support/ProgramWorld.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowLook.h"
 
 #include <QDir>

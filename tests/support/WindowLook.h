@@ -48,10 +48,10 @@ inline void SaveGrab(QWidget* w, const char* name) {
 
 // What ExpectNothingCut passes over.
 struct CutExceptions {
-  bool pictures = false;       // labels showing a picture
-  bool wrapped = false;        // labels that wrap their text
-  bool toolButtons = false;    // tool buttons
-  bool inItemViews = false;    // cell widgets, which scroll inside their grid
+  bool pictures = false;     // labels showing a picture
+  bool wrapped = false;      // labels that wrap their text
+  bool toolButtons = false;  // tool buttons
+  bool inItemViews = false;  // cell widgets, which scroll inside their grid
 };
 
 // No shown label or button with a text is smaller than its minimum size
