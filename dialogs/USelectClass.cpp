@@ -6,6 +6,7 @@
 #include "core/DbHelpers.h"
 #include "core/ImportGroups.h"
 #include "core/RecordClassChoice.h"
+#include "dialogs/ButtonRow.h"
 #include "dialogs/GroupCheckTree.h"
 #include "dialogs/GradientBanner.h"
 #include "platform/Database.h"
@@ -49,10 +50,7 @@ TFSelectClass::TFSelectClass(QWidget* parent) : TFbase(parent) {
   BtnYes->setDefault(true);
   BtnClose = new QPushButton(QStringLiteral("取消"), this);
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BtnYes);
-  buttons->addWidget(BtnClose);
+  QHBoxLayout* buttons = RightButtonRow({BtnYes, BtnClose}, 1);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(10, 4, 10, 8);

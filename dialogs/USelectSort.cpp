@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ImportGroups.h"
+#include "dialogs/ButtonRow.h"
 #include "dialogs/GradientBanner.h"
 #include "dialogs/GroupCheckTree.h"
 #include "platform/ui/MessageBox.h"
@@ -38,10 +39,7 @@ TFSelectSort::TFSelectSort(QWidget* parent) : TFbase(parent) {
   connect(btnYes, &QPushButton::clicked, this, &TFSelectSort::BtnYesClick);
   connect(btnClose, &QPushButton::clicked, this, &TFSelectSort::BtnCloseClick);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnYes);
-  buttons->addWidget(btnClose);
+  QHBoxLayout* buttons = RightButtonRow({btnYes, btnClose}, 1);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 10, 12, 10);
   body->addWidget(CheckTree, 1);
