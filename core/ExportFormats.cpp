@@ -1,26 +1,13 @@
 #include "core/ExportFormats.h"
 
 #include "platform/Gbk.h"
-
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
+#include "platform/SpreadsheetWriter.h"
 
 namespace vm {
 
 QString ExportValueText(const QVariant& value) {
-  if (value.isNull() || !value.isValid()) return {};
-  switch (value.typeId()) {
-    case QMetaType::QDate:
-      return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime: {
-      const QDateTime t = value.toDateTime();
-      if (t.time() == QTime(0, 0)) return t.date().toString(QStringLiteral("yyyy-MM-dd"));
-      return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    default:
-      return value.toString();
-  }
+  // Every export file writes a value as the workbook's cells do.
+  return SpreadsheetWriter::cellText(value);
 }
 
 bool IsRemarkField(const QString& field) {

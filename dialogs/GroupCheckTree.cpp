@@ -1,10 +1,22 @@
 #include "dialogs/GroupCheckTree.h"
 
 #include "controls/mbCheckTreeView.h"
+#include "platform/Database.h"
 
 #include <functional>
 
 namespace vm {
+
+TmbCheckTreeView* MakeFreeCheckTree(QWidget* parent) {
+  auto* tree = new TmbCheckTreeView(parent);
+  tree->setObjectName(QStringLiteral("CheckTree"));
+  tree->setHeaderHidden(true);
+  tree->SetCanDisableNode(false);
+  tree->SetCanSyncNode(false);
+  tree->SetOneCheck(false);
+  tree->SetDisableRootCheck(false);
+  return tree;
+}
 
 void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, const QList<GroupChoice>& groups) {
   tree->clear();
@@ -23,6 +35,17 @@ void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, cons
   };
   addChildren(root, 0, 0);
   tree->expandAll();
+}
+
+void ReadGroupCheckTree(Database& conn, TmbCheckTreeView* tree, const QString& rootCaption,
+                        const std::function<void(const QString&)>& failed) {
+  QList<GroupChoice> groups;
+  try {
+    groups = ReadImportGroups(conn);
+  } catch (const DbError& e) {
+    failed(e.message());
+  }
+  FillGroupCheckTree(tree, rootCaption, groups);
 }
 
 }  // namespace vm

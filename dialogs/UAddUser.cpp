@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/LoginStore.h"
 #include "core/Session.h"
+#include "dialogs/ButtonRow.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCheckBox>
@@ -78,13 +79,7 @@ TFAdduser::TFAdduser(QWidget* parent) : TFbase(parent) {
   grid->addWidget(seRanger, 3, 1);
   grid->addWidget(chkIsForbid, 4, 1);
   grid->setColumnMinimumWidth(1, 200);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  auto* main = new QVBoxLayout(this);
-  main->addLayout(grid);
-  main->addLayout(buttons);
+  LayOverButtons(this, grid, {btnOk, btnCancel});
 
   m_loading = true;
   try {

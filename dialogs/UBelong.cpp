@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "dialogs/AdminTreeFill.h"
+#include "dialogs/ButtonRow.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -65,13 +66,7 @@ TFBelong::TFBelong(QWidget* parent) : TFbase(parent) {
     if (!m_setting && column == 0 && HasRadio(node)) VSTreeQueryChecked(node);
   });
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnApply);
-  buttons->addWidget(btnClose);
-  auto* main = new QVBoxLayout(this);
-  main->addWidget(VSTreeQuery, 1);
-  main->addLayout(buttons);
+  LayOverButtons(this, VSTreeQuery, {btnApply, btnClose});
   resize(300, 420);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/LoginStore.h"
 #include "core/Session.h"
+#include "dialogs/ButtonRow.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
 
@@ -42,13 +43,7 @@ TFChangePword::TFChangePword(OldPasswordCheck checkOld, QWidget* parent)
   grid->addWidget(edtNew1, 1, 1);
   grid->addWidget(Label3, 2, 0);
   grid->addWidget(edtNew2, 2, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  auto* main = new QVBoxLayout(this);
-  main->addLayout(grid);
-  main->addLayout(buttons);
+  LayOverButtons(this, grid, {btnOk, btnCancel});
 }
 
 bool TFChangePword::checkOld(const QString& typed, bool* failed) {

@@ -73,30 +73,31 @@ TFContact::TFContact(QWidget* parent, Dataset* query)
   cxCName->setObjectName(QStringLiteral("cxCName"));
   cxCName->setToolTip(QStringLiteral("请勿修改,手动无效"));
 
-  label(QStringLiteral("联 系 人"), 0, 0);
-  grid->addWidget(cxCName, 0, 1);
-  label(QStringLiteral("登记日期"), 0, 2);
-  grid->addWidget(cxInputDate, 0, 3);
-  label(QStringLiteral("联系方式"), 1, 0);
-  grid->addWidget(cxContactMode, 1, 1);
-  label(QStringLiteral("联系性质"), 1, 2);
-  grid->addWidget(cxContactType, 1, 3);
-  label(QStringLiteral("客户性质"), 2, 0);
-  grid->addWidget(cxClientType, 2, 1);
-  label(QStringLiteral("联系进程"), 2, 2);
-  grid->addWidget(cxContactCourse, 2, 3);
-  label(QStringLiteral("联系日期"), 3, 0);
-  grid->addWidget(cxContactBeginTime, 3, 1);
-  label(QStringLiteral("联系地点"), 3, 2);
-  grid->addWidget(cxContactAddress, 3, 3);
-  label(QStringLiteral("联系内容"), 4, 0);
-  grid->addWidget(cxContactContent, 4, 1, 1, 3);
-  label(QStringLiteral("下次联系日期"), 5, 0);
-  grid->addWidget(cxNextContactDate, 5, 1);
-  label(QStringLiteral("下次联系内容"), 6, 0);
-  grid->addWidget(BEdt_NextTaskMatter, 6, 1, 1, 3);
-  label(QStringLiteral("备   注"), 7, 0);
-  grid->addWidget(cxRemark, 7, 1, 1, 3);
+  // Each editor right of its caption; the memos span the other columns.
+  const struct {
+    const char* caption;
+    QWidget* editor;
+    int row;
+    int col;
+    int span;
+  } places[] = {
+      {"联 系 人", cxCName, 0, 0, 1},
+      {"登记日期", cxInputDate, 0, 2, 1},
+      {"联系方式", cxContactMode, 1, 0, 1},
+      {"联系性质", cxContactType, 1, 2, 1},
+      {"客户性质", cxClientType, 2, 0, 1},
+      {"联系进程", cxContactCourse, 2, 2, 1},
+      {"联系日期", cxContactBeginTime, 3, 0, 1},
+      {"联系地点", cxContactAddress, 3, 2, 1},
+      {"联系内容", cxContactContent, 4, 0, 3},
+      {"下次联系日期", cxNextContactDate, 5, 0, 1},
+      {"下次联系内容", BEdt_NextTaskMatter, 6, 0, 3},
+      {"备   注", cxRemark, 7, 0, 3},
+  };
+  for (const auto& p : places) {
+    label(QString::fromUtf8(p.caption), p.row, p.col);
+    grid->addWidget(p.editor, p.row, p.col + 1, 1, p.span);
+  }
 
   cxBtnYes = new QPushButton(QStringLiteral("确认(&A)"), this);
   cxBtnYes->setObjectName(QStringLiteral("cxBtnYes"));

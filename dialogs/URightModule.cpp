@@ -1,6 +1,7 @@
 #include "dialogs/URightModule.h"
 
 #include "core/RightsGroups.h"
+#include "dialogs/ButtonRow.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QGridLayout>
@@ -30,13 +31,7 @@ TFRightModule::TFRightModule(QWidget* parent) : TFbase(parent) {
   grid->addWidget(edtName, 0, 1);
   grid->addWidget(Label2, 1, 0, Qt::AlignTop);
   grid->addWidget(mmoRemark, 1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  auto* main = new QVBoxLayout(this);
-  main->addLayout(grid);
-  main->addLayout(buttons);
+  LayOverButtons(this, grid, {btnOk, btnCancel});
   resize(360, 220);
 }
 

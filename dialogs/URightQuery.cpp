@@ -6,6 +6,7 @@
 #include "core/LoginStore.h"
 #include "core/RightsGroups.h"
 #include "dialogs/AdminTreeFill.h"
+#include "dialogs/ButtonRow.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QHBoxLayout>
@@ -27,13 +28,7 @@ TFRightQuery::TFRightQuery(QWidget* parent) : TFbase(parent) {
   connect(btnClose, &QPushButton::clicked, this, &TFRightQuery::btnCloseClick);
   connect(VSTreeQuery, &TmbCheckTreeView::OnStateChange, this, &TFRightQuery::paintTexts);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnApply);
-  buttons->addWidget(btnClose);
-  auto* main = new QVBoxLayout(this);
-  main->addWidget(VSTreeQuery, 1);
-  main->addLayout(buttons);
+  LayOverButtons(this, VSTreeQuery, {btnApply, btnClose});
   resize(320, 440);
 }
 

@@ -6,6 +6,7 @@
 #include "core/DbHelpers.h"
 #include "core/ImportGroups.h"
 #include "core/RecordClassChoice.h"
+#include "dialogs/ButtonRow.h"
 #include "dialogs/GroupCheckTree.h"
 #include "dialogs/GradientBanner.h"
 #include "platform/Database.h"
@@ -42,24 +43,14 @@ TFSelectClass::TFSelectClass(QWidget* parent) : TFbase(parent) {
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
 
-  // Checks neither spread to parents or children nor exclude each other.
-  CheckTree = new TmbCheckTreeView(this);
-  CheckTree->setObjectName(QStringLiteral("CheckTree"));
-  CheckTree->setHeaderHidden(true);
-  CheckTree->SetCanDisableNode(false);
-  CheckTree->SetCanSyncNode(false);
-  CheckTree->SetOneCheck(false);
-  CheckTree->SetDisableRootCheck(false);
+  CheckTree = MakeFreeCheckTree(this);
 
   BtnYes = new QPushButton(QStringLiteral("确认"), this);
   BtnYes->setObjectName(QStringLiteral("BtnYes"));
   BtnYes->setDefault(true);
   BtnClose = new QPushButton(QStringLiteral("取消"), this);
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BtnYes);
-  buttons->addWidget(BtnClose);
+  QHBoxLayout* buttons = RightButtonRow({BtnYes, BtnClose}, 1);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(10, 4, 10, 8);

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ImportGroups.h"
+#include "dialogs/ButtonRow.h"
 #include "dialogs/GradientBanner.h"
 #include "dialogs/GroupCheckTree.h"
 #include "platform/ui/MessageBox.h"
@@ -27,13 +28,7 @@ TFSelectSort::TFSelectSort(QWidget* parent) : TFbase(parent) {
   setWindowTitle(QStringLiteral("分组选择窗口"));
   PaintBox = new GradientBanner(QStringLiteral("隶属分组选择"), {QStringLiteral("请为修改的记录选择一个或多个分组名。")},
                                 this);
-  CheckTree = new TmbCheckTreeView(this);
-  CheckTree->setObjectName(QStringLiteral("CheckTree"));
-  CheckTree->setHeaderHidden(true);
-  CheckTree->SetCanDisableNode(false);
-  CheckTree->SetCanSyncNode(false);
-  CheckTree->SetOneCheck(false);
-  CheckTree->SetDisableRootCheck(false);
+  CheckTree = MakeFreeCheckTree(this);
 
   btnYes = new QPushButton(QStringLiteral("确认"), this);
   btnYes->setObjectName(QStringLiteral("btnYes"));
@@ -44,10 +39,7 @@ TFSelectSort::TFSelectSort(QWidget* parent) : TFbase(parent) {
   connect(btnYes, &QPushButton::clicked, this, &TFSelectSort::BtnYesClick);
   connect(btnClose, &QPushButton::clicked, this, &TFSelectSort::BtnCloseClick);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnYes);
-  buttons->addWidget(btnClose);
+  QHBoxLayout* buttons = RightButtonRow({btnYes, btnClose}, 1);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 10, 12, 10);
   body->addWidget(CheckTree, 1);

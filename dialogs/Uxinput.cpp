@@ -46,22 +46,6 @@ const QString kStopQuestion =
     QStringLiteral("系统没有完成工作,确定在中断操作吗?\r\n\r\n注意:如果是导入现在中断则不能加入到选中的分组中!");
 const QString kFinished = QStringLiteral("已经完成数据的导入!");
 
-// The form's texts break lines with "\r" alone too; labels need "\n".
-QString Lines(QString text) {
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
-QGroupBox* NoteBox(QLabel* label, QWidget* parent) {
-  auto* box = new QGroupBox(QStringLiteral(" 说明 "), parent);
-  auto* l = new QVBoxLayout(box);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  l->addWidget(label);
-  return box;
-}
-
 }  // namespace
 
 // ---- field lists ----------------------------------------------------------
@@ -126,16 +110,10 @@ TFxinput::TFxinput(Database& conn, const Session& session, QWidget* parent)
 
 void TFxinput::buildPages() {
   // Page 0: kind of file.
-  auto* p0 = new QWidget;
-  ListBoxFile = new QListWidget(p0);
-  ListBoxFile->setObjectName(QStringLiteral("ListBoxFile"));
-  LabelRead = new QLabel(p0);
-  LabelRead->setObjectName(QStringLiteral("LabelRead"));
-  auto* l0 = new QVBoxLayout(p0);
-  l0->addWidget(ListBoxFile, 1);
-  l0->addWidget(NoteBox(LabelRead, p0), 1);
-  connect(ListBoxFile, &QListWidget::currentRowChanged, this, [this] { ListBoxFileClick(); });
-  addPage(p0, QStringLiteral("选择格式"), QStringLiteral("请选择要导入的文件格式"));
+  const WizardKindPage p0 =
+      addKindPage(QStringLiteral("选择格式"), QStringLiteral("请选择要导入的文件格式"), [this] { ListBoxFileClick(); });
+  ListBoxFile = p0.list;
+  LabelRead = p0.note;
 
   // Page 1: the file.
   auto* p1 = new QWidget;
@@ -152,7 +130,7 @@ void TFxinput::buildPages() {
   row1->addWidget(BtnBrowse);
   auto* l1 = new QVBoxLayout(p1);
   l1->addLayout(row1);
-  l1->addWidget(NoteBox(Label8, p1), 1);
+  l1->addWidget(WizardNoteBox(Label8, p1), 1);
   connect(BtnBrowse, &QPushButton::clicked, this, [this] { BtnBrowseClick(); });
   addPage(p1, QStringLiteral("选择文件"), QStringLiteral("请点击浏览选择要导入的文件"));
 
@@ -217,13 +195,13 @@ void TFxinput::buildPages() {
     for (QCheckBox* b : CBoxRule) b->setEnabled(!CBoxIsCheck->isChecked());
   });
   Label4 = new QLabel(
-      Lines(QStringLiteral(
+      WizardLines(QStringLiteral(
           "如选择姓名，则导入的记录将跟原来中记录的姓名比较。\r如果有相同，则为重复的记录。重复的记录只能更新。")),
       p3);
   Label4->setObjectName(QStringLiteral("Label4"));
   auto* l3 = new QVBoxLayout(p3);
   l3->addWidget(rules);
-  l3->addWidget(NoteBox(Label4, p3), 1);
+  l3->addWidget(WizardNoteBox(Label4, p3), 1);
   addPage(p3, QStringLiteral("检查重复"),
           QStringLiteral("请选择是否要进行检查重复操作，如检查可按字段名来检查（可多选）"));
 
@@ -271,11 +249,11 @@ void TFxinput::buildPages() {
   modes->addWidget(RadioButton2);
   auto* note4 = new QGroupBox(QStringLiteral(" 说明 "), p4);
   auto* label5 =
-      new QLabel(Lines(QStringLiteral("原有记录为 A,B \r\n(0571,6666)\r\n导入记录为 A,C\r\n(0571,8888)")), note4);
+      new QLabel(WizardLines(QStringLiteral("原有记录为 A,B \r\n(0571,6666)\r\n导入记录为 A,C\r\n(0571,8888)")), note4);
   label5->setObjectName(QStringLiteral("Label5"));
   auto* label6 = new QLabel(QStringLiteral("更新后"), note4);
   label6->setObjectName(QStringLiteral("Label6"));
-  lblReplaceRead = new QLabel(Lines(QStringLiteral("A,C\r\n(0571,8888)")), note4);
+  lblReplaceRead = new QLabel(WizardLines(QStringLiteral("A,C\r\n(0571,8888)")), note4);
   lblReplaceRead->setObjectName(QStringLiteral("lblReplaceRead"));
   auto* label7 = new QLabel(QStringLiteral("注:以小写逗号为分隔符"), note4);
   label7->setObjectName(QStringLiteral("Label7"));
@@ -284,11 +262,11 @@ void TFxinput::buildPages() {
   notes->addStretch();
   connect(RadioButton1, &QRadioButton::clicked, this, [this] {
     FDuplicateMode = 1;
-    lblReplaceRead->setText(Lines(QStringLiteral("A,C\r\n(0571,8888)")));
+    lblReplaceRead->setText(WizardLines(QStringLiteral("A,C\r\n(0571,8888)")));
   });
   connect(RadioButton2, &QRadioButton::clicked, this, [this] {
     FDuplicateMode = 2;
-    lblReplaceRead->setText(Lines(QStringLiteral("A,B,C\r\n(0571,6666,8888)")));
+    lblReplaceRead->setText(WizardLines(QStringLiteral("A,B,C\r\n(0571,6666,8888)")));
   });
   auto* side = new QVBoxLayout;
   side->addWidget(modeBox);
@@ -339,26 +317,14 @@ void TFxinput::buildPages() {
           QStringLiteral("请选择是要进行自动分组或者指定某一分组。自动分组需要原文件有分组名"));
 
   // Page 6: the run.
-  auto* p6 = new QWidget;
-  LabelFinish = new QLabel(p6);
-  LabelFinish->setObjectName(QStringLiteral("LabelFinish"));
-  LabelFinish->setWordWrap(true);
-  GaugeF = new QProgressBar(p6);
-  GaugeF->setObjectName(QStringLiteral("GaugeF"));
-  GaugeF->setValue(0);
-  btnCheckPY = new QPushButton(QStringLiteral("自动添加姓名首字拼音"), p6);
-  btnCheckPY->setObjectName(QStringLiteral("btnCheckPY"));
-  btnCheckPY->hide();  // until a run has ended
+  const WizardRunPage p6 = MakeWizardRunPage(QStringLiteral("自动添加姓名首字拼音"), QStringLiteral("btnCheckPY"));
+  LabelFinish = p6.finish;
+  GaugeF = p6.gauge;
+  btnCheckPY = p6.button;
   connect(btnCheckPY, &QPushButton::clicked, this, [this] {
     if (m_initials) m_initials();
   });
-  auto* l6 = new QVBoxLayout(p6);
-  l6->addStretch();
-  l6->addWidget(LabelFinish);
-  l6->addWidget(GaugeF);
-  l6->addWidget(btnCheckPY, 0, Qt::AlignLeft);
-  l6->addStretch(2);
-  addPage(p6, QStringLiteral("导入操作"), QStringLiteral("请等待操作完成，如发生异常不能正确导入请检查文件格式"));
+  addPage(p6.page, QStringLiteral("导入操作"), QStringLiteral("请等待操作完成，如发生异常不能正确导入请检查文件格式"));
 }
 
 void TFxinput::showEvent(QShowEvent* event) {
@@ -387,10 +353,6 @@ void TFxinput::InitRuleCaptions() {
   for (int r = 0; r < RuleCount; ++r) CBoxRule[r]->setText(captions.value(r));
 }
 
-void TFxinput::showFailure(const QString& message) {
-  ShowMessageBox(message, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
-}
-
 // ---- pages ----------------------------------------------------------------
 
 bool TFxinput::CanLeavePage(int FromPage, int ToPage) {
@@ -411,7 +373,7 @@ void TFxinput::ChangePage(int FromPage, int ToPage) {
     ListBoxFile->setCurrentRow(0);
     ListBoxFileClick();
   } else if (FromPage == 0 && ToPage == 1) {
-    Label8->setText(Lines(QStringLiteral(
+    Label8->setText(WizardLines(QStringLiteral(
         "注意:请把您要导入的文件格式设置好。\r\n\r\n\r\n1、Excel文件第一行为字段名(内容不要留空及两字间有空格)\r\n2、"
         "请把单元格格式全部设置为文本\r\n3、删除不要导入的列 \r\n4、单元格不要有格式(如合并单元格)\r\n5、"
         "当前只支持2003及以下版本的Excel文件\r\n6、如格式不明，可先导出一个文件来参考或查看帮助说明")));
@@ -433,10 +395,10 @@ void TFxinput::ChangePage(int FromPage, int ToPage) {
 void TFxinput::ListBoxFileClick() {
   if (ListBoxFile->currentRow() == 1) {
     LabelRead->setText(
-        Lines(QStringLiteral("此格式为 Mircosoft 通讯录,OutLook 中\r常用的格式\r文件名后涰为 .csv ,或者 .txt")));
+        WizardLines(QStringLiteral("此格式为 Mircosoft 通讯录,OutLook 中\r常用的格式\r文件名后涰为 .csv ,或者 .txt")));
     FFileKind = 2;
   } else {
-    LabelRead->setText(Lines(
+    LabelRead->setText(WizardLines(
         QStringLiteral(" Mircosoft Excel File "
                        "文件中导入\r数据到通讯录中,以下是对Excel文件的要求:\r文件中的第一行必须为 字段名\rExcel文件为"
                        "Office2003,XP,97格式,如果是Office2007\r请另存为office2003格式")));
@@ -637,27 +599,16 @@ void TFxinput::CheckDuplicatesStep() {
 }
 
 void TFxinput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
-  QList<GroupChoice> groups;
-  try {
-    groups = ReadImportGroups(m_conn);
-  } catch (const DbError& e) {
-    showFailure(e.message());
-  }
-  FillGroupCheckTree(tree, rootCaption, groups);
+  ReadGroupCheckTree(m_conn, tree, rootCaption, [this](const QString& message) { showFailure(message); });
 }
 
 // ---- the run --------------------------------------------------------------
 
 void TFxinput::RunImport() {
-  LabelFinish->setText(Lines(QStringLiteral("导入数据需要花几分钟时间\r请耐心等待!")));
+  LabelFinish->setText(WizardLines(QStringLiteral("导入数据需要花几分钟时间\r请耐心等待!")));
   GaugeF->setValue(0);
-  btnNext->setEnabled(false);
-  btnBack->setEnabled(false);
-  btnExit->setText(QStringLiteral("中止操作(&T)"));
-  btnExit->setProperty("tag", 1);
+  setRunning(true, QStringLiteral("中止操作(&T)"));
   btnCheckPY->hide();
-  m_running = true;
-  FStopRequested = false;
 
   ImportPlan plan;
   plan.table = m_table;
@@ -682,11 +633,7 @@ void TFxinput::RunImport() {
   GaugeF->setValue(run.done());
   m_imported = true;
 
-  m_running = false;
-  btnExit->setProperty("tag", 0);
-  btnExit->setText(QStringLiteral("关闭(&C)"));
-  btnBack->setEnabled(true);
-  btnNext->setEnabled(false);
+  setRunning(false, QStringLiteral("关闭(&C)"));
   btnCheckPY->setVisible(static_cast<bool>(m_initials));
   if (run.failed()) {
     m_resultText = QStringLiteral("导入因错误中止，%1\n%2").arg(run.summary(), run.errorString());
@@ -729,17 +676,8 @@ void TFxinput::btnExitClick() {
   done(QDialog::Rejected);
 }
 
-void TFxinput::reject() {
-  // Escape while a run goes on asks like the stop button.
-  if (m_running) {
-    btnExitClick();
-    return;
-  }
-  TWizardFrame::reject();
-}
-
 void TFxinput::closeEvent(QCloseEvent* event) {
-  if (m_running && !FStopRequested) {
+  if (running() && !FStopRequested) {
     event->ignore();
     btnExitClick();
     return;

@@ -108,12 +108,9 @@ class TFxinput : public TWizardFrame {
   int FFileKind = 1;       // 1 spreadsheet, 2 comma-separated text
   int FDuplicateMode = 1;  // 1 update, 2 append
   int FGroupMode = 1;      // 1 automatic groups, 2 the checked group
-  bool FStopRequested = false;
 
   const ImportTable& table() const { return m_table; }
   const ImportMapping& mapping() const { return m_mapping; }
-  // Whether an import run is going on (btnExit's tag 1).
-  bool running() const { return m_running; }
 
   void ListBoxFileClick();
   void BtnBrowseClick();
@@ -131,7 +128,6 @@ class TFxinput : public TWizardFrame {
   void btnHelpClick() override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void buildPages();
@@ -147,7 +143,6 @@ class TFxinput : public TWizardFrame {
   // The import's target group on page 5 (0: none checked).
   int CheckedGroupId() const;
   bool askStop();
-  void showFailure(const QString& message);
 
   Database& m_conn;
   Session m_session;
@@ -155,7 +150,6 @@ class TFxinput : public TWizardFrame {
   ImportMapping m_mapping;
   std::function<void()> m_initials;
   bool m_started = false;
-  bool m_running = false;
   bool m_imported = false;  // a finished run; only reading the file again allows another
   QString m_resultText;
   bool m_mayUpdate = false;

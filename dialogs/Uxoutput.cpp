@@ -40,13 +40,6 @@ const QString kFinished = QStringLiteral("已经完成数据的导出!");
 const QString kNoFileChosen = QStringLiteral("用户没有选择保存文件，当前操作被禁止!");
 const QString kFileExists = QStringLiteral("当前文件件已经存在,系统将自动修改文件名。");
 
-// The form's texts break lines with "\r" alone too; labels need "\n".
-QString Lines(QString text) {
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
 void CheckAll(QListWidget* list, bool on) {
   for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
@@ -72,20 +65,10 @@ TFxoutput::TFxoutput(Database& conn, MainWindowServices& services, QWidget* pare
 
 void TFxoutput::buildPages() {
   // Page 0: the form.
-  auto* p0 = new QWidget;
-  ListBoxFile = new QListWidget(p0);
-  ListBoxFile->setObjectName(QStringLiteral("ListBoxFile"));
-  LabelRead = new QLabel(p0);
-  LabelRead->setObjectName(QStringLiteral("LabelRead"));
-  LabelRead->setWordWrap(true);
-  LabelRead->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  auto* note = new QGroupBox(QStringLiteral(" 说明 "), p0);
-  (new QVBoxLayout(note))->addWidget(LabelRead);
-  auto* l0 = new QVBoxLayout(p0);
-  l0->addWidget(ListBoxFile, 1);
-  l0->addWidget(note, 1);
-  connect(ListBoxFile, &QListWidget::currentRowChanged, this, [this] { ListBoxFileClick(); });
-  addPage(p0, QStringLiteral("选择导出格式"), QStringLiteral("请选择要导出的文件格式"));
+  const WizardKindPage p0 = addKindPage(QStringLiteral("选择导出格式"), QStringLiteral("请选择要导出的文件格式"),
+                                        [this] { ListBoxFileClick(); });
+  ListBoxFile = p0.list;
+  LabelRead = p0.note;
 
   // Page 1: records and fields.
   auto* p1 = new QWidget;
@@ -144,24 +127,12 @@ void TFxoutput::buildPages() {
           QStringLiteral("请选择要导出的字段名及要导出的内容(可去掉不必导出的字段):"));
 
   // Page 2: the run.
-  auto* p2 = new QWidget;
-  LabelFinish = new QLabel(p2);
-  LabelFinish->setObjectName(QStringLiteral("LabelFinish"));
-  LabelFinish->setWordWrap(true);
-  GaugeF = new QProgressBar(p2);
-  GaugeF->setObjectName(QStringLiteral("GaugeF"));
-  GaugeF->setValue(0);
-  btnViewFolder = new QPushButton(QStringLiteral("打开导出文件目录"), p2);
-  btnViewFolder->setObjectName(QStringLiteral("btnViewFolder"));
-  btnViewFolder->hide();
+  const WizardRunPage p2 = MakeWizardRunPage(QStringLiteral("打开导出文件目录"), QStringLiteral("btnViewFolder"));
+  LabelFinish = p2.finish;
+  GaugeF = p2.gauge;
+  btnViewFolder = p2.button;
   connect(btnViewFolder, &QPushButton::clicked, this, [this] { btnViewFolderClick(); });
-  auto* l2 = new QVBoxLayout(p2);
-  l2->addStretch();
-  l2->addWidget(LabelFinish);
-  l2->addWidget(GaugeF);
-  l2->addWidget(btnViewFolder, 0, Qt::AlignLeft);
-  l2->addStretch(2);
-  addPage(p2, QStringLiteral("导出操作"), QStringLiteral("请等待操作完成"));
+  addPage(p2.page, QStringLiteral("导出操作"), QStringLiteral("请等待操作完成"));
 }
 
 void TFxoutput::showEvent(QShowEvent* event) {
@@ -170,10 +141,6 @@ void TFxoutput::showEvent(QShowEvent* event) {
   m_started = true;
   FScope = 1;
   startWizard();
-}
-
-void TFxoutput::showFailure(const QString& message) {
-  ShowMessageBox(message, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
 }
 
 // ---- pages ----------------------------------------------------------------
@@ -196,18 +163,18 @@ void TFxoutput::ChangePage(int FromPage, int ToPage) {
 void TFxoutput::ListBoxFileClick() {
   switch (ListBoxFile->currentRow()) {
     case 1:
-      LabelRead->setText(
-          Lines(QStringLiteral("把本通讯录中的记录导出至\r以逗号为分隔符的文本文件中,\r后涰名可以为 .txt 或 .csv 。")));
+      LabelRead->setText(WizardLines(
+          QStringLiteral("把本通讯录中的记录导出至\r以逗号为分隔符的文本文件中,\r后涰名可以为 .txt 或 .csv 。")));
       FExportKind = 4;
       break;
     case 2:
       LabelRead->setText(
-          Lines(QStringLiteral("把本通讯录中的联系人的电子邮件地址导出成以\";\"为间隔的Txt文件\r\n后涰名为 .txt, "
-                               "此文件可以用记事本打开。")));
+          WizardLines(QStringLiteral("把本通讯录中的联系人的电子邮件地址导出成以\";\"为间隔的Txt文件\r\n后涰名为 .txt, "
+                                     "此文件可以用记事本打开。")));
       FExportKind = 7;
       break;
     default:
-      LabelRead->setText(Lines(QStringLiteral("把本通讯录中的记录导出至\rMricosof Excel 文件格式")));
+      LabelRead->setText(WizardLines(QStringLiteral("把本通讯录中的记录导出至\rMricosof Excel 文件格式")));
       FExportKind = 3;
       break;
   }
@@ -237,13 +204,7 @@ void TFxoutput::setScope(int scope) {
 }
 
 void TFxoutput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
-  QList<GroupChoice> groups;
-  try {
-    groups = ReadImportGroups(m_conn);
-  } catch (const DbError& e) {
-    showFailure(e.message());
-  }
-  FillGroupCheckTree(tree, rootCaption, groups);
+  ReadGroupCheckTree(m_conn, tree, rootCaption, [this](const QString& message) { showFailure(message); });
 }
 
 void TFxoutput::btnSaveListClick() {
@@ -297,25 +258,16 @@ QString TFxoutput::askFileName(const QString& filter, const QString& extension) 
 }
 
 void TFxoutput::RunExport() {
-  LabelFinish->setText(Lines(QStringLiteral("导出数据需要花几分钟时间\r请耐心等待!")));
+  LabelFinish->setText(WizardLines(QStringLiteral("导出数据需要花几分钟时间\r请耐心等待!")));
   GaugeF->setValue(0);
-  btnNext->setEnabled(false);
-  btnBack->setEnabled(false);
-  btnExit->setText(QStringLiteral("中止操作"));
-  btnExit->setProperty("tag", 1);
+  setRunning(true, QStringLiteral("中止操作"));
   btnViewFolder->hide();
-  m_running = true;
-  FStopRequested = false;
   QCoreApplication::processEvents();
 
   m_finishNote.clear();
   m_lastRunWorked = Export(static_cast<ExportKind>(FExportKind));
 
-  m_running = false;
-  btnExit->setProperty("tag", 0);
-  btnExit->setText(QStringLiteral("关闭"));
-  btnBack->setEnabled(true);
-  btnNext->setEnabled(false);
+  setRunning(false, QStringLiteral("关闭"));
   if (m_lastRunWorked) LabelFinish->setText(m_finishNote.isEmpty() ? kFinished : m_finishNote);
   if (FStopRequested) done(QDialog::Rejected);
 }
@@ -445,17 +397,8 @@ void TFxoutput::btnExitClick() {
   done(QDialog::Rejected);
 }
 
-void TFxoutput::reject() {
-  // Escape while a run goes on asks like the stop button.
-  if (m_running) {
-    btnExitClick();
-    return;
-  }
-  TWizardFrame::reject();
-}
-
 void TFxoutput::closeEvent(QCloseEvent* event) {
-  if (m_running) {
+  if (running()) {
     event->ignore();
     if (!FStopRequested) btnExitClick();
     return;

@@ -56,11 +56,9 @@ class TFxoutput : public TWizardFrame {
 
   int FExportKind = 3;  // 3 workbook, 4 comma text, 7 e-mail list
   int FScope = 1;       // 1 all, 2 selected rows, 3 the grid's rows, 4 checked groups
-  bool FStopRequested = false;
   QString FExportFileName;  // the last file written
   QStringList FieldNames;   // OldFieldName of each item of CheckLBoxField
 
-  bool running() const { return m_running; }
   // The outcome of the last run: true when it wrote its file.
   bool lastRunWorked() const { return m_lastRunWorked; }
 
@@ -78,7 +76,6 @@ class TFxoutput : public TWizardFrame {
   void btnHelpClick() override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void buildPages();
@@ -89,14 +86,12 @@ class TFxoutput : public TWizardFrame {
   bool runToEnd(ExportRun& run);
   QString askFileName(const QString& filter, const QString& extension);
   ExportSelection selection() const;
-  void showFailure(const QString& message);
 
   Database& m_conn;
   MainWindowServices& m_services;
   SaveFileNameProvider m_saveFileName;
   std::function<void(int)> m_recordWritten;
   bool m_started = false;
-  bool m_running = false;
   bool m_lastRunWorked = false;
   QString m_finishNote;  // said in place of the plain "finished" text
 };

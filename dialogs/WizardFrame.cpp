@@ -2,10 +2,15 @@
 
 #include "dialogs/PaintGradient.h"
 
+#include "platform/ui/MessageBox.h"
+
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -147,5 +152,76 @@ bool TWizardFrame::CanLeavePage(int, int) { return true; }
 void TWizardFrame::ChangePage(int, int) {}
 void TWizardFrame::btnExitClick() { close(); }
 void TWizardFrame::btnHelpClick() {}
+
+void TWizardFrame::reject() {
+  if (m_running) {
+    btnExitClick();
+    return;
+  }
+  QDialog::reject();
+}
+
+void TWizardFrame::setRunning(bool on, const QString& exitText) {
+  m_running = on;
+  btnExit->setProperty("tag", on ? 1 : 0);
+  btnExit->setText(exitText);
+  btnBack->setEnabled(!on);
+  btnNext->setEnabled(false);
+  if (on) FStopRequested = false;
+}
+
+void TWizardFrame::showFailure(const QString& message) {
+  ShowMessageBox(message, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+}
+
+QString WizardLines(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QGroupBox* WizardNoteBox(QLabel* note, QWidget* parent) {
+  auto* box = new QGroupBox(QStringLiteral(" 说明 "), parent);
+  auto* l = new QVBoxLayout(box);
+  note->setWordWrap(true);
+  note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  l->addWidget(note);
+  return box;
+}
+
+WizardKindPage TWizardFrame::addKindPage(const QString& title, const QString& description,
+                                         std::function<void()> chosen) {
+  auto* page = new QWidget;
+  auto* list = new QListWidget(page);
+  list->setObjectName(QStringLiteral("ListBoxFile"));
+  auto* note = new QLabel(page);
+  note->setObjectName(QStringLiteral("LabelRead"));
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(list, 1);
+  l->addWidget(WizardNoteBox(note, page), 1);
+  connect(list, &QListWidget::currentRowChanged, this, [chosen = std::move(chosen)] { chosen(); });
+  addPage(page, title, description);
+  return {list, note};
+}
+
+WizardRunPage MakeWizardRunPage(const QString& buttonText, const QString& buttonName) {
+  auto* page = new QWidget;
+  auto* finish = new QLabel(page);
+  finish->setObjectName(QStringLiteral("LabelFinish"));
+  finish->setWordWrap(true);
+  auto* gauge = new QProgressBar(page);
+  gauge->setObjectName(QStringLiteral("GaugeF"));
+  gauge->setValue(0);
+  auto* button = new QPushButton(buttonText, page);
+  button->setObjectName(buttonName);
+  button->hide();
+  auto* l = new QVBoxLayout(page);
+  l->addStretch();
+  l->addWidget(finish);
+  l->addWidget(gauge);
+  l->addWidget(button, 0, Qt::AlignLeft);
+  l->addStretch(2);
+  return {page, finish, gauge, button};
+}
 
 }  // namespace vm

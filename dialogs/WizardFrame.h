@@ -10,12 +10,40 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QFrame;
+class QGroupBox;
 class QLabel;
+class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
 namespace vm {
+
+// The form's texts break lines with "\r" alone too; labels need "\n".
+QString WizardLines(QString text);
+
+// The " 说明 " box around a page's note.
+QGroupBox* WizardNoteBox(QLabel* note, QWidget* parent);
+
+// The first page of a wizard: the kinds of file in a list (ListBoxFile)
+// over the chosen kind's note (LabelRead).
+struct WizardKindPage {
+  QListWidget* list;
+  QLabel* note;
+};
+
+// The last page: the run's text (LabelFinish) and gauge (GaugeF), and a
+// button below them, hidden until a run has ended.
+struct WizardRunPage {
+  QWidget* page;
+  QLabel* finish;
+  QProgressBar* gauge;
+  QPushButton* button;
+};
+WizardRunPage MakeWizardRunPage(const QString& buttonText, const QString& buttonName);
 
 // The strip along the header's bottom edge: white to $DCCDC7, top to bottom.
 class TWizardGradient : public QWidget {
@@ -53,9 +81,15 @@ class TWizardFrame : public QDialog {
   QPushButton* btnExit;
   QPushButton* btnHelp;
 
+  bool FStopRequested = false;
+  // Whether a run is going on (btnExit's tag 1).
+  bool running() const { return m_running; }
+
  protected:
   // Adds a page with its header texts; returns its index.
   int addPage(QWidget* page, const QString& title, const QString& description);
+  // Adds the first page; `chosen` runs whenever the list's row changes.
+  WizardKindPage addKindPage(const QString& title, const QString& description, std::function<void()> chosen);
   void ShowPageHeader(int Index);
   // Shows the first page (ChangePage(0, 0) does the wizard's start).
   void startWizard();
@@ -64,8 +98,16 @@ class TWizardFrame : public QDialog {
   virtual void ChangePage(int FromPage, int ToPage);
   virtual void btnExitClick();
   virtual void btnHelpClick();
+  // Escape while a run goes on asks like the stop button.
+  void reject() override;
+
+  // The buttons while a run goes on (stop, under `exitText`) or after it
+  // (`exitText` closes, 上一步 goes back).
+  void setRunning(bool on, const QString& exitText);
+  void showFailure(const QString& message);
 
  private:
+  bool m_running = false;
   QStringList m_titles;
   QStringList m_descriptions;
 };

@@ -11,12 +11,12 @@
 #include "dialogs/UAttachment.h"
 #include "dialogs/Unotice.h"
 #include "dialogs/UupAttach.h"
+#include "mainwindow/RecordPageParts.h"
 #include "mainwindow/Umain.h"
 #include "platform/DatasetModel.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QFile>
@@ -33,21 +33,11 @@
 
 namespace vm {
 
-namespace {
-
-const char* const kSaveFirst = "当前添加的记录没有保存,是否要保存?";
-
-}  // namespace
-
 AttachmentPage::AttachmentPage(RecordPageHost host, QWidget* parent, Dataset* query)
     : QWidget(parent), m_host(std::move(host)), m_query(query ? query : DM->qryAttach) {
   setObjectName(QStringLiteral("TabSheetAttachment"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  bxbarAtt = new QToolBar(this);
-  bxbarAtt->setObjectName(QStringLiteral("bxbarAtt"));
-  bxbarAtt->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* layout = MakePageLayout(this);
+  bxbarAtt = MakePageToolBar(this, QStringLiteral("bxbarAtt"));
   const auto make = [this](const QString& text, const char* name, void (AttachmentPage::*slot)()) {
     auto* a = bxbarAtt->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
@@ -64,22 +54,13 @@ AttachmentPage::AttachmentPage(RecordPageHost host, QWidget* parent, Dataset* qu
 
   cxGridAttachDB = new QTableView(this);
   cxGridAttachDB->setObjectName(QStringLiteral("cxGridAttachDB"));
-  m_model = new DatasetModel(m_query, this);
-  ShowReadFailures(m_query, this);
-  m_model->setVisibleFields({QStringLiteral("Title"), QStringLiteral("Remark"), QStringLiteral("CreateDate"),
-                             QStringLiteral("FileSize"), QStringLiteral("ExName")});
-  m_model->setHeaderCaption(QStringLiteral("Title"), QStringLiteral("标题"));
-  m_model->setHeaderCaption(QStringLiteral("Remark"), QStringLiteral("备注"));
-  m_model->setHeaderCaption(QStringLiteral("CreateDate"), QStringLiteral("创建日期"));
-  m_model->setHeaderCaption(QStringLiteral("FileSize"), QStringLiteral("大小"));
-  m_model->setHeaderCaption(QStringLiteral("ExName"), QStringLiteral("类型"));
-  m_model->setHeadersWhileClosed(true);
-  m_model->setReadOnly(true);
-  cxGridAttachDB->setModel(m_model);
-  m_model->bindSelection(cxGridAttachDB->selectionModel());
-  cxGridAttachDB->setSelectionBehavior(QAbstractItemView::SelectRows);
-  cxGridAttachDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  cxGridAttachDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_model = ShowRowsReadOnly(cxGridAttachDB, m_query,
+                             {{QStringLiteral("Title"), QStringLiteral("标题")},
+                              {QStringLiteral("Remark"), QStringLiteral("备注")},
+                              {QStringLiteral("CreateDate"), QStringLiteral("创建日期")},
+                              {QStringLiteral("FileSize"), QStringLiteral("大小")},
+                              {QStringLiteral("ExName"), QStringLiteral("类型")}},
+                             this);
   cxGridAttachDB->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   connect(cxGridAttachDB, &QTableView::doubleClicked, this, [this] { actAttOpenExecute(); });
   layout->addWidget(cxGridAttachDB);
@@ -147,21 +128,8 @@ void AttachmentPage::logForCustomer(const QString& prefix) {
 
 void AttachmentPage::actAttAddExecute() {
   if (!CheckRight(CurrentRightModule, 122, true)) return;
-  if (m_host.clientInserting && m_host.clientInserting()) {
-    if (ShowMessageBox(QString::fromUtf8(kSaveFirst), QStringLiteral("提示"), QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
-      return;
-    if (m_host.saveClient) m_host.saveClient();
-  }
-  // Only a customer whose row exists gets files: a save that was refused
-  // or failed leaves nothing to attach them to.
-  QString name;
-  try {
-    if (CurrentClientID.isEmpty() || !GetClientName(conn(), CurrentClientID, name)) return;
-  } catch (const DbError& e) {
-    showError(e.message());
-    return;
-  }
+  // Only a customer whose row exists gets files.
+  if (!CustomerReadyForAdding(m_host, conn(), this, [this](const QString& message) { showError(message); })) return;
   AddAttachment();
 }
 
@@ -213,12 +181,7 @@ void AttachmentPage::actAttRemoveExecute() {
   if (!CheckRight(CurrentRightModule, 124, true)) return;
   const QList<int> ids = selectedIds();
   if (ids.isEmpty()) return;
-  const QString text =
-      GridText(GridTextGroup::GridMessage,
-               ids.size() > 1 ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?"));
-  if (ShowMessageBox(text, QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
-                     this) != QMessageBox::Ok)
-    return;
+  if (!ConfirmDeleteRows(ids.size(), this)) return;
   try {
     DeleteAttachments(conn(), ids);
   } catch (const DbError& e) {

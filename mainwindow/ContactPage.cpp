@@ -10,6 +10,7 @@
 #include "core/TempFiles.h"
 #include "dialogs/PromptTimeout.h"
 #include "dialogs/UContact.h"
+#include "mainwindow/RecordPageParts.h"
 #include "mainwindow/Umain.h"
 #include "platform/Clock.h"
 #include "platform/DatasetModel.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ReadFailureBox.h"
 
 #include <QAction>
 #include <QCursor>
@@ -57,13 +57,9 @@ const Column kColumns[] = {
 ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
     : QWidget(parent), m_host(std::move(host)), m_query(query ? query : DM->QryContact) {
   setObjectName(QStringLiteral("TabSheetContact"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = MakePageLayout(this);
 
-  bxbarAction = new QToolBar(this);
-  bxbarAction->setObjectName(QStringLiteral("bxbarAction"));
-  bxbarAction->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bxbarAction = MakePageToolBar(this, QStringLiteral("bxbarAction"));
   const auto make = [this](const QString& text, const char* name, void (ContactPage::*slot)()) {
     auto* a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -116,21 +112,9 @@ ContactPage::ContactPage(RecordPageHost host, QWidget* parent, Dataset* query)
 
   cxGridContactDB = new QTableView(this);
   cxGridContactDB->setObjectName(QStringLiteral("cxGridContactDB"));
-  m_model = new DatasetModel(m_query, this);
-  ShowReadFailures(m_query, this);
-  QStringList fields;
-  for (const Column& c : kColumns) {
-    fields << QString::fromLatin1(c.field);
-    m_model->setHeaderCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
-  }
-  m_model->setVisibleFields(fields);
-  m_model->setHeadersWhileClosed(true);
-  m_model->setReadOnly(true);
-  cxGridContactDB->setModel(m_model);
-  m_model->bindSelection(cxGridContactDB->selectionModel());
-  cxGridContactDB->setSelectionBehavior(QAbstractItemView::SelectRows);
-  cxGridContactDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  cxGridContactDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QList<QPair<QString, QString>> columns;
+  for (const Column& c : kColumns) columns.append({QString::fromLatin1(c.field), QString::fromUtf8(c.caption)});
+  m_model = ShowRowsReadOnly(cxGridContactDB, m_query, columns, this);
   cxGridContactDB->setWordWrap(false);
   cxGridContactDB->verticalHeader()->setDefaultSectionSize(cxGridContactDB->fontMetrics().height() + 8);
   for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -258,20 +242,8 @@ void ContactPage::actConInsertExecute() {
                    QMessageBox::Ok, this);
     return;
   }
-  if (m_host.clientInserting && m_host.clientInserting()) {
-    if (ShowMessageBox(QStringLiteral("当前添加的记录没有保存,是否要保存?"), QStringLiteral("提示"),
-                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
-      return;
-    if (m_host.saveClient) m_host.saveClient();
-  }
-  // Contacts belong to a saved customer: a refused or failed save adds none.
-  QString name;
-  try {
-    if (CurrentClientID.isEmpty() || !GetClientName(conn(), CurrentClientID, name)) return;
-  } catch (const DbError& e) {
-    showError(e.message());
-    return;
-  }
+  // Contacts belong to a saved customer.
+  if (!CustomerReadyForAdding(m_host, conn(), this, [this](const QString& message) { showError(message); })) return;
   runContactDialog(1);
   if (m_host.editMode && m_host.editMode()) setCommandsEnabled(true);
 }
@@ -297,12 +269,7 @@ void ContactPage::actConDeleteExecute() {
   const int key = m_query->fieldIndex(QStringLiteral("ContactID"));
   QStringList ids;
   for (int row : rows) ids << m_query->valueAt(row, key).toString();
-  const QString text =
-      GridText(GridTextGroup::GridMessage,
-               ids.size() > 1 ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?"));
-  if (ShowMessageBox(text, QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
-                     this) != QMessageBox::Ok)
-    return;
+  if (!ConfirmDeleteRows(ids.size(), this)) return;
   QStringList names;
   try {
     names = DeleteContacts(conn(), ids);

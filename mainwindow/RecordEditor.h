@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -294,6 +295,12 @@ class RecordEditor : public QObject {
     char kind;
   };
   void placeItems(QWidget* page, std::span<const EditorItem> items, int w, int dateWidth);
+  // A page made in two turns places the first half of its items in the
+  // first; true in the second turn, which goes on to the page's other editors.
+  bool placeHalf(QWidget* page, std::span<const EditorItem> items, int half, int w, int dateWidth);
+  // The company address at (x, y): label, province, city, area and post
+  // code, named in that order.
+  void companyAddress(QWidget* page, const std::array<const char*, 5>& names, int x, int y, int w);
   void buildCompanyPage(QWidget* viewport, int half);
   // One step of making a page; false when it was made already.
   bool makePageStep(QWidget* page);

@@ -414,15 +414,7 @@ QWidget* RecordEditor::buildNormalPage() {
   };
   placeItems(p, items, w, w);
   // The company address: province, city and area in one row, the post code below.
-  label(p, QStringLiteral("lblCOProvince"), QStringLiteral("单位地址"), c2, rowY(3));
-  comboEdit(p, QStringLiteral("cxCOProvince"), QStringLiteral("COProvince"), c2 + kLabelW, rowY(3), 45)
-      ->setToolTip(QStringLiteral("省份"));
-  comboEdit(p, QStringLiteral("cxCOCity"), QStringLiteral("COCity"), c2 + kLabelW + 47, rowY(3), 45)
-      ->setToolTip(QStringLiteral("城市"));
-  comboEdit(p, QStringLiteral("cxCOCArea"), QStringLiteral("COCountry"), c2 + kLabelW + 94, rowY(3), 46)
-      ->setToolTip(QStringLiteral("区域"));
-  buttonEdit(p, QStringLiteral("cxCOPost"), QStringLiteral("COPost"), c2 + kLabelW, rowY(4), w)
-      ->setToolTip(QStringLiteral("邮编"));
+  companyAddress(p, {"lblCOProvince", "cxCOProvince", "cxCOCity", "cxCOCArea", "cxCOPost"}, c2, rowY(3), w);
   // The owner box is not bound: it shows the owner's name, not the key.
   label(p, QStringLiteral("lblUserName"), QStringLiteral("所属人员"), c3, rowY(5));
   btnEdtUserName = new QLineEdit(p);
@@ -465,15 +457,31 @@ QWidget* RecordEditor::buildNormalPage() {
   connect(number, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(0); });
   connect(pattern, &QAction::triggered, this, [this] { btnEdtAutoIDPropertiesButtonClick(1); });
 
-  placeAddress({widget(QStringLiteral("cxCOProvince")), widget(QStringLiteral("cxCOCArea")),
-                widget(QStringLiteral("cxCOCity")), widget(QStringLiteral("cxCOPost"))},
-               c2 + kLabelW, rowY(3), w);
   static_cast<EditorPanel*>(PnlNL)->fitRows(rightEdge(widget(QStringLiteral("cxEF1"))) + 15);
   watchExit(cxClientName, &RecordEditor::cxClientNameExit);
   watchExit(widget(QStringLiteral("cxCOName")), &RecordEditor::cxCONameExit);
   for (const char* name : {"cxEF1", "cxEF2", "cxEF3", "cxEF4"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
   return PnlNL;
+}
+
+void RecordEditor::companyAddress(QWidget* p, const std::array<const char*, 5>& names, int x, int y, int w) {
+  const auto name = [&names](int i) { return QString::fromLatin1(names[i]); };
+  label(p, name(0), QStringLiteral("单位地址"), x, y);
+  comboEdit(p, name(1), QStringLiteral("COProvince"), x + kLabelW, y, 45)->setToolTip(QStringLiteral("省份"));
+  comboEdit(p, name(2), QStringLiteral("COCity"), x + kLabelW + 47, y, 45)->setToolTip(QStringLiteral("城市"));
+  comboEdit(p, name(3), QStringLiteral("COCountry"), x + kLabelW + 94, y, 46)->setToolTip(QStringLiteral("区域"));
+  buttonEdit(p, name(4), QStringLiteral("COPost"), x + kLabelW, y + kRow, w)->setToolTip(QStringLiteral("邮编"));
+  placeAddress({widget(name(1)), widget(name(3)), widget(name(2)), widget(name(4))}, x + kLabelW, y, w);
+}
+
+bool RecordEditor::placeHalf(QWidget* page, std::span<const EditorItem> items, int half, int w, int dateWidth) {
+  if (half == 0) {
+    placeItems(page, items.first(items.size() / 2), w, dateWidth);
+    return false;
+  }
+  placeItems(page, items.subspan(items.size() / 2), w, dateWidth);
+  return true;
 }
 
 void RecordEditor::buildPersonPage(QWidget* viewport, int half) {
@@ -515,12 +523,7 @@ void RecordEditor::buildPersonPage(QWidget* viewport, int half) {
       {c1, 10, "lblItem9", "自定义9", "cxECF9", "Item9", 'l'},
       {c1, 11, "lblItem10", "自定义10", "cxECF10", "Item10", 'l'},
   };
-  const std::span<const EditorItem> all(items);
-  if (half == 0) {
-    placeItems(p, all.first(all.size() / 2), w, w - 44);
-    return;
-  }
-  placeItems(p, all.subspan(all.size() / 2), w, w - 44);
+  if (!placeHalf(p, items, half, w, w - 44)) return;
   label(p, QStringLiteral("lblHomeProvince"), QStringLiteral("家庭地址"), c3, rowY(0));
   comboEdit(p, QStringLiteral("cxHomeProvince"), QStringLiteral("HomeProvince"), c3 + kLabelW, rowY(0), 42);
   comboEdit(p, QStringLiteral("cxHomeCity"), QStringLiteral("HomeCity"), c3 + kLabelW + 44, rowY(0), 42);
@@ -588,26 +591,10 @@ void RecordEditor::buildCompanyPage(QWidget* viewport, int half) {
       {c4, 1, "lblCCOFax", "办公传真", "cxCCOFax", "COFax", 'l'},
       {c4, 2, "lblItem8", "自定义8", "cxECF8", "Item8", 'l'},
   };
-  const std::span<const EditorItem> all(items);
-  if (half == 0) {
-    placeItems(p, all.first(all.size() / 2), w, w);
-    return;
-  }
-  placeItems(p, all.subspan(all.size() / 2), w, w);
-  label(p, QStringLiteral("lblCCOProvince"), QStringLiteral("单位地址"), c1, rowY(3));
-  comboEdit(p, QStringLiteral("cxCCOProvince"), QStringLiteral("COProvince"), c1 + kLabelW, rowY(3), 45)
-      ->setToolTip(QStringLiteral("省份"));
-  comboEdit(p, QStringLiteral("cxCCOCity"), QStringLiteral("COCity"), c1 + kLabelW + 47, rowY(3), 45)
-      ->setToolTip(QStringLiteral("城市"));
-  comboEdit(p, QStringLiteral("cxCCOArea"), QStringLiteral("COCountry"), c1 + kLabelW + 94, rowY(3), 46)
-      ->setToolTip(QStringLiteral("区域"));
-  buttonEdit(p, QStringLiteral("cxCCOPost"), QStringLiteral("COPost"), c1 + kLabelW, rowY(4), w)
-      ->setToolTip(QStringLiteral("邮编"));
+  if (!placeHalf(p, items, half, w, w)) return;
+  companyAddress(p, {"lblCCOProvince", "cxCCOProvince", "cxCCOCity", "cxCCOArea", "cxCCOPost"}, c1, rowY(3), w);
   memo(p, QStringLiteral("cxCORemark"), QStringLiteral("CORemark"), QRect(c4 + kLabelW + w + 5, 8, 180, rowY(7) - 8),
        QStringLiteral("单位信息备注栏"));
-  placeAddress({widget(QStringLiteral("cxCCOProvince")), widget(QStringLiteral("cxCCOArea")),
-                widget(QStringLiteral("cxCCOCity")), widget(QStringLiteral("cxCCOPost"))},
-               c1 + kLabelW, rowY(3), w);
   static_cast<EditorPanel*>(PnlCO)->fitRows(rightEdge(widget(QStringLiteral("cxCCOTel"))) + 5);
   for (const char* name : {"cxCCOTel", "cxCCOFax"})
     watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);

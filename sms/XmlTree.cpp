@@ -19,61 +19,16 @@ bool IsXmlChar(char32_t code) {
   return code >= 0x10000 && code <= 0x10FFFF;
 }
 
-// Escapes for attribute values and element text. Line breaks and tabs are
-// written as character references so they survive a reader's normalisation.
-QString Escape(const QString& raw, bool attribute) {
-  const QString text = XmlAllowedText(raw);
-  QString out;
-  out.reserve(text.size());
-  for (const QChar ch : text) {
-    switch (ch.unicode()) {
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      case '"':
-        if (attribute)
-          out += QLatin1String("&quot;");
-        else
-          out += ch;
-        break;
-      case '\r':
-        out += QLatin1String("&#13;");
-        break;
-      case '\n':
-        if (attribute)
-          out += QLatin1String("&#10;");
-        else
-          out += ch;
-        break;
-      case '\t':
-        if (attribute)
-          out += QLatin1String("&#9;");
-        else
-          out += ch;
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
-}
-
 void WriteElement(const XmlElement& element, int depth, QString& out) {
   const QString indent(depth * 2, QLatin1Char(' '));
   out += indent + QLatin1Char('<') + element.name;
   for (const auto& [name, value] : element.attributes)
-    out += QLatin1Char(' ') + name + QLatin1String("=\"") + Escape(value, true) + QLatin1Char('"');
+    out += QLatin1Char(' ') + name + QLatin1String("=\"") + XmlEscaped(value, true) + QLatin1Char('"');
   if (element.children.empty()) {
     if (element.text.isEmpty())
       out += QLatin1String("/>");
     else
-      out += QLatin1Char('>') + Escape(element.text, false) + QLatin1String("</") + element.name + QLatin1Char('>');
+      out += QLatin1Char('>') + XmlEscaped(element.text, false) + QLatin1String("</") + element.name + QLatin1Char('>');
     out += QLatin1String(kLineEnd);
     return;
   }
@@ -110,6 +65,59 @@ bool ReadElement(QXmlStreamReader& reader, XmlElement& element) {
 }
 
 }  // namespace
+
+QString XmlEscaped(const QString& raw, bool attribute, bool (*asReference)(char32_t)) {
+  const QString text = XmlAllowedText(raw);
+  QString out;
+  out.reserve(text.size());
+  const auto codePoints = text.toUcs4();
+  for (const char32_t code : codePoints) {
+    switch (code) {
+      case '&':
+        out += QLatin1String("&amp;");
+        continue;
+      case '<':
+        out += QLatin1String("&lt;");
+        continue;
+      case '>':
+        out += QLatin1String("&gt;");
+        continue;
+      case '\r':
+        out += QLatin1String("&#13;");
+        continue;
+      case '"':
+        if (attribute) {
+          out += QLatin1String("&quot;");
+          continue;
+        }
+        break;
+      case '\n':
+        if (attribute) {
+          out += QLatin1String("&#10;");
+          continue;
+        }
+        break;
+      case '\t':
+        if (attribute) {
+          out += QLatin1String("&#9;");
+          continue;
+        }
+        break;
+      default:
+        if (asReference && asReference(code)) {
+          out += QStringLiteral("&#%1;").arg(static_cast<uint>(code));
+          continue;
+        }
+    }
+    if (QChar::requiresSurrogates(code)) {
+      out += QChar(QChar::highSurrogate(code));
+      out += QChar(QChar::lowSurrogate(code));
+    } else {
+      out += QChar(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
 
 QString XmlAllowedText(const QString& text, int* removed) {
   int dropped = 0;

@@ -19,6 +19,13 @@ namespace vm {
 // receives how many were dropped.
 QString XmlAllowedText(const QString& text, int* removed = nullptr);
 
+// `raw` as XML element text (attribute false) or an attribute value, after
+// XmlAllowedText: markup characters and carriage returns escaped, and in
+// attributes quotes, line feeds and tabs too (so they survive a reader's
+// normalisation). Characters `asReference` picks are written as numeric
+// character references.
+QString XmlEscaped(const QString& raw, bool attribute, bool (*asReference)(char32_t) = nullptr);
+
 struct XmlElement {
   QString name;
   QList<QPair<QString, QString>> attributes;  // in the order written

@@ -16,36 +16,10 @@ namespace {
 QString MakerHost() { return QUrl(MakerWebSite).host(); }
 
 // Characters XML cannot carry are dropped: one of them makes the whole
-// request unreadable to the gateway.
+// request unreadable to the gateway. What GBK cannot hold goes as a
+// character reference.
 QString EscapeText(const QString& raw) {
-  const QString text = XmlAllowedText(raw);
-  QString out;
-  out.reserve(text.size());
-  const auto codePoints = text.toUcs4();
-  for (const char32_t code : codePoints) {
-    switch (code) {
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      case '\r':
-        out += QLatin1String("&#13;");
-        break;
-      default: {
-        const QString ch = QString::fromUcs4(&code, 1);
-        if (code < 0x80 || IsGbkText(ch))
-          out += ch;
-        else
-          out += QStringLiteral("&#%1;").arg(static_cast<uint>(code));
-      }
-    }
-  }
-  return out;
+  return XmlEscaped(raw, false, [](char32_t code) { return code >= 0x80 && !IsGbkText(QString::fromUcs4(&code, 1)); });
 }
 
 // POST of a SOAP envelope; the reply body is kept whatever its type.

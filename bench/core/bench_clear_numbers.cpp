@@ -114,16 +114,6 @@ void runEngine(DbEngine engine, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Options o;
-  if (!o.parse(app.arguments())) {
-    std::fprintf(stderr, "usage: bench_clear_numbers [--customers N] [--runs R] [--engine sqlite|postgresql|both]\n");
-    return 2;
-  }
-  // Each database is made and dropped inside runEngine(), while the
-  // application and its SQL drivers still exist.
-  if (o.sqlite) runEngine(DbEngine::SQLite, o);
-  if (o.runsPostgres()) runEngine(DbEngine::PostgreSQL, o);
-  return 0;
+  return vmbench::RunOnEngines(
+      argc, argv, "bench_clear_numbers [--customers N] [--runs R] [--engine sqlite|postgresql|both]", runEngine);
 }

@@ -231,14 +231,6 @@ void runEngine(DbEngine engine, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Options o;
-  if (!o.parse(app.arguments())) {
-    std::fprintf(stderr, "usage: bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]\n");
-    return 2;
-  }
-  if (o.sqlite) runEngine(DbEngine::SQLite, o);
-  if (o.runsPostgres()) runEngine(DbEngine::PostgreSQL, o);
-  return 0;
+  return vmbench::RunOnEngines(
+      argc, argv, "bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]", runEngine);
 }

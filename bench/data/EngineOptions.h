@@ -3,8 +3,14 @@
 // which engines ("--engine sqlite|postgresql|both"; PostgreSQL only where
 // VOMARK_TEST_PG names a server).
 
+#include "platform/Database.h"
+
+#include <QApplication>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <cstdio>
+#include <functional>
 
 namespace vmbench {
 
@@ -31,5 +37,24 @@ struct EngineOptions {
   }
   bool runsPostgres() const { return postgres && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG"); }
 };
+
+// The main of a benchmark over these options: offscreen unless told
+// otherwise, the application, the options (`usage` on a fault) and
+// runEngine for each engine asked. Each engine's databases are made and
+// dropped inside runEngine, while the application and its SQL drivers
+// still exist.
+inline int RunOnEngines(int argc, char** argv, const char* usage,
+                        const std::function<void(vm::DbEngine, const EngineOptions&)>& runEngine) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  EngineOptions o;
+  if (!o.parse(app.arguments())) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return 2;
+  }
+  if (o.sqlite) runEngine(vm::DbEngine::SQLite, o);
+  if (o.runsPostgres()) runEngine(vm::DbEngine::PostgreSQL, o);
+  return 0;
+}
 
 }  // namespace vmbench

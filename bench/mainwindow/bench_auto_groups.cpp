@@ -16,8 +16,8 @@
 // 2 ms on the GUI thread) during the command and during the refill, and
 // the engine doing the same work the best way it can: the same reads and
 // writes as set-based statements in one transaction, no GUI; and the ratio.
-#include "bench/data/BenchDatabase.h"
-#include "bench/data/CustomerGenerator.h"
+#include "bench/data/BenchClientView.h"
+#include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -26,7 +26,6 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
-#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,39 +52,20 @@ void waitFor(const std::function<bool()>& done, int limitMs = 600000) {
   while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-struct Options {
-  DbEngine engine = DbEngine::SQLite;
-  CustomerSpec spec;
+struct Options : CustomerBenchOptions {
   int runs = 3;
-  QString file;
-  QString pgName;
 };
 
 bool parse(const QStringList& args, Options* o) {
-  for (int i = 1; i < args.size(); ++i) {
-    const QString a = args[i], v = args.value(i + 1);
-    if (a == QLatin1String("--engine")) {
-      if (v == QLatin1String("sqlite"))
-        o->engine = DbEngine::SQLite;
-      else if (v == QLatin1String("postgresql"))
-        o->engine = DbEngine::PostgreSQL;
-      else
-        return false;
-    } else if (a == QLatin1String("--customers"))
-      o->spec.customers = v.toInt();
-    else if (a == QLatin1String("--runs"))
-      o->runs = v.toInt();
-    else if (a == QLatin1String("--db"))
-      o->file = v;
-    else if (a == QLatin1String("--pgdb"))
-      o->pgName = v;
-    else
-      return false;
-    ++i;
-  }
-  if (o->file.isEmpty()) o->file = QStringLiteral("/tmp/vomark-bench-autogroups-%1.db").arg(o->spec.customers);
-  if (o->pgName.isEmpty()) o->pgName = QStringLiteral("vmbench_autogroups_%1").arg(o->spec.customers);
-  return o->spec.customers > 0 && o->runs > 0;
+  const bool read = o->parse(
+      args,
+      [o](const QString& a, const QString& v) {
+        if (a != QLatin1String("--runs")) return 0;
+        o->runs = v.toInt();
+        return 2;
+      },
+      QStringLiteral("/tmp/vomark-bench-autogroups-%1.db"), QStringLiteral("vmbench_autogroups_%1"));
+  return read && o->runs > 0;
 }
 
 // A record without a group text.
@@ -101,34 +81,24 @@ QString leadingName(DbEngine engine, const QString& column) {
 // An installed database holding the generated customers and the work for
 // the command.
 std::unique_ptr<Database> prepareDatabase(const Options& o) {
-  const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
-  QString error;
-  std::unique_ptr<Database> db = Database::open(s, &error);
-  if (db && BenchCustomerCount(*db) == o.spec.customers && db->hasTable(QStringLiteral("BENCH_AG_LINKS"))) return db;
-  db.reset();
-  db = RecreateBenchDatabase(s);
-  QElapsedTimer t;
-  t.start();
-  InstallTables(*db);
-  UpgradeDatabase(*db, CreateMissingTables(*db));
-  GenerateCustomers(*db, o.spec);
-
-  // The generator's texts name its own groups; these name new ones. The
-  // last character of a key is a hex digit of the record's number.
-  const QString lastChar = QStringLiteral("substr(%1, length(%1), 1)");
-  RawExec(*db, QStringLiteral("BEGIN"));
-  RawExec(*db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = CASE WHEN %1 = '0' THEN '' "
-                          "ELSE '自动' || ClassView || '/下级' END")
-               .arg(lastChar.arg(QLatin1String("ClientID"))));
-  RawExec(*db, QStringLiteral("DELETE FROM CLASSRECORD WHERE %1 IN ('1','2','3','4','5','6','7','8')")
-               .arg(lastChar.arg(QLatin1String("CID"))));
-  RawExec(*db, QStringLiteral("CREATE TABLE BENCH_AG_LINKS (CLASSID int, CID varchar(64))"));
-  RawExec(*db, QStringLiteral("INSERT INTO BENCH_AG_LINKS SELECT CLASSID, CID FROM CLASSRECORD"));
-  RawExec(*db, QStringLiteral("CREATE TABLE BENCH_AG_BASE (LastGroup int)"));
-  RawExec(*db, QStringLiteral("INSERT INTO BENCH_AG_BASE SELECT max(ID) FROM CLASS"));
-  RawExec(*db, QStringLiteral("COMMIT"));
-  std::printf("generated %d customers in %.1f s\n", o.spec.customers, t.elapsed() / 1000.0);
-  return db;
+  return GeneratedCustomerDatabase(
+      o, [](Database& db) { return db.hasTable(QStringLiteral("BENCH_AG_LINKS")); },
+      [](Database& db) {
+        // The generator's texts name its own groups; these name new ones. The
+        // last character of a key is a hex digit of the record's number.
+        const QString lastChar = QStringLiteral("substr(%1, length(%1), 1)");
+        RawExec(db, QStringLiteral("BEGIN"));
+        RawExec(db, QStringLiteral("UPDATE CLIENTINFO SET ClassView = CASE WHEN %1 = '0' THEN '' "
+                                   "ELSE '自动' || ClassView || '/下级' END")
+                        .arg(lastChar.arg(QLatin1String("ClientID"))));
+        RawExec(db, QStringLiteral("DELETE FROM CLASSRECORD WHERE %1 IN ('1','2','3','4','5','6','7','8')")
+                        .arg(lastChar.arg(QLatin1String("CID"))));
+        RawExec(db, QStringLiteral("CREATE TABLE BENCH_AG_LINKS (CLASSID int, CID varchar(64))"));
+        RawExec(db, QStringLiteral("INSERT INTO BENCH_AG_LINKS SELECT CLASSID, CID FROM CLASSRECORD"));
+        RawExec(db, QStringLiteral("CREATE TABLE BENCH_AG_BASE (LastGroup int)"));
+        RawExec(db, QStringLiteral("INSERT INTO BENCH_AG_BASE SELECT max(ID) FROM CLASS"));
+        RawExec(db, QStringLiteral("COMMIT"));
+      });
 }
 
 // Back to the state before any run: the generated groups and the links

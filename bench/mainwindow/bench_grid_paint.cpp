@@ -17,8 +17,7 @@
 //
 // Data: as bench_view_million's (bench/data/CustomerGenerator), default
 // /tmp/vomark-bench-<n>.db or vmbench_<n>, read only; made once if missing.
-#include "bench/data/BenchDatabase.h"
-#include "bench/data/CustomerGenerator.h"
+#include "bench/data/BenchClientView.h"
 #include "core/AppState.h"
 #include "core/ClientQuery.h"
 #include "core/DataModule.h"
@@ -50,47 +49,17 @@ using namespace vm;
 
 namespace {
 
-struct Options {
-  DbEngine engine = DbEngine::SQLite;
-  CustomerSpec spec;
-  QString file;
-  QString pgName;
+struct Options : CustomerBenchOptions {
   int screens = 20;
 };
 
 bool parse(const QStringList& args, Options* o) {
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    const QString a = args[i], v = args[i + 1];
-    if (a == QLatin1String("--engine") && (v == QLatin1String("sqlite") || v == QLatin1String("postgresql")))
-      o->engine = v == QLatin1String("sqlite") ? DbEngine::SQLite : DbEngine::PostgreSQL;
-    else if (a == QLatin1String("--customers"))
-      o->spec.customers = v.toInt();
-    else if (a == QLatin1String("--db"))
-      o->file = v;
-    else if (a == QLatin1String("--pgdb"))
-      o->pgName = v;
-    else if (a == QLatin1String("--screens"))
-      o->screens = v.toInt();
-    else
-      return false;
-  }
-  if (args.size() % 2 == 0) return false;
-  if (o->file.isEmpty()) o->file = QStringLiteral("/tmp/vomark-bench-%1.db").arg(o->spec.customers);
-  if (o->pgName.isEmpty()) o->pgName = QStringLiteral("vmbench_%1").arg(o->spec.customers);
-  return o->spec.customers > 0 && o->screens > 0;
-}
-
-std::unique_ptr<Database> prepareDatabase(const Options& o) {
-  const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
-  QString error;
-  std::unique_ptr<Database> db = Database::open(s, &error);
-  if (db && BenchCustomerCount(*db) == o.spec.customers) return db;
-  db.reset();
-  db = RecreateBenchDatabase(s);
-  InstallTables(*db);
-  UpgradeDatabase(*db, CreateMissingTables(*db));
-  GenerateCustomers(*db, o.spec);
-  return db;
+  const bool read = o->parse(args, [o](const QString& a, const QString& v) {
+    if (a != QLatin1String("--screens")) return 0;
+    o->screens = v.toInt();
+    return 2;
+  });
+  return read && o->screens > 0;
 }
 
 rCatalogData allRecords() {
@@ -217,22 +186,11 @@ int main(int argc, char** argv) {
                  "[--screens N]\n");
     return 2;
   }
-  std::unique_ptr<Database> db = prepareDatabase(o);
-  CurrentSession.IsSystem = true;
-  CurrentSession.Range = 10;
-  CurrentSession.UserFilter = OwnerFilter(o.spec);
-  ProgramOptions.IsSortSeach = false;
-  auto dm = std::make_unique<TDM>();
-  dm->attach(std::move(db));
-  DM = dm.get();
-  auto view = std::make_unique<ClientView>(dm.get());
-  view->resize(1280, 880);
-  view->show();
-  if (!QTest::qWaitForWindowExposed(view.get())) return 1;
-  view->OpenClientView();
-  view->SetSortTerms(QStringLiteral("ClientSName"));
+  AdminClientView admin;
+  if (!admin.open(GeneratedCustomerDatabase(o), o.spec, QSize(1280, 880))) return 1;
+  ClientView* view = admin.view.get();
   QTableView* grid = view->cxGDB;
-  Screens screens(view.get());
+  Screens screens(view);
   // The first screen, its rows read before its paint is timed.
   grid->viewport()->setUpdatesEnabled(false);
   view->OpenNode(allRecords());
@@ -287,7 +245,7 @@ int main(int argc, char** argv) {
       "%6.2f)\n",
       "the same screen painted again", median(ours.again), worst(ours.again), yard,
       median(ours.again) / std::max(yard, 0.001), median(theirs.again), worst(theirs.again));
-  view.reset();
+  admin.view.reset();
   DM = nullptr;
   return 0;
 }

@@ -37,8 +37,7 @@
 // without it).
 // --end-only skips the other openings; --search-only stops after the
 // key-word searches.
-#include "bench/data/BenchDatabase.h"
-#include "bench/data/CustomerGenerator.h"
+#include "bench/data/BenchClientView.h"
 #include "bench/data/StallMeter.h"
 #include "core/AppState.h"
 #include "core/ClientQuery.h"
@@ -122,66 +121,20 @@ void settle(Dataset* q, int quietMs = 400) {
   }
 }
 
-struct Options {
-  DbEngine engine = DbEngine::SQLite;
-  CustomerSpec spec;
-  QString file;
-  QString pgName;
+struct Options : CustomerBenchOptions {
   QString programFolder;
   bool endOnly = false;  // only the figures of a move to the end
   bool searchOnly = false;  // only the figures of the key-word searches
 };
 
 bool parse(const QStringList& args, Options* o) {
-  for (int i = 1; i < args.size(); ++i) {
-    const QString a = args[i], v = args.value(i + 1);
-    if (a == QLatin1String("--end-only")) {
-      o->endOnly = true;
-      continue;
-    }
-    if (a == QLatin1String("--search-only")) {
-      o->searchOnly = true;
-      continue;
-    }
-    if (a == QLatin1String("--engine")) {
-      if (v == QLatin1String("sqlite"))
-        o->engine = DbEngine::SQLite;
-      else if (v == QLatin1String("postgresql"))
-        o->engine = DbEngine::PostgreSQL;
-      else
-        return false;
-    } else if (a == QLatin1String("--customers"))
-      o->spec.customers = v.toInt();
-    else if (a == QLatin1String("--db"))
-      o->file = v;
-    else if (a == QLatin1String("--pgdb"))
-      o->pgName = v;
-    else if (a == QLatin1String("--program-folder"))
-      o->programFolder = v;
-    else
-      return false;
-    ++i;
-  }
-  if (o->file.isEmpty()) o->file = QStringLiteral("/tmp/vomark-bench-%1.db").arg(o->spec.customers);
-  if (o->pgName.isEmpty()) o->pgName = QStringLiteral("vmbench_%1").arg(o->spec.customers);
-  return o->spec.customers > 0;
-}
-
-// An installed database holding the generated customers.
-std::unique_ptr<Database> prepareDatabase(const Options& o) {
-  const ConnectionSettings s = BenchSettings(o.engine, o.file, o.pgName);
-  QString error;
-  std::unique_ptr<Database> db = Database::open(s, &error);
-  if (db && BenchCustomerCount(*db) == o.spec.customers) return db;
-  db.reset();
-  db = RecreateBenchDatabase(s);
-  QElapsedTimer t;
-  t.start();
-  InstallTables(*db);
-  UpgradeDatabase(*db, CreateMissingTables(*db));
-  GenerateCustomers(*db, o.spec);
-  std::printf("generated %d customers in %.1f s\n", o.spec.customers, t.elapsed() / 1000.0);
-  return db;
+  return o->parse(args, [o](const QString& a, const QString& v) {
+    if (a == QLatin1String("--end-only")) return int(o->endOnly = true);
+    if (a == QLatin1String("--search-only")) return int(o->searchOnly = true);
+    if (a != QLatin1String("--program-folder")) return 0;
+    o->programFolder = v;
+    return 2;
+  });
 }
 
 struct KeysRun {
@@ -584,7 +537,7 @@ int main(int argc, char** argv) {
                  "usage: bench_view_million [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME] [--program-folder DIR] [--end-only] [--search-only]\n");
     return 2;
   }
-  std::unique_ptr<Database> db = prepareDatabase(o);
+  std::unique_ptr<Database> db = GeneratedCustomerDatabase(o);
   if (!o.programFolder.isEmpty()) {
     showOwnersToAdministrator(*db, o.spec);
     return writeDbSettings(db->settings(), o.programFolder) ? 0 : 1;
@@ -593,22 +546,14 @@ int main(int argc, char** argv) {
   std::printf("engine %s, %d customers, %d groups, %d owners\n", o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL",
               o.spec.customers, o.spec.groups, o.spec.owners);
 
-  CurrentSession.IsSystem = true;
-  CurrentSession.Range = 10;
-  CurrentSession.UserFilter = OwnerFilter(o.spec);
-  ProgramOptions.IsSortSeach = false;
-  auto dm = std::make_unique<TDM>();
-  dm->attach(std::move(db));
-  DM = dm.get();
-  auto view = std::make_unique<ClientView>(dm.get());
-  view->resize(1000, 700);
-  view->show();
-  view->OpenClientView();
-  view->SetSortTerms(QStringLiteral("ClientSName"));
+  AdminClientView admin;
+  if (!admin.open(std::move(db), o.spec, QSize(1000, 700))) return 1;
+  TDM* dm = admin.dm.get();
+  ClientView* view = admin.view.get();
   QCoreApplication::processEvents();
 
   Engine engine(*engineConn);
-  Bench bench(dm.get(), view.get());
+  Bench bench(dm, view);
   const double rssStart = rssMb();
   const QString allSql = BuildClientQuery(*dm->ADOCM, allRecords(), CurrentSession) + CurrentOrderBy;
 
@@ -679,7 +624,7 @@ int main(int argc, char** argv) {
                            double endTail, const std::function<void()>& ask) {
     // As a user would: the count is in the status pane before the move.
     bool counted = false;
-    const auto countWatch = QObject::connect(view.get(), &ClientView::countDone, [&counted] { counted = true; });
+    const auto countWatch = QObject::connect(view, &ClientView::countDone, [&counted] { counted = true; });
     open();
     waitFor([&] { return counted; });
     QObject::disconnect(countWatch);
@@ -829,7 +774,7 @@ int main(int argc, char** argv) {
       stallEnd, stallLeave);
   std::printf("RSS: start %.0f MB, after opening %.0f MB, at the end and 200 pages up %.0f MB, after leaving %.0f MB\n", rssStart,
               rssOpen, rssEnd, rssLeft);
-  view.reset();
+  admin.view.reset();
   DM = nullptr;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "initdb/InstallerSchema.h"
 #include "platform/Query.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/Workstations.h"
 
 #include <atomic>
 #include <barrier>
@@ -52,19 +53,7 @@ class GroupRaceTest : public vmtest::EngineTest {
   // Runs fn(worker, connection) on `workers` threads at once, each with a
   // connection of its own, as workstations have.
   void race(int workers, const std::function<void(int, Database&)>& fn) {
-    std::vector<std::thread> threads;
-    std::atomic<int> unopened{0};
-    for (int w = 0; w < workers; ++w)
-      threads.emplace_back([&, w] {
-        auto conn = Database::open(temp().settings());
-        if (!conn) {
-          ++unopened;
-          return;
-        }
-        fn(w, *conn);
-      });
-    for (auto& t : threads) t.join();
-    ASSERT_EQ(unopened.load(), 0);
+    vmtest::RaceWorkstations(temp().settings(), workers, fn);
   }
 
   void addGroup(int id, int pid, const QString& caption) {

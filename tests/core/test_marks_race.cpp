@@ -15,6 +15,7 @@
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/Workstations.h"
 
 #include <QElapsedTimer>
 
@@ -58,19 +59,7 @@ class MarksRaceTest : public vmtest::InstalledEngineTest {
 
   // Runs fn(workstation, connection) on each workstation's thread at once.
   void race(const std::function<void(int, Database&)>& fn) {
-    std::vector<std::thread> threads;
-    std::atomic<int> unopened{0};
-    for (int w = 0; w < kWorkstations; ++w)
-      threads.emplace_back([&, w] {
-        auto conn = Database::open(temp().settings());
-        if (!conn) {
-          ++unopened;
-          return;
-        }
-        fn(w, *conn);
-      });
-    for (auto& t : threads) t.join();
-    ASSERT_EQ(unopened.load(), 0);
+    vmtest::RaceWorkstations(temp().settings(), kWorkstations, fn);
   }
 
   ImportPlan importPlan(int w, int round) {

@@ -18,6 +18,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,29 +39,11 @@ namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
-void expectNothingCut(QWidget* window, const char* name) {
-  QApplication::processEvents();
-  const auto check = [&](QWidget* w, const QString& text) {
-    if (!w->isVisibleTo(window) || text.isEmpty()) return;
-    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << ": " << text.toStdString();
-    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name << ": " << text.toStdString();
-    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
-    EXPECT_TRUE(window->rect().contains(inWindow)) << name << ": " << text.toStdString() << " leaves the window";
-  };
-  for (QLabel* l : window->findChildren<QLabel*>())
-    if (l->pixmap().isNull() && !l->wordWrap()) check(l, l->text());
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-    if (!b->inherits("QToolButton")) check(b, b->text());
+void expectNothingCut(QWidget* window, const std::string& name) {
+  vmtest::ExpectNothingCut(window, name, {.pictures = true, .wrapped = true, .toolButtons = true});
 }
 
-void save(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QApplication::processEvents();
-  QTest::qWait(50);
-  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-}
+void save(QWidget* window, const QString& name) { vmtest::SaveLook(window, name); }
 
 // The look does not depend on the engine: one SQLite database.
 class AdminWindowLookTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/FakeMainWindowServices.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,29 +28,10 @@ using namespace vm;
 namespace {
 
 void expectNothingCut(QWidget* window, const std::string& name) {
-  QApplication::processEvents();
-  const auto check = [&](QWidget* w, const QString& text) {
-    if (!w->isVisibleTo(window) || text.isEmpty()) return;
-    // Cell widgets scroll inside their grid.
-    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
-      if (qobject_cast<QAbstractItemView*>(p)) return;
-    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << ": " << text.toStdString();
-    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name << ": " << text.toStdString();
-    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
-    EXPECT_TRUE(window->rect().contains(inWindow)) << name << ": " << text.toStdString() << " leaves the window";
-  };
-  for (QLabel* l : window->findChildren<QLabel*>()) check(l, l->text());
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) check(b, b->text());
+  vmtest::ExpectNothingCut(window, name, {.inItemViews = true});
 }
 
-void save(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QApplication::processEvents();
-  QTest::qWait(50);
-  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-}
+void save(QWidget* window, const QString& name) { vmtest::SaveLook(window, name); }
 
 class BatchDialogsLook : public ::testing::Test {
  protected:

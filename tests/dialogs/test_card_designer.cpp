@@ -14,6 +14,7 @@
 #include "tests/support/FakeMainWindowServices.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WindowLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,16 +40,7 @@ namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
-void saveGrab(QWidget* w, const char* name) {
-  const QString dir = qEnvironmentVariable("VM_GRAB_DIR");
-  if (dir.isEmpty()) return;
-  const QString base = QDir(dir).filePath(QString::fromUtf8(name));
-  w->grab().save(base + QStringLiteral(".png"));
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    QTest::qWait(400);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
-  }
-}
+void saveGrab(QWidget* w, const char* name) { vmtest::SaveGrab(w, name); }
 
 void writeJpeg(const QString& path, QColor color) {
   QImage img(60, 30, QImage::Format_RGB32);

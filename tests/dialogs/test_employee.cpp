@@ -16,6 +16,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,18 +41,7 @@ namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
-// Grabs go to VM_GRAB_DIR when it is set, so a person can look at them:
-// the window as drawn and, on a real display, the screen with its frame.
-void saveGrab(QWidget* w, const char* name) {
-  const QString dir = qEnvironmentVariable("VM_GRAB_DIR");
-  if (dir.isEmpty()) return;
-  const QString base = QDir(dir).filePath(QString::fromUtf8(name));
-  w->grab().save(base + QStringLiteral(".png"));
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    QTest::qWait(400);  // the window manager frames and paints it
-    QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
-  }
-}
+void saveGrab(QWidget* w, const char* name) { vmtest::SaveGrab(w, name); }
 
 // Runs `act` on the modal window of class T once it is up; false when
 // none came.

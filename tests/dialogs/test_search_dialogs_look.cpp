@@ -10,6 +10,7 @@
 #include "tests/support/FakeMainWindowServices.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,18 +26,7 @@ using namespace vm;
 
 namespace {
 
-void expectNothingCut(QWidget* window, const std::string& name) {
-  QApplication::processEvents();
-  const auto check = [&](QWidget* w, const QString& text) {
-    if (!w->isVisibleTo(window) || text.isEmpty()) return;
-    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << ": " << text.toStdString();
-    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name << ": " << text.toStdString();
-    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
-    EXPECT_TRUE(window->rect().contains(inWindow)) << name << ": " << text.toStdString() << " leaves the window";
-  };
-  for (QLabel* l : window->findChildren<QLabel*>()) check(l, l->text());
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) check(b, b->text());
-}
+void expectNothingCut(QWidget* window, const std::string& name) { vmtest::ExpectNothingCut(window, name, {}); }
 
 // The visible boxes of one row never overlap.
 void expectNoOverlap(QWidget* window, const QList<QWidget*>& widgets, const std::string& name) {
@@ -49,14 +39,7 @@ void expectNoOverlap(QWidget* window, const QList<QWidget*>& widgets, const std:
           << name << ": " << shown[i]->objectName().toStdString() << " covers " << shown[j]->objectName().toStdString();
 }
 
-void save(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QApplication::processEvents();
-  QTest::qWait(50);
-  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-}
+void save(QWidget* window, const QString& name) { vmtest::SaveLook(window, name); }
 
 class SearchDialogsLook : public ::testing::Test {
  protected:

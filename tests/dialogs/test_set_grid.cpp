@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,18 +33,7 @@ namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
-// Grabs go to VM_GRAB_DIR when it is set, so a person can look at them:
-// the window as drawn and, on a real display, the screen with its frame.
-void saveGrab(QWidget* w, const char* name) {
-  const QString dir = qEnvironmentVariable("VM_GRAB_DIR");
-  if (dir.isEmpty()) return;
-  const QString base = QDir(dir).filePath(QString::fromUtf8(name));
-  w->grab().save(base + QStringLiteral(".png"));
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    QTest::qWait(400);  // the window manager frames and paints it
-    QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
-  }
-}
+void saveGrab(QWidget* w, const char* name) { vmtest::SaveGrab(w, name); }
 
 const QString kGridMessage = S("请至少保留一项显示内容。不然会没有显示内容!");
 const QString kSearchMessage = S("请至少保留一项显示内容。不然会搜索不到任何内容!");

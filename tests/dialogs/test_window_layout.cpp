@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,29 +31,11 @@ using namespace vm;
 namespace {
 
 // Every visible text widget of the window gets at least the room its text needs.
-void expectNothingCut(QWidget* window, const char* name) {
-  QApplication::processEvents();
-  const auto check = [&](QWidget* w, const QString& text) {
-    if (!w->isVisibleTo(window) || text.isEmpty()) return;
-    const QSize need = w->minimumSizeHint().expandedTo(w->sizeHint().boundedTo(w->minimumSizeHint()));
-    EXPECT_GE(w->width(), need.width()) << name << ": " << text.toStdString();
-    EXPECT_GE(w->height(), need.height()) << name << ": " << text.toStdString();
-    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
-    EXPECT_TRUE(window->rect().contains(inWindow)) << name << ": " << text.toStdString() << " leaves the window";
-  };
-  for (QLabel* l : window->findChildren<QLabel*>())
-    if (l->pixmap().isNull()) check(l, l->text());
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) check(b, b->text());
+void expectNothingCut(QWidget* window, const std::string& name) {
+  vmtest::ExpectNothingCut(window, name, {.pictures = true});
 }
 
-void save(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QApplication::processEvents();
-  QTest::qWait(50);
-  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-}
+void save(QWidget* window, const QString& name) { vmtest::SaveLook(window, name); }
 
 class WindowLayoutTest : public ::testing::Test {
  protected:

@@ -32,6 +32,7 @@
 #include "tests/support/Builders.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,16 +57,7 @@ namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
-void saveGrab(QWidget* w, const char* name) {
-  const QString dir = qEnvironmentVariable("VM_GRAB_DIR");
-  if (dir.isEmpty()) return;
-  const QString base = QDir(dir).filePath(QString::fromUtf8(name));
-  w->grab().save(base + QStringLiteral(".png"));
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    QTest::qWait(400);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
-  }
-}
+void saveGrab(QWidget* w, const char* name) { vmtest::SaveGrab(w, name); }
 
 // Grabs a page of the editor on its own: it leaves its place for the grab
 // (only when grabs are asked for, at the end of a test).

@@ -9,11 +9,9 @@
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/FailingStep.h"
 #include "tests/support/NumberedClients.h"
 #include "tests/support/TestDatabase.h"
-
-#include <QScopeGuard>
-#include <QSqlDriver>
 
 #include <QMimeData>
 #include <QScrollBar>
@@ -25,9 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
-
-#include <sqlite3.h>
 
 using vm::Dataset;
 
@@ -592,34 +589,13 @@ TEST_P(GridEndFirstTest, AnotherWorkstationChangingTheRowsMeanwhile) {
 // read again.
 namespace {
 
-std::atomic<bool> gProbeFails{false};
-
-// SQLite: vm_probe(id) fails its step with an I/O error for one record
-// while armed.
-void sqliteProbe(sqlite3_context* context, int, sqlite3_value** argv) {
-  const auto* id = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  if (gProbeFails && id && qstrcmp(id, "ID-02500") == 0) {
-    sqlite3_result_error_code(context, SQLITE_IOERR);
-    return;
-  }
-  sqlite3_result_int(context, 0);
-}
-
-int addSqliteProbe(sqlite3* handle, char**, const sqlite3_api_routines*) {
-  return sqlite3_create_function(handle, "vm_probe", 1, SQLITE_UTF8, nullptr, sqliteProbe, nullptr, nullptr);
-}
-
-sqlite3* sqliteHandle(vm::Database& db) {
-  const QVariant h = db.handle().driver()->handle();
-  return qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
-}
-
 // The probe where each engine evaluates it for every row it reads: SQLite
 // drops a column the keys' statement does not use, PostgreSQL keeps a
-// volatile one (and would evaluate a condition before sorting).
+// volatile one (and would evaluate a condition before sorting). SQLite's
+// is FailingStep's: one record's step fails with an I/O error while armed.
 const char* kProbedSqlite =
     "select CI.*,Employee.Name from CLIENTINFO AS CI,Employee "
-    "where (CI.UserID = Employee.ID) AND vm_probe(CI.ClientID) = 0 ORDER BY CI.ClientName";
+    "where (CI.UserID = Employee.ID) AND vm_probe(CI.ClientID, 'ID-02500') = 0 ORDER BY CI.ClientName";
 const char* kProbedPostgres =
     "select CI.*,Employee.Name,vm_probe(CI.ClientID) AS Probe from CLIENTINFO AS CI,Employee "
     "where (CI.UserID = Employee.ID) ORDER BY CI.ClientName";
@@ -629,9 +605,9 @@ const char* kProbedPostgres =
 TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
   enum class Failure { StepFails, KeySessionEnded, ReaderSessionEnded };
   std::vector<Failure> failures;
+  std::optional<vmtest::FailingStep> failingStep;
   if (engine() == vm::DbEngine::SQLite) {
-    ASSERT_EQ(addSqliteProbe(sqliteHandle(db()), nullptr, nullptr), SQLITE_OK);
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(addSqliteProbe));
+    failingStep.emplace(db());
     failures = {Failure::StepFails};
   } else {
     // Armed through a sequence, which every snapshot sees as it now is;
@@ -644,14 +620,11 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
     failures = {Failure::KeySessionEnded, Failure::ReaderSessionEnded};
   }
   const auto arm = [&](bool on) {
-    gProbeFails = on;
-    if (engine() == vm::DbEngine::PostgreSQL)
+    if (failingStep)
+      failingStep->arm(on);
+    else
       db().execute(QStringLiteral("SELECT setval('vm_armed', %1)").arg(on ? 2 : 1));
   };
-  const auto cleanUp = qScopeGuard([] {
-    gProbeFails = false;
-    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(addSqliteProbe));
-  });
   for (const Failure failure : failures) {
     SCOPED_TRACE(static_cast<int>(failure));
     show(engine() == vm::DbEngine::SQLite ? kProbedSqlite : kProbedPostgres);

@@ -14,6 +14,7 @@
 #include "platform/ui/FieldBinder.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/LockHeldElsewhere.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -118,29 +119,17 @@ class LoginSetUpTest : public vmtest::MainWindowFixture {
 // the line follows once the table is free.
 TEST_P(LoginSetUpTest, TheLoginLineWaitsForTheLogNotTheWindow) {
   constexpr int kHeldMs = 3000;
-  std::promise<bool> locked;
-  std::future<bool> isLocked = locked.get_future();
-  const ConnectionSettings settings = db().settings();
-  std::thread other([&] {
-    std::unique_ptr<Database> conn = Database::open(settings);
-    bool ok = false;
-    try {
-      if (conn) {
-        conn->beginTransaction();
-        if (conn->engine() == DbEngine::SQLite)
-          conn->execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), '别人', '占用')"));
+  vmtest::LockHeldElsewhere other(
+      db().settings(),
+      [](Database& conn) {
+        if (conn.engine() == DbEngine::SQLite)
+          conn.execute(
+              QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), '别人', '占用')"));
         else
-          conn->execute(QStringLiteral("LOCK TABLE XLOG IN EXCLUSIVE MODE"));
-        ok = true;
-      }
-    } catch (const DbError&) {
-    }
-    locked.set_value(ok);
-    if (!ok) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
-    conn->rollback();
-  });
-  ASSERT_TRUE(isLocked.get());
+          conn.execute(QStringLiteral("LOCK TABLE XLOG IN EXCLUSIVE MODE"));
+      },
+      kHeldMs);
+  ASSERT_TRUE(other.taken());
 
   QElapsedTimer clock;
   clock.start();

@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/Query.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/TestClock.h"
 
 #include <QComboBox>
@@ -155,26 +156,10 @@ TEST_P(StartUpTest, TheEditorsListsAreReadBesideTheLoop) {
       {QStringLiteral("联系人信息"), QStringLiteral("ClientSex"), QStringLiteral("ClientSex"), QStringLiteral("男")});
   // Held from before the window's making, by a thread of its own: the
   // loop it would hold could not end it.
-  std::promise<bool> locked;
-  std::future<bool> isLocked = locked.get_future();
-  const ConnectionSettings settings = db().settings();
-  std::thread other([&] {
-    std::unique_ptr<Database> conn = Database::open(settings);
-    bool ok = false;
-    try {
-      if (conn) {
-        conn->beginTransaction();
-        conn->execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE"));
-        ok = true;
-      }
-    } catch (const DbError&) {
-    }
-    locked.set_value(ok);
-    if (!ok) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
-    conn->rollback();
-  });
-  ASSERT_TRUE(isLocked.get());
+  vmtest::LockHeldElsewhere other(
+      db().settings(), [](Database& conn) { conn.execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE")); },
+      kHeldMs);
+  ASSERT_TRUE(other.taken());
   QElapsedTimer held;
   held.start();
 

@@ -19,7 +19,9 @@
 #include "platform/Query.h"
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WindowLook.h"
 
 #include <QDate>
 #include <QDir>
@@ -55,12 +57,7 @@ const char* const kCities[] = {"上海市浦东新区张江路", "北京市海�
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-void save(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-}
+void save(QWidget* window, const QString& name) { vmtest::SaveLook(window, name, 0); }
 
 // The label's text fits its width (no eliding, no cut).
 void expectFits(const QLabel* label) {
@@ -75,21 +72,9 @@ class MainWindowLookTest : public ::testing::Test {
     m_db = std::make_unique<vmtest::TempDatabase>(DbEngine::SQLite);
     ASSERT_TRUE(m_db->ok()) << m_db->error().toStdString();
     Database& db = m_db->db();
-    InstallTables(db);
-    UpgradeDatabase(db, CreateMissingTables(db));
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
-    SetInternetConnectedOverride(false);
-    ProgramOptions = ProgramOptionsRecord{};
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db.clone());
-    DM = m_dm.get();
-
-    const QString admin = QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(db, admin, QString(), &account));
-    ApplyLogin(db, account, QStringLiteral("管理员"));
-    addCustomers(db, admin, 320);
+    ASSERT_NO_FATAL_FAILURE(m_world.prepare(db));
+    ASSERT_NO_FATAL_FAILURE(m_world.attach(db));
+    addCustomers(db, m_world.adminId, 320);
   }
   void TearDown() override {
     if (window && window->FGroupTree->isFilling()) {
@@ -98,13 +83,8 @@ class MainWindowLookTest : public ::testing::Test {
     }
     window.reset();
     Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
+    m_world.stop();
     m_db.reset();
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
   }
 
   static void addCustomers(Database& db, const QString& owner, int count) {
@@ -145,9 +125,8 @@ class MainWindowLookTest : public ::testing::Test {
   MessageBoxHook boxes;
 
  private:
-  QTemporaryDir m_folder;
+  vmtest::ProgramWorld m_world;
   std::unique_ptr<vmtest::TempDatabase> m_db;
-  std::unique_ptr<TDM> m_dm;
 };
 
 TEST_F(MainWindowLookTest, FirstViewWithCustomers) {

@@ -27,6 +27,7 @@
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
+#include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
@@ -62,13 +63,7 @@ class RecordEditorTest : public vmtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    InstallTables(db());
-    UpgradeDatabase(db(), CreateMissingTables(db()));
-    ASSERT_TRUE(m_folder.isValid());
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
-    SetInternetConnectedOverride(false);
-    ProgramOptions = ProgramOptionsRecord{};
+    ASSERT_NO_FATAL_FAILURE(m_world.prepare(db()));
     ProgramOptions.PromptSeconds = 0;
     m_savedAsk = RecordEditor::AskSaveWithoutGroup;
     RecordEditor::AskSaveWithoutGroup = [this](bool*) {
@@ -76,13 +71,9 @@ class RecordEditorTest : public vmtest::EngineTest {
       return groupAnswer;
     };
     LocalizeGridStrings();
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db().clone());
-    DM = m_dm.get();
-    DbConnected = true;
-    adminId = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    ASSERT_NO_FATAL_FAILURE(m_world.attach(db()));
+    adminId = m_world.adminId;
     deptId = QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept")).toString();
-    loginAs(adminId, QStringLiteral("管理员"));
     group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
     window = std::make_unique<TFmain>();
     // Made in turns after the first showing in the program; at once here.
@@ -96,27 +87,13 @@ class RecordEditorTest : public vmtest::EngineTest {
   void TearDown() override {
     window.reset();
     Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
+    m_world.stop();
     RecordEditor::AskSaveWithoutGroup = m_savedAsk;
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
-    CurrentUserName.clear();
-    CurrentUserID.clear();
-    CurrentRightModule.clear();
-    CurrentUserIsSystem = false;
-    CurrentClientID.clear();
-    CurrentClientName.clear();
-    RecordOpState = 0;
     EngineTest::TearDown();
   }
 
   void loginAs(const QString& userId, const QString& shownName) {
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, userId, QString(), &account));
-    ApplyLogin(*DM->ADOCM, account, shownName);
+    vmtest::ProgramWorld::login(*DM->ADOCM, userId, shownName);
   }
   // A user whose rights group holds only these categories.
   QString addUser(const QString& name, const QList<int>& categories) {
@@ -228,8 +205,7 @@ class RecordEditorTest : public vmtest::EngineTest {
   MessageBoxHook boxes;
 
  private:
-  QTemporaryDir m_folder;
-  std::unique_ptr<TDM> m_dm;
+  vmtest::ProgramWorld m_world;
   std::function<int(bool*)> m_savedAsk;
 };
 

@@ -27,6 +27,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/querytool/SideFileFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
@@ -70,22 +71,12 @@ class RecordEditorExtrasTest : public vmtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    InstallTables(db());
-    UpgradeDatabase(db(), CreateMissingTables(db()));
-    ASSERT_TRUE(m_folder.isValid());
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
-    QDir(m_folder.path()).mkpath(QStringLiteral("dat"));
-    SetInternetConnectedOverride(false);
-    ProgramOptions = ProgramOptionsRecord{};
+    ASSERT_NO_FATAL_FAILURE(m_world.prepare(db()));
+    QDir(m_world.folder()).mkpath(QStringLiteral("dat"));
     ProgramOptions.PromptSeconds = 0;
     ProgramOptions.IsShowMsgSort = false;
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db().clone());
-    DM = m_dm.get();
-    DbConnected = true;
-    adminId = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
-    loginAs(adminId, QStringLiteral("管理员"));
+    ASSERT_NO_FATAL_FAILURE(m_world.attach(db()));
+    adminId = m_world.adminId;
     group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
     window = std::make_unique<TFmain>();
     // Made in turns after the first showing in the program; at once here.
@@ -98,26 +89,12 @@ class RecordEditorExtrasTest : public vmtest::EngineTest {
   void TearDown() override {
     window.reset();
     Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
-    CurrentUserName.clear();
-    CurrentUserID.clear();
-    CurrentRightModule.clear();
-    CurrentUserIsSystem = false;
-    CurrentClientID.clear();
-    CurrentClientName.clear();
-    RecordOpState = 0;
+    m_world.stop();
     EngineTest::TearDown();
   }
 
   void loginAs(const QString& userId, const QString& shownName) {
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, userId, QString(), &account));
-    ApplyLogin(*DM->ADOCM, account, shownName);
+    vmtest::ProgramWorld::login(*DM->ADOCM, userId, shownName);
   }
   QString addUser(const QString& name, const QList<int>& categories) {
     return vmtest::UserBuilder(db())
@@ -174,7 +151,7 @@ class RecordEditorExtrasTest : public vmtest::EngineTest {
     timer->start();
   }
   void writeSideFiles(bool city = true, bool mobile = true) {
-    const QString dat = m_folder.path() + QStringLiteral("/dat/");
+    const QString dat = m_world.folder() + QStringLiteral("/dat/");
     QFile::remove(dat + QStringLiteral("city.dat"));
     QFile::remove(dat + QStringLiteral("mob.dat"));
     if (city) vm::test::WriteCityFile(dat + QStringLiteral("city.dat"));
@@ -200,8 +177,7 @@ class RecordEditorExtrasTest : public vmtest::EngineTest {
   QStringList modalClasses;
 
  private:
-  QTemporaryDir m_folder;
-  std::unique_ptr<TDM> m_dm;
+  vmtest::ProgramWorld m_world;
 };
 
 // ------------------------------------------------------------ identity

@@ -19,7 +19,9 @@
 #include "platform/SystemHelpers.h"
 #include "tests/querytool/SideFileFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WindowLook.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,28 +49,10 @@ using namespace vm;
 
 namespace {
 
-void save(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QTest::qWait(150);
-  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    screen->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral("-screen.png")));
-}
+void save(QWidget* window, const QString& name) { vmtest::SaveLook(window, name, 150, true); }
 
 // Every visible label and button shows its whole text inside the window.
-void expectFits(QWidget* window) {
-  for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
-    EXPECT_TRUE(window->rect().contains(QRect(l->mapTo(window, QPoint()), l->size()))) << l->text().toStdString();
-  }
-  for (QPushButton* b : window->findChildren<QPushButton*>()) {
-    if (!b->isVisible()) continue;
-    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().remove('&')), b->width()) << b->text().toStdString();
-  }
-}
+void expectFits(QWidget* window) { vmtest::ExpectTextsFit(window, true, false); }
 
 class RecordExtrasLookTest : public ::testing::Test {
  protected:
@@ -76,23 +60,11 @@ class RecordExtrasLookTest : public ::testing::Test {
     m_db = std::make_unique<vmtest::TempDatabase>(DbEngine::SQLite);
     ASSERT_TRUE(m_db->ok()) << m_db->error().toStdString();
     Database& db = m_db->db();
-    InstallTables(db);
-    UpgradeDatabase(db, CreateMissingTables(db));
-    ASSERT_TRUE(m_folder.isValid());
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
-    QDir(m_folder.path()).mkpath(QStringLiteral("dat"));
-    vm::test::WriteCityFile(m_folder.path() + QStringLiteral("/dat/city.dat"));
-    SetInternetConnectedOverride(false);
-    ProgramOptions = ProgramOptionsRecord{};
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db.clone());
-    DM = m_dm.get();
-    DbConnected = true;
-    const QString admin = QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(db, admin, QString(), &account));
-    ApplyLogin(db, account, QStringLiteral("管理员"));
+    ASSERT_NO_FATAL_FAILURE(m_world.prepare(db));
+    QDir(m_world.folder()).mkpath(QStringLiteral("dat"));
+    vm::test::WriteCityFile(m_world.folder() + QStringLiteral("/dat/city.dat"));
+    ASSERT_NO_FATAL_FAILURE(m_world.attach(db));
+    const QString admin = m_world.adminId;
     const int customers = vmtest::GroupBuilder(db).caption(QStringLiteral("客户")).insert();
     vmtest::GroupBuilder(db).caption(QStringLiteral("华东区")).under(customers).insert();
     vmtest::GroupBuilder(db).caption(QStringLiteral("华南区")).under(customers).insert();
@@ -108,13 +80,7 @@ class RecordExtrasLookTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
-    CurrentUserIsSystem = false;
+    m_world.stop();
   }
   void showMain() {
     window = std::make_unique<TFmain>();
@@ -138,8 +104,7 @@ class RecordExtrasLookTest : public ::testing::Test {
 
  private:
   std::unique_ptr<vmtest::TempDatabase> m_db;
-  QTemporaryDir m_folder;
-  std::unique_ptr<TDM> m_dm;
+  vmtest::ProgramWorld m_world;
 };
 
 TEST_F(RecordExtrasLookTest, GroupChooser) {

@@ -31,8 +31,9 @@
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/support/FailingWrites.h"
 #include "tests/support/Builders.h"
+#include "tests/support/FailingWrites.h"
+#include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
@@ -102,26 +103,16 @@ class RecordPagesTest : public vmtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    InstallTables(db());
-    UpgradeDatabase(db(), CreateMissingTables(db()));
-    ASSERT_TRUE(m_folder.isValid());
+    ASSERT_NO_FATAL_FAILURE(m_world.prepare(db()));
     ASSERT_TRUE(files.isValid());
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
-    SetInternetConnectedOverride(false);
-    ProgramOptions = ProgramOptionsRecord{};
     ProgramOptions.PromptSeconds = 0;
     AttachmentsOpened = false;
     m_savedAsk = RecordEditor::AskSaveWithoutGroup;
     RecordEditor::AskSaveWithoutGroup = [](bool*) { return int(TFMsgDialog::mrYes); };
     LocalizeGridStrings();
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db().clone());
-    DM = m_dm.get();
-    DbConnected = true;
-    adminId = QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
+    ASSERT_NO_FATAL_FAILURE(m_world.attach(db()));
+    adminId = m_world.adminId;
     deptId = QueryScalar(db(), QStringLiteral("SELECT DeptID FROM Dept")).toString();
-    loginAs(adminId, QStringLiteral("管理员"));
     group = vmtest::GroupBuilder(db()).caption(QStringLiteral("客户")).insert();
     window = std::make_unique<TFmain>();
     Fmain = window.get();
@@ -136,25 +127,14 @@ class RecordPagesTest : public vmtest::EngineTest {
   void TearDown() override {
     window.reset();
     Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
-    CurrentSession = Session{};
-    CurrentClientID.clear();
-    CurrentClientName.clear();
+    m_world.stop();
     AttachmentsOpened = false;
-    RecordOpState = 0;
     RecordEditor::AskSaveWithoutGroup = m_savedAsk;
     EngineTest::TearDown();
   }
 
   void loginAs(const QString& userId, const QString& shownName) {
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(*DM->ADOCM, userId, QString(), &account));
-    ApplyLogin(*DM->ADOCM, account, shownName);
+    vmtest::ProgramWorld::login(*DM->ADOCM, userId, shownName);
   }
   QString addUser(const QString& name, const QList<int>& categories, int range = 30) {
     const QString dept =
@@ -239,8 +219,7 @@ class RecordPagesTest : public vmtest::EngineTest {
   QTemporaryDir files;
 
  private:
-  QTemporaryDir m_folder;
-  std::unique_ptr<TDM> m_dm;
+  vmtest::ProgramWorld m_world;
   std::function<int(bool*)> m_savedAsk;
 };
 

@@ -25,7 +25,9 @@
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
+#include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WindowLook.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,16 +51,7 @@ using namespace vm;
 
 namespace {
 
-void save(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QTest::qWait(150);
-  ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-  // The screen as the window manager stacks and frames it.
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    screen->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral("-screen.png")));
-}
+void save(QWidget* window, const QString& name) { vmtest::SaveLook(window, name, 150, true); }
 
 void expectButtonsShown(QToolBar* bar) {
   for (QAction* a : bar->actions()) {
@@ -70,18 +63,7 @@ void expectButtonsShown(QToolBar* bar) {
 }
 
 // Every label and button of a window shows its whole text inside the window.
-void expectFits(QWidget* window) {
-  for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible()) continue;
-    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
-    EXPECT_TRUE(window->rect().contains(QRect(l->mapTo(window, QPoint()), l->size()))) << l->text().toStdString();
-  }
-  for (QPushButton* b : window->findChildren<QPushButton*>()) {
-    if (!b->isVisible()) continue;
-    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().remove('&')), b->width()) << b->text().toStdString();
-    EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window, QPoint()), b->size()))) << b->text().toStdString();
-  }
-}
+void expectFits(QWidget* window) { vmtest::ExpectTextsFit(window, false, true); }
 
 class RecordPagesLookTest : public ::testing::Test {
  protected:
@@ -89,21 +71,9 @@ class RecordPagesLookTest : public ::testing::Test {
     m_db = std::make_unique<vmtest::TempDatabase>(DbEngine::SQLite);
     ASSERT_TRUE(m_db->ok()) << m_db->error().toStdString();
     Database& db = m_db->db();
-    InstallTables(db);
-    UpgradeDatabase(db, CreateMissingTables(db));
-    ASSERT_TRUE(m_folder.isValid());
-    SetProgramFolderOverride(m_folder.path());
-    AppFolder = ProgramFolder();
-    SetInternetConnectedOverride(false);
-    ProgramOptions = ProgramOptionsRecord{};
-    m_dm = std::make_unique<TDM>();
-    m_dm->attach(db.clone());
-    DM = m_dm.get();
-    DbConnected = true;
-    const QString admin = QueryScalar(db, QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
-    LoginAccount account;
-    ASSERT_TRUE(AuthenticateLogin(db, admin, QString(), &account));
-    ApplyLogin(db, account, QStringLiteral("管理员"));
+    ASSERT_NO_FATAL_FAILURE(m_world.prepare(db));
+    ASSERT_NO_FATAL_FAILURE(m_world.attach(db));
+    const QString admin = m_world.adminId;
     group = vmtest::GroupBuilder(db).caption(QStringLiteral("客户")).insert();
     client = vmtest::CustomerBuilder(db).name(QStringLiteral("张三丰")).owner(admin).inGroup(group).insert();
     const struct {
@@ -142,15 +112,8 @@ class RecordPagesLookTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     Fmain = nullptr;
-    DM = nullptr;
-    m_dm.reset();
+    m_world.stop();
     m_db.reset();
-    SetInternetConnectedOverride(std::nullopt);
-    SetProgramFolderOverride({});
-    AppFolder.clear();
-    ProgramOptions = ProgramOptionsRecord{};
-    CurrentSession = Session{};
-    CurrentClientID.clear();
   }
 
   int group = 0;
@@ -159,9 +122,8 @@ class RecordPagesLookTest : public ::testing::Test {
   MessageBoxHook boxes;
 
  private:
-  QTemporaryDir m_folder;
+  vmtest::ProgramWorld m_world;
   std::unique_ptr<vmtest::TempDatabase> m_db;
-  std::unique_ptr<TDM> m_dm;
 };
 
 TEST_F(RecordPagesLookTest, PagesAndDialogs) {

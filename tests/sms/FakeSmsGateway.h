@@ -3,6 +3,8 @@
 // from a table keyed by the operation's name, records each request, and
 // serves any number of connections until it is destroyed.
 
+#include "tests/sms/HttpRequestRead.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -124,26 +126,7 @@ class FakeSmsGateway {
     ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
   }
 
-  static std::string ReadRequest(int client) {
-    std::string data;
-    char buffer[4096];
-    size_t expected = std::string::npos;
-    while (data.size() < expected) {
-      pollfd entry{client, POLLIN, 0};
-      if (::poll(&entry, 1, 5000) <= 0) break;
-      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      data.append(buffer, static_cast<size_t>(got));
-      const size_t end = data.find("\r\n\r\n");
-      if (end != std::string::npos && expected == std::string::npos) {
-        size_t length = 0;
-        const size_t field = data.find("Content-Length: ");
-        if (field != std::string::npos && field < end) length = std::stoul(data.substr(field + 16));
-        expected = end + 4 + length;
-      }
-    }
-    return data;
-  }
+  static std::string ReadRequest(int client) { return vmtest::ReadHttpRequest(client); }
 
   int listener_ = -1;
   int port_ = 0;

@@ -4,6 +4,8 @@
 // given (pausing between them so they arrive separately), then closes or
 // holds the connection open.
 
+#include "tests/sms/HttpRequestRead.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -112,23 +114,7 @@ class LocalHttpServer {
 
   // Reads the header and as much body as its Content-Length names.
   void ReadRequest(int client) {
-    std::string data;
-    char buffer[4096];
-    size_t expected = std::string::npos;
-    while (data.size() < expected) {
-      pollfd entry{client, POLLIN, 0};
-      if (::poll(&entry, 1, 5000) <= 0) break;
-      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      data.append(buffer, static_cast<size_t>(got));
-      const size_t end = data.find("\r\n\r\n");
-      if (end != std::string::npos && expected == std::string::npos) {
-        size_t length = 0;
-        const size_t field = data.find("Content-Length: ");
-        if (field != std::string::npos && field < end) length = std::stoul(data.substr(field + 16));
-        expected = end + 4 + length;
-      }
-    }
+    const std::string data = vmtest::ReadHttpRequest(client);
     std::lock_guard<std::mutex> lock(mutex_);
     request_ = data;
     requestRead_ = true;

@@ -227,6 +227,30 @@ TEST(XmlAllowedText, CountsWhatItDrops) {
   EXPECT_EQ(removed, 4);
 }
 
+// Element text keeps quotes, line feeds and tabs as they are; attribute
+// values turn them into references so a reader's normalisation keeps them.
+TEST(XmlEscaped, TextAndAttributesEscapeWhatTheirPlaceNeeds) {
+  struct Case {
+    QString raw;
+    const char* text;
+    const char* attribute;
+  };
+  const Case cases[] = {
+      {QStringLiteral("a&b<c>d"), "a&amp;b&lt;c&gt;d", "a&amp;b&lt;c&gt;d"},
+      {QStringLiteral("\"q\" 'a'"), "\"q\" 'a'", "&quot;q&quot; 'a'"},
+      {QStringLiteral("1\r\n2\t3"), "1&#13;\n2\t3", "1&#13;&#10;2&#9;3"},
+      {QStringLiteral("甲\x01乙") + QChar(0xD800) + QStringLiteral("😀"), "甲乙😀", "甲乙😀"},
+      {QString(), "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vm::XmlEscaped(c.raw, false), QString::fromUtf8(c.text)) << c.raw.toStdString();
+    EXPECT_EQ(vm::XmlEscaped(c.raw, true), QString::fromUtf8(c.attribute)) << c.raw.toStdString();
+  }
+  // The SMS requests write what GBK cannot hold as references.
+  const auto notAscii = [](char32_t code) { return code >= 0x80; };
+  EXPECT_EQ(vm::XmlEscaped(QStringLiteral("a&甲😀"), false, notAscii), QStringLiteral("a&amp;&#30002;&#128512;"));
+}
+
 TEST_F(XmlIniTest, ForeignLineEndsAndIndentAreRead) {
   WriteAll(path(),
            "<Xmlini>\n\t<Section SectionName=\"s\">\n\t\t<Key KeyName=\"k\" KeyValue=\" a b \"/>\n"
