@@ -436,12 +436,17 @@ int main(int argc, char** argv) {
   moves("Down (one row)", Qt::Key_Down, top);
   moves("PageDown (a page)", Qt::Key_PageDown, top);
   moves("PageUp from the end", Qt::Key_PageUp, [&] {
-    press(grid, Qt::Key_End, Qt::ControlModifier);
     // The current record stays by its key when the whole list comes: among
-    // rows that sort alike it may then not be the very last.
-    waitFor([&] {
+    // rows that sort alike it may then not be the very last. A press that
+    // came while the list was still reading on is given again.
+    const auto atEnd = [&] {
       return !view->model()->canFetchMore({}) && grid->currentIndex().row() >= view->model()->rowCount() - 40;
-    });
+    };
+    for (int attempt = 0; attempt < 10 && !atEnd(); ++attempt) {
+      press(grid, Qt::Key_End, Qt::ControlModifier);
+      waitFor(atEnd, 20000);
+    }
+    if (!atEnd()) qFatal("Ctrl+End did not reach the end");
     std::printf("at the end: pressing PageUp\n");
     std::fflush(stdout);
     // VM_MOVE_PAUSE=<s>: time to attach a profiler to the pages up.
