@@ -2,6 +2,7 @@
 
 #include "core/PersonName.h"
 #include "platform/Database.h"
+#include "platform/KeptQuery.h"
 #include "platform/Query.h"
 
 namespace vm {
@@ -52,12 +53,14 @@ std::optional<QString> PhoneFieldCaption(Database& conn, const QString& field) {
 }
 
 QString GetOwnerDisplayName(Database& conn, const QString& employeeId) {
-  Query q(conn);
+  // Read at every move of the current record: kept prepared, read afresh,
+  // so a name or department changed elsewhere shows at the next showing.
+  KeptQuery q(conn);
   q.open(QStringLiteral("SELECT Employee.Name, Dept.DeptName FROM Dept, Employee "
                         "WHERE Dept.DeptID = Employee.DeptID AND Employee.ID = ?"),
          {employeeId});
   if (!q.next()) return QString();
-  return QStringLiteral("%1(%2)").arg(q.text(QStringLiteral("Name")), q.text(QStringLiteral("DeptName")));
+  return QStringLiteral("%1(%2)").arg(q.text(0), q.text(1));
 }
 
 }  // namespace vm

@@ -4,6 +4,7 @@
 #include "core/RecordSteps.h"
 #include "core/RepeatedStatement.h"
 #include "platform/Database.h"
+#include "platform/KeptQuery.h"
 #include "platform/Query.h"
 #include "platform/StatementStop.h"
 #include "platform/Transaction.h"
@@ -49,7 +50,8 @@ void InsertClientMainRow(Database& conn, const QString& clientId, const QDateTim
 }
 
 std::optional<QDateTime> ClientMainStamp(Database& conn, const QString& clientId) {
-  Query q(conn);
+  // Read at every move of the current record: kept prepared.
+  KeptQuery q(conn);
   q.open(QStringLiteral("SELECT LastModifyDate FROM CLIENTMAIN WHERE (CMID = ?)"), {clientId});
   int rows = 0;
   QVariant stamp;

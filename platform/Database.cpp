@@ -155,6 +155,7 @@ bool DbError::isConflict(DbEngine engine) const {
 Database::Database(const ConnectionSettings& settings, const QString& name) : m_settings(settings), m_name(name) {}
 
 Database::~Database() {
+  m_kept.clear();  // before the connection they belong to
   {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) db.close();
@@ -262,6 +263,10 @@ QString Database::failureMessage(const QSqlError& error) {
 
 bool Database::reopen(QString* error) {
   m_lastReopen = QDateTime::currentMSecsSinceEpoch();
+  // Let go while the old session is still the one they name: freed on the
+  // new one, their names would fail there and could abort its transaction.
+  m_kept.clear();
+  ++m_session;
   QString why;
   {
     QSqlDatabase db = handle();
@@ -375,6 +380,28 @@ void Database::run(QSqlQuery& query, const QString& text, const QVariantList& pa
   ensureOpen();
   if (!execTranslated(query, text, params, m_settings.engine))
     throw DbError(failureMessage(query.lastError()), text, query.lastError().nativeErrorCode());
+}
+
+Database::KeptStatement Database::takeKept(const QString& sql) {
+  for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+    if (it->sql != sql) continue;
+    KeptStatement kept = std::move(*it);
+    m_kept.erase(it);
+    return kept;
+  }
+  ensureOpen();
+  KeptStatement kept{sql, std::make_unique<QSqlQuery>(handle()), m_session};
+  kept.query->setForwardOnly(true);
+  const QString text = translate(sql);
+  if (!kept.query->prepare(text)) throw DbError(failureMessage(kept.query->lastError()), text);
+  return kept;
+}
+
+void Database::giveBackKept(KeptStatement statement) {
+  if (!statement.query || statement.session != m_session) return;
+  statement.query->finish();  // SQLite: no read stays open between runs
+  m_kept.insert(m_kept.begin(), std::move(statement));
+  if (static_cast<int>(m_kept.size()) > kKeptStatements) m_kept.pop_back();
 }
 
 QVariant Database::firstValue(const QString& sql, const QVariantList& params) {

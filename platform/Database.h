@@ -181,6 +181,21 @@ class Database {
   using StateHandler = std::function<void(bool lost, const QString& serverWords)>;
   void setStateHandler(StateHandler handler) { m_stateHandler = std::move(handler); }
 
+  // Statements kept prepared on this connection for reads run again and
+  // again with new values (KeptQuery). takeKept hands out the one kept for
+  // `sql` (in the program's dialect), or prepares it; giveBackKept keeps it
+  // for the next run, the least recently used few beyond kKeptStatements
+  // let go. Kept statements go with the session: logging in again drops
+  // them. Throws DbError when the engine refuses the statement.
+  struct KeptStatement {
+    QString sql;
+    std::unique_ptr<QSqlQuery> query;
+    int session = 0;  // the log-in it was prepared on
+  };
+  KeptStatement takeKept(const QString& sql);
+  void giveBackKept(KeptStatement statement);
+  static constexpr int kKeptStatements = 16;
+
  private:
   Database(const ConnectionSettings& settings, const QString& name);
   void prepareSession();
@@ -206,6 +221,8 @@ class Database {
   QString m_lostWords;        // the server's words when the connection was lost
   qint64 m_lastReopen = 0;    // ms since epoch of the last attempt to log in again
   StateHandler m_stateHandler;
+  std::vector<KeptStatement> m_kept;  // the most recently used first
+  int m_session = 0;                  // counts log-ins
 };
 
 // The message shown for a connection that is gone, with the server's words.

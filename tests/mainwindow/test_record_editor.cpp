@@ -549,6 +549,35 @@ TEST_P(RecordEditorTest, ARecordLackingItsBookkeepingRowShowsWithoutWaitingForTh
   EXPECT_EQ(editor->cxLastDateView->text(), QStringLiteral("2025-01-02 03:04:05"));
 }
 
+// The date and the owner read beside the record come fresh at every showing:
+// what another workstation changed shows when the record is next shown.
+TEST_P(RecordEditorTest, AShownRecordsDateAndOwnerAreWhatOthersLastSaved) {
+  const QString first = customer(QStringLiteral("甲"));
+  const QString second = customer(QStringLiteral("乙"));
+  open(groupNode(group, QStringLiteral("客户")));
+  const QString dept = QueryScalar(db(), QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = ?"), {deptId}).toString();
+  const struct {
+    QDateTime date;
+    const char* owner;
+    const char* deptName;
+  } changes[] = {
+      {QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), "管理员", nullptr},
+      {QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10)), "管理员", "销售部"},
+      {QDateTime(QDate(2026, 11, 12), QTime(13, 14, 15)), "王经理", "市场部"},
+  };
+  for (const auto& c : changes) {
+    moveTo(second);
+    // Another workstation: db() is not the window's connection.
+    db().execute(QStringLiteral("UPDATE CLIENTMAIN SET LastModifyDate = ? WHERE CMID = ?"), {c.date, first});
+    db().execute(QStringLiteral("UPDATE Employee SET Name = ? WHERE ID = ?"), {QString::fromUtf8(c.owner), adminId});
+    const QString deptName = c.deptName ? QString::fromUtf8(c.deptName) : dept;
+    db().execute(QStringLiteral("UPDATE Dept SET DeptName = ? WHERE DeptID = ?"), {deptName, deptId});
+    moveTo(first);
+    EXPECT_EQ(editor->cxLastDateView->text(), TimestampText(c.date));
+    EXPECT_EQ(editor->btnEdtUserName->text(), QStringLiteral("%1(%2)").arg(QString::fromUtf8(c.owner), deptName));
+  }
+}
+
 TEST_P(RecordEditorTest, SimilarAddCopiesRepeatedFieldsAndGroups) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsAgain = 0, IsAgainView = 0"));
   db().execute(
