@@ -53,7 +53,11 @@ namespace {
 const char kEditPending[] = "当前处于插入或编辑状态下，尚未保存，您要保存吗？\n\n选择\"是\"则保存当前操作!";
 const int kMaxFilterValues = 500;
 
-// Restores the cursor and repainting however an opening ends.
+// Restores the cursor however an opening ends, and the grid's painting a
+// turn of the loop's timers later: the opening's turn paints what else it
+// changed (the tree's focus, the editor's record), the grid's new rows come
+// in a turn of their own, so the window is never held for both at once.
+// A later opening under way keeps the grid as it is until it ends itself.
 class OpeningGuard {
  public:
   OpeningGuard(QWidget* grid, bool& busy) : m_grid(grid), m_busy(busy) {
@@ -62,9 +66,17 @@ class OpeningGuard {
     m_grid->setUpdatesEnabled(false);
   }
   ~OpeningGuard() {
-    m_grid->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     m_busy = false;
+    if (!m_grid->isVisible()) {
+      m_grid->setUpdatesEnabled(true);
+      return;
+    }
+    // A timer, not a posted call: posted events (the paint among them) run
+    // before the loop's timers.
+    QTimer::singleShot(1, Qt::PreciseTimer, m_grid, [grid = m_grid, busy = &m_busy] {
+      if (!*busy) grid->setUpdatesEnabled(true);
+    });
   }
 
  private:

@@ -1,0 +1,109 @@
+// What the window paints when 所有记录 is clicked in the group tree, and in
+// which turn of the event loop: the tree's focus and the editor's record in
+// the click's own turn, the grid's new rows in a turn of their own after the
+// loop's timers ran, never an empty or half-read grid in between.
+#include "mainwindow/ClientView.h"
+#include "mainwindow/GroupTreePanel.h"
+#include "mainwindow/RecordEditor.h"
+#include "platform/Query.h"
+#include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/Builders.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace vm;
+
+namespace {
+
+constexpr int kCustomers = 120;
+
+// The turn of the loop's timers in which each watched widget was first
+// painted, and the grid's rows at each of its paints.
+class PaintTurns : public QObject {
+ public:
+  PaintTurns(QTableView* grid, std::map<QWidget*, const char*> watched) : m_grid(grid), m_watched(std::move(watched)) {
+    m_ticker.setInterval(0);
+    QObject::connect(&m_ticker, &QTimer::timeout, this, [this] { ++m_ticks; });
+    m_ticker.start();
+    qApp->installEventFilter(this);
+  }
+  ~PaintTurns() override { qApp->removeEventFilter(this); }
+
+  int turnOf(const char* name) const { return m_first.count(name) ? m_first.at(name) : -1; }
+  const QList<int>& gridRowsAtPaints() const { return m_gridRows; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Paint) return false;
+    const auto it = m_watched.find(static_cast<QWidget*>(o));
+    if (it == m_watched.end()) return false;
+    m_first.try_emplace(it->second, m_ticks);
+    if (o == m_grid->viewport()) m_gridRows << m_grid->model()->rowCount();
+    return false;
+  }
+
+ private:
+  QTableView* m_grid;
+  std::map<QWidget*, const char*> m_watched;
+  std::map<std::string, int> m_first;
+  QList<int> m_gridRows;
+  QTimer m_ticker;
+  int m_ticks = 0;
+};
+
+class AllRecordsPaintTest : public vmtest::MainWindowFixture {
+ protected:
+  GroupNode* allRecordsNode() {
+    std::function<GroupNode*(GroupNode*)> find = [&](GroupNode* parent) -> GroupNode* {
+      for (int i = 0; i < parent->childCount(); ++i) {
+        GroupNode* n = parent->child(i);
+        if (n->data.IsSystem != 0 && n->data.Kind == KindAllRecords) return n;
+        if (GroupNode* below = find(n)) return below;
+      }
+      return nullptr;
+    };
+    return find(window->FGroupTree->tree().root());
+  }
+};
+
+TEST_P(AllRecordsPaintTest, TheGridsRowsArePaintedInATurnAfterTheClicksOwn) {
+  db().beginTransaction();
+  for (int i = 0; i < kCustomers; ++i)
+    vmtest::CustomerBuilder(db()).name(QStringLiteral("客户%1").arg(i, 3, 10, QLatin1Char('0'))).owner(adminId).insert();
+  db().commit();
+  showWindow();
+  window->resize(1280, 880);
+  QTest::qWait(200);
+  QTableView* grid = window->FClientView->cxGDB;
+  QTreeView* tree = window->FGroupTree->VSTreeSort;
+  GroupNode* node = allRecordsNode();
+  ASSERT_NE(node, nullptr);
+  const QRect row = tree->visualRect(window->FGroupTree->model()->indexOf(node));
+  ASSERT_TRUE(row.isValid());
+  ASSERT_EQ(grid->model()->rowCount(), 0);
+
+  PaintTurns turns(grid, {{grid->viewport(), "grid"},
+                          {tree->viewport(), "tree"},
+                          {window->FEditor->cxClientName, "editor"}});
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("grid") >= 0; }, 10000)) << "the grid was never painted";
+  QTest::qWait(100);
+
+  EXPECT_GT(grid->model()->rowCount(), 0);
+  EXPECT_FALSE(window->FEditor->cxClientName->text().isEmpty()) << "the editor shows the first record";
+  EXPECT_EQ(turns.turnOf("tree"), 0) << "the tree's focus is painted in the click's turn";
+  EXPECT_EQ(turns.turnOf("editor"), 0) << "the editor's record is painted in the click's turn";
+  EXPECT_GT(turns.turnOf("grid"), 0) << "the grid was painted in the click's turn with the rest";
+  for (int rows : turns.gridRowsAtPaints()) EXPECT_GT(rows, 0) << "the grid was painted without its rows";
+}
+
+VM_INSTANTIATE_ENGINE_TEST(AllRecordsPaintTest);
+
+}  // namespace
