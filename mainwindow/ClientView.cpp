@@ -50,6 +50,11 @@ namespace vm {
 
 namespace {
 
+// Openings read their first rows beside the loop: the loop turns (paints
+// what the click changed, keeps its timers) once they take longer than
+// this, well before the user would notice.
+constexpr int kOpeningQuickMs = 3;
+
 const char kEditPending[] = "当前处于插入或编辑状态下，尚未保存，您要保存吗？\n\n选择\"是\"则保存当前操作!";
 const int kMaxFilterValues = 500;
 
@@ -367,8 +372,11 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
       // One screen of rows first (a small result is then read whole and
       // counted at once); the grid asks for more as it scrolls.
       m_query->setFirstRows(FirstScreenRows(cxGDB));
-      // Openings whose first rows take the engine long run beside the loop.
-      const BesideOpenings beside;
+      // The count of what was shown no longer arrives: the loop turns
+      // while the first rows are read, and the node focused is the new one.
+      m_counter->cancel();
+      m_countDone = nullptr;
+      const BesideOpenings beside(kOpeningQuickMs);
       m_query->openSql(sql);
       count = countAtOnce(m_query, countSql);
       any = count > 0 || (count == kCountPending && !m_query->isEmpty());
@@ -450,7 +458,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     OpeningGuard guard(cxGDB, m_busy);
     const QString previous = query->sql();
     const bool wasOpen = query->isOpen();
-    const BesideOpenings beside;
+    const BesideOpenings beside(kOpeningQuickMs);
     try {
       search.fields = ReadSearchFields(*query->database());
       const QString sql = KeywordStatement(search, CurrentSession);
