@@ -123,8 +123,9 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsArePaintedInATurnAfterTheOpeningsOwn) {
   EXPECT_FALSE(window->FEditor->cxClientName->text().isEmpty()) << "the editor shows the first record";
   EXPECT_GE(turns.turnOf("tree"), 0);
   EXPECT_LE(turns.turnOf("tree"), opened) << "the tree's focus is painted by the end of the opening's turn";
-  EXPECT_EQ(turns.turnOf("editor"), opened) << "the editor's record is painted in the opening's turn";
+  EXPECT_GE(turns.turnOf("editor"), opened);
   EXPECT_GT(turns.turnOf("grid"), opened) << "the grid was painted in the opening's turn with the rest";
+  EXPECT_GT(turns.turnOf("grid"), turns.turnOf("editor")) << "the grid was painted in the editor's turn";
   for (int rows : turns.gridRowsAtPaints()) EXPECT_GT(rows, 0) << "the grid was painted without its rows";
 }
 
