@@ -1,8 +1,8 @@
 // What the window paints when 所有记录 is clicked in the group tree, and in
-// which turn of the event loop: the tree's focus and the editor's record in
-// the click's own turn, the grid's new rows in a turn of their own after the
-// loop's timers ran, never an empty or half-read grid in between; first rows
-// that take the server a few milliseconds are read while the loop turns.
+// which turn of the event loop: the tree's focus and the editor's record by
+// the opening's own turn, the grid's new rows in a turn of their own after
+// the loop's timers ran, never an empty or half-read grid in between; first
+// rows that take the server a few milliseconds are read while the loop turns.
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
@@ -48,7 +48,7 @@ class PaintTurns : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::Paint) return false;
+    if (e->type() != QEvent::Paint || !o->isWidgetType()) return false;
     const auto it = m_watched.find(static_cast<QWidget*>(o));
     if (it == m_watched.end()) return false;
     if (m_first.try_emplace(it->second, m_ticks).second) m_firstDuring[it->second] = m_during && *m_during;
