@@ -50,10 +50,19 @@ namespace vm {
 
 namespace {
 
+// Openings read their first rows beside the loop: the loop turns (paints
+// what the click changed, keeps its timers) once they take longer than
+// this, well before the user would notice.
+constexpr int kOpeningQuickMs = 3;
+
 const char kEditPending[] = "当前处于插入或编辑状态下，尚未保存，您要保存吗？\n\n选择\"是\"则保存当前操作!";
 const int kMaxFilterValues = 500;
 
-// Restores the cursor and repainting however an opening ends.
+// Restores the cursor however an opening ends, and the grid's painting a
+// turn of the loop's timers later: the opening's turn paints what else it
+// changed (the tree's focus, the editor's record), the grid's new rows come
+// in a turn of their own, so the window is never held for both at once.
+// A later opening under way keeps the grid as it is until it ends itself.
 class OpeningGuard {
  public:
   OpeningGuard(QWidget* grid, bool& busy) : m_grid(grid), m_busy(busy) {
@@ -62,9 +71,17 @@ class OpeningGuard {
     m_grid->setUpdatesEnabled(false);
   }
   ~OpeningGuard() {
-    m_grid->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     m_busy = false;
+    if (!m_grid->isVisible()) {
+      m_grid->setUpdatesEnabled(true);
+      return;
+    }
+    // A timer, not a posted call: posted events (the paint among them) run
+    // before the loop's timers.
+    QTimer::singleShot(1, Qt::PreciseTimer, m_grid, [grid = m_grid, busy = &m_busy] {
+      if (!*busy) grid->setUpdatesEnabled(true);
+    });
   }
 
  private:
@@ -355,8 +372,11 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
       // One screen of rows first (a small result is then read whole and
       // counted at once); the grid asks for more as it scrolls.
       m_query->setFirstRows(FirstScreenRows(cxGDB));
-      // Openings whose first rows take the engine long run beside the loop.
-      const BesideOpenings beside;
+      // The count of what was shown no longer arrives: the loop turns
+      // while the first rows are read, and the node focused is the new one.
+      m_counter->cancel();
+      m_countDone = nullptr;
+      const BesideOpenings beside(kOpeningQuickMs);
       m_query->openSql(sql);
       count = countAtOnce(m_query, countSql);
       any = count > 0 || (count == kCountPending && !m_query->isEmpty());
@@ -438,7 +458,7 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     OpeningGuard guard(cxGDB, m_busy);
     const QString previous = query->sql();
     const bool wasOpen = query->isOpen();
-    const BesideOpenings beside;
+    const BesideOpenings beside(kOpeningQuickMs);
     try {
       search.fields = ReadSearchFields(*query->database());
       const QString sql = KeywordStatement(search, CurrentSession);

@@ -18,8 +18,6 @@ namespace vm {
 
 namespace {
 
-constexpr int kQuickMs = 15;
-
 // Swallows input while the work runs; the stop keys call onStop once.
 class InputHold : public QObject {
  public:
@@ -88,14 +86,14 @@ class InputHold : public QObject {
 // Runs `body` on a worker thread while this thread's loop runs with input
 // held back; true when the stop keys were pressed meanwhile.
 bool runWithHold(const std::function<void()>& body, const std::function<void()>& onStop,
-                 QWidget* stopButton = nullptr) {
+                 QWidget* stopButton = nullptr, int quickMs = kBesideQuickMs) {
   QEventLoop loop;
   std::unique_ptr<QThread> worker(QThread::create(body));
   QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   worker->start();
   // Most work ends at once: a wait well below what the eye notices spares
   // it the loop and the cursor.
-  if (worker->wait(QDeadlineTimer(kQuickMs))) return false;
+  if (worker->wait(QDeadlineTimer(quickMs))) return false;
   InputHold hold(onStop, stopButton);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   loop.exec();
@@ -130,14 +128,14 @@ bool RunBeside(const ConnectionSettings& settings, Database* control, StatementS
   return opened;
 }
 
-BesideOpenings::BesideOpenings()
-    : m_previous(SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+BesideOpenings::BesideOpenings(int quickMs)
+    : m_previous(SetBesideRunner([quickMs](const std::function<void()>& work, const std::function<void()>& interrupt) {
         // Outside the GUI thread, or with no event loop to keep, in place.
         if (!qApp || QThread::currentThread() != qApp->thread()) {
           work();
           return true;
         }
-        return !runWithHold(work, interrupt);
+        return !runWithHold(work, interrupt, nullptr, quickMs);
       })) {}
 
 BesideOpenings::~BesideOpenings() { SetBesideRunner(std::move(m_previous)); }

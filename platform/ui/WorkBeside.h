@@ -28,13 +28,18 @@ namespace vm {
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error = nullptr, QWidget* stopButton = nullptr);
 
+// How long the GUI thread waits for work run beside before it turns its
+// loop (and shows the busy cursor): most work ends within it.
+inline constexpr int kBesideQuickMs = 15;
+
 // While it lives, RunWaited (platform/WaitBeside.h) runs its work beside
 // the event loop of the GUI thread, input held back and the stop keys
 // interrupting: a window makes one around the openings it lets the user
-// stop. The runner before it is back afterwards.
+// stop. The runner before it is back afterwards. `quickMs`: the wait
+// before the loop turns.
 class BesideOpenings {
  public:
-  BesideOpenings();
+  explicit BesideOpenings(int quickMs = kBesideQuickMs);
   ~BesideOpenings();
   BesideOpenings(const BesideOpenings&) = delete;
   BesideOpenings& operator=(const BesideOpenings&) = delete;
