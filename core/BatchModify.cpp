@@ -481,7 +481,10 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
 // part at a time: `total` records move the gauge over its first fifth, the
 // first half of it while marking, the second while locking, and a stop is
 // honoured between parts. The engine then has the marks' size for its plans.
-void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
+// On SQLite the grid's rows and selection are listed by row number first,
+// as a change of fields lists them, and marked from that list in key
+// order: returns true then, with the list in kRowList.
+bool markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
                         const StatementStop* stop) {
   const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
   // `done` of the 2 * total marks and locks: the gauge's share of it.
@@ -494,6 +497,23 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
   };
   ClearMarks(conn, MarkSet::Command);
   const auto marked = [&](int count) { prepared(std::min(count, total)); };
+  if (conn.engine() == DbEngine::SQLite &&
+      (scope.scope == BatchScope::View || scope.scope == BatchScope::Selected)) {
+    // The grid's keys are looked up once, the records' row numbers listed in
+    // the table's order; the marks then go in in the order of their index
+    // (each beside the one before it), and the links' key index is walked
+    // in that order too when the links are replaced. Marking straight from
+    // the grid's statement made the engine walk the key index to keep the
+    // keys apart, reading the table in random order.
+    listGridRows(conn, scope);
+    marked(total);
+    MarkUniqueRows(conn, MarkSet::Command,
+                   QStringLiteral("SELECT C.ClientID FROM %1 R CROSS JOIN CLIENTINFO C WHERE C.rowid = R.RowRef "
+                                  "ORDER BY C.ClientID")
+                       .arg(kRowList));
+    prepared(2 * qint64(total));
+    return true;
+  }
   QString select;
   switch (scope.scope) {
     case BatchScope::All:
@@ -512,14 +532,6 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
         listSelectedKeys(conn, DistinctKeys(scope.selectedIds), -1, {}, stop);
         select = QStringLiteral("SELECT C.ClientID FROM CLIENTINFO C WHERE C.ClientID IN (SELECT K.ClientID FROM %1 K)")
                      .arg(kSelectedKeys);
-      } else if (conn.engine() == DbEngine::SQLite) {
-        // One statement over the keys as one bound array, looked up in the
-        // key index's order, as a change of fields lists them.
-        MarkSelected(conn, MarkSet::Command,
-                     QStringLiteral("SELECT C.ClientID FROM json_each(?) K CROSS JOIN CLIENTINFO C WHERE "
-                                    "C.ClientID = K.value"),
-                     {keysInIndexOrderJson(scope.selectedIds)});
-        marked(total);
       } else {
         AddMarks(conn, MarkSet::Command, scope.selectedIds);
         marked(total);
@@ -531,7 +543,7 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
   if (conn.engine() != DbEngine::PostgreSQL) {
     LockMarkedRecords(conn, MarkSet::Command);
     prepared(2 * qint64(total));
-    return;
+    return false;
   }
   const QString cursor = QStringLiteral("vm_batch_locking");
   conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT CLIENTINFO.ClientID FROM CLIENTINFO WHERE %2 "
@@ -551,6 +563,7 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
     prepared(qint64(total) + std::min(locked, total));
   }
   conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
+  return false;
 }
 
 }  // namespace
@@ -750,7 +763,7 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
                             : CountScope(w.conn(), scope);
     if (progress) progress(0, records);
     throwIfStopped(stop);
-    markAndLockInParts(w.conn(), scope, records, progress, stop);
+    const bool rowListed = markAndLockInParts(w.conn(), scope, records, progress, stop);
     const int steps = static_cast<int>(ids.size()) + 2;
     int done = 0;
     const auto stepDone = [&] {
@@ -758,8 +771,12 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
       if (progress) progress(writingGauge(qint64(records) * done / steps, records, true), records);
       throwIfStopped(stop);
     };
+    // SQLite finds the old links through their key index, a mark at a
+    // time in the marks' order, rather than testing every link.
     w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE %1")
-                  .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLASSRECORD.CID"))));
+                  .arg(w.conn().engine() == DbEngine::SQLite
+                           ? MarkedCondition(w.conn(), MarkSet::Command, QStringLiteral("CLASSRECORD.CID"))
+                           : MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLASSRECORD.CID"))));
     stepDone();
     for (int id : ids) {
       w.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) SELECT %1, M.ClientID FROM (%2) M")
@@ -767,8 +784,10 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
                     .arg(MarkedKeysSelect(w.conn(), MarkSet::Command)));
       stepDone();
     }
+    // Listed records are written in the table's order by their row numbers.
     w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1")
-                  .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
+                  .arg(rowListed ? QStringLiteral("rowid IN (SELECT RowRef FROM %1)").arg(kRowList)
+                                 : MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
               {captions});
     stepDone();
   };
