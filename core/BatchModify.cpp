@@ -248,9 +248,13 @@ const QString kRowList = QStringLiteral("VMBATCHROWS");
 
 // Lists the row numbers of the grid's rows or selection (each record once,
 // keys compared as the table compares them); the records listed.
-int listGridRows(Database& conn, const BatchMarkRequest& scope) {
+void emptyRowList(Database& conn) {
   conn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (RowRef INTEGER PRIMARY KEY)").arg(kRowList));
   conn.execute(QStringLiteral("DELETE FROM %1").arg(kRowList));
+}
+
+int listGridRows(Database& conn, const BatchMarkRequest& scope) {
+  emptyRowList(conn);
   // The row numbers go into the list in their order, each beside the one
   // before it: in the order the keys came they land all over it, which at
   // a million rows costs a third of the change.
@@ -495,9 +499,8 @@ const QString kGroupRecords = QStringLiteral("VMBATCHRECORDS");
 // (PostgreSQL; SQLite's writer holds the file), a part at a time: `total`
 // records move the gauge over its first fifth and a stop is honoured
 // between parts. SQLite and other engines keep the records as the
-// command's marks (the grid's rows and selection on SQLite also by row
-// number, see below); PostgreSQL in kGroupRecords, filled from the one
-// cursor that locks them.
+// command's marks, SQLite their row numbers in kRowList too; PostgreSQL
+// in kGroupRecords, filled from the one cursor that locks them.
 GroupRecords markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
                                 const StatementStop* stop) {
   const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
@@ -617,6 +620,16 @@ GroupRecords markAndLockInParts(Database& conn, const BatchMarkRequest& scope, i
     marked(conn.rowsAffected());
   }
   LockMarkedRecords(conn, MarkSet::Command);
+  if (conn.engine() == DbEngine::SQLite) {
+    // The marks' row numbers, looked up in key order: the texts are then
+    // written in the table's order, not by looking each row up among the
+    // marks.
+    emptyRowList(conn);
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (%2) M CROSS JOIN CLIENTINFO C "
+                                "WHERE C.ClientID = M.ClientID ORDER BY 1")
+                     .arg(kRowList, MarkedKeysSelect(conn, MarkSet::Command)));
+    records.recordCondition = QStringLiteral("CLIENTINFO.rowid IN (SELECT RowRef FROM %1)").arg(kRowList);
+  }
   prepared(2 * qint64(total));
   return records;
 }
