@@ -645,7 +645,11 @@ MarkOutcome CheckScope(const BatchMarkRequest& request) {
     case BatchScope::All:
       break;
     case BatchScope::Selected:
-      if (DistinctKeys(request.selectedIds).isEmpty()) return MarkOutcome::NothingSelected;
+      // Whether any key is given: sorting out half a million keys just to
+      // ask that cost a noticeable part of a change.
+      if (std::all_of(request.selectedIds.begin(), request.selectedIds.end(),
+                      [](const QString& key) { return key.isEmpty(); }))
+        return MarkOutcome::NothingSelected;
       break;
     case BatchScope::View:
       if (!request.viewOpen || SplitOrderBy(request.viewSql).trimmed().isEmpty()) return MarkOutcome::ViewNotOpen;
