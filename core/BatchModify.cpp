@@ -535,8 +535,8 @@ GroupRecords markAndLockInParts(Database& conn, const BatchMarkRequest& scope, i
         break;
     }
     const auto lockedPart = [&](int locked) {
-      const qint64 part = std::min(locked, total);
-      prepared(scope.scope == BatchScope::Selected ? qint64(total) + part : 2 * part);
+      const qint64 held = std::min(locked, total);
+      prepared(scope.scope == BatchScope::Selected ? qint64(total) + held : 2 * held);
     };
     const QString table =
         conn.ensureSessionTable(kGroupRecords, QStringLiteral("[ClientID] [nvarchar] (50) NOT NULL"));
