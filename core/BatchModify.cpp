@@ -248,9 +248,13 @@ const QString kRowList = QStringLiteral("VMBATCHROWS");
 
 // Lists the row numbers of the grid's rows or selection (each record once,
 // keys compared as the table compares them); the records listed.
-int listGridRows(Database& conn, const BatchMarkRequest& scope) {
+void emptyRowList(Database& conn) {
   conn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (RowRef INTEGER PRIMARY KEY)").arg(kRowList));
   conn.execute(QStringLiteral("DELETE FROM %1").arg(kRowList));
+}
+
+int listGridRows(Database& conn, const BatchMarkRequest& scope) {
+  emptyRowList(conn);
   // The row numbers go into the list in their order, each beside the one
   // before it: in the order the keys came they land all over it, which at
   // a million rows costs a third of the change.
@@ -476,13 +480,29 @@ int changeRecords(Database& conn, const BatchMarkRequest& scope, const QString& 
   });
 }
 
-// Marks the scope's records as the command's marks and takes their write
-// locks lowest key first (PostgreSQL; SQLite's writer holds the file), a
-// part at a time: `total` records move the gauge over its first fifth, the
-// first half of it while marking, the second while locking, and a stop is
-// honoured between parts. The engine then has the marks' size for its plans.
-void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
-                        const StatementStop* stop) {
+// Where the group rewrite's records are kept once found: conditions on a
+// link's key and a record's, and a SELECT of their keys.
+struct GroupRecords {
+  QString linkCondition;    // on CLASSRECORD.CID
+  QString keysSelect;       // one column, the key
+  QString recordCondition;  // on CLIENTINFO
+};
+
+// PostgreSQL: the group rewrite's records, for the length of the change, in
+// a table of the connection's own without an index (a key index costs the
+// engine a case-blind comparison per step of every insertion, and the
+// statements that use the table join it with the links and the records
+// once, by hash).
+const QString kGroupRecords = QStringLiteral("VMBATCHRECORDS");
+
+// Finds the scope's records and takes their write locks lowest key first
+// (PostgreSQL; SQLite's writer holds the file), a part at a time: `total`
+// records move the gauge over its first fifth and a stop is honoured
+// between parts. SQLite and other engines keep the records as the
+// command's marks, SQLite their row numbers in kRowList too; PostgreSQL
+// in kGroupRecords, filled from the one cursor that locks them.
+GroupRecords markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total, const ProgressFn& progress,
+                                const StatementStop* stop) {
   const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
   // `done` of the 2 * total marks and locks: the gauge's share of it.
   const auto prepared = [&](qint64 done) {
@@ -492,8 +512,92 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
     }
     throwIfStopped(stop);
   };
+  if (conn.engine() == DbEngine::PostgreSQL) {
+    // One cursor reads the records lowest key first, locking each as it
+    // comes; each part it gives goes into the table in one statement.
+    QString condition;
+    switch (scope.scope) {
+      case BatchScope::All:
+        condition = kEveryRecord;
+        break;
+      case BatchScope::Groups:
+        condition = QStringLiteral("%1 AND %2").arg(kEveryRecord, inGroups(conn, scope.groupIds));
+        break;
+      case BatchScope::View:
+        condition = QStringLiteral("CLIENTINFO.ClientID IN (%1)").arg(gridKeys(scope));
+        break;
+      case BatchScope::Selected:
+        // The keys as stored, each record once, however the grid spelled
+        // them; the keys handed over are the gauge's first half.
+        listSelectedKeys(conn, DistinctKeys(scope.selectedIds), -1, {}, stop);
+        condition = QStringLiteral("CLIENTINFO.ClientID IN (SELECT K.ClientID FROM %1 K)").arg(kSelectedKeys);
+        prepared(total);
+        break;
+    }
+    const auto lockedPart = [&](int locked) {
+      const qint64 held = std::min(locked, total);
+      prepared(scope.scope == BatchScope::Selected ? qint64(total) + held : 2 * held);
+    };
+    const QString table =
+        conn.ensureSessionTable(kGroupRecords, QStringLiteral("[ClientID] [nvarchar] (50) NOT NULL"));
+    conn.execute(QStringLiteral("TRUNCATE %1").arg(table));
+    const QString cursor = QStringLiteral("vm_batch_locking");
+    conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT CLIENTINFO.ClientID FROM CLIENTINFO WHERE %2 "
+                                "ORDER BY CLIENTINFO.ClientID FOR UPDATE")
+                     .arg(cursor, condition));
+    const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(part).arg(cursor);
+    // Run as written: the array's type is no statement of the program's dialect.
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (ClientID) SELECT unnest(CAST(? AS citext[]))").arg(table);
+    int locked = 0;
+    for (;;) {
+      QStringList keys;
+      {
+        Query q(conn);
+        q.open(fetch);
+        while (q.next()) keys << q.value(0).toString();
+      }
+      if (keys.isEmpty()) break;
+      QSqlQuery q(conn.handle());
+      conn.run(q, insert, {PostgresTextArray(keys)});
+      locked += static_cast<int>(keys.size());
+      lockedPart(locked);
+    }
+    conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
+    // The engine plans the statements over it by its size.
+    conn.execute(QStringLiteral("ANALYZE %1").arg(table));
+    return {QStringLiteral("CLASSRECORD.CID IN (SELECT R.ClientID FROM %1 R)").arg(table),
+            QStringLiteral("SELECT ClientID FROM %1").arg(table),
+            QStringLiteral("CLIENTINFO.ClientID IN (SELECT R.ClientID FROM %1 R)").arg(table)};
+  }
   ClearMarks(conn, MarkSet::Command);
   const auto marked = [&](int count) { prepared(std::min(count, total)); };
+  // SQLite finds the old links through their key index, a mark at a time
+  // in the marks' order, rather than testing every link.
+  GroupRecords records{conn.engine() == DbEngine::SQLite
+                           ? MarkedCondition(conn, MarkSet::Command, QStringLiteral("CLASSRECORD.CID"))
+                           : MarkedExists(conn, MarkSet::Command, QStringLiteral("CLASSRECORD.CID")),
+                       MarkedKeysSelect(conn, MarkSet::Command),
+                       MarkedExists(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))};
+  if (conn.engine() == DbEngine::SQLite &&
+      (scope.scope == BatchScope::View || scope.scope == BatchScope::Selected)) {
+    // The grid's keys are looked up once, the records' row numbers listed in
+    // the table's order; the marks then go in in the order of their index
+    // (each beside the one before it), and the links' key index is walked
+    // in that order too when the links are replaced. Marking straight from
+    // the grid's statement made the engine walk the key index to keep the
+    // keys apart, reading the table in random order.
+    listGridRows(conn, scope);
+    marked(total);
+    MarkUniqueRows(conn, MarkSet::Command,
+                   QStringLiteral("SELECT C.ClientID FROM %1 R CROSS JOIN CLIENTINFO C WHERE C.rowid = R.RowRef "
+                                  "ORDER BY C.ClientID")
+                       .arg(kRowList));
+    prepared(2 * qint64(total));
+    // Listed records are written in the table's order by their row numbers.
+    records.recordCondition = QStringLiteral("CLIENTINFO.rowid IN (SELECT RowRef FROM %1)").arg(kRowList);
+    return records;
+  }
   QString select;
   switch (scope.scope) {
     case BatchScope::All:
@@ -507,50 +611,27 @@ void markAndLockInParts(Database& conn, const BatchMarkRequest& scope, int total
                    .arg(kEveryRecord, inGroups(conn, scope.groupIds));
       break;
     case BatchScope::Selected:
-      if (conn.engine() == DbEngine::PostgreSQL) {
-        // The keys as stored, each record once, however the grid spelled them.
-        listSelectedKeys(conn, DistinctKeys(scope.selectedIds), -1, {}, stop);
-        select = QStringLiteral("SELECT C.ClientID FROM CLIENTINFO C WHERE C.ClientID IN (SELECT K.ClientID FROM %1 K)")
-                     .arg(kSelectedKeys);
-      } else if (conn.engine() == DbEngine::SQLite) {
-        // One statement over the keys as one bound array, looked up in the
-        // key index's order, as a change of fields lists them.
-        MarkSelected(conn, MarkSet::Command,
-                     QStringLiteral("SELECT C.ClientID FROM json_each(?) K CROSS JOIN CLIENTINFO C WHERE "
-                                    "C.ClientID = K.value"),
-                     {keysInIndexOrderJson(scope.selectedIds)});
-        marked(total);
-      } else {
-        AddMarks(conn, MarkSet::Command, scope.selectedIds);
-        marked(total);
-      }
+      AddMarks(conn, MarkSet::Command, scope.selectedIds);
+      marked(total);
       break;
   }
-  if (!select.isEmpty()) MarkUniqueRowsInParts(conn, MarkSet::Command, select, part, marked);
-  MeasureMarks(conn);
-  if (conn.engine() != DbEngine::PostgreSQL) {
-    LockMarkedRecords(conn, MarkSet::Command);
-    prepared(2 * qint64(total));
-    return;
+  if (!select.isEmpty()) {
+    MarkUniqueRows(conn, MarkSet::Command, select);
+    marked(conn.rowsAffected());
   }
-  const QString cursor = QStringLiteral("vm_batch_locking");
-  conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT CLIENTINFO.ClientID FROM CLIENTINFO WHERE %2 "
-                              "ORDER BY CLIENTINFO.ClientID FOR UPDATE")
-                   .arg(cursor, MarkedCondition(conn, MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))));
-  const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(part).arg(cursor);
-  int locked = 0;
-  for (;;) {
-    int rows = 0;
-    {
-      Query q(conn);
-      q.open(fetch);
-      while (q.next()) ++rows;
-    }
-    if (rows == 0) break;
-    locked += rows;
-    prepared(qint64(total) + std::min(locked, total));
+  LockMarkedRecords(conn, MarkSet::Command);
+  if (conn.engine() == DbEngine::SQLite) {
+    // The marks' row numbers, looked up in key order: the texts are then
+    // written in the table's order, not by looking each row up among the
+    // marks.
+    emptyRowList(conn);
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (%2) M CROSS JOIN CLIENTINFO C "
+                                "WHERE C.ClientID = M.ClientID ORDER BY 1")
+                     .arg(kRowList, MarkedKeysSelect(conn, MarkSet::Command)));
+    records.recordCondition = QStringLiteral("CLIENTINFO.rowid IN (SELECT RowRef FROM %1)").arg(kRowList);
   }
-  conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
+  prepared(2 * qint64(total));
+  return records;
 }
 
 }  // namespace
@@ -564,7 +645,11 @@ MarkOutcome CheckScope(const BatchMarkRequest& request) {
     case BatchScope::All:
       break;
     case BatchScope::Selected:
-      if (DistinctKeys(request.selectedIds).isEmpty()) return MarkOutcome::NothingSelected;
+      // Whether any key is given: sorting out half a million keys just to
+      // ask that cost a noticeable part of a change.
+      if (std::all_of(request.selectedIds.begin(), request.selectedIds.end(),
+                      [](const QString& key) { return key.isEmpty(); }))
+        return MarkOutcome::NothingSelected;
       break;
     case BatchScope::View:
       if (!request.viewOpen || SplitOrderBy(request.viewSql).trimmed().isEmpty()) return MarkOutcome::ViewNotOpen;
@@ -739,8 +824,8 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
       if (!QueryScalar(w.conn(), QStringLiteral("SELECT ID FROM CLASS WHERE ID = ?"), {id}).isValid())
         throw GroupRefusal(kGroupGoneMessage);
     // The records once, locked lowest key first, a part at a time with
-    // progress over the gauge's first fifth (half marking, half locking);
-    // then each step one set statement over the marks: the old links, the
+    // progress over the gauge's first fifth; then each step one set
+    // statement over the records found: the old links, the
     // new links group by group, the group texts. The gauge counts records.
     // Uncounted, the selection's keys stand for its records.
     const int records = !progress      ? 0
@@ -750,7 +835,7 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
                             : CountScope(w.conn(), scope);
     if (progress) progress(0, records);
     throwIfStopped(stop);
-    markAndLockInParts(w.conn(), scope, records, progress, stop);
+    const GroupRecords found = markAndLockInParts(w.conn(), scope, records, progress, stop);
     const int steps = static_cast<int>(ids.size()) + 2;
     int done = 0;
     const auto stepDone = [&] {
@@ -758,18 +843,15 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
       if (progress) progress(writingGauge(qint64(records) * done / steps, records, true), records);
       throwIfStopped(stop);
     };
-    w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE %1")
-                  .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLASSRECORD.CID"))));
+    w.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE %1").arg(found.linkCondition));
     stepDone();
     for (int id : ids) {
       w.execute(QStringLiteral("INSERT INTO CLASSRECORD(CLASSID,CID) SELECT %1, M.ClientID FROM (%2) M")
                     .arg(id)
-                    .arg(MarkedKeysSelect(w.conn(), MarkSet::Command)));
+                    .arg(found.keysSelect));
       stepDone();
     }
-    w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1")
-                  .arg(MarkedExists(w.conn(), MarkSet::Command, QStringLiteral("CLIENTINFO.ClientID"))),
-              {captions});
+    w.execute(QStringLiteral("UPDATE CLIENTINFO SET ClassView = ? WHERE %1").arg(found.recordCondition), {captions});
     stepDone();
   };
   try {

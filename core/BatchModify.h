@@ -4,9 +4,9 @@
 // grid's rows by its statement and the selection by a list of its keys, on
 // SQLite both by a list of their row numbers), takes their locks lowest key
 // first and writes them, all in one transaction that runs after the user
-// has answered. The group rewrite marks its records among the session's
-// own marks (SessionMarks.h): another workstation's command never sees or
-// moves them. A run the engine gives up for a conflict with another
+// has answered. The group rewrite keeps the records it found in a table of
+// the session's own (its marks, SessionMarks.h, on SQLite): another
+// workstation's command never sees or moves them. A run the engine gives up for a conflict with another
 // workstation is tried again a few times (ConflictRetry.h).
 //
 // A failure or a stop keeps nothing of a change. Routines throw DbError

@@ -83,34 +83,6 @@ void MarkUniqueRows(Database& conn, MarkSet set, const QString& select) {
                    .arg(setNumber(set)));
 }
 
-void MarkUniqueRowsInParts(Database& conn, MarkSet set, const QString& select, int partSize,
-                           const std::function<void(int marked)>& marked) {
-  if (conn.engine() != DbEngine::PostgreSQL) {
-    MarkUniqueRows(conn, set, select);
-    if (marked) marked(conn.rowsAffected());
-    return;
-  }
-  // The cursor lives until the transaction ends, so a part that fails or
-  // a stop leaves nothing behind once it is undone.
-  const QString cursor = QStringLiteral("vm_marking_rows");
-  conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, select));
-  const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(std::max(1, partSize)).arg(cursor);
-  int count = 0;
-  for (;;) {
-    QStringList keys;
-    {
-      Query q(conn);
-      q.open(fetch);
-      while (q.next()) keys << q.value(0).toString();
-    }
-    if (keys.isEmpty()) break;
-    AddNewMarks(conn, set, keys);
-    count += static_cast<int>(keys.size());
-    if (marked) marked(count);
-  }
-  conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
-}
-
 QString MarkedCondition(Database& conn, MarkSet set, const QString& keyColumn) {
   return QStringLiteral("%1 IN (SELECT ClientID FROM %2 WHERE MarkSet = %3)")
       .arg(keyColumn, marksTable(conn))
@@ -126,10 +98,6 @@ QString MarkedExists(Database& conn, MarkSet set, const QString& rowKey) {
 
 QString MarkedKeysSelect(Database& conn, MarkSet set) {
   return QStringLiteral("SELECT ClientID FROM %1 WHERE MarkSet = %2").arg(marksTable(conn)).arg(setNumber(set));
-}
-
-void MeasureMarks(Database& conn) {
-  if (conn.engine() == DbEngine::PostgreSQL) conn.execute(QStringLiteral("ANALYZE %1").arg(marksTable(conn)));
 }
 
 QStringList MarkedKeys(Database& conn, MarkSet set) {

@@ -12,8 +12,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <functional>
-
 namespace vm {
 
 class Database;
@@ -38,12 +36,6 @@ void MarkSelected(Database& conn, MarkSet set, const QString& select, const QVar
 // cleared and `select` gives each key once: the engine need not look for
 // marks already there, which at a million keys is most of the work.
 void MarkUniqueRows(Database& conn, MarkSet set, const QString& select);
-// The same, `partSize` keys at a time: `marked` is told after each part how
-// many keys are marked so far (it may throw to end the marking). On
-// PostgreSQL a cursor reads `select` once and each part goes in as one
-// statement; other engines mark in one statement and tell it once.
-void MarkUniqueRowsInParts(Database& conn, MarkSet set, const QString& select, int partSize,
-                           const std::function<void(int marked)>& marked);
 
 // A condition on CLIENTINFO (or a table whose key column is given) that
 // holds for the set's records, for statements of this connection:
@@ -59,11 +51,6 @@ QString MarkedExists(Database& conn, MarkSet set, const QString& rowKey);
 // A SELECT of the set's keys for statements of this connection:
 // "SELECT ClientID FROM <marks> WHERE MarkSet = n".
 QString MarkedKeysSelect(Database& conn, MarkSet set);
-
-// Gives the engine the marks' size for its plans (PostgreSQL plans a table
-// it has no statistics for as a handful of rows). Inside the transaction
-// that made them.
-void MeasureMarks(Database& conn);
 
 // The set's keys, lowest first.
 QStringList MarkedKeys(Database& conn, MarkSet set);

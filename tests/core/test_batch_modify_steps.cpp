@@ -265,10 +265,10 @@ TEST_P(BatchStepsTest, TheGroupRewritesGaugeMovesBeforeItsFirstWrite) {
         last = done;
       }
       EXPECT_EQ(reports.back().first, reports.back().second);
-      // The start, then steps of three records: at least two parts marked
-      // and two locked on PostgreSQL; SQLite marks in one statement and
-      // needs no locks, yet reports both.
-      EXPECT_GE(beforeTheFirstWrite, db().engine() == DbEngine::PostgreSQL ? 5 : 3);
+      // The start, then steps of three records: at least two parts found
+      // and locked by one cursor on PostgreSQL; SQLite marks in one
+      // statement and needs no locks, yet reports both.
+      EXPECT_GE(beforeTheFirstWrite, 3);
     }
 }
 
