@@ -8,6 +8,7 @@
 #include "platform/Query.h"
 #include "platform/RowInserter.h"
 #include "platform/SqlText.h"
+#include "platform/SqliteRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -381,10 +382,31 @@ void DuplicateLookup::seekPieces(const QList<ImportRecord>& records, int first, 
     }
 }
 
+void DuplicateLookup::seekInUtf8(QByteArrayView number) {
+  // Nearly every number is ASCII: folded into a buffer kept for the next,
+  // as PhoneFolded folds it (only A-Z change), with no string made.
+  bool ascii = true;
+  for (const char c : number) ascii = ascii && static_cast<unsigned char>(c) < 128;
+  if (!ascii) {
+    m_near.pieces.findAllIn(PhoneFolded(QString::fromUtf8(number)), &m_hits);
+    return;
+  }
+  m_folded.resize(size_t(number.size()));
+  for (qsizetype i = 0; i < number.size(); ++i) {
+    const char c = number[i];
+    m_folded[size_t(i)] = char16_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  m_near.pieces.findAllIn(QStringView(m_folded.data(), number.size()), &m_hits);
+}
+
 bool DuplicateLookup::notePhones(const QString& key, const QStringList& numbers, int index) {
   m_hits.clear();
   for (const QString& number : numbers)
     if (!number.isEmpty()) m_near.pieces.findAllIn(PhoneFolded(number), &m_hits);
+  return noteHits(key, index);
+}
+
+bool DuplicateLookup::noteHits(const QString& key, int index) {
   if (m_hits.empty()) return false;
   bool later = false;
   std::vector<int>& pieces = m_near.piecesOf[key];
@@ -419,20 +441,35 @@ void DuplicateLookup::readPhones(bool changedOnly) {
     if (changedOnly) {
       QStringList seen;
       for (quint32 xid : std::as_const(m_near.seen)) seen << QStringLiteral("CAST('%1' AS xid)").arg(xid);
-      changed = QStringLiteral("(age(xmin) <= age(CAST('%1' AS xid))) AND NOT (xmin IN (%2)) AND ")
+      changed = QStringLiteral("(age(xmin) <= age(CAST('%1' AS xid))) AND NOT (xmin IN (%2))")
                     .arg(m_near.since, seen.join(QLatin1Char(',')));
     }
   }
   // xid a at least b, transaction numbers wrapping around as the server's do.
   const auto notBefore = [](quint32 a, quint32 b) { return qint32(a - b) >= 0; };
   const QStringList& phones = ColumnsOf(KeyPhone);
-  QVariantList params;
-  const QString visible = VisibleRecordsCondition(m_session, &params);
+  // Every record's numbers, visible to the user or not: the statement
+  // that decides among the pairs found tests the visibility, and an owners'
+  // filter tested on every row here costs more than the numbers' reading.
+  const QString columns = QStringLiteral("ClientID,") + phones.join(QLatin1Char(','));
+  if (m_conn.engine() == DbEngine::SQLite) {
+    SqliteRows rows(m_conn.handle(), QStringLiteral("SELECT %1 FROM CLIENTINFO").arg(columns));
+    while (rows.next()) {
+      m_hits.clear();
+      for (int c = 1; c <= phones.size(); ++c) seekInUtf8(rows.text(c));
+      if (!m_hits.empty()) noteHits(QString::fromUtf8(rows.text(0)));
+    }
+    // A read cut short would leave records out of the pairs.
+    if (!rows.error().isEmpty()) throw DbError(rows.error(), QString());
+    m_near.since = since;
+    m_near.read = true;
+    m_near.verify = false;
+    return;
+  }
   Query q(m_conn);
-  q.open(QStringLiteral("SELECT ClientID,%1%2 FROM CLIENTINFO WHERE %3%4")
-             .arg(phones.join(QLatin1Char(',')), server ? QStringLiteral(",CAST(xmin AS text)") : QString(), changed,
-                  visible),
-         params);
+  q.open(QStringLiteral("SELECT %1%2 FROM CLIENTINFO%3")
+             .arg(columns, server ? QStringLiteral(",CAST(xmin AS text)") : QString(),
+                  changed.isEmpty() ? QString() : QStringLiteral(" WHERE ") + changed));
   QStringList numbers;
   const int xminColumn = static_cast<int>(phones.size()) + 1;
   while (q.next()) {
