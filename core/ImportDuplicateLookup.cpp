@@ -334,12 +334,17 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
         if (q.lastError().isValid()) throw DbError(m_conn.failureMessage(q.lastError()), QString());
       }
     } else {
+      // SQLite reads the records' values with their pairs, as the other
+      // rules' pairs do: records found by their numbers alone need no read
+      // of their own.
       Query q(m_conn);
-      q.open(QStringLiteral("SELECT N.Item, C.ClientID FROM %1 N CROSS JOIN CLIENTINFO C "
+      q.open(QStringLiteral("SELECT N.Item, %4 FROM %1 N CROSS JOIN CLIENTINFO C "
                             "WHERE (C.ClientID = N.ClientID) AND (%2) AND (%3)")
-                 .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible),
+                 .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible,
+                      lockFirst ? QStringLiteral("C.ClientID") : selected.join(QLatin1Char(','))),
              phoneParams);
-      while (q.next()) pair(q.value(0), q.value(1));
+      while (q.next())
+        pair(q.value(0), lockFirst ? q.value(1) : QVariant(m_records[size_t(keep(q, 1))].key));
     }
     if (!unread.isEmpty()) readStored(DistinctKeys(unread), false);
   }
