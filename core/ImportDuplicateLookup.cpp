@@ -231,6 +231,19 @@ QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& 
     QStringList terms;
     for (const QString& column : ColumnsOf(kind)) terms << QStringLiteral("(C.%1 = K.KeyText)").arg(column);
     const QString visible = VisibleRecordsCondition(m_session, params);
+    if (m_conn.engine() == DbEngine::PostgreSQL) {
+      // Each key looked up through the column's index: among many stored
+      // customers of the same name the server expects each key to find
+      // dozens and walks the whole index, or sorts the table, to join a
+      // step's keys (seconds a step at a million customers). A lateral
+      // subquery kept apart by OFFSET 0 is joined a key at a time.
+      parts << QStringLiteral("SELECT K.Item, %5 FROM %1 K CROSS JOIN LATERAL (SELECT C.ClientID FROM CLIENTINFO C "
+                              "WHERE (%2) AND (%4) OFFSET 0) C WHERE (K.KeyKind = %3)")
+                   .arg(keyTable, terms.join(QStringLiteral(" OR ")))
+                   .arg(kind)
+                   .arg(visible, columns);
+      continue;
+    }
     parts << QStringLiteral("SELECT K.Item, %5 FROM %1 K INNER JOIN CLIENTINFO C ON (%2) "
                             "WHERE (K.KeyKind = %3) AND (%4)")
                  .arg(keyTable, terms.join(QStringLiteral(" OR ")))
