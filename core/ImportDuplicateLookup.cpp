@@ -352,9 +352,10 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
       // of their own.
       Query q(m_conn);
       q.open(QStringLiteral("SELECT N.Item, %4 FROM %1 N CROSS JOIN CLIENTINFO C "
-                            "WHERE (C.ClientID = N.ClientID) AND (%2) AND (%3)")
+                            "WHERE (%5) AND (%2) AND (%3)")
                  .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible,
-                      lockFirst ? QStringLiteral("C.ClientID") : selected.join(QLatin1Char(','))),
+                      lockFirst ? QStringLiteral("C.ClientID") : selected.join(QLatin1Char(',')),
+                      lockFirst ? QStringLiteral("C.ClientID = N.ClientID") : QStringLiteral("C._rowid_ = N.RowNo")),
              phoneParams);
       while (q.next())
         pair(q.value(0), lockFirst ? q.value(1) : QVariant(m_records[size_t(keep(q, 1))].key));
@@ -471,7 +472,10 @@ void DuplicateLookup::readPhones(bool changedOnly) {
   // filter tested on every row here costs more than the numbers' reading.
   const QString columns = QStringLiteral("ClientID,") + phones.join(QLatin1Char(','));
   if (m_conn.engine() == DbEngine::SQLite) {
-    SqliteRows rows(m_conn.handle(), QStringLiteral("SELECT %1 FROM CLIENTINFO").arg(columns));
+    // Records by their row number: their pairs are then found without a
+    // look into the key's index.
+    SqliteRows rows(m_conn.handle(),
+                    QStringLiteral("SELECT _rowid_,%1 FROM CLIENTINFO").arg(phones.join(QLatin1Char(','))));
     while (rows.next()) {
       m_hits.clear();
       for (int c = 1; c <= phones.size(); ++c) seekInUtf8(rows.text(c));
@@ -537,6 +541,7 @@ void DuplicateLookup::findNearPhones(const QList<ImportRecord>& records) {
   m_nearKeys.clear();
   m_nearTexts.clear();
   const bool server = m_conn.engine() == DbEngine::PostgreSQL;
+  const bool embedded = m_conn.engine() == DbEngine::SQLite;
   for (auto it = m_near.piecesOf.cbegin(); it != m_near.piecesOf.cend(); ++it)
     for (int piece : it.value()) {
       const int row = m_near.rowOf[size_t(piece)];
@@ -545,16 +550,24 @@ void DuplicateLookup::findNearPhones(const QList<ImportRecord>& records) {
         m_nearItems << QString::number(row);
         m_nearKeys << it.key();
         m_nearTexts << m_near.textOf[size_t(piece)];
+      } else if (embedded) {
+        near.append({row, it.key().toLongLong(), m_near.textOf[size_t(piece)]});
       } else {
         near.append({row, it.key(), m_near.textOf[size_t(piece)]});
       }
     }
   if (server) return;
-  m_nearTable = m_conn.ensureSessionTable(
-      QStringLiteral("VMIMPORTPHONE"),
-      QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
+  // SQLite's records by row number, the others' by key.
+  m_nearTable = embedded ? m_conn.ensureSessionTable(QStringLiteral("VMIMPORTPHONEROW"),
+                                                     QStringLiteral("[Item] [int] NOT NULL,[RowNo] [int] NOT NULL,"
+                                                                    "[KeyText] [nvarchar] (4000) NULL"))
+                         : m_conn.ensureSessionTable(QStringLiteral("VMIMPORTPHONE"),
+                                                     QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) "
+                                                                    "NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
   m_conn.execute(QStringLiteral("DELETE FROM %1").arg(m_nearTable));
-  FillTable(m_conn, m_nearTable, {QStringLiteral("Item"), QStringLiteral("ClientID"), QStringLiteral("KeyText")},
+  FillTable(m_conn, m_nearTable,
+            {QStringLiteral("Item"), embedded ? QStringLiteral("RowNo") : QStringLiteral("ClientID"),
+             QStringLiteral("KeyText")},
             near);
 }
 
@@ -602,7 +615,9 @@ void DuplicateLookup::written(int index, int record, const QList<int>& columns, 
       const int c = column(field);
       if (c >= 0) numbers << SqlSafeText(s.values[c].toString());
     }
-    phoneLater = notePhones(s.key, numbers, index) && m_kindUsed[KeyPhone];
+    // SQLite's records are known to the search by their row number.
+    const QString noted = m_rowIdColumn >= 0 ? s.values[m_rowIdColumn].toString() : s.key;
+    phoneLater = notePhones(noted, numbers, index) && m_kindUsed[KeyPhone];
   }
   if (visibility) changedKinds = (1 << KeyKinds) - 1;
   bool kinds[KeyKinds] = {};

@@ -167,7 +167,8 @@ class DuplicateLookup {
     SubstringSearch pieces;
     std::vector<int> rowOf;                      // per piece
     QStringList textOf;                          // per piece: its LIKE pattern
-    QHash<QString, std::vector<int>> piecesOf;  // stored key -> pieces, ascending
+    // A stored record (its key; SQLite: its row number) -> its pieces, ascending.
+    QHash<QString, std::vector<int>> piecesOf;
     // What tells the next read what changed: SQLite's data_version and rows
     // written by the connection, a server's oldest running transaction.
     QString since;
