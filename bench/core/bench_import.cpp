@@ -53,6 +53,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -378,12 +380,17 @@ void RunUpdatingImport(Database& db, const ImportTable& table, const QString& na
   plan.rules.on[RuleTel] = phones;
   const int updates = static_cast<int>(plan.duplicates.size());
   const int adds = static_cast<int>(plan.newRows.size());
+  const size_t heapBefore = mallinfo2().uordblks;
   ImportRun run(db, BenchSession(), std::move(plan));
   {
     MeasuredRun t(name);
     while (run.step()) {
     }
   }
+  // What the run still holds at its end: the numbers' search and the
+  // records it found, beside the file's rows (held before it began).
+  std::printf("%s: the run holds %.0f MB at its end\n", qPrintable(name),
+              (double(mallinfo2().uordblks) - double(heapBefore)) / 1048576.0);
   if (run.failed() || run.updated() != updates || run.added() != adds)
     qFatal("updating import: %d updated, %d added: %s", run.updated(), run.added(), qPrintable(run.errorString()));
 }
