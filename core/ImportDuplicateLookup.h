@@ -7,11 +7,12 @@
 //
 // Phone pieces are found anywhere inside a number, which no index serves:
 // every record's numbers are read once and searched for the pieces of many
-// rows ahead (the statement deciding among the pairs tests visibility), and later lookups read again only what may have
-// changed since (SQLite: everything again once another connection
-// committed or rows were written the run did not tell of; a server: the
-// rows written by transactions the last read did not see). The engine's
-// own LIKE then decides among the pairs found.
+// rows ahead (the statement deciding among the pairs tests visibility),
+// and later lookups read again only what may have changed since (SQLite:
+// everything again once another connection committed or rows were written
+// the run did not tell of; a server: the rows written by transactions the
+// last read did not see). The engine's own LIKE then decides among the
+// pairs found.
 //
 // The run writes the duplicates one after another, so a row sees what the
 // rows before it wrote. The lookup keeps the stored values it read and the
