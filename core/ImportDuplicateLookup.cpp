@@ -8,6 +8,7 @@
 #include "platform/Query.h"
 #include "platform/RowInserter.h"
 #include "platform/SqlText.h"
+#include "platform/SqliteRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -230,6 +231,19 @@ QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& 
     QStringList terms;
     for (const QString& column : ColumnsOf(kind)) terms << QStringLiteral("(C.%1 = K.KeyText)").arg(column);
     const QString visible = VisibleRecordsCondition(m_session, params);
+    if (m_conn.engine() == DbEngine::PostgreSQL) {
+      // Each key looked up through the column's index: among many stored
+      // customers of the same name the server expects each key to find
+      // dozens and walks the whole index, or sorts the table, to join a
+      // step's keys (seconds a step at a million customers). A lateral
+      // subquery kept apart by OFFSET 0 is joined a key at a time.
+      parts << QStringLiteral("SELECT K.Item, %5 FROM %1 K CROSS JOIN LATERAL (SELECT C.ClientID FROM CLIENTINFO C "
+                              "WHERE (%2) AND (%4) OFFSET 0) C WHERE (K.KeyKind = %3)")
+                   .arg(keyTable, terms.join(QStringLiteral(" OR ")))
+                   .arg(kind)
+                   .arg(visible, columns);
+      continue;
+    }
     parts << QStringLiteral("SELECT K.Item, %5 FROM %1 K INNER JOIN CLIENTINFO C ON (%2) "
                             "WHERE (K.KeyKind = %3) AND (%4)")
                  .arg(keyTable, terms.join(QStringLiteral(" OR ")))
@@ -333,12 +347,18 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
         if (q.lastError().isValid()) throw DbError(m_conn.failureMessage(q.lastError()), QString());
       }
     } else {
+      // SQLite reads the records' values with their pairs, as the other
+      // rules' pairs do: records found by their numbers alone need no read
+      // of their own.
       Query q(m_conn);
-      q.open(QStringLiteral("SELECT N.Item, C.ClientID FROM %1 N CROSS JOIN CLIENTINFO C "
-                            "WHERE (C.ClientID = N.ClientID) AND (%2) AND (%3)")
-                 .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible),
+      q.open(QStringLiteral("SELECT N.Item, %4 FROM %1 N CROSS JOIN CLIENTINFO C "
+                            "WHERE (%5) AND (%2) AND (%3)")
+                 .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible,
+                      lockFirst ? QStringLiteral("C.ClientID") : selected.join(QLatin1Char(',')),
+                      lockFirst ? QStringLiteral("C.ClientID = N.ClientID") : QStringLiteral("C._rowid_ = N.RowNo")),
              phoneParams);
-      while (q.next()) pair(q.value(0), q.value(1));
+      while (q.next())
+        pair(q.value(0), lockFirst ? q.value(1) : QVariant(m_records[size_t(keep(q, 1))].key));
     }
     if (!unread.isEmpty()) readStored(DistinctKeys(unread), false);
   }
@@ -381,10 +401,31 @@ void DuplicateLookup::seekPieces(const QList<ImportRecord>& records, int first, 
     }
 }
 
+void DuplicateLookup::seekInUtf8(QByteArrayView number) {
+  // Nearly every number is ASCII: folded into a buffer kept for the next,
+  // as PhoneFolded folds it (only A-Z change), with no string made.
+  bool ascii = true;
+  for (const char c : number) ascii = ascii && static_cast<unsigned char>(c) < 128;
+  if (!ascii) {
+    m_near.pieces.findAllIn(PhoneFolded(QString::fromUtf8(number)), &m_hits);
+    return;
+  }
+  m_folded.resize(size_t(number.size()));
+  for (qsizetype i = 0; i < number.size(); ++i) {
+    const char c = number[i];
+    m_folded[size_t(i)] = char16_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  m_near.pieces.findAllIn(QStringView(m_folded.data(), number.size()), &m_hits);
+}
+
 bool DuplicateLookup::notePhones(const QString& key, const QStringList& numbers, int index) {
   m_hits.clear();
   for (const QString& number : numbers)
     if (!number.isEmpty()) m_near.pieces.findAllIn(PhoneFolded(number), &m_hits);
+  return noteHits(key, index);
+}
+
+bool DuplicateLookup::noteHits(const QString& key, int index) {
   if (m_hits.empty()) return false;
   bool later = false;
   std::vector<int>& pieces = m_near.piecesOf[key];
@@ -419,20 +460,38 @@ void DuplicateLookup::readPhones(bool changedOnly) {
     if (changedOnly) {
       QStringList seen;
       for (quint32 xid : std::as_const(m_near.seen)) seen << QStringLiteral("CAST('%1' AS xid)").arg(xid);
-      changed = QStringLiteral("(age(xmin) <= age(CAST('%1' AS xid))) AND NOT (xmin IN (%2)) AND ")
+      changed = QStringLiteral("(age(xmin) <= age(CAST('%1' AS xid))) AND NOT (xmin IN (%2))")
                     .arg(m_near.since, seen.join(QLatin1Char(',')));
     }
   }
   // xid a at least b, transaction numbers wrapping around as the server's do.
   const auto notBefore = [](quint32 a, quint32 b) { return qint32(a - b) >= 0; };
   const QStringList& phones = ColumnsOf(KeyPhone);
-  QVariantList params;
-  const QString visible = VisibleRecordsCondition(m_session, &params);
+  // Every record's numbers, visible to the user or not: the statement
+  // that decides among the pairs found tests the visibility, and an owners'
+  // filter tested on every row here costs more than the numbers' reading.
+  const QString columns = QStringLiteral("ClientID,") + phones.join(QLatin1Char(','));
+  if (m_conn.engine() == DbEngine::SQLite) {
+    // Records by their row number: their pairs are then found without a
+    // look into the key's index.
+    SqliteRows rows(m_conn.handle(),
+                    QStringLiteral("SELECT _rowid_,%1 FROM CLIENTINFO").arg(phones.join(QLatin1Char(','))));
+    while (rows.next()) {
+      m_hits.clear();
+      for (int c = 1; c <= phones.size(); ++c) seekInUtf8(rows.text(c));
+      if (!m_hits.empty()) noteHits(QString::fromUtf8(rows.text(0)));
+    }
+    // A read cut short would leave records out of the pairs.
+    if (!rows.error().isEmpty()) throw DbError(rows.error(), QString());
+    m_near.since = since;
+    m_near.read = true;
+    m_near.verify = false;
+    return;
+  }
   Query q(m_conn);
-  q.open(QStringLiteral("SELECT ClientID,%1%2 FROM CLIENTINFO WHERE %3%4")
-             .arg(phones.join(QLatin1Char(',')), server ? QStringLiteral(",CAST(xmin AS text)") : QString(), changed,
-                  visible),
-         params);
+  q.open(QStringLiteral("SELECT %1%2 FROM CLIENTINFO%3")
+             .arg(columns, server ? QStringLiteral(",CAST(xmin AS text)") : QString(),
+                  changed.isEmpty() ? QString() : QStringLiteral(" WHERE ") + changed));
   QStringList numbers;
   const int xminColumn = static_cast<int>(phones.size()) + 1;
   while (q.next()) {
@@ -482,6 +541,7 @@ void DuplicateLookup::findNearPhones(const QList<ImportRecord>& records) {
   m_nearKeys.clear();
   m_nearTexts.clear();
   const bool server = m_conn.engine() == DbEngine::PostgreSQL;
+  const bool embedded = m_conn.engine() == DbEngine::SQLite;
   for (auto it = m_near.piecesOf.cbegin(); it != m_near.piecesOf.cend(); ++it)
     for (int piece : it.value()) {
       const int row = m_near.rowOf[size_t(piece)];
@@ -490,16 +550,24 @@ void DuplicateLookup::findNearPhones(const QList<ImportRecord>& records) {
         m_nearItems << QString::number(row);
         m_nearKeys << it.key();
         m_nearTexts << m_near.textOf[size_t(piece)];
+      } else if (embedded) {
+        near.append({row, it.key().toLongLong(), m_near.textOf[size_t(piece)]});
       } else {
         near.append({row, it.key(), m_near.textOf[size_t(piece)]});
       }
     }
   if (server) return;
-  m_nearTable = m_conn.ensureSessionTable(
-      QStringLiteral("VMIMPORTPHONE"),
-      QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
+  // SQLite's records by row number, the others' by key.
+  m_nearTable = embedded ? m_conn.ensureSessionTable(QStringLiteral("VMIMPORTPHONEROW"),
+                                                     QStringLiteral("[Item] [int] NOT NULL,[RowNo] [int] NOT NULL,"
+                                                                    "[KeyText] [nvarchar] (4000) NULL"))
+                         : m_conn.ensureSessionTable(QStringLiteral("VMIMPORTPHONE"),
+                                                     QStringLiteral("[Item] [int] NOT NULL,[ClientID] [nvarchar] (50) "
+                                                                    "NOT NULL,[KeyText] [nvarchar] (4000) NULL"));
   m_conn.execute(QStringLiteral("DELETE FROM %1").arg(m_nearTable));
-  FillTable(m_conn, m_nearTable, {QStringLiteral("Item"), QStringLiteral("ClientID"), QStringLiteral("KeyText")},
+  FillTable(m_conn, m_nearTable,
+            {QStringLiteral("Item"), embedded ? QStringLiteral("RowNo") : QStringLiteral("ClientID"),
+             QStringLiteral("KeyText")},
             near);
 }
 
@@ -547,7 +615,9 @@ void DuplicateLookup::written(int index, int record, const QList<int>& columns, 
       const int c = column(field);
       if (c >= 0) numbers << SqlSafeText(s.values[c].toString());
     }
-    phoneLater = notePhones(s.key, numbers, index) && m_kindUsed[KeyPhone];
+    // SQLite's records are known to the search by their row number.
+    const QString noted = m_rowIdColumn >= 0 ? s.values[m_rowIdColumn].toString() : s.key;
+    phoneLater = notePhones(noted, numbers, index) && m_kindUsed[KeyPhone];
   }
   if (visibility) changedKinds = (1 << KeyKinds) - 1;
   bool kinds[KeyKinds] = {};

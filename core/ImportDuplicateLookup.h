@@ -6,12 +6,13 @@
 // comparisons, instead of one statement per row.
 //
 // Phone pieces are found anywhere inside a number, which no index serves:
-// the visible records' numbers are read once and searched for the pieces
-// of many rows ahead, and later lookups read again only what may have
-// changed since (SQLite: everything again once another connection
-// committed or rows were written the run did not tell of; a server: the
-// rows written by transactions the last read did not see). The engine's
-// own LIKE then decides among the pairs found.
+// every record's numbers are read once and searched for the pieces of many
+// rows ahead (the statement deciding among the pairs tests visibility),
+// and later lookups read again only what may have changed since (SQLite:
+// everything again once another connection committed or rows were written
+// the run did not tell of; a server: the rows written by transactions the
+// last read did not see). The engine's own LIKE then decides among the
+// pairs found.
 //
 // The run writes the duplicates one after another, so a row sees what the
 // rows before it wrote. The lookup keeps the stored values it read and the
@@ -112,12 +113,16 @@ class DuplicateLookup {
   void findNearPhones(const QList<ImportRecord>& records);
   // The pieces of rows [first, end) into a new m_near.
   void seekPieces(const QList<ImportRecord>& records, int first, int end);
-  // Reads the visible records' numbers (those changed since the last read
-  // when `changedOnly`) and notes the rows whose pieces they hold.
+  // Reads every record's numbers (those changed since the last read when
+  // `changedOnly`) and notes the rows whose pieces they hold.
   void readPhones(bool changedOnly);
   // Notes the pieces of m_near the numbers of `key` hold; returns whether
   // one of their rows lies in (index, m_end).
   bool notePhones(const QString& key, const QStringList& numbers, int index = -1);
+  // Adds to m_hits the pieces found in a number read as the engine's text.
+  void seekInUtf8(QByteArrayView number);
+  // Notes the pieces of m_hits for the record `key`; as notePhones.
+  bool noteHits(const QString& key, int index = -1);
   // The records of `keys` still visible; `lock`: a server's, locked lowest
   // key first and read under the lock.
   void readStored(const QStringList& keys, bool lock);
@@ -163,7 +168,8 @@ class DuplicateLookup {
     SubstringSearch pieces;
     std::vector<int> rowOf;                      // per piece
     QStringList textOf;                          // per piece: its LIKE pattern
-    QHash<QString, std::vector<int>> piecesOf;  // stored key -> pieces, ascending
+    // A stored record (its key; SQLite: its row number) -> its pieces, ascending.
+    QHash<QString, std::vector<int>> piecesOf;
     // What tells the next read what changed: SQLite's data_version and rows
     // written by the connection, a server's oldest running transaction.
     QString since;
@@ -174,6 +180,7 @@ class DuplicateLookup {
   };
   NearPhones m_near;
   std::vector<int> m_hits;
+  std::vector<char16_t> m_folded;  // a number being sought, folded
 };
 
 }  // namespace vm

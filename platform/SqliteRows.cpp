@@ -87,6 +87,12 @@ bool SqliteRows::step() {
   return false;
 }
 
+QByteArrayView SqliteRows::text(int column) const {
+  Q_ASSERT(!m_fromAhead);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+  return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
 QVariant SqliteRows::value(int column) const { return m_fromAhead ? m_row.value(column) : stepValue(column); }
 
 QVariant SqliteRows::stepValue(int column) const {

@@ -7,6 +7,7 @@
 // qint64, reals as double, blobs as QByteArray, NULL as a null QString), so
 // they compare with values the driver reads of the same rows.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -45,6 +46,10 @@ class SqliteRows {
   // why in error().
   bool next();
   QVariant value(int column) const;
+  // The column's value as the engine's UTF-8 text, without a copy: valid
+  // until the next step, null for NULL. For rows stepped by next() alone
+  // (none read ahead): many short texts read without a string apiece.
+  QByteArrayView text(int column) const;
   QString error() const { return m_error; }
   // Steps up to `rows` rows ahead and keeps their values, which next() and
   // value() then hand out without the engine's work: the first screen of a

@@ -11,16 +11,26 @@
 // most twice its time); with --phones the run also finds each row by its
 // office phone inside the stored numbers, and is compared besides with the
 // same writes finding each row by name or by office phone through an index
-// on the stored office phones (goal: at most twice its time). On SQLite
-// and, with VOMARK_TEST_PG set, PostgreSQL.
+// on the stored office phones (goal: at most twice its time); with
+// --phone-only the updating rows carry new names, so each is found by its
+// number alone. On SQLite and, with VOMARK_TEST_PG set, PostgreSQL.
 //
-//   bench_import [--rows 100000] [--updates [--phones]] [--rounds n] [--engine sqlite|postgresql]
+// --stored-db FILE / --stored-pgdb NAME: the runs write into a copy of
+// bench_view_million's data (1,000,000 customers of 20 owners) beside its
+// customers, as a user who sees every owner's; only the benchmark's own
+// records (and groups) are removed between rounds. Give it a copy: it
+// writes. Each import run prints its peak RSS and the RSS at its start.
+//
+//   bench_import [--rows 100000] [--updates [--phones | --phone-only]] [--rounds n] [--engine sqlite|postgresql]
+//                [--stored-db FILE] [--stored-pgdb NAME]
 //
 // Goals: the run at least half the speed of the engine's insert, the run
 // updating duplicates at least half the speed of the engine's writes; the
 // duplicate check within three times the read. Wall clock throughout: the
 // server's work is no CPU time of this process.
+#include "bench/data/BenchDatabase.h"
 #include "bench/data/BenchTempDatabases.h"
+#include "bench/data/CustomerGenerator.h"
 #include "bench/data/ImportRows.h"
 #include "bench/data/WallRatios.h"
 #include "core/ImportDuplicates.h"
@@ -43,7 +53,11 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +73,52 @@ const QStringList kColumns = {QStringLiteral("ClientName"), QStringLiteral("Mobi
                               QStringLiteral("Email"),      QStringLiteral("COName"),    QStringLiteral("COAddress"),
                               QStringLiteral("ClassView"),  QStringLiteral("Remark"),    QStringLiteral("Birthday")};
 const QString kUser = QStringLiteral("U-BENCH");
+
+// Set by --stored-db / --stored-pgdb: the database holds others' customers
+// (a million of them) the runs leave alone and the user sees.
+struct Stored {
+  bool large = false;
+  QString filter;    // the user's visibility filter there
+  int lastClass = 0;  // the database's own groups end here
+};
+Stored g_stored;
+
+// The process's resident memory in MB: now, and its peak since the last
+// ResetPeakRss().
+double RssMb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
+  return -1;
+}
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Peak RSS of a run and the RSS at its start, per run name.
+QMap<QString, std::vector<std::pair<double, double>>>& RunMemory() {
+  static QMap<QString, std::vector<std::pair<double, double>>> memory;
+  return memory;
+}
+
+// Times (and memory) of a run: the peak is taken from the timer's making.
+class MeasuredRun {
+ public:
+  explicit MeasuredRun(const QString& name) : m_name(name) {
+    ResetPeakRss();
+    m_start = RssMb("VmRSS:");
+    m_timer.emplace(name);
+  }
+  ~MeasuredRun() {
+    m_timer.reset();
+    const double peak = RssMb("VmHWM:");
+    RunMemory()[m_name].push_back({peak, m_start});
+  }
+
+ private:
+  QString m_name;
+  double m_start = 0;
+  std::optional<WallTimer> m_timer;
+};
 
 struct Files {
   QTemporaryDir dir;
@@ -86,11 +146,20 @@ Session BenchSession() {
   Session s;
   s.UserID = kUser;
   s.Range = 5;
-  s.UserFilter = QStringLiteral(" (UserID = '%1') ").arg(kUser);
+  s.UserFilter = g_stored.large ? g_stored.filter : QStringLiteral(" (UserID = '%1') ").arg(kUser);
   return s;
 }
 
 void Empty(Database& db) {
+  if (g_stored.large) {
+    // The benchmark's own records, their links and the groups runs made.
+    db.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CID IN (SELECT ClientID FROM CLIENTINFO WHERE UserID = ?)"),
+               {kUser});
+    db.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CLASSID > ?"), {g_stored.lastClass});
+    db.execute(QStringLiteral("DELETE FROM CLASS WHERE ID > ?"), {g_stored.lastClass});
+    db.execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE UserID = ?"), {kUser});
+    return;
+  }
   db.execute(QStringLiteral("DELETE FROM CLASSRECORD"));
   db.execute(QStringLiteral("DELETE FROM CLASS"));
   db.execute(QStringLiteral("DELETE FROM CLIENTINFO"));
@@ -116,7 +185,7 @@ void RunImport(Database& db, const ImportTable& table, ImportGroupTarget group, 
                {group.classId, QStringLiteral("导入组")});
   ImportRun importRun(db, BenchSession(), Plan(db, table, group));
   {
-    WallTimer t(name);
+    MeasuredRun t(name);
     while (importRun.step()) {
     }
   }
@@ -261,7 +330,9 @@ void DuplicateCheck(Database& db, int stored, const QString& label) {
 // A file of `rows` rows of which nine in ten repeat a stored customer by
 // name, with a new mobile number, e-mail address and remark, and the tenth
 // is new; the stored customers are rows 0 .. rows - 1 of ImportBenchRow.
-ImportTable UpdatingTable(int rows) {
+// `phoneOnly`: the repeating rows carry a new name as well, so only their
+// office phone finds the customer.
+ImportTable UpdatingTable(int rows, bool phoneOnly) {
   ImportTable table;
   table.kind = ImportFileKind::Spreadsheet;
   table.rows << kHeader;
@@ -274,6 +345,7 @@ ImportTable UpdatingTable(int rows) {
     r[1] = QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'));
     r[3] = QStringLiteral("new%1@example.com").arg(i);
     r[7] = QStringLiteral("更新 %1").arg(i);
+    if (phoneOnly) r[0] = QStringLiteral("改名客户%1").arg(i);
     table.rows << r;
   }
   table.columnCount = static_cast<int>(kHeader.size());
@@ -287,7 +359,9 @@ void StoreForUpdates(Database& db, const EngineRows& stored, int perTransaction)
     SqliteYardstick(db, stored, perTransaction, QStringLiteral("(storing)"));
   else
     PostgresYardstick(db, stored, perTransaction, QStringLiteral("(storing)"));
-  db.execute(db.engine() == DbEngine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE CLIENTINFO"));
+  // A million others' customers keep the statistics they have.
+  if (!g_stored.large)
+    db.execute(db.engine() == DbEngine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE CLIENTINFO"));
 }
 
 void RunUpdatingImport(Database& db, const ImportTable& table, const QString& name, bool phones) {
@@ -306,12 +380,17 @@ void RunUpdatingImport(Database& db, const ImportTable& table, const QString& na
   plan.rules.on[RuleTel] = phones;
   const int updates = static_cast<int>(plan.duplicates.size());
   const int adds = static_cast<int>(plan.newRows.size());
+  const size_t heapBefore = mallinfo2().uordblks;
   ImportRun run(db, BenchSession(), std::move(plan));
   {
-    WallTimer t(name);
+    MeasuredRun t(name);
     while (run.step()) {
     }
   }
+  // What the run still holds at its end: the numbers' search and the
+  // records it found, beside the file's rows (held before it began).
+  std::printf("%s: the run holds %.0f MB at its end\n", qPrintable(name),
+              (double(mallinfo2().uordblks) - double(heapBefore)) / 1048576.0);
   if (run.failed() || run.updated() != updates || run.added() != adds)
     qFatal("updating import: %d updated, %d added: %s", run.updated(), run.added(), qPrintable(run.errorString()));
 }
@@ -353,7 +432,7 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
   // By phone too: one join per way of finding a record, each through its
   // index, their pairs merged (an OR between the two the engines can only
   // run as a scan of the customers for each row).
-  const QString visible = QStringLiteral("C.RangeEdit < 5 AND C.UserID = '%1'").arg(kUser);
+  const QString visible = QStringLiteral("(C.RangeEdit < 5) AND (%1)").arg(BenchSession().UserFilter);
   const std::string setUpdate =
       (phones ? QStringLiteral("UPDATE CLIENTINFO SET %1 FROM (SELECT C.ClientID AS Found, T.Line FROM bench_updates T "
                                "JOIN CLIENTINFO C ON C.ClientName = T.ClientName WHERE %2 UNION "
@@ -362,8 +441,8 @@ void UpdateYardstick(Database& db, const ImportTable& table, const QString& name
                                "JOIN bench_updates T ON T.Line = P.Line WHERE CLIENTINFO.ClientID = P.Found")
                     .arg(sets.join(QLatin1Char(',')), visible)
               : QStringLiteral("UPDATE CLIENTINFO SET %1 FROM bench_updates T WHERE CLIENTINFO.ClientName = T.ClientName "
-                               "AND CLIENTINFO.RangeEdit < 5 AND CLIENTINFO.UserID = '%2'")
-                    .arg(sets.join(QLatin1Char(',')), kUser))
+                               "AND (CLIENTINFO.RangeEdit < 5) AND (%2)")
+                    .arg(sets.join(QLatin1Char(',')), BenchSession().UserFilter))
           .toStdString();
   QStringList insertColumns = {QStringLiteral("ClientID"), QStringLiteral("InputDate"), QStringLiteral("IsSelect"),
                                QStringLiteral("RangeEdit"), QStringLiteral("IsPublic"), QStringLiteral("UserID")};
@@ -463,6 +542,31 @@ void PrintSpeedShare(const QString& measured, const QString& yardstick, int rows
   std::fflush(stdout);
 }
 
+// Each figure of `name`: its median, range and runs; and the runs' memory.
+void PrintRuns(const QString& name) {
+  std::vector<double> v = WallTimes().value(name);
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  QStringList runs;
+  for (double ms : WallTimes().value(name)) runs << QString::number(ms / 1000, 'f', 2);
+  std::printf("%-56s median %8.2f s, range %.2f-%.2f s (runs %s)", qPrintable(name), v[v.size() / 2] / 1000,
+              v.front() / 1000, v.back() / 1000, qPrintable(runs.join(QStringLiteral(", "))));
+  const auto memory = RunMemory().value(name);
+  if (!memory.empty()) {
+    // The process's peak over its runs, and its size when that run began
+    // (memory freed before is used again without growing the process).
+    double peak = 0, start = 0;
+    for (const auto& [p, s] : memory)
+      if (p > peak) {
+        peak = p;
+        start = s;
+      }
+    std::printf("; peak RSS %.0f MB (%.0f MB at the run's start)", peak, start);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -478,7 +582,13 @@ int main(int argc, char** argv) {
   int rounds = 0;
   if (const qsizetype i = args.indexOf(QStringLiteral("--rounds")); i > 0 && i + 1 < args.size())
     rounds = args[i + 1].toInt();
-  const bool phones = args.contains(QStringLiteral("--phones"));
+  const bool phoneOnly = args.contains(QStringLiteral("--phone-only"));
+  const bool phones = phoneOnly || args.contains(QStringLiteral("--phones"));
+  QString storedFile, storedPg;
+  if (const qsizetype i = args.indexOf(QStringLiteral("--stored-db")); i > 0 && i + 1 < args.size())
+    storedFile = args[i + 1];
+  if (const qsizetype i = args.indexOf(QStringLiteral("--stored-pgdb")); i > 0 && i + 1 < args.size())
+    storedPg = args[i + 1];
   QString only;
   if (const qsizetype i = args.indexOf(QStringLiteral("--engine")); i > 0 && i + 1 < args.size())
     only = args[i + 1].toLower();
@@ -492,12 +602,27 @@ int main(int argc, char** argv) {
       qFatal("%s", qPrintable(error));
   }
   const EngineRows yardstickRows = YardstickRows(rows);
+  std::unique_ptr<Database> storedDb;
 
   for (DbEngine engine : vmtest::TestEngines()) {
     if (!only.isEmpty() && EngineLabel(engine).toLower() != only) continue;
     const int engineRounds = rounds > 0 ? rounds : engine == DbEngine::SQLite ? kRuns : kServerRuns;
-    Database& db = BenchTempDatabase(engine, [](Database& d) { vmtest::InstallDatabase(d); }).db();
-    const QString label = EngineLabel(engine);
+    const QString stored = engine == DbEngine::SQLite ? storedFile : storedPg;
+    g_stored = Stored();
+    if (!stored.isEmpty()) {
+      QString error;
+      storedDb = Database::open(BenchSettings(engine, stored, stored), &error);
+      if (!storedDb) qFatal("cannot open %s: %s", qPrintable(stored), qPrintable(error));
+      g_stored.large = true;
+      g_stored.filter = OwnerFilter(CustomerSpec()) + QStringLiteral("or (UserID = '%1') ").arg(kUser);
+      g_stored.lastClass = QueryScalar(*storedDb, QStringLiteral("SELECT MAX(ID) FROM CLASS")).toInt();
+      std::printf("%s: %d customers stored besides\n", qPrintable(stored),
+                  QueryScalar(*storedDb, QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE UserID <> ?"), {kUser})
+                      .toInt());
+    }
+    Database& db = g_stored.large ? *storedDb
+                                  : BenchTempDatabase(engine, [](Database& d) { vmtest::InstallDatabase(d); }).db();
+    const QString label = EngineLabel(engine) + (g_stored.large ? QStringLiteral(" 1M") : QString());
     const int perTransaction = ImportRun::RowsPerTransaction(engine);
     const QString yardstick = QStringLiteral("engine's prepared insert, ") + label;
     // In rounds, so the machine's other work falls on all of them alike.
@@ -509,23 +634,35 @@ int main(int argc, char** argv) {
       RunImport(db, xlsx, ImportGroupTarget::none(), QStringLiteral("import run .xlsx, ") + label);
       RunImport(db, csv, ImportGroupTarget::none(), QStringLiteral("import run .csv, ") + label);
       RunImport(db, xlsx, ImportGroupTarget::automatic(), QStringLiteral("import run .xlsx, groups, ") + label);
-      RunImport(db, xlsx, ImportGroupTarget::group(1), QStringLiteral("import run .xlsx, one group, ") + label);
+      RunImport(db, xlsx, ImportGroupTarget::group(g_stored.lastClass + 1),
+                QStringLiteral("import run .xlsx, one group, ") + label);
     }
+    for (const QString& name : {yardstick, QStringLiteral("import run .xlsx, ") + label,
+                                QStringLiteral("import run .csv, ") + label, QStringLiteral("import run .xlsx, groups, ") + label,
+                                QStringLiteral("import run .xlsx, one group, ") + label})
+      PrintRuns(name);
     PrintSpeedShare(QStringLiteral("import run .xlsx, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .csv, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .xlsx, groups, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .xlsx, one group, ") + label, yardstick, rows, 0.5);
-    if (!updatesOnly) DuplicateCheck(db, rows, label);
+    if (!updatesOnly && !g_stored.large) DuplicateCheck(db, rows, label);
     PrintWallRatio(QStringLiteral("duplicate check, ") + label, QStringLiteral("reading the columns, ") + label, 3.0);
 
     // Nine in ten rows updating their stored customer, in rounds.
-    const ImportTable updating = UpdatingTable(rows);
-    const QString updatingRun =
-        QStringLiteral("import run, 90% duplicates updated, ") + (phones ? QStringLiteral("phones, ") : QString()) + label;
+    const ImportTable updating = UpdatingTable(rows, phoneOnly);
+    const QString updatingRun = QStringLiteral("import run, 90% duplicates updated, ") +
+                                (phoneOnly ? QStringLiteral("by phone only, ")
+                                 : phones  ? QStringLiteral("phones, ")
+                                           : QString()) +
+                                label;
     const QString updatingYardstick = QStringLiteral("engine's insert + set UPDATE, ") + label;
     for (int run = 0; run < engineRounds; ++run) {
-      StoreForUpdates(db, yardstickRows, perTransaction);
-      UpdateYardstick(db, updating, updatingYardstick);
+      // By phone only the rows' names find nothing: that yardstick is the
+      // one by name or phone below.
+      if (!phoneOnly) {
+        StoreForUpdates(db, yardstickRows, perTransaction);
+        UpdateYardstick(db, updating, updatingYardstick);
+      }
       StoreForUpdates(db, yardstickRows, perTransaction);
       RunUpdatingImport(db, updating, updatingRun, phones);
     }
@@ -536,14 +673,18 @@ int main(int argc, char** argv) {
     for (int run = 0; phones && run < engineRounds; ++run) {
       StoreForUpdates(db, yardstickRows, perTransaction);
       db.execute(QStringLiteral("CREATE INDEX bench_cotel ON CLIENTINFO (COTel)"));
-      db.execute(db.engine() == DbEngine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE CLIENTINFO"));
+      db.execute(db.engine() == DbEngine::PostgreSQL ? QStringLiteral("ANALYZE CLIENTINFO")
+                 : g_stored.large                    ? QStringLiteral("ANALYZE bench_cotel")
+                                                     : QStringLiteral("ANALYZE"));
       UpdateYardstick(db, updating, phoneYardstick, true);
       db.execute(QStringLiteral("DROP INDEX bench_cotel"));
     }
+    for (const QString& name : {updatingYardstick, updatingRun, phoneYardstick}) PrintRuns(name);
     PrintWallRatio(updatingRun, updatingYardstick, 2.0);
     PrintSpeedShare(updatingRun, updatingYardstick, rows, 0.5);
     if (phones) PrintWallRatio(updatingRun, phoneYardstick, 2.0);
     Empty(db);
   }
+  storedDb.reset();
   return 0;
 }

@@ -2,9 +2,9 @@
 // records when a duplicate is found by a piece of its office phone or
 // mobile anywhere inside a stored number. Several numbers in one field and
 // in several fields, a number inside a longer text, empty numbers and
-// pieces, a hidden record, a record found by two rows, a number one row
-// writes that a later row is found by (and one it erases); and lookups
-// that see what another connection wrote between them. However the
+// pieces, letters in another case, a hidden record, a record found by two
+// rows, a number one row writes that a later row is found by (and one it
+// erases); and lookups that see what another connection wrote between them. However the
 // numbers are searched, these answers stay.
 #include "core/ImportDuplicateLookup.h"
 #include "core/ImportDuplicates.h"
@@ -101,6 +101,7 @@ TEST_P(ImportPhonesTest, RowsUpdateTheRecordsTheirPiecesAreFoundIn) {
       {"K4", 0, "", "", "", "13700004444"},                              // found by two rows
       {"K5", 0, "0311-1234", "", "", ""},                                // given a number a later row is found by
       {"K6", 9, "4444", "887766", "", ""},                               // hidden: above the user's level
+      {"K7", 0, "0755-86660000 EXT 12", "", "", ""},                     // letters, found whatever their case
   };
   const QList<QStringList> rows = {
       {QStringLiteral("姓名"), QStringLiteral("办公电话"), QStringLiteral("手机"), QStringLiteral("QQ")},
@@ -114,6 +115,7 @@ TEST_P(ImportPhonesTest, RowsUpdateTheRecordsTheirPiecesAreFoundIn) {
       {QStringLiteral("辛"), QStringLiteral("4444"), QString(), QStringLiteral("n8")},    // 8 K4 again, not K6
       {QStringLiteral("壬"), QStringLiteral("999000"), QString(), QStringLiteral("n9")},  // 9 nowhere
       {QStringLiteral("癸"), QStringLiteral("88886666"), QString(), QStringLiteral("n10")},  // 10 unless 1 erased it
+      {QStringLiteral("子"), QStringLiteral("ext 12"), QString(), QStringLiteral("n11")},    // 11 K7's, in small letters
   };
   struct Values {
     QString qq, coTel, mobile;
@@ -127,19 +129,21 @@ TEST_P(ImportPhonesTest, RowsUpdateTheRecordsTheirPiecesAreFoundIn) {
   const Case cases[] = {
       {"append: stored numbers stay, every row finds them",
        DuplicateMode::Append,
-       8,
+       9,
        {{QStringLiteral("K1"), {QStringLiteral("n1,n2,n10"), QStringLiteral("0571-88886666,0571-22223333"),
                                 QStringLiteral("13900001111")}},
         {QStringLiteral("K2"), {QStringLiteral("n3"), QStringLiteral("5550001"), QString()}},
         {QStringLiteral("K4"), {QStringLiteral("n5,n8"), QStringLiteral(",,13700004444,"), QString()}},
-        {QStringLiteral("K5"), {QStringLiteral("n6,n7"), QStringLiteral("0311-1234"), QStringLiteral("99887766")}}}},
+        {QStringLiteral("K5"), {QStringLiteral("n6,n7"), QStringLiteral("0311-1234"), QStringLiteral("99887766")}},
+        {QStringLiteral("K7"), {QStringLiteral("n11"), QStringLiteral("0755-86660000 EXT 12,ext 12"), QString()}}}},
       {"update: a row's numbers replace those later rows would have found",
        DuplicateMode::Update,
-       6,
+       7,
        {{QStringLiteral("K1"), {QStringLiteral("n1"), QStringLiteral("22223333"), QString()}},
         {QStringLiteral("K2"), {QStringLiteral("n3"), QStringLiteral("5550001"), QString()}},
         {QStringLiteral("K4"), {QStringLiteral("n8"), QStringLiteral("4444"), QString()}},
-        {QStringLiteral("K5"), {QStringLiteral("n7"), QString(), QStringLiteral("887766")}}}},
+        {QStringLiteral("K5"), {QStringLiteral("n7"), QString(), QStringLiteral("887766")}},
+        {QStringLiteral("K7"), {QStringLiteral("n11"), QStringLiteral("ext 12"), QString()}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

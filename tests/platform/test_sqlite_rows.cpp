@@ -68,3 +68,26 @@ TEST_F(SqliteRowsTest, AStatementNotSteppedYetNamesItsColumns) {
 }
 
 }  // namespace
+
+// The engine's own text of each value, without a string made: what the
+// driver's value reads as, for texts (non-ASCII too) and whole numbers (a
+// real is the engine's writing of it); NULL as a null view, an empty text
+// as an empty one.
+TEST_F(SqliteRowsTest, TextsAreTheValuesAsTheEngineWritesThem) {
+  db().execute(QStringLiteral("INSERT INTO T VALUES (100, '', 2.5, NULL)"));
+  SqliteRows rows(db().handle(), QStringLiteral("SELECT k, name, amount FROM T WHERE k IN (0, 1, 100) ORDER BY k"));
+  QStringList seen;
+  while (rows.next())
+    for (int c = 0; c < 3; ++c) {
+      const QByteArrayView text = rows.text(c);
+      seen << (text.isNull() ? QStringLiteral("NULL") : QString::fromUtf8(text));
+      if (!text.isNull() && c < 2) {
+        EXPECT_EQ(QString::fromUtf8(text), rows.value(c).toString()) << c;
+      }
+    }
+  EXPECT_TRUE(rows.error().isEmpty());
+  // k 0: row 0 (NULL name), k 1: row 3 ("名3"), k 100: the empty name.
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("0"), QStringLiteral("NULL"), QStringLiteral("0.0"), QStringLiteral("1"),
+                               QStringLiteral("名3"), QStringLiteral("0.75"), QStringLiteral("100"), QString(),
+                               QStringLiteral("2.5")}));
+}
