@@ -210,6 +210,7 @@ void TFmain::FormShow() {
 void TFmain::makeEditorPagesInTurns() {
   // Timers rather than posted calls: the window system's events and the
   // timers that came due go first.
+  if (m_editorPagesHeld) return;
   if (FEditor->makeNextPage()) QTimer::singleShot(1, Qt::PreciseTimer, this, &TFmain::makeEditorPagesInTurns);
 }
 

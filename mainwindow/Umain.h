@@ -136,6 +136,10 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool trayAvailable() const;
   void setTrayAvailableOverride(std::optional<bool> available) { m_trayOverride = available; }
 
+  // The editor's pages out of view are made a part a turn after the first
+  // showing; held, each is made only when a command reaches it.
+  void holdEditorPagesInTurns(bool held) { m_editorPagesHeld = held; }
+
   // The close question (TFMinIcon): returns its result. Tests replace it.
   static std::function<int(bool& isShowMinIcon, int& minIconType)> AskCloseChoice;
 
@@ -349,6 +353,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool m_loginOpen = false;
   bool m_closing = false;  // a close by command, not the window's close button
   std::optional<bool> m_trayOverride;
+  bool m_editorPagesHeld = false;
   MainWindowSettings FSettings;
   QList<QMenu*> FMainMenus;
   GlobalHotKey* m_hotKey;

@@ -225,6 +225,9 @@ TEST_P(LoginSetUpTest, APageMadeOnDemandShowsTheRecordAndSavesEdits) {
   Fmain = window.get();
   window->setTrayAvailableOverride(false);
   RecordEditor* editor = window->FEditor;
+  // The opening below may turn the loop while it reads (beside it): the
+  // pages made in turns would be made there too.
+  window->holdEditorPagesInTurns(true);
   window->show();
   ASSERT_EQ(pagesProgress(editor), 0);
   rCatalogData node;
