@@ -23,6 +23,7 @@
 // template, so nobody may be connected to it) in which every record has its
 // bookkeeping row, as records saved in the program have; the copy is removed
 // at the end.
+#include "bench/data/BenchClientView.h"
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/StallMeter.h"
 #include "core/AppState.h"
@@ -68,34 +69,19 @@ using namespace vm;
 
 namespace {
 
-struct Options {
-  DbEngine engine = DbEngine::SQLite;
-  int customers = 100000;
-  QString file, pgName;
+// The shared options and "--moves N".
+struct Options : CustomerBenchOptions {
   int moves = 200;
-};
 
-bool parse(const QStringList& args, Options* o) {
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    const QString a = args[i], v = args[i + 1];
-    if (a == QLatin1String("--engine") && (v == QLatin1String("sqlite") || v == QLatin1String("postgresql")))
-      o->engine = v == QLatin1String("sqlite") ? DbEngine::SQLite : DbEngine::PostgreSQL;
-    else if (a == QLatin1String("--customers"))
-      o->customers = v.toInt();
-    else if (a == QLatin1String("--db"))
-      o->file = v;
-    else if (a == QLatin1String("--pgdb"))
-      o->pgName = v;
-    else if (a == QLatin1String("--moves"))
-      o->moves = v.toInt();
-    else
-      return false;
+  bool parse(const QStringList& args) {
+    const bool ok = CustomerBenchOptions::parse(args, [this](const QString& a, const QString& v) {
+      if (a != QLatin1String("--moves")) return 0;
+      moves = v.toInt();
+      return 2;
+    });
+    return ok && moves > 0;
   }
-  if (args.size() % 2 == 0) return false;
-  if (o->file.isEmpty()) o->file = QStringLiteral("/tmp/vomark-bench-%1.db").arg(o->customers);
-  if (o->pgName.isEmpty()) o->pgName = QStringLiteral("vmbench_%1").arg(o->customers);
-  return o->customers > 0 && o->moves > 0;
-}
+};
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -122,18 +108,18 @@ class DataCopy {
   DataCopy(const Options& o) : m_engine(o.engine) {
     if (o.engine == DbEngine::SQLite) {
       m_settings =
-          BenchSettings(o.engine, QStringLiteral("/tmp/move-bench-%1-%2.db").arg(o.customers).arg(getpid()), {});
+          BenchSettings(o.engine, QStringLiteral("/tmp/move-bench-%1-%2.db").arg(o.spec.customers).arg(getpid()), {});
       QFile::remove(m_settings.database);
       QString error;
       auto source = Database::open(BenchSettings(o.engine, o.file, {}), &error);
-      if (!source || BenchCustomerCount(*source) != o.customers)
-        qFatal("%s does not hold %d customers: run bench_view_million first", qPrintable(o.file), o.customers);
+      if (!source || BenchCustomerCount(*source) != o.spec.customers)
+        qFatal("%s does not hold %d customers: run bench_view_million first", qPrintable(o.file), o.spec.customers);
       source.reset();
       // Whole in its main file once nobody writes it (no write-ahead log left).
       if (QFileInfo(o.file + QStringLiteral("-wal")).size() > 0) qFatal("%s has a write-ahead log", qPrintable(o.file));
       if (!QFile::copy(o.file, m_settings.database)) qFatal("cannot copy %s", qPrintable(o.file));
     } else {
-      m_settings = BenchSettings(o.engine, {}, QStringLiteral("move_bench_%1_%2").arg(o.customers).arg(getpid()));
+      m_settings = BenchSettings(o.engine, {}, QStringLiteral("move_bench_%1_%2").arg(o.spec.customers).arg(getpid()));
       m_server = Database::open(BenchPgSettings(QStringLiteral("postgres")));
       if (!m_server) qFatal("no server");
       m_server->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_settings.database, o.pgName));
@@ -328,7 +314,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Options o;
-  if (!parse(app.arguments(), &o)) {
+  if (!o.parse(app.arguments())) {
     std::fprintf(stderr,
                  "usage: bench_record_move [--engine sqlite|postgresql] [--customers N] [--db FILE] [--pgdb NAME] "
                  "[--moves N]\n");
@@ -342,8 +328,8 @@ int main(int argc, char** argv) {
     if (!db) qFatal("cannot open the copy");
     prepareCopy(*db);
   }
-  std::printf("engine %s, %d customers: copy made in %.1f s\n", o.engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL",
-              o.customers, made.elapsed() / 1000.0);
+  std::printf("engine %s, %d customers: copy made in %.1f s\n", o.engineName(),
+              o.spec.customers, made.elapsed() / 1000.0);
 
   QTemporaryDir folder;
   SetProgramFolderOverride(folder.path());
