@@ -87,6 +87,15 @@ inline std::unique_ptr<Database> GeneratedCustomerDatabase(const CustomerBenchOp
   return db;
 }
 
+// The tree's 所有记录 node.
+inline rCatalogData AllRecordsNode() {
+  rCatalogData d;
+  d.IsSystem = 1;
+  d.Kind = KindAllRecords;
+  d.Caption = QStringLiteral("所有记录");
+  return d;
+}
+
 // The customer window of an administrator who sees every generated owner,
 // sorted by name as "所有记录" opens with it, shown at `size` over the data
 // module holding the database.

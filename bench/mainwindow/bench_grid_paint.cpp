@@ -62,14 +62,6 @@ bool parse(const QStringList& args, Options* o) {
   return read && o->screens > 0;
 }
 
-rCatalogData allRecords() {
-  rCatalogData d;
-  d.IsSystem = 1;
-  d.Kind = KindAllRecords;
-  d.Caption = QStringLiteral("所有记录");
-  return d;
-}
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -193,7 +185,7 @@ int main(int argc, char** argv) {
   Screens screens(view);
   // The first screen, its rows read before its paint is timed.
   grid->viewport()->setUpdatesEnabled(false);
-  view->OpenNode(allRecords());
+  view->OpenNode(AllRecordsNode());
   waitFor([&] { return view->model()->rowCount() >= screens.rowsShown(); });
   for (int r = 0; r < screens.rowsShown(); ++r) view->model()->clientIdAt(r);
   grid->setFocus();

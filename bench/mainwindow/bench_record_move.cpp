@@ -295,14 +295,6 @@ class EngineReads {
   qint64 m_sink = 0;
 };
 
-rCatalogData allRecords() {
-  rCatalogData d;
-  d.IsSystem = 1;
-  d.Kind = KindAllRecords;
-  d.Caption = QStringLiteral("所有记录");
-  return d;
-}
-
 void press(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QKeyEvent e(QEvent::KeyPress, key, modifiers);
   QCoreApplication::sendEvent(w, &e);
@@ -359,13 +351,13 @@ int main(int argc, char** argv) {
   QTableView* grid = view->cxGDB;
   bool counted = false;
   QObject::connect(view, &ClientView::countDone, [&counted] { counted = true; });
-  view->OpenNode(allRecords());
+  view->OpenNode(AllRecordsNode());
   waitFor([&] { return counted; });
   settle(500);
   grid->setFocus();
 
   std::unique_ptr<Database> engineConn = DM->ADOCM->clone();
-  EngineReads engine(*engineConn, BuildClientQuery(*DM->ADOCM, allRecords(), CurrentSession));
+  EngineReads engine(*engineConn, BuildClientQuery(*DM->ADOCM, AllRecordsNode(), CurrentSession));
   StatementCounter statements(*DM->ADOCM);
   Dataset* list = DM->QryViewClient;
   QWidget* page = window->PageControlM->currentWidget();

@@ -518,14 +518,6 @@ bool writeDbSettings(const ConnectionSettings& s, const QString& folder) {
   return true;
 }
 
-rCatalogData allRecords() {
-  rCatalogData d;
-  d.IsSystem = 1;
-  d.Kind = KindAllRecords;
-  d.Caption = QStringLiteral("所有记录");
-  return d;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -555,12 +547,12 @@ int main(int argc, char** argv) {
   Engine engine(*engineConn);
   Bench bench(dm, view);
   const double rssStart = rssMb();
-  const QString allSql = BuildClientQuery(*dm->ADOCM, allRecords(), CurrentSession) + CurrentOrderBy;
+  const QString allSql = BuildClientQuery(*dm->ADOCM, AllRecordsNode(), CurrentSession) + CurrentOrderBy;
 
   // Longest stall and memory over one opening of "所有记录" and its loading.
   StallMeter stall;
   stall.start();
-  const Timing first = bench.time([&] { view->OpenNode(allRecords()); });
+  const Timing first = bench.time([&] { view->OpenNode(AllRecordsNode()); });
   settle(dm->QryViewClient);
   const double stallOpen = stall.stopMs();
   const double engineFirst = engine.firstScreenMs(allSql);
@@ -572,7 +564,7 @@ int main(int argc, char** argv) {
 
   if (!o.endOnly) {
   bench.compare(
-      "所有记录", [&] { view->OpenNode(allRecords()); }, allSql, engine);
+      "所有记录", [&] { view->OpenNode(AllRecordsNode()); }, allSql, engine);
 
   const QString keyword = QStringLiteral("王伟");
   KeywordSearch search;
@@ -602,7 +594,7 @@ int main(int argc, char** argv) {
                 median(walks));
   }
 
-  view->OpenNode(allRecords());
+  view->OpenNode(AllRecordsNode());
   settle(dm->QryViewClient, 50);
   bench.compare(
       "pinyin tab B", [&] { view->FilterByInitial(QStringLiteral("B")); },
@@ -675,7 +667,7 @@ int main(int argc, char** argv) {
                 stallMs);
   };
   const auto toEnd = [&](const char* what, const std::function<void()>& ask) {
-    toEndOf(what, [&] { view->OpenNode(allRecords()); }, engineKeys, engineTail, ask);
+    toEndOf(what, [&] { view->OpenNode(AllRecordsNode()); }, engineKeys, engineTail, ask);
   };
   const auto ctrlEnd = [&] {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
@@ -755,7 +747,7 @@ int main(int argc, char** argv) {
         kept << QStringLiteral("vm_w.") + f;
       }
     const std::vector<double> engineLookups = engine.lookups(
-        QStringLiteral("SELECT %1 FROM (%2) vm_w").arg(kept.join(QStringLiteral(", ")), BuildClientQuery(*dm->ADOCM, allRecords(), CurrentSession)),
+        QStringLiteral("SELECT %1 FROM (%2) vm_w").arg(kept.join(QStringLiteral(", ")), BuildClientQuery(*dm->ADOCM, AllRecordsNode(), CurrentSession)),
         keyField, keySets);
     const double a = median(ours), b = median(engineLookups);
     std::printf("%-28s lookup of %d rows by key %8.2f ms (worst %.2f)   engine prepared %8.2f ms (worst %.2f)   ratio %6.2f\n",
