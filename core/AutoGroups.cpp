@@ -93,7 +93,11 @@ QString NamesTable(Database& conn) {
 // decides which names are one group.
 class AutoGroupPlan {
  public:
-  explicit AutoGroupPlan(GroupWrite& w) : m_w(w) {}
+  // fewRecords: the records are a few beside the table (an import's step):
+  // on a server each key is looked up by itself instead of reading the
+  // stored keys between a part's bounds, which spans most of a large table
+  // when the keys are scattered through it.
+  explicit AutoGroupPlan(GroupWrite& w, bool fewRecords = false) : m_w(w), m_fewRecords(fewRecords) {}
 
   void addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
     const bool empty = classView.isEmpty();
@@ -141,7 +145,10 @@ class AutoGroupPlan {
         writeLinksEmbedded(links, done, total, progress);
         break;
       case DbEngine::PostgreSQL:
-        writeLinksInSets(links, done, total, progress);
+        if (m_fewRecords)
+          writeLinksByKey(links, done, total, progress);
+        else
+          writeLinksInSets(links, done, total, progress);
         break;
       case DbEngine::SqlServer:
         writeLinksByGroup(links, done, total, progress);
@@ -321,7 +328,35 @@ class AutoGroupPlan {
     m_w.execute(QStringLiteral("RESET enable_mergejoin"));
   }
 
+  // Links of many groups together, each key found through the key's index
+  // by itself (the LIMIT keeps the engine from joining the part with the
+  // whole table): its cost follows the keys given, not the table. The key
+  // is cast as in writeLinksInSets, so it meets the stored one as the
+  // column compares.
+  void writeLinksByKey(const QMap<int, QStringList>& links, int done, int total, const ProgressFn& progress) {
+    QVariantList params;
+    params.reserve(qsizetype(std::min(total - done, kLinksPerInsert)) * 2);
+    const auto flush = [&] {
+      const qsizetype rows = params.size() / 2;
+      if (rows == 0) return;
+      m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT V.column1, C.ClientID FROM (VALUES %1) V "
+                                 "CROSS JOIN LATERAL (SELECT ClientID FROM CLIENTINFO WHERE ClientID = V.column2 LIMIT 1) C")
+                      .arg(ValueRows(rows, QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
+                  params);
+      done += int(rows);
+      params.clear();
+      if (progress) progress(done, total);
+    };
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+      for (const QString& key : it.value()) {
+        params << it.key() << key;
+        if (params.size() == qsizetype(kLinksPerInsert) * 2) flush();
+      }
+    flush();
+  }
+
   GroupWrite& m_w;
+  const bool m_fewRecords;
   QVector<Record> m_records;
   QStringList m_names;  // in the order asked for
   QHash<QString, int> m_nameIndex;
@@ -351,7 +386,7 @@ QString LeadingGroupName(const QString& classView) {
 }
 
 int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records) {
-  AutoGroupPlan plan(w);
+  AutoGroupPlan plan(w, true);
   for (const auto& [clientId, classView] : records) plan.addRecord(clientId, classView, false);
   plan.write({});
   return plan.created();
