@@ -40,6 +40,21 @@ using namespace vm;
 
 namespace {
 
+// Runs the program's main window until a check of the test ends its loop;
+// false when `limitMs` passed first.
+bool RunMainWindowWithin(int limitMs) {
+  bool timedOut = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+    timedOut = true;
+    QCoreApplication::exit(0);
+  });
+  watchdog.start(limitMs);
+  RunMainWindow();
+  return !timedOut;
+}
+
 class StartUpTest : public vmtest::MainWindowFixture {
  protected:
   void SetUp() override {
@@ -92,8 +107,7 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
   });
   turn.start();
 
-  bool shownWhole = false, calendarMade = false, toolBarHidden = false, dictionary = false, captionTaken = false,
-       timedOut = false;
+  bool shownWhole = false, calendarMade = false, toolBarHidden = false, dictionary = false, captionTaken = false;
   int columns = 0, columnReads = -1;
   // The list's columns are read in a slice before the showing: counted
   // from the window's making on.
@@ -121,14 +135,7 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
     QCoreApplication::exit(0);
   });
   watch.start();
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
-    timedOut = true;
-    QCoreApplication::exit(0);
-  });
-  watchdog.start(20000);
-  RunMainWindow();
+  const bool timedOut = !RunMainWindowWithin(20000);
   turn.stop();
   ASSERT_FALSE(timedOut);
 
@@ -164,7 +171,7 @@ TEST_P(StartUpTest, TheEditorsListsAreReadBesideTheLoop) {
   held.start();
 
   qint64 longestGap = 0, shownAfter = -1;
-  bool listFilled = false, timedOut = false;
+  bool listFilled = false;
   QElapsedTimer gap;
   QTimer turn;
   turn.setInterval(0);
@@ -180,14 +187,7 @@ TEST_P(StartUpTest, TheEditorsListsAreReadBesideTheLoop) {
     if (shownAfter >= 0 && Fmain->FEditor->allPagesMade() && !Fmain->FGroupTree->isFilling()) QCoreApplication::exit(0);
   });
   turn.start();
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
-    timedOut = true;
-    QCoreApplication::exit(0);
-  });
-  watchdog.start(20000);
-  RunMainWindow();
+  const bool timedOut = !RunMainWindowWithin(20000);
   turn.stop();
   other.join();
   ASSERT_FALSE(timedOut);
