@@ -26,6 +26,7 @@ struct ClientMainRepairs::Shared {
   std::mutex mutex;
   std::condition_variable queued;
   std::deque<std::pair<QString, QDateTime>> waiting;
+  QString repairing;  // the record being repaired now: asked again, once
   QObject* context = nullptr;  // cleared when the owner goes
   Shown shown;
   bool working = false;
@@ -53,6 +54,7 @@ void ClientMainRepairs::request(const QString& clientId, const QDateTime& now) {
   bool start = false;
   {
     const std::lock_guard lock(m_shared->mutex);
+    if (m_shared->repairing == clientId) return;
     for (const auto& w : m_shared->waiting)
       if (w.first == clientId) return;
     m_shared->waiting.emplace_back(clientId, now);
@@ -76,17 +78,25 @@ void ClientMainRepairs::Shared::work() {
       }
       next = std::move(waiting.front());
       waiting.pop_front();
+      repairing = next.first;
     }
     if (!conn) conn = Database::open(settings);
-    if (!conn) continue;  // left for the next showing
+    if (!conn) {  // left for the next showing
+      const std::lock_guard lock(mutex);
+      repairing.clear();
+      continue;
+    }
     QDateTime lastChange;
     try {
       lastChange = RepairClientMain(*conn, next.first, next.second);
     } catch (const DbError&) {
       conn.reset();  // a connection that failed is opened again for the next
+      const std::lock_guard lock(mutex);
+      repairing.clear();
       continue;
     }
     const std::lock_guard lock(mutex);
+    repairing.clear();
     if (!context || !lastChange.isValid()) continue;  // gone: deleted meanwhile
     // Posted while the owner cannot go; the context's pending calls go with it.
     QMetaObject::invokeMethod(
