@@ -475,7 +475,7 @@ TEST_P(RemindGlyphTest, ALostServerIsTriedAgainSilently) {
                      .toInt() > 0;
         },
         5000));
-    EXPECT_GE(vmtest::TerminateOtherSessions(db()), 1);
+    EXPECT_EQ(vmtest::TerminateSessionsWaitingOnALock(db()), 1);
     waitForContactCheck(*glyph);
   }
   EXPECT_TRUE(boxes.records().isEmpty());

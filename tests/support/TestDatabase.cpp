@@ -115,13 +115,22 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() { m_temp.reset(); }
 
-int TerminateOtherSessions(vm::Database& from) {
+namespace {
+int TerminateSessions(vm::Database& from, const QString& alsoWhere) {
   // The function runs only on the rows the inner query keeps: never on the
   // session that asks.
   vm::Query ended(from);
   ended.open(QStringLiteral("SELECT count(*) FROM (SELECT pg_terminate_backend(pid) AS gone FROM pg_stat_activity "
-                            "WHERE datname = current_database() AND pid <> pg_backend_pid()) s WHERE gone"));
+                            "WHERE datname = current_database() AND pid <> pg_backend_pid()%1) s WHERE gone")
+                 .arg(alsoWhere));
   return ended.next() ? ended.value(0).toInt() : 0;
+}
+}  // namespace
+
+int TerminateOtherSessions(vm::Database& from) { return TerminateSessions(from, QString()); }
+
+int TerminateSessionsWaitingOnALock(vm::Database& from) {
+  return TerminateSessions(from, QStringLiteral(" AND wait_event_type = 'Lock'"));
 }
 
 }  // namespace vmtest

@@ -52,6 +52,11 @@ bool PostgresSettings(const QString& name, vm::ConnectionSettings* out);
 // sessions). Returns how many were ended.
 int TerminateOtherSessions(vm::Database& from);
 
+// PostgreSQL: ends only the sessions of `from`'s database that wait on a
+// lock, leaving the lock's holder alone (ending both lets the waiter take the
+// freed lock and finish before its own end arrives).
+int TerminateSessionsWaitingOnALock(vm::Database& from);
+
 // Base fixture: one fresh database per test on the parameter's engine.
 class EngineTest : public ::testing::TestWithParam<vm::DbEngine> {
  protected:
