@@ -137,6 +137,14 @@ QString TFContact::GetClientName(Database& conn, const QString& clientId) {
   return name;
 }
 
+void TFContact::showCustomerInList(const QString& name) {
+  // The list's name column comes from its join with CLIENTINFO, which a
+  // row added or edited here does not run again; only CONTACT is written.
+  const int column = m_query->fieldIndex(QStringLiteral("XClientName"));
+  if (column < 0 || m_query->value(column).toString() == name) return;
+  m_query->setValue(column, name);
+}
+
 bool TFContact::pending() const {
   const Dataset::State s = m_query->state();
   return s == Dataset::State::Insert || s == Dataset::State::Edit;
@@ -177,6 +185,7 @@ void TFContact::FormShow() {
       m_query->setValue(QStringLiteral("ContactID"), NewGuidText());
       m_query->setValue(QStringLiteral("InputDate"), Clock::currentDateTime());
       m_query->setValue(QStringLiteral("ClientID"), FClientID);
+      showCustomerInList(GetClientName(*m_query->database(), FClientID));
       cxCName->setText(FClientName);
     } else {
       setWindowTitle(QStringLiteral("修改联系记录"));
@@ -185,6 +194,7 @@ void TFContact::FormShow() {
                         : QString();
       cxCName->setText(FClientName);
       m_query->edit();
+      if (m_query->currentRow() >= 0) showCustomerInList(FClientName);
     }
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);

@@ -61,6 +61,8 @@ class TFContact : public TFbase {
 
  private:
   bool pending() const;
+  // Puts the customer's name into the list's name column of the row.
+  void showCustomerInList(const QString& name);
   // Shows which text is longer than its column; true when there is one.
   bool refuseOverlongText();
   void fillLists();

@@ -603,6 +603,44 @@ TEST_P(RecordPagesTest, AddAndDeleteContacts) {
   EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("当前记录没有编号，不能添加联系记录")});
 }
 
+// The list names the customer of a contact just added, as the editor
+// opened from that row does, whichever list the page shows.
+TEST_P(RecordPagesTest, AnAddedContactNamesItsCustomerInTheList) {
+  const QString a = customer(QStringLiteral("张三"));
+  openGroup();
+  show(a);
+  toPage(editor->TabSheetContact);
+  QTableView* grid = contacts->cxGridContactDB;
+  const auto addOne = [this](const QString& content) {
+    whenShown<TFContact>([content](TFContact* d) {
+      d->cxContactContent->setPlainText(content);
+      QTest::mouseClick(d->cxBtnYes, Qt::LeftButton);
+    });
+    contacts->actConInsertExecute();
+  };
+  const auto nameInRow = [grid](const QString& content) {
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (grid->model()->index(r, 6).data().toString() == content) return grid->model()->index(r, 0).data().toString();
+    return QStringLiteral("<no row>");
+  };
+  addOne(QStringLiteral("本人列表"));
+  EXPECT_EQ(nameInRow(QStringLiteral("本人列表")), QStringLiteral("张三"));
+  contacts->actConViewAllExecute();
+  addOne(QStringLiteral("全部列表"));
+  EXPECT_EQ(nameInRow(QStringLiteral("全部列表")), QStringLiteral("张三"));
+
+  // The editor opened from that row names the same customer.
+  ASSERT_TRUE(DM->QryContact->locate(QStringLiteral("ContactContent"), QStringLiteral("全部列表")));
+  QString inEditor;
+  whenShown<TFContact>([&inEditor](TFContact* d) {
+    inEditor = d->cxCName->text();
+    QTest::mouseClick(d->cxBtnNo, Qt::LeftButton);
+  });
+  contacts->actConEditExecute();
+  EXPECT_EQ(inEditor, QStringLiteral("张三"));
+  EXPECT_EQ(nameInRow(QStringLiteral("全部列表")), QStringLiteral("张三"));
+}
+
 TEST_P(RecordPagesTest, ExportThreeWaysToAWorkbook) {
   const QString a = customer(QStringLiteral("甲客户"));
   const QString b = customer(QStringLiteral("乙客户"));
