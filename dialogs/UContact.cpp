@@ -189,6 +189,7 @@ void TFContact::FormShow() {
       cxCName->setText(FClientName);
     } else {
       setWindowTitle(QStringLiteral("修改联系记录"));
+      if (!readCurrentAgain()) return;
       FClientName = m_query->currentRow() >= 0
                         ? GetClientName(*m_query->database(), m_query->text(QStringLiteral("ClientID")))
                         : QString();
@@ -203,31 +204,92 @@ void TFContact::FormShow() {
   showDates();
 }
 
+QString TFContact::captionOf(const QString& field) const {
+  // The caption is the label left of the field's editor.
+  QWidget* editor = nullptr;
+  for (const auto& [edit, dateField] : m_dates)
+    if (dateField.compare(field, Qt::CaseInsensitive) == 0) editor = edit;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (!editor && m_binder->fieldOf(w).compare(field, Qt::CaseInsensitive) == 0) editor = w;
+  auto* grid = qobject_cast<QGridLayout*>(layout());
+  const int at = grid && editor ? grid->indexOf(editor) : -1;
+  if (at < 0) return field;
+  int row = 0, col = 0, rows = 0, cols = 0;
+  grid->getItemPosition(at, &row, &col, &rows, &cols);
+  if (QLayoutItem* item = col > 0 ? grid->itemAtPosition(row, col - 1) : nullptr)
+    if (auto* l = qobject_cast<QLabel*>(item->widget()))
+      return l->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).remove(QLatin1Char(' '));
+  return field;
+}
+
 bool TFContact::refuseOverlongText() {
   const auto overlong = FindOverlongText(*m_query, QStringLiteral("CONTACT"));
   if (!overlong) return false;
-  // The caption is the label left of the field's editor.
-  QString caption = overlong->field;
-  auto* grid = qobject_cast<QGridLayout*>(layout());
-  for (QWidget* w : findChildren<QWidget*>()) {
-    if (!grid || m_binder->fieldOf(w).compare(overlong->field, Qt::CaseInsensitive) != 0) continue;
-    int row = 0, col = 0, rows = 0, cols = 0;
-    const int at = grid->indexOf(w);
-    if (at < 0) continue;
-    grid->getItemPosition(at, &row, &col, &rows, &cols);
-    if (QLayoutItem* item = col > 0 ? grid->itemAtPosition(row, col - 1) : nullptr)
-      if (auto* l = qobject_cast<QLabel*>(item->widget())) caption = l->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A));
-  }
-  ShowMessageBox(OverlongTextMessage(caption, *overlong), QStringLiteral("提示"), QMessageBox::Warning,
-                 QMessageBox::Ok, this);
+  ShowMessageBox(OverlongTextMessage(captionOf(overlong->field), *overlong), QStringLiteral("提示"),
+                 QMessageBox::Warning, QMessageBox::Ok, this);
   return true;
+}
+
+bool TFContact::readCurrentAgain() {
+  if (m_query->currentRow() < 0 || !m_query->canModify()) return true;
+  const QString id = m_query->text(QStringLiteral("ContactID"));
+  m_query->reloadCurrent();
+  if (m_query->currentRow() >= 0 && m_query->text(QStringLiteral("ContactID")) == id) return true;
+  ShowMessageBox(QStringLiteral("这条联系记录已被其他用户删除。"), QStringLiteral("提示"), QMessageBox::Information,
+                 QMessageBox::Ok, this);
+  // Closed once the showing is over: nothing is left to edit.
+  QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+  return false;
+}
+
+bool TFContact::resolveSaveConflict(const RecordConflict& conflict) {
+  QString text;
+  if (conflict.kind() == RecordConflict::Kind::Deleted) {
+    text = QStringLiteral(
+        "这条联系记录在您编辑期间已被其他用户删除。\n\n"
+        "选择“是”：不保存您的修改，关闭窗口；\n"
+        "选择“否”仍然保存：用您输入的内容重新建立这条联系记录；\n"
+        "选择“取消”继续编辑。");
+  } else {
+    QStringList captions;
+    for (const QString& field : conflict.fields()) captions << captionOf(field);
+    text = QStringLiteral(
+               "这条联系记录在您编辑期间已被其他用户修改并保存（%1）。\n\n"
+               "选择“是”重新读取：显示其他用户保存的内容，您的修改不保存；\n"
+               "选择“否”仍然保存：用您输入的内容覆盖其他用户的修改；\n"
+               "选择“取消”继续编辑。")
+               .arg(captions.join(QStringLiteral("、")));
+  }
+  const MsgButton answer = ShowMessageBox(text, QStringLiteral("保存冲突"), QMessageBox::Warning,
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  if (answer == QMessageBox::No) return m_query->postAnyway();
+  if (answer != QMessageBox::Yes) return false;
+  if (conflict.kind() == RecordConflict::Kind::Deleted) {
+    m_query->cancel();
+    m_query->reloadCurrent();
+    reject();
+    return false;
+  }
+  // What the other user saved, to be edited again.
+  m_query->reloadCurrent();
+  m_query->edit();
+  showCustomerInList(FClientName);
+  m_binder->refresh();
+  showDates();
+  return false;
 }
 
 void TFContact::cxBtnYesClick() {
   if (pending()) {
     try {
       if (refuseOverlongText()) return;
-      if (!m_query->post()) return;
+      bool posted = false;
+      try {
+        posted = m_query->post();
+      } catch (const RecordConflict& conflict) {
+        posted = resolveSaveConflict(conflict);
+      }
+      if (!posted) return;
     } catch (const DbError& e) {
       // The row stays as typed, still being added or edited.
       ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);

@@ -21,6 +21,7 @@ namespace vm {
 class Database;
 class Dataset;
 class FieldBinder;
+class RecordConflict;
 
 class TFContact : public TFbase {
   Q_OBJECT
@@ -65,6 +66,15 @@ class TFContact : public TFbase {
   void showCustomerInList(const QString& name);
   // Shows which text is longer than its column; true when there is one.
   bool refuseOverlongText();
+  // The label of a field's editor, without blanks ("联系内容").
+  QString captionOf(const QString& field) const;
+  // Reads the row being edited again, so that what another workstation
+  // saved since the list was read is what is shown and edited. False, with
+  // the user told and the window closing, when it was deleted meanwhile.
+  bool readCurrentAgain();
+  // A save that met another workstation's change: reload, overwrite or go
+  // on editing, as the user chooses. True when the row was written.
+  bool resolveSaveConflict(const RecordConflict& conflict);
   void fillLists();
   void showDates();
   QDateTimeEdit* dateTimeEdit(const QString& name, const QString& field);

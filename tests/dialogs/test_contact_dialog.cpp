@@ -184,6 +184,77 @@ TEST_P(ContactDialogTest, EditChangesTheCurrentRowAndLogsTheLookedUpName) {
   if (dlg) delete dlg.data();
 }
 
+// Another workstation changes or deletes the contact while this one lists
+// or edits it: the editor shows what is stored, and a save over the other's
+// change asks, naming the fields as the editor labels them.
+TEST_P(ContactDialogTest, AnotherWorkstationsChangeIsShownAndNeverOverwrittenUnasked) {
+  const QString id = contact(QStringLiteral("原来的"));
+  const auto stored = [&] {
+    return QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = ?"), {id}).toString();
+  };
+  const auto elsewhere = [&](const QString& content) {
+    db().execute(QStringLiteral("UPDATE CONTACT SET ContactContent = ? WHERE ContactID = ?"), {content, id});
+  };
+  const auto openEdit = [&] {
+    EXPECT_TRUE(q()->locate(QStringLiteral("ContactID"), id));
+    QPointer<TFContact> dlg = new TFContact;
+    dlg->FMode = 2;
+    dlg->show();
+    return dlg;
+  };
+  openList();
+  // Changed after the list was read: the editor opens on the stored text.
+  elsewhere(QStringLiteral("别处改的"));
+  QPointer<TFContact> dlg = openEdit();
+  EXPECT_EQ(dlg->cxContactContent->toPlainText(), QStringLiteral("别处改的"));
+
+  // Changed while the editor is open: "取消" keeps editing, nothing written.
+  elsewhere(QStringLiteral("第二次别处改的"));
+  dlg->cxContactContent->setPlainText(QStringLiteral("我改的"));
+  boxes.queueAnswer(QMessageBox::Cancel);
+  QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records().back().title, QStringLiteral("保存冲突"));
+  EXPECT_TRUE(boxes.records().back().text.contains(QStringLiteral("（联系内容）")))
+      << boxes.records().back().text.toStdString();
+  EXPECT_FALSE(boxes.records().back().text.contains(QStringLiteral("ContactContent")));
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(stored(), QStringLiteral("第二次别处改的"));
+  // "是": the other's text is shown, to be edited again.
+  boxes.queueAnswer(QMessageBox::Yes);
+  QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+  EXPECT_EQ(dlg->cxContactContent->toPlainText(), QStringLiteral("第二次别处改的"));
+  EXPECT_EQ(stored(), QStringLiteral("第二次别处改的"));
+  EXPECT_EQ(q()->state(), Dataset::State::Edit);
+  dlg->cxContactContent->setPlainText(QStringLiteral("读过后我改的"));
+  QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+  EXPECT_EQ(stored(), QStringLiteral("读过后我改的"));
+  EXPECT_EQ(boxes.records().size(), 2);
+  if (dlg) delete dlg.data();
+
+  // "否": this user's text is written over the other's.
+  dlg = openEdit();
+  elsewhere(QStringLiteral("又被改了"));
+  dlg->cxContactContent->setPlainText(QStringLiteral("坚持我的"));
+  boxes.queueAnswer(QMessageBox::No);
+  QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+  EXPECT_EQ(stored(), QStringLiteral("坚持我的"));
+  EXPECT_FALSE(dlg && dlg->isVisible());
+  if (dlg) delete dlg.data();
+
+  // Deleted after the list was read: said, closed, not made again.
+  db().execute(QStringLiteral("DELETE FROM CONTACT WHERE ContactID = ?"), {id});
+  boxes.clear();
+  dlg = openEdit();
+  EXPECT_EQ(boxes.records().size(), 1);
+  EXPECT_EQ(boxes.records().value(0).text, QStringLiteral("这条联系记录已被其他用户删除。"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dlg && dlg->isVisible());
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 0);
+  EXPECT_EQ(q()->state(), Dataset::State::Browse);
+  if (dlg) delete dlg.data();
+}
+
 // Filling the lists picks no item: an empty choice stays empty, shown and
 // stored, whether the record is added or edited and confirmed untouched.
 TEST_P(ContactDialogTest, EmptyChoicesStayEmpty) {
