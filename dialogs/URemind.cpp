@@ -448,23 +448,35 @@ void TFRemind::GridDblClick(Page page) {
 }
 
 void TFRemind::editContact(const QString& clientId, const QString& name, const QString& contactId, QWidget* owner) {
-  if (!DM || !DM->QryContact) return;
-  Dataset* contacts = DM->QryContact;
+  if (!DM || !DM->ADOCM) return;
+  // The reminded record is edited in a list of its own: the main window's
+  // contact page goes on listing the customer it shows.
+  Dataset contacts;
+  contacts.setDatabase(DM->ADOCM.get());
+  contacts.setUniqueTable(QStringLiteral("CONTACT"), {QStringLiteral("ContactID")});
   try {
-    contacts->close();
-    contacts->setSql(ContactListSql(clientId));
-    contacts->open();
+    contacts.setSql(ContactListSql(clientId));
+    contacts.open();
     // The reminded record, not the customer's first one.
-    if (!contacts->locate(QStringLiteral("ContactID"), contactId)) return;
+    if (!contacts.locate(QStringLiteral("ContactID"), contactId)) return;
   } catch (const DbError&) {
     return;
   }
-  QPointer<TFContact> dlg = new TFContact(owner, contacts);
+  QPointer<TFContact> dlg = new TFContact(owner, &contacts);
   dlg->FMode = 2;
   dlg->FClientID = clientId;
   dlg->FClientName = name;
-  dlg->exec();
+  const bool saved = dlg->exec() == QDialog::Accepted;
   delete dlg.data();
+  // The contact page shows the change when it lists that record.
+  Dataset* page = DM->QryContact;
+  if (saved && page && page->isOpen() && page->state() == Dataset::State::Browse) {
+    try {
+      page->refresh();
+    } catch (const DbError&) {
+      // The page keeps its rows; its own refresh reads them again.
+    }
+  }
 }
 
 }  // namespace vm

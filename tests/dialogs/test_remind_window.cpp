@@ -6,6 +6,7 @@
 
 #include "controls/ChnCalendar.h"
 #include "core/AppState.h"
+#include "core/ContactStore.h"
 #include "core/DataModule.h"
 #include "core/LunarBirthday.h"
 #include "core/ProgramOptions.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -40,6 +42,8 @@
 
 using namespace vm;
 using vmtest::CustomerBuilder;
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -296,8 +300,9 @@ TEST_P(RemindWindowTest, DoubleClicksOnContactPagesEditTheRemindedRecord) {
     QTimer::singleShot(0, [&] {
       auto* editor = qobject_cast<TFContact*>(QApplication::activeModalWidget());
       ASSERT_NE(editor, nullptr);
-      edited << editor->FClientID + "/" + editor->FClientName + "/" +
-                    DM->QryContact->text(QStringLiteral("ContactID")) + "/" + QString::number(editor->FMode);
+      // The fixture's contents are the contacts' IDs.
+      edited << editor->FClientID + "/" + editor->FClientName + "/" + editor->cxContactContent->toPlainText() + "/" +
+                    QString::number(editor->FMode);
       editor->cxBtnNoClick();
     });
   };
@@ -319,6 +324,43 @@ TEST_P(RemindWindowTest, DoubleClicksOnContactPagesEditTheRemindedRecord) {
   window->btn_SetClick();
   window->btn_RefreshClick();
   EXPECT_EQ(tab(TFRemind::PageDayContact), QStringLiteral("实时联系(1)"));
+}
+
+// Editing a reminded contact leaves the main window's contact list on its
+// own customer, and that list shows the saved change when it holds the
+// record.
+TEST_P(RemindWindowTest, EditingARemindedContactKeepsTheContactPagesList) {
+  show();
+  Dataset* page = DM->QryContact;
+  const auto editFirstContact = [&](const QString& content) {
+    focusRow(TFRemind::PageContact, 1);
+    QTimer::singleShot(0, [content] {
+      auto* editor = qobject_cast<TFContact*>(QApplication::activeModalWidget());
+      ASSERT_NE(editor, nullptr);
+      editor->cxContactContent->setPlainText(content);
+      editor->cxBtnYesClick();
+    });
+    window->GridDblClick(TFRemind::PageContact);
+  };
+  // The page lists another customer: it still does afterwards.
+  db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID, ClientID, ContactContent) VALUES('c-zs', '张三', '张三的')"));
+  page->setSql(ContactListSql(QStringLiteral("张三")));
+  page->open();
+  editFirstContact(QStringLiteral("改过一次"));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = 'c-first'")).toString(),
+            QStringLiteral("改过一次"));
+  EXPECT_EQ(page->sql(), ContactListSql(QStringLiteral("张三")));
+  ASSERT_EQ(page->recordCount(), 1);
+  EXPECT_EQ(page->text(QStringLiteral("ContactID")), QStringLiteral("c-zs"));
+
+  // The page lists the reminded customer: the change shows there.
+  page->close();
+  page->setSql(ContactListSql(QStringLiteral("王五")));
+  page->open();
+  editFirstContact(QStringLiteral("改过两次"));
+  ASSERT_TRUE(page->locate(QStringLiteral("ContactID"), QStringLiteral("c-first")));
+  EXPECT_EQ(page->text(QStringLiteral("ContactContent")), QStringLiteral("改过两次"));
+  EXPECT_EQ(page->state(), Dataset::State::Browse);
 }
 
 TEST_P(RemindWindowTest, UpdateToMainWindowAndClose) {
