@@ -89,8 +89,10 @@ QStringList DeleteContacts(Database& conn, const QStringList& contactIds) {
   QSet<QString> seen;
   Transaction tx(conn);
   for (const QString& id : contactIds) {
-    const QString client =
-        QueryScalar(conn, QStringLiteral("SELECT ClientID FROM CONTACT WHERE ContactID = ?"), {id}).toString();
+    const QVariant found = QueryScalar(conn, QStringLiteral("SELECT ClientID FROM CONTACT WHERE ContactID = ?"), {id});
+    // Already deleted by another workstation: nothing of it is deleted here.
+    if (!found.isValid()) continue;
+    const QString client = found.toString();
     if (!seen.contains(client)) {
       seen.insert(client);
       QString name;

@@ -31,7 +31,8 @@ QString ContactSearchSql(const QString& listSql, const QString& keyword);
 
 // Deletes the contact records in one transaction. Returns the names of
 // their customers, read before the delete, one per customer in the order
-// first met (a customer without a row gives an empty name).
+// first met (a customer without a row gives an empty name); a record
+// already gone names nobody.
 QStringList DeleteContacts(Database& conn, const QStringList& contactIds);
 
 // The fields and captions of the export, in column order.

@@ -123,7 +123,9 @@ TEST_P(ContactStoreTest, DeleteNamesEachCustomerOnce) {
   const QString c = contact(othersPublic, QStringLiteral("3"));
   const QString kept = contact(mine, QStringLiteral("4"));
   const QString orphan = contact(QStringLiteral("NO-SUCH"), QStringLiteral("5"));
-  EXPECT_EQ(DeleteContacts(db(), {a, b, c, orphan}),
+  // A record another workstation deleted first names nobody: this
+  // delete removed nothing of it.
+  EXPECT_EQ(DeleteContacts(db(), {QStringLiteral("ALREADY-GONE"), a, b, c, orphan}),
             (QStringList{QStringLiteral("张三"), QStringLiteral("公共客户"), QString()}));
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CONTACT")).toInt(), 1);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactID FROM CONTACT")).toString(), kept);
