@@ -466,8 +466,15 @@ void TFRemind::editContact(const QString& clientId, const QString& name, const Q
   dlg->FMode = 2;
   dlg->FClientID = clientId;
   dlg->FClientName = name;
+  const QPointer<TFRemind> self(this);
   const bool saved = dlg->exec() == QDialog::Accepted;
   delete dlg.data();
+  if (!self) return;
+  // The contact pages list the saved dates and texts, not the ones read.
+  if (saved) {
+    runQuery(PageContact);
+    runQuery(PageDayContact);
+  }
   // The contact page shows the change when it lists that record.
   Dataset* page = DM->QryContact;
   if (saved && page && page->isOpen() && page->state() == Dataset::State::Browse) {

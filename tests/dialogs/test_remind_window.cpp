@@ -327,8 +327,7 @@ TEST_P(RemindWindowTest, DoubleClicksOnContactPagesEditTheRemindedRecord) {
 }
 
 // Editing a reminded contact leaves the main window's contact list on its
-// own customer, and that list shows the saved change when it holds the
-// record.
+// own customer; that list and the reminder's pages show the saved change.
 TEST_P(RemindWindowTest, EditingARemindedContactKeepsTheContactPagesList) {
   show();
   Dataset* page = DM->QryContact;
@@ -349,6 +348,9 @@ TEST_P(RemindWindowTest, EditingARemindedContactKeepsTheContactPagesList) {
   editFirstContact(QStringLiteral("改过一次"));
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = 'c-first'")).toString(),
             QStringLiteral("改过一次"));
+  // The reminder's own page shows the saved text, not the one it read.
+  EXPECT_EQ(column(TFRemind::PageContact, QStringLiteral("ContactContent")),
+            (QStringList{QStringLiteral("c-now"), QStringLiteral("改过一次")}));
   EXPECT_EQ(page->sql(), ContactListSql(QStringLiteral("张三")));
   ASSERT_EQ(page->recordCount(), 1);
   EXPECT_EQ(page->text(QStringLiteral("ContactID")), QStringLiteral("c-zs"));
