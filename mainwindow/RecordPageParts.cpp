@@ -50,20 +50,27 @@ DatasetModel* ShowRowsReadOnly(QTableView* view, Dataset* query, const QList<QPa
 
 bool CustomerReadyForAdding(const RecordPageHost& host, Database& conn, QWidget* parent,
                             const std::function<void(const QString&)>& showError) {
-  if (host.clientInserting && host.clientInserting()) {
+  const bool saving = host.clientInserting && host.clientInserting();
+  if (saving) {
     if (ShowMessageBox(QStringLiteral("当前添加的记录没有保存,是否要保存?"), QStringLiteral("提示"),
                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, parent) != QMessageBox::Yes)
       return false;
     if (host.saveClient) host.saveClient();
   }
-  // A save that was refused or failed leaves no customer to add to.
+  // A save that was refused or failed leaves no customer to add to; the
+  // save has said why.
   QString name;
+  bool exists = false;
   try {
-    return !CurrentClientID.isEmpty() && GetClientName(conn, CurrentClientID, name);
+    exists = !CurrentClientID.isEmpty() && GetClientName(conn, CurrentClientID, name);
   } catch (const DbError& e) {
     showError(e.message());
     return false;
   }
+  if (!exists && !saving && !CurrentClientID.isEmpty())
+    ShowMessageBox(QStringLiteral("当前客户记录已被其他用户删除，不能添加。"), QStringLiteral("提示"),
+                   QMessageBox::Information, QMessageBox::Ok, parent);
+  return exists;
 }
 
 bool ConfirmDeleteRows(int count, QWidget* parent) {

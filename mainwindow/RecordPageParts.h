@@ -32,8 +32,9 @@ DatasetModel* ShowRowsReadOnly(QTableView* view, Dataset* query, const QList<QPa
                                QWidget* page);
 
 // Before adding to the customer in the editor: an unsaved new customer is
-// saved when the user agrees. True when the customer's row exists; a read
-// failure goes to `showError`.
+// saved when the user agrees. True when the customer's row exists; a
+// customer deleted on another workstation is said so, a read failure goes
+// to `showError`.
 bool CustomerReadyForAdding(const RecordPageHost& host, Database& conn, QWidget* parent,
                             const std::function<void(const QString&)>& showError);
 

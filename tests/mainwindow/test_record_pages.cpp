@@ -402,6 +402,25 @@ TEST_P(RecordPagesTest, AnUnsavedNewCustomerIsSavedFirstOrNothingIsAdded) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT")), 1);
 }
 
+// The customer shown was deleted on another workstation: adding a contact
+// or a file says why nothing is added.
+TEST_P(RecordPagesTest, AddingToACustomerDeletedElsewhereSaysSo) {
+  const QString id = customer(QStringLiteral("别处删除"));
+  openGroup();
+  show(id);
+  db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {id});
+  const QString said = QStringLiteral("当前客户记录已被其他用户删除，不能添加。");
+  toPage(editor->TabSheetContact);
+  contacts->actConInsertExecute();
+  EXPECT_EQ(boxTexts(), QStringList{said});
+  toPage(editor->TabSheetAttachment);
+  attach->actAttAddExecute();
+  EXPECT_EQ(boxTexts(), (QStringList{said, said}));
+  EXPECT_TRUE(dialogs.records().isEmpty());
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT")), 0);
+}
+
 TEST_P(RecordPagesTest, EveryCommandNeedsItsRight) {
   const QString user = addUser(QStringLiteral("无权"), {});
   const QString id = customer(QStringLiteral("赵六"), user);
