@@ -55,10 +55,15 @@ void UpdateAttachmentBlob(Database& conn, int id, const QByteArray& bytes, const
   if (changed == 0) throw DbError(QStringLiteral("附件不存在(ID %1)").arg(id), sql);
 }
 
-void DeleteAttachments(Database& conn, const QList<int>& ids) {
+int DeleteAttachments(Database& conn, const QList<int>& ids) {
+  int removed = 0;
   Transaction tx(conn);
-  for (int id : ids) conn.execute(QStringLiteral("DELETE FROM ATTACHMENT WHERE ID = ?"), {id});
+  for (int id : ids) {
+    conn.execute(QStringLiteral("DELETE FROM ATTACHMENT WHERE ID = ?"), {id});
+    removed += static_cast<int>(conn.rowsAffected());
+  }
   tx.commit();
+  return removed;
 }
 
 QString AttachmentSizeText(qint64 bytes) {

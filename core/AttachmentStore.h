@@ -31,8 +31,9 @@ QByteArray ReadAttachmentBytes(Database& conn, int id);
 // Replaces the stored bytes and the size text of one attachment. Throws
 // DbError, also when it is gone.
 void UpdateAttachmentBlob(Database& conn, int id, const QByteArray& bytes, const QString& fileSize);
-// Removes the attachments in one transaction. Throws DbError.
-void DeleteAttachments(Database& conn, const QList<int>& ids);
+// Removes the attachments in one transaction; returns how many were still
+// there to remove. Throws DbError.
+int DeleteAttachments(Database& conn, const QList<int>& ids);
 
 // The size as the list shows it: kilobytes rounded to a whole number, with
 // thousands separators, and " KB" ("1,500 KB").

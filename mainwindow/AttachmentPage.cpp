@@ -182,13 +182,15 @@ void AttachmentPage::actAttRemoveExecute() {
   const QList<int> ids = selectedIds();
   if (ids.isEmpty()) return;
   if (!ConfirmDeleteRows(ids.size(), this)) return;
+  int removed = 0;
   try {
-    DeleteAttachments(conn(), ids);
+    removed = DeleteAttachments(conn(), ids);
   } catch (const DbError& e) {
     showError(e.message());
     return;
   }
-  logForCustomer(QStringLiteral("删除了附件,联系人为"));
+  // Files another workstation removed first were not removed by this user.
+  if (removed > 0) logForCustomer(QStringLiteral("删除了附件,联系人为"));
   ReloadAttachments();
 }
 

@@ -91,7 +91,9 @@ TEST_P(AttachmentStoreTest, WriteBackReplacesBytesAndSizeAndRemovalTakesTheRows)
             QStringLiteral("5 KB"));
   EXPECT_EQ(ReadAttachmentBytes(db(), other), QByteArray("keep"));
 
-  DeleteAttachments(db(), {id});
+  EXPECT_EQ(DeleteAttachments(db(), {id}), 1);
+  // Removed again (another workstation was first): nothing is removed.
+  EXPECT_EQ(DeleteAttachments(db(), {id}), 0);
   EXPECT_THROW(ReadAttachmentBytes(db(), id), DbError);
   // Writing back to a removed attachment is a failure, not a silent no-op.
   EXPECT_THROW(UpdateAttachmentBlob(db(), id, "x", QStringLiteral("0 KB")), DbError);

@@ -421,6 +421,32 @@ TEST_P(RecordPagesTest, AddingToACustomerDeletedElsewhereSaysSo) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT")), 0);
 }
 
+// Rows another workstation removed first: the delete takes them off the
+// list and logs nothing, since this user removed nothing.
+TEST_P(RecordPagesTest, RemovingWhatWasRemovedElsewhereLogsNothing) {
+  const QString id = customer(QStringLiteral("两边删除"));
+  contact(id, QStringLiteral("别处删了"));
+  openGroup();
+  show(id);
+  toPage(editor->TabSheetAttachment);
+  addThroughPage(file(QStringLiteral("a.txt"), "a"));
+  ASSERT_EQ(gridRows(attach->cxGridAttachDB), 1);
+  db().execute(QStringLiteral("DELETE FROM ATTACHMENT"));
+  attach->cxGridAttachDB->selectAll();
+  boxes.queueAnswer(QMessageBox::Ok);
+  attach->actAttRemoveExecute();
+  EXPECT_EQ(gridRows(attach->cxGridAttachDB), 0);
+
+  toPage(editor->TabSheetContact);
+  ASSERT_EQ(gridRows(contacts->cxGridContactDB), 1);
+  db().execute(QStringLiteral("DELETE FROM CONTACT"));
+  contacts->cxGridContactDB->selectAll();
+  boxes.queueAnswer(QMessageBox::Ok);
+  contacts->actConDeleteExecute();
+  EXPECT_EQ(gridRows(contacts->cxGridContactDB), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XLOG WHERE Remark LIKE '删除了%'")), 0);
+}
+
 TEST_P(RecordPagesTest, EveryCommandNeedsItsRight) {
   const QString user = addUser(QStringLiteral("无权"), {});
   const QString id = customer(QStringLiteral("赵六"), user);
