@@ -255,6 +255,41 @@ TEST_P(ContactDialogTest, AnotherWorkstationsChangeIsShownAndNeverOverwrittenUna
   if (dlg) delete dlg.data();
 }
 
+// Deleted on another workstation while the editor is open: "是" lets it go,
+// "否" makes it again with what this user typed.
+TEST_P(ContactDialogTest, AContactDeletedWhileEditedGoesOrIsMadeAgainAsAsked) {
+  const QString id = contact(QStringLiteral("原来的"));
+  for (const MsgButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+    SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+    openList();
+    ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), id));
+    QPointer<TFContact> dlg = new TFContact;
+    dlg->FMode = 2;
+    dlg->show();
+    db().execute(QStringLiteral("DELETE FROM CONTACT WHERE ContactID = ?"), {id});
+    dlg->cxContactContent->setPlainText(QStringLiteral("我改的"));
+    boxes.clear();
+    boxes.queueAnswer(answer);
+    QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records().front().title, QStringLiteral("保存冲突"));
+    EXPECT_FALSE(dlg && dlg->isVisible());
+    EXPECT_EQ(q()->state(), Dataset::State::Browse);
+    const QString stored =
+        QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = ?"), {id}).toString();
+    if (answer == QMessageBox::Yes) {
+      EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 0);
+      EXPECT_FALSE(q()->locate(QStringLiteral("ContactID"), id));
+      // Made again for the next round.
+      contact(QStringLiteral("原来的"));
+    } else {
+      EXPECT_EQ(stored, QStringLiteral("我改的"));
+      EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 1);
+    }
+    if (dlg) delete dlg.data();
+  }
+}
+
 // Filling the lists picks no item: an empty choice stays empty, shown and
 // stored, whether the record is added or edited and confirmed untouched.
 TEST_P(ContactDialogTest, EmptyChoicesStayEmpty) {
