@@ -19,6 +19,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -268,8 +269,9 @@ void AttachmentPage::actAttUpdateExecute() {
       const QByteArray bytes = ReadWholeFile(o.path);
       UpdateAttachmentBlob(conn(), o.id, bytes, AttachmentSizeText(bytes.size()));
     } catch (const DbError& e) {
-      // What is not yet written back stays opened for another try.
-      showError(e.message());
+      // What is not yet written back stays opened for another try; the
+      // user is told where the changed copy is (its row may be gone).
+      showError(e.message() + QStringLiteral("\r\n\r\n修改过的文件仍保存在：") + QDir::toNativeSeparators(o.path));
       RefreshAttachmentList(CurrentClientID);
       return;
     } catch (const SystemError& e) {

@@ -38,6 +38,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -361,6 +362,28 @@ TEST_P(RecordPagesTest, OpenedTwiceWritesBackTheLastAndUncheckedCopiesAreDropped
   attach->actAttUpdateExecute();
   EXPECT_TRUE(QFile::exists(again));
   EXPECT_EQ(window->FOpenedAttachments, QStringList{again});
+}
+
+// The attachment was removed on another workstation while its copy was
+// being changed here: the write-back says where the changed copy is, and
+// keeps it.
+TEST_P(RecordPagesTest, AWriteBackToARemovedAttachmentKeepsTheChangedCopy) {
+  const QString id = customer(QStringLiteral("王五"));
+  const int a = InsertAttachment(db(), {id, QStringLiteral("合同"), QStringLiteral(".txt"), {}, {}}, "A");
+  openGroup();
+  show(id);
+  toPage(editor->TabSheetAttachment);
+  ASSERT_TRUE(DM->qryAttach->locate(QStringLiteral("ID"), a));
+  attach->actAttOpenExecute();
+  ASSERT_EQ(shell.calls().size(), 1);
+  const QString copy = shell.calls()[0].target;
+  writeFile(copy, "changed here");
+  db().execute(QStringLiteral("DELETE FROM ATTACHMENT WHERE ID = ?"), {a});
+  writeBack({0});
+  ASSERT_EQ(boxTexts().size(), 1);
+  EXPECT_TRUE(boxTexts()[0].contains(QDir::toNativeSeparators(copy))) << boxTexts()[0].toStdString();
+  EXPECT_EQ(readFile(copy), QByteArray("changed here"));
+  EXPECT_EQ(window->FOpenedAttachments, QStringList{copy});
 }
 
 TEST_P(RecordPagesTest, HostileStoredNamesStayInTheUsersFolder) {
