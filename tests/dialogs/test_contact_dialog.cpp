@@ -374,7 +374,8 @@ TEST_P(ContactDialogTest, TextsAreHeldToTheirColumnsLength) {
   q()->setValue(QStringLiteral("ContactAddress"), QString(256, QLatin1Char('1')));
   QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
   ASSERT_EQ(boxes.records().size(), 1);
-  EXPECT_EQ(boxes.records().front().text, QStringLiteral("「联系地点」最多 255 个字符，现在有 256 个字符。请缩短后再保存。"))
+  EXPECT_EQ(boxes.records().front().text,
+            QStringLiteral("「联系地点」最多 255 个字符，现在有 256 个字符。请缩短后再保存。"))
       << boxes.records().front().text.toStdString();
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 0);
   q()->setValue(QStringLiteral("ContactAddress"), QString(255, QLatin1Char('1')));

@@ -342,12 +342,14 @@ TEST_P(RemindWindowTest, EditingARemindedContactKeepsTheContactPagesList) {
     window->GridDblClick(TFRemind::PageContact);
   };
   // The page lists another customer: it still does afterwards.
-  db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID, ClientID, ContactContent) VALUES('c-zs', '张三', '张三的')"));
+  db().execute(
+      QStringLiteral("INSERT INTO CONTACT(ContactID, ClientID, ContactContent) VALUES('c-zs', '张三', '张三的')"));
   page->setSql(ContactListSql(QStringLiteral("张三")));
   page->open();
   editFirstContact(QStringLiteral("改过一次"));
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = 'c-first'")).toString(),
-            QStringLiteral("改过一次"));
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT ContactContent FROM CONTACT WHERE ContactID = 'c-first'")).toString(),
+      QStringLiteral("改过一次"));
   // The reminder's own page shows the saved text, not the one it read.
   EXPECT_EQ(column(TFRemind::PageContact, QStringLiteral("ContactContent")),
             (QStringList{QStringLiteral("c-now"), QStringLiteral("改过一次")}));
