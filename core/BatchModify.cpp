@@ -2,6 +2,7 @@
 
 #include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
+#include "core/GridRowNumbers.h"
 #include "core/RecordSteps.h"
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
@@ -259,7 +260,14 @@ int listGridRows(Database& conn, const BatchMarkRequest& scope) {
   // before it: in the order the keys came they land all over it, which at
   // a million rows costs a third of the change.
   if (scope.scope == BatchScope::View) {
-    // Each of the grid's keys looked up once in the table's key index.
+    // The grid's own statement reads its records' row numbers where it
+    // can; otherwise each of its keys is looked up once in the key index.
+    if (const QString rows = WithGridRowNumbers(SplitOrderBy(scope.viewSql).trimmed()); !rows.isEmpty()) {
+      conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT V.%2 FROM (%3) V WHERE V.%2 IS NOT NULL "
+                                  "ORDER BY 1")
+                       .arg(kRowList, kGridRowNumberColumn, rows));
+      return conn.rowsAffected();
+    }
     conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (SELECT V.ClientID FROM (%2) V) "
                                 "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID ORDER BY 1")
                      .arg(kRowList, SplitOrderBy(scope.viewSql).trimmed()));
