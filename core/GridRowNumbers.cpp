@@ -88,10 +88,9 @@ bool isWord(QStringView sql, const Piece& p, QLatin1StringView word) {
 
 // Words that end a table's name in FROM rather than give it another.
 bool isClauseWord(QStringView sql, const Piece& p) {
-  static const char* const words[] = {"WHERE", "WITH",  "INNER", "LEFT",  "RIGHT", "FULL",    "CROSS",
-                                      "JOIN",  "NATURAL", "OUTER", "ON",  "USING", "ORDER",   "GROUP",
-                                      "LIMIT", "HAVING", "UNION", "EXCEPT", "INTERSECT", "WINDOW", "INDEXED",
-                                      "NOT",   "AS"};
+  static const char* const words[] = {"WHERE",   "WITH",   "INNER",     "LEFT",   "RIGHT",   "FULL",  "CROSS", "JOIN",
+                                      "NATURAL", "OUTER",  "ON",        "USING",  "ORDER",   "GROUP", "LIMIT", "HAVING",
+                                      "UNION",   "EXCEPT", "INTERSECT", "WINDOW", "INDEXED", "NOT",   "AS"};
   for (const char* w : words)
     if (isWord(sql, p, QLatin1StringView(w))) return true;
   return false;
