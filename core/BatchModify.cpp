@@ -721,6 +721,13 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
         return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO C WHERE C.ClientID IN (%1)")
                                      .arg(gridKeys(request)))
             .toInt();
+      // SQLite counts row numbers where the grid's statement gives them:
+      // keeping half a million keys apart took seconds.
+      if (const QString rows = WithGridRowNumbers(SplitOrderBy(request.viewSql).trimmed());
+          conn.engine() == DbEngine::SQLite && !rows.isEmpty())
+        return QueryScalar(conn,
+                           QStringLiteral("SELECT count(DISTINCT V.%1) FROM (%2) V").arg(kGridRowNumberColumn, rows))
+            .toInt();
       return QueryScalar(conn, QStringLiteral("SELECT count(DISTINCT V.ClientID) FROM (%1) V WHERE V.ClientID > ''")
                                    .arg(SplitOrderBy(request.viewSql).trimmed()))
           .toInt();
