@@ -430,8 +430,8 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       // wait for each other instead of deadlocking. Their row addresses
       // are kept; once all are held they are written in the table's order,
       // a part at a time, by those addresses: the writes go through the
-      // table once instead of all over it at every step, a fifth of the
-      // change at a million records. Held rows cannot move, and the
+      // table once instead of all over it at every step (a quarter of the
+      // change at a million records). Held rows cannot move, and the
       // cursor's snapshot is taken before the first write.
       const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
       const QString cursor = QStringLiteral("vm_batch_records");
