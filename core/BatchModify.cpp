@@ -2,6 +2,7 @@
 
 #include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
+#include "core/GridRowNumbers.h"
 #include "core/RecordSteps.h"
 #include "core/SessionMarks.h"
 #include "platform/Database.h"
@@ -24,8 +25,8 @@ namespace {
 
 // Rows of a step: SQLite steps through row numbers (its writer holds the
 // whole file, so there is no lock order to keep, and the table's own order
-// keeps the write one pass over it); PostgreSQL through keys, each step
-// locking its records lowest key first before writing them.
+// keeps the write one pass over it); PostgreSQL locks its records lowest
+// key first, then writes them a part of that many at a time.
 constexpr qint64 kRowNumbersPerStep = 50000;
 constexpr int kKeysPerStep = 20000;
 std::atomic<int> stepSize{0};
@@ -67,34 +68,29 @@ void throwIfStopped(const StatementStop* stop) {
 }
 
 // The records of the checked groups, as a condition each record is tested
-// by on its own: a step of a change then finds its records through the
-// links' key index beside the table's, instead of gathering every link of
-// the groups again for each step. SQLite (which has no statistics here)
-// is kept off the group index, which would make each test a scan of the
-// group. `linksFrom` bounds the links read (a step's "C.CID > ?").
-QString inGroups(Database& conn, const QList<int>& groupIds, const QString& linksFrom = {}) {
+// by on its own: a change reading the table in key order (or a step of its
+// row numbers) then finds its records through the links' key index beside
+// the table's, instead of gathering every link of the groups first. SQLite
+// (which has no statistics here) is kept off the group index, which would
+// make each test a scan of the group.
+QString inGroups(Database& conn, const QList<int>& groupIds) {
   return QStringLiteral(
-             "EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1%2C.CLASSID IN (%3))")
-      .arg(linksFrom.isEmpty() ? QString() : linksFrom + QStringLiteral(" AND "),
-           conn.engine() == DbEngine::SQLite ? QStringLiteral("+") : QString(),
+             "EXISTS (SELECT C.CID FROM CLASSRECORD C WHERE C.CID = CLIENTINFO.ClientID AND %1C.CLASSID IN (%2))")
+      .arg(conn.engine() == DbEngine::SQLite ? QStringLiteral("+") : QString(),
            numberTexts(groupIds).join(QLatin1Char(',')));
 }
 
-// The records of a change: `where` holds for all of them; `step` for those
-// above a key, each of its "?" standing for that key. A step's records are
-// read in key order beside the index of the marks or links, and that read
-// must start at the step's key too: the engine does not carry a bound on
-// the table's key over to the other side of the join, and reading it from
-// its start again at each step grows with the square of the records.
+// The records of a change: `where` holds for all of them (SQLite and
+// engines other than PostgreSQL step through it).
 struct ChangeRecords {
   QString where;
-  QString step;
   int count = 0;
-  bool rowList = false;  // SQLite: the records' row numbers are in kRowList
-  bool markedFirst = false;  // the gauge's first part went to listing them
-  // PostgreSQL, the grid's rows and selection: a SELECT of the records'
-  // row addresses in key order, locking each as it is read.
+  bool rowList = false;      // SQLite: the records' row numbers are in kRowList
+  bool markedFirst = false;  // the gauge's first part went to listing or locking them
+  // PostgreSQL: a SELECT of the records' row addresses in key order,
+  // locking each as it is read.
   QString lockingSelect;
+  bool keysListedFirst = false;  // PostgreSQL: the selection's keys went over the gauge's first part
 };
 
 // The gauge of a change that lists or marks its records first: that moves
@@ -111,6 +107,30 @@ int writingGauge(qint64 written, qint64 total, bool markedFirst) {
   if (!markedFirst || total <= 0) return static_cast<int>(written);
   const qint64 marking = total / kMarkingShare;
   return static_cast<int>(marking + written * (total - marking) / total);
+}
+
+// PostgreSQL: the gauge while the records are locked, over the first fifth
+// (its second half when the selection's keys were listed over the first).
+int lockingGauge(qint64 locked, qint64 total, bool keysListedFirst) {
+  locked = std::min(locked, total);
+  return markingGauge(keysListedFirst ? (total + locked) / 2 : locked, total);
+}
+
+// PostgreSQL: a row address ("(block,offset)") as one number in the
+// table's order, and numbers so packed back as an array of addresses.
+quint64 packedRowAddress(const QString& text) {
+  const QStringView inner = QStringView(text).mid(1, text.size() - 2);
+  const qsizetype comma = inner.indexOf(u',');
+  return (inner.left(comma).toULongLong() << 16) | inner.mid(comma + 1).toULongLong();
+}
+
+QString rowAddressArray(const std::vector<quint64>& rows, size_t from, size_t to) {
+  QString text = QStringLiteral("{");
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) text += u',';
+    text += QStringLiteral("\"(%1,%2)\"").arg(rows[i] >> 16).arg(rows[i] & 0xffff);
+  }
+  return text + u'}';
 }
 
 // The grid's rows: its own statement (without its sort tail), each key once.
@@ -144,9 +164,13 @@ void listSelectedKeys(Database& conn, const QStringList& keys, int total, const 
     QSqlQuery q(conn.handle());
     conn.run(q, insert, {PostgresTextArray(keys.mid(from, part))});
     if (progress && total >= 0)
-      progress(markingGauge(std::min<qsizetype>(from + part, keys.size()), total), total);
+      progress(markingGauge(std::min<qint64>(std::min<qsizetype>(from + part, keys.size()), total) / 2, total), total);
     throwIfStopped(stop);
   }
+  // The engine plans the join with the table by its size: unmeasured, it
+  // looks each key up in the key index on its own (at half a million keys
+  // 15 s, against 4 s joined by hash).
+  conn.execute(QStringLiteral("ANALYZE %1").arg(table));
 }
 
 // SQLite: the keys (none empty, each spelling once) as a JSON array, which
@@ -259,7 +283,14 @@ int listGridRows(Database& conn, const BatchMarkRequest& scope) {
   // before it: in the order the keys came they land all over it, which at
   // a million rows costs a third of the change.
   if (scope.scope == BatchScope::View) {
-    // Each of the grid's keys looked up once in the table's key index.
+    // The grid's own statement reads its records' row numbers where it
+    // can; otherwise each of its keys is looked up once in the key index.
+    if (const QString rows = WithGridRowNumbers(SplitOrderBy(scope.viewSql).trimmed()); !rows.isEmpty()) {
+      conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT V.%2 FROM (%3) V WHERE V.%2 IS NOT NULL "
+                                  "ORDER BY 1")
+                       .arg(kRowList, kGridRowNumberColumn, rows));
+      return conn.rowsAffected();
+    }
     conn.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (RowRef) SELECT C.rowid FROM (SELECT V.ClientID FROM (%2) V) "
                                 "S CROSS JOIN CLIENTINFO C WHERE C.ClientID = S.ClientID ORDER BY 1")
                      .arg(kRowList, SplitOrderBy(scope.viewSql).trimmed()));
@@ -287,15 +318,12 @@ int listGridRows(Database& conn, const BatchMarkRequest& scope) {
 ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int counted, const ProgressFn& progress,
                               const StatementStop* stop) {
   ChangeRecords r;
-  const QString after = QStringLiteral("CLIENTINFO.ClientID > ?");
   switch (scope.scope) {
     case BatchScope::All:
       r.where = kEveryRecord;
-      r.step = after;
       break;
     case BatchScope::Groups:
       r.where = QStringLiteral("%1 AND %2").arg(kEveryRecord, inGroups(conn, scope.groupIds));
-      r.step = QStringLiteral("%1 AND %2").arg(after, inGroups(conn, scope.groupIds, QStringLiteral("C.CID > ?")));
       break;
     case BatchScope::Selected:
     case BatchScope::View:
@@ -320,16 +348,21 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
                       ? static_cast<int>(keys.size())
                       : CountScope(conn, scope);
         QString records;
+        r.markedFirst = true;
         if (scope.scope == BatchScope::Selected) {
           listSelectedKeys(conn, keys, r.count, progress, stop);
-          r.markedFirst = true;
+          r.keysListedFirst = true;
           records = QStringLiteral("SELECT K.ClientID FROM %1 K").arg(kSelectedKeys);
         } else {
           records = gridKeys(scope);
         }
+        // Sorted by the lowered keys as plain text: the order of the case-blind
+        // keys (which compare their lowered texts in the same collation), with
+        // each key lowered once instead of at every comparison, three times
+        // faster at half a million records.
         r.lockingSelect = QStringLiteral(
-                              "SELECT C.ctid FROM CLIENTINFO C WHERE C.ClientID IN (%1) ORDER BY C.ClientID "
-                              "FOR NO KEY UPDATE")
+                              "SELECT C.ctid FROM CLIENTINFO C WHERE C.ClientID IN (%1) ORDER BY "
+                              "lower(CAST(C.ClientID AS varchar)) FOR NO KEY UPDATE")
                               .arg(records);
       }
       return r;
@@ -337,6 +370,14 @@ ChangeRecords changeRecordsOf(Database& conn, const BatchMarkRequest& scope, int
   r.count = counted >= 0
                 ? counted
                 : QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1").arg(r.where)).toInt();
+  if (conn.engine() == DbEngine::PostgreSQL) {
+    // Read in the key's index order, locking each record as it comes.
+    r.lockingSelect = QStringLiteral(
+                          "SELECT CLIENTINFO.ctid FROM CLIENTINFO WHERE %1 ORDER BY CLIENTINFO.ClientID FOR NO KEY "
+                          "UPDATE")
+                          .arg(r.where);
+    r.markedFirst = true;
+  }
   return r;
 }
 
@@ -348,7 +389,10 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
                   const ProgressFn& progress, const StatementStop* stop) {
   const QString& condition = records.where;
   const int total = records.count;
-  if (progress) progress(writingGauge(0, total, records.markedFirst), total);
+  if (progress)
+    progress(conn.engine() == DbEngine::PostgreSQL ? lockingGauge(0, total, records.keysListedFirst)
+                                                   : writingGauge(0, total, records.markedFirst),
+             total);
   const QString update = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE (%2)").arg(assignments, condition);
   int written = 0;
   const auto stepDone = [&] {
@@ -380,75 +424,44 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
       break;
     }
     case DbEngine::PostgreSQL: {
-      if (!records.lockingSelect.isEmpty()) {
-        // One cursor reads the records lowest key first, locking each as
-        // it comes (a record another workstation changed meanwhile is
-        // waited for and read as it then stands); each part it gives is
-        // written by the row addresses it returned, as below. The cursor's
-        // snapshot is taken before the first write, so it never meets the
-        // rows this change writes.
-        const QString cursor = QStringLiteral("vm_batch_records");
-        conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, records.lockingSelect));
-        const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2")
-                                  .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep)
-                                  .arg(cursor);
-        const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
-        for (;;) {
-          throwIfStopped(stop);
-          QStringList rows;
-          {
-            Query step(conn);
-            step.open(fetch);
-            while (step.next()) rows << step.value(0).toString();
-          }
-          if (rows.isEmpty()) break;
-          conn.execute(write, QVariantList(values) << PostgresTextArray(rows));
-          if (conn.rowsAffected() != rows.size())
-            throw DbError(QStringLiteral("批量修改写入的记录与锁定的记录不符（%1 / %2），没有修改任何记录。")
-                              .arg(conn.rowsAffected())
-                              .arg(rows.size()),
-                          write);
-          stepDone();
-        }
-        conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
-        break;
-      }
-      // Each step locks its records lowest key first, so changes over the
-      // same records wait for each other instead of deadlocking (an UPDATE
-      // locks in whatever order its plan visits the rows), with the lock an
-      // UPDATE of other columns than the key takes. Then it writes exactly
-      // the rows it locked, found by their addresses, in a statement of its
-      // own: that one sees each row as it is now it is held, also a row
-      // another workstation changed while the step waited for it. Looking
-      // the records up again by their keys costs as much as the write.
-      const QString lock = QStringLiteral(
-                               "SELECT count(*), max(L.ClientID), array_agg(L.RowRef) FROM (SELECT ctid AS RowRef, "
-                               "ClientID FROM CLIENTINFO WHERE %1 ORDER BY ClientID LIMIT %2 FOR NO KEY UPDATE) L")
-                               .arg(records.step)
-                               .arg(stepSize > 0 ? stepSize.load() : kKeysPerStep);
-      const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
-      QVariant after = QStringLiteral("");
+      // One cursor reads the records lowest key first, locking each as it
+      // comes (a record another workstation changed meanwhile is waited
+      // for and read as it then stands), so changes over the same records
+      // wait for each other instead of deadlocking. Their row addresses
+      // are kept; once all are held they are written in the table's order,
+      // a part at a time, by those addresses: the writes go through the
+      // table once instead of all over it at every step (a quarter of the
+      // change at a million records). Held rows cannot move, and the
+      // cursor's snapshot is taken before the first write.
+      const int part = stepSize > 0 ? stepSize.load() : kKeysPerStep;
+      const QString cursor = QStringLiteral("vm_batch_records");
+      conn.execute(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, records.lockingSelect));
+      const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(part).arg(cursor);
+      std::vector<quint64> rows;
       for (;;) {
         throwIfStopped(stop);
-        int locked = 0;
-        QVariant rows;
+        const size_t before = rows.size();
         {
           Query step(conn);
-          step.open(lock, QVariantList(records.step.count(QLatin1Char('?')), after));
-          if (step.next()) {
-            locked = step.value(0).toInt();
-            after = step.value(1);
-            rows = step.value(2);
-          }
+          step.open(fetch);
+          while (step.next()) rows.push_back(packedRowAddress(step.value(0).toString()));
         }
-        if (locked == 0) break;
-        conn.execute(write, QVariantList(values) << rows);
-        // Rows held by this transaction cannot move or go: a step that
+        if (rows.size() == before) break;
+        if (progress) progress(lockingGauge(qint64(rows.size()), total, records.keysListedFirst), total);
+      }
+      conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
+      std::sort(rows.begin(), rows.end());
+      const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
+      for (size_t from = 0; from < rows.size(); from += part) {
+        throwIfStopped(stop);
+        const size_t to = std::min(rows.size(), from + part);
+        conn.execute(write, QVariantList(values) << rowAddressArray(rows, from, to));
+        // Rows held by this transaction cannot move or go: a part that
         // wrote others than it locked is a fault, and nothing is kept.
-        if (conn.rowsAffected() != locked)
+        if (conn.rowsAffected() != int(to - from))
           throw DbError(QStringLiteral("批量修改写入的记录与锁定的记录不符（%1 / %2），没有修改任何记录。")
                             .arg(conn.rowsAffected())
-                            .arg(locked),
+                            .arg(to - from),
                         write);
         stepDone();
       }
@@ -704,6 +717,13 @@ int CountScope(Database& conn, const BatchMarkRequest& request) {
       if (conn.engine() == DbEngine::PostgreSQL)
         return QueryScalar(conn, QStringLiteral("SELECT count(*) FROM CLIENTINFO C WHERE C.ClientID IN (%1)")
                                      .arg(gridKeys(request)))
+            .toInt();
+      // SQLite counts row numbers where the grid's statement gives them:
+      // keeping half a million keys apart took seconds.
+      if (const QString rows = WithGridRowNumbers(SplitOrderBy(request.viewSql).trimmed());
+          conn.engine() == DbEngine::SQLite && !rows.isEmpty())
+        return QueryScalar(conn,
+                           QStringLiteral("SELECT count(DISTINCT V.%1) FROM (%2) V").arg(kGridRowNumberColumn, rows))
             .toInt();
       return QueryScalar(conn, QStringLiteral("SELECT count(DISTINCT V.ClientID) FROM (%1) V WHERE V.ClientID > ''")
                                    .arg(SplitOrderBy(request.viewSql).trimmed()))

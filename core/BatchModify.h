@@ -129,7 +129,7 @@ bool RewriteGroupLinks(Database& conn, const BatchMarkRequest& scope, const QStr
 int ChangeSelectedOwner(Database& conn, const BatchMarkRequest& scope, const QString& userId,
                         const ProgressFn& progress = {}, const StatementStop* stop = nullptr, int counted = -1);
 
-// Records a step of a change writes (row numbers on SQLite, keys
+// Records a step of a change writes (row numbers on SQLite, records
 // elsewhere); 0 restores the default. Tests make steps small.
 void SetBatchStepSize(int records);
 

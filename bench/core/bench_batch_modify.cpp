@@ -45,6 +45,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <unistd.h>
 #include <functional>
 
 using namespace vm;
@@ -73,9 +74,12 @@ QString keyOf(DbEngine e) {
 }
 
 // On PostgreSQL the old row versions are cleared away, so each run writes
-// into a table of the same shape.
+// into a table of the same shape; on both, what the turn before wrote is
+// on the disk first: while the system still writes it out, whichever of
+// the two comes next runs slower (a second of five at a million rows).
 void tidy(Database& db) {
   if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLASSRECORD"));
+  ::sync();
 }
 
 // Each customer's links as filled: group 1 (odd numbers) or 2 (even).
