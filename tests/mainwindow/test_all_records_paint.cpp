@@ -2,8 +2,8 @@
 // which turn of the event loop: the tree's focus by the opening's own turn,
 // the grid's new rows in a turn of their own after the loop's timers ran
 // and the editor's record in a later one, never an empty or half-read grid
-// in between; first
-// rows that take the server a few milliseconds are read while the loop turns.
+// in between; first rows that take the server a few milliseconds are read
+// while the loop turns.
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
