@@ -586,6 +586,10 @@ int ClientView::OpenNode(const rCatalogData& node) {
     count = OpenViewSql(CurrentViewSql + CurrentOrderBy, CurrentViewSql);
     if (count == -1) return -1;  // said by OpenViewSql; the node keeps its last count
     if (count >= 0) SetIndicatorWidth(count);
+    // The node's last count sizes the row numbers with the first rows: a
+    // count arriving as large changes nothing, where a wider column would
+    // move and repaint every cell of the grid.
+    if (count == kCountPending && node.RCount > 0) SetIndicatorWidth(node.RCount);
     m_showsFocusedNode = true;
   }
   if (count == kCountPending) {

@@ -21,6 +21,7 @@
 #include "dialogs/Unotice.h"
 #include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
+#include "mainwindow/PolishInSlices.h"
 #include "mainwindow/Themes.h"
 #include "mainwindow/Umain.h"
 #include "platform/Clock.h"
@@ -253,6 +254,12 @@ void RecordEditor::SetEditorFrameStyle(int mode) {
   // view takes it now, each other one when it is shown.
   for (QWidget* panel : framePanels())
     if (panel->isVisible()) applyFrameStyle(panel);
+}
+
+void RecordEditor::applyFrameStyleToPageInView() {
+  QWidget* page = m_main->PageControlM->currentWidget();
+  for (QWidget* panel : framePanels())
+    if (page && page->isAncestorOf(panel)) applyFrameStyle(panel);
 }
 
 void RecordEditor::SetEditorFrameStyleSoon(int mode) {

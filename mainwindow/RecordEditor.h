@@ -37,6 +37,7 @@ class ClientMainRepairs;
 class ClientView;
 class ContactPage;
 class Database;
+class PolishInSlices;
 
 // The statements of the editor's lists and captions, read apart from the
 // editors (no widget is touched), so the window's set-up runs them beside
@@ -142,6 +143,9 @@ class RecordEditor : public QObject {
   // window's loop (a restyle re-polishes every editor of the panel): for the
   // end of a long command, whose own results show first.
   void SetEditorFrameStyleSoon(int mode);
+  // The mode's frames on the panel of the page in view while it is not
+  // shown yet: ahead of the window's first showing, in a turn of their own.
+  void applyFrameStyleToPageInView();
   int editorFrameStyle() const { return m_frameStyle; }
   void FocusNameEditor();
   void DeleteSelectedClientData(const QStringList& ids);
@@ -375,7 +379,9 @@ class RecordEditor : public QObject {
   QHash<QString, QString> m_captions;
   bool m_captionsLoaded = false;
   QStringList m_provinces;
-  QList<QPointer<QWidget>> m_toPolish;  // made, not yet polished
+  QList<QPointer<QWidget>> m_toPolish;          // made, not yet polished
+  std::unique_ptr<PolishInSlices> m_polishing;  // the page being polished
+  static constexpr int kPolishSliceMs = 8;
   static constexpr int kPageSteps = 2;
   int m_personSteps = 0;  // halves of 个人信息 made
   int m_companySteps = 0;

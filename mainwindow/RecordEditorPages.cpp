@@ -18,6 +18,7 @@
 #include "mainwindow/CustomerNumberPanel.h"
 #include "mainwindow/DetailsPage.h"
 #include "mainwindow/PhotoPanel.h"
+#include "mainwindow/PolishInSlices.h"
 #include "mainwindow/RecordColors.h"
 #include "mainwindow/Umain.h"
 #include "platform/ui/DateEdit.h"
@@ -294,12 +295,16 @@ bool RecordEditor::allPagesMade() const {
 }
 
 bool RecordEditor::makeNextPage() {
-  // A page made in the last turn is polished in this one: making and
-  // polishing a page together would hold the loop longer than a turn may.
-  while (!m_toPolish.isEmpty()) {
+  // A page made in an earlier turn is polished in the turns after it, a
+  // slice a turn: making and polishing a page together, or even polishing
+  // a whole page, would hold the loop longer than a turn may.
+  if (m_polishing && m_polishing->done()) m_polishing.reset();
+  while (!m_polishing && !m_toPolish.isEmpty()) {
     const QPointer<QWidget> panel = m_toPolish.takeFirst();
-    if (!panel) continue;
-    panel->ensurePolished();
+    if (panel) m_polishing = std::make_unique<PolishInSlices>(panel);
+  }
+  if (m_polishing) {
+    m_polishing->polishSome(kPolishSliceMs);
     return true;
   }
   for (QWidget* page : {TabSheetPerson, TabSheetCompany, TabSheetFastInput})

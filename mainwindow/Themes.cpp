@@ -139,7 +139,9 @@ QString AppliedTheme(const QMainWindow* window) {
 void ApplyPageControlStyle(QTabWidget* pages, const QString& style) {
   const TabColors* c = tabColorsOf(style);
   pages->setTabShape(c ? QTabWidget::Rounded : QTabWidget::Triangular);
-  SetStyleSheetIfChanged(pages, c ? tabSheet(*c, false) : QString());
+  // On the tab bar, all the sheet draws: on the page control it would
+  // polish every editor of every page again, tens of milliseconds.
+  SetStyleSheetIfChanged(pages->tabBar(), c ? tabSheet(*c, false) : QString());
   pages->setProperty("vmTabStyle", style);
 }
 

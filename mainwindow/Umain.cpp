@@ -39,6 +39,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 namespace vm {
 
@@ -69,7 +70,7 @@ const char* const kToolWindowClasses[] = {"vm::TFxinput", "vm::TFxoutput", "vm::
 Dataset* viewQuery() { return DM ? DM->QryViewClient : nullptr; }
 
 // The slice of the first showing's set-up that reads the editor's lists.
-constexpr int kReadListsSlice = 4;
+constexpr int kReadListsSlice = 5;
 
 bool isEditing(const Dataset* q) {
   return q && (q->state() == Dataset::State::Edit || q->state() == Dataset::State::Insert);
@@ -211,6 +212,15 @@ void TFmain::makeEditorPagesInTurns() {
   // Timers rather than posted calls: the window system's events and the
   // timers that came due go first.
   if (m_editorPagesHeld) return;
+  // The window's first paint comes with its exposure, a little after the
+  // showing: a page made before it would hold that paint back by its turn.
+  // A window the window system leaves unexposed gets its pages anyway.
+  constexpr int kExposureWaitMs = 10, kExposureWaits = 50;
+  if (isVisible() && windowHandle() && !windowHandle()->isExposed() && m_editorPagesWaited < kExposureWaits) {
+    ++m_editorPagesWaited;
+    QTimer::singleShot(kExposureWaitMs, Qt::PreciseTimer, this, &TFmain::makeEditorPagesInTurns);
+    return;
+  }
   if (FEditor->makeNextPage()) QTimer::singleShot(1, Qt::PreciseTimer, this, &TFmain::makeEditorPagesInTurns);
 }
 
@@ -283,10 +293,15 @@ bool TFmain::setUpStep() {
       LoadSettings();
       return true;
     case 2:
+      // The edit mode the settings gave frames the editors of the page in
+      // view: a restyle of tens of milliseconds, else made by the showing.
+      FEditor->applyFrameStyleToPageInView();
+      return true;
+    case 3:
       // The calendar pane the settings keep open.
       if (m_shell->calendarOpen()) m_shell->makeCalendar();
       return true;
-    case 3:
+    case 4:
       LoadCardLayout();
       CurrentOrderBy = BuildOrderBy(FSortTerms);
       return true;

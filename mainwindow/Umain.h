@@ -61,10 +61,11 @@ class TFmain : public QMainWindow, public MainWindowServices {
   // What buildNextPart has still to make; the first showing calls it.
   void finishBuilding();
   // One slice of the first showing's set-up (the list's columns, the
-  // user's settings, the calendar pane they keep open, the card, the
-  // dictionary, the editor's lists and captions), made ahead of the showing
-  // a turn of the loop at a time; false when none is left or none may run
-  // yet. The first showing makes what is left, and fills the tree.
+  // user's settings, the frames of the edit mode they keep, the calendar
+  // pane they keep open, the card, the dictionary, the editor's lists and
+  // captions), made ahead of the showing a turn of the loop at a time;
+  // false when none is left or none may run yet. The first showing makes
+  // what is left, and fills the tree.
   bool prepareFirstShowing();
 
   // --- Life cycle (window events call these; tests may too) -------------
@@ -354,6 +355,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
   bool m_closing = false;  // a close by command, not the window's close button
   std::optional<bool> m_trayOverride;
   bool m_editorPagesHeld = false;
+  int m_editorPagesWaited = 0;  // turns the editor's pages waited for the first paint
   MainWindowSettings FSettings;
   QList<QMenu*> FMainMenus;
   GlobalHotKey* m_hotKey;

@@ -10,6 +10,7 @@
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/NodeCountRefresh.h"
+#include "mainwindow/PaintAfter.h"
 #include "mainwindow/RecordEditor.h"
 #include "mainwindow/RemindGlyph.h"
 #include "mainwindow/ShellTools.h"
@@ -34,6 +35,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -366,6 +368,11 @@ void TFmain::RecountNodeCaptions() { FNodeCounts->start(FGroupTree->focusedNode(
 void TFmain::onNodeFocused(GroupNode* node, const rCatalogData& data) {
   Q_UNUSED(data);
   if (!node) return;
+  // The node's first record shows in the editor in the turn after the grid
+  // shows its rows: painted with the click's work as well, the editor made
+  // that turn twice as long.
+  constexpr int kEditorHeldAtMostMs = 250;
+  PaintAfter(PageControlM, FClientView->cxGDB->viewport(), kEditorHeldAtMostMs);
   const int count = FClientView->OpenNode(FGroupTree->tree(), node);
   if (count >= 0) {
     FGroupTree->SetNodeCount(node, count);

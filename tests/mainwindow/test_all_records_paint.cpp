@@ -1,8 +1,9 @@
 // What the window paints when 所有记录 is clicked in the group tree, and in
-// which turn of the event loop: the tree's focus and the editor's record by
-// the opening's own turn, the grid's new rows in a turn of their own after
-// the loop's timers ran, never an empty or half-read grid in between; first
-// rows that take the server a few milliseconds are read while the loop turns.
+// which turn of the event loop: the tree's focus by the opening's own turn,
+// the grid's new rows in a turn of their own after the loop's timers ran
+// and the editor's record in a later one, never an empty or half-read grid
+// in between; first rows that take the server a few milliseconds are read
+// while the loop turns.
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/RecordEditor.h"
@@ -100,7 +101,7 @@ class AllRecordsPaintTest : public vmtest::MainWindowFixture {
   }
 };
 
-TEST_P(AllRecordsPaintTest, TheGridsRowsArePaintedInATurnAfterTheOpeningsOwn) {
+TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTheOpeningsOwn) {
   addCustomers();
   showWindow();
   window->resize(1280, 880);
@@ -125,7 +126,7 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsArePaintedInATurnAfterTheOpeningsOwn) {
   EXPECT_LE(turns.turnOf("tree"), opened) << "the tree's focus is painted by the end of the opening's turn";
   EXPECT_GE(turns.turnOf("editor"), opened);
   EXPECT_GT(turns.turnOf("grid"), opened) << "the grid was painted in the opening's turn with the rest";
-  EXPECT_GT(turns.turnOf("grid"), turns.turnOf("editor")) << "the grid was painted in the editor's turn";
+  EXPECT_GT(turns.turnOf("editor"), turns.turnOf("grid")) << "the editor was painted in the grid's turn";
   for (int rows : turns.gridRowsAtPaints()) EXPECT_GT(rows, 0) << "the grid was painted without its rows";
 }
 

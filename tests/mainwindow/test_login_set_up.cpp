@@ -75,8 +75,11 @@ TEST(LookSettings, SettingTheLookAWidgetHasPolishesNothing) {
   EXPECT_GT(button.count, 0);
   EXPECT_EQ(AppliedTheme(&window), QStringLiteral("Default"));
   EXPECT_TRUE(window.styleSheet().isEmpty());
+  // The tab style restyles the tabs alone, not the pages' editors.
+  StyleChanges tabs(pages->tabBar()), pageEditor(page);
   ApplyPageControlStyle(pages, QStringLiteral("OneNote"));
-  EXPECT_GT(editor.count, 0);
+  EXPECT_GT(tabs.count, 0);
+  EXPECT_EQ(pageEditor.count, 0);
   EXPECT_EQ(pages->property("vmTabStyle").toString(), QStringLiteral("OneNote"));
 }
 

@@ -85,13 +85,15 @@ int startUpProgress() {
 // The start-up makes the window a part a turn: the tree and the list, the
 // editor, the commands and panels, the stored layout; then the first
 // showing's set-up a slice a turn (the list's columns, the settings, the
-// calendar pane they keep open, the card, the dictionary, the editor's
-// lists and captions), and shows it. What was made in turns works: the
-// settings took, the list has its columns, the editor its lists.
+// frames of the edit mode they keep, the calendar pane they keep open, the
+// card, the dictionary, the editor's lists and captions), and shows it.
+// What was made in turns works: the settings took, the list has its
+// columns, the editor its lists.
 TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
-  constexpr int kParts = 4, kSlices = 7;
+  constexpr int kParts = 4, kSlices = 8;
   writeConfig(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), 1);
   writeConfig(QStringLiteral("ToolBar"), QStringLiteral("ToolEnable"), 0);
+  writeConfig(QStringLiteral("EditState"), QStringLiteral("Enable"), 1);
   db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = '客户名' WHERE OldFieldName = 'ClientName'"));
   db().execute(QStringLiteral("DELETE FROM DICT"));
   for (const char* content : {"男", "女"})
@@ -99,15 +101,20 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
                  {QStringLiteral("联系人信息"), QStringLiteral("ClientSex"), QStringLiteral("ClientSex"),
                   QString::fromUtf8(content)});
   QList<int> seen;  // the progress each turn of the loop found, when it moved
+  QString framesBeforeShowing;
   QTimer turn;
   turn.setInterval(0);
   QObject::connect(&turn, &QTimer::timeout, [&] {
     const int progress = startUpProgress();
     if (progress >= 0 && (seen.isEmpty() || seen.last() != progress)) seen << progress;
+    // The frames of the edit mode the settings keep, on the page in view.
+    if (progress >= 0 && !Fmain->firstShowDone() && Fmain->setUpSlices() > 2)
+      framesBeforeShowing = Fmain->FEditor->PnlNL->styleSheet();
   });
   turn.start();
 
-  bool shownWhole = false, calendarMade = false, toolBarHidden = false, dictionary = false, captionTaken = false;
+  bool shownWhole = false, calendarMade = false, toolBarHidden = false, dictionary = false, captionTaken = false,
+       editState = false;
   int columns = 0, columnReads = -1;
   // The list's columns are read in a slice before the showing: counted
   // from the window's making on.
@@ -129,6 +136,7 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
     dictionary = sex && sex->count() == 2;
     if (const auto* caption = Fmain->FEditor->widgetAs<QLabel>(QStringLiteral("lblClientName")))
       captionTaken = caption->text().remove(QLatin1Char(' ')).remove(QChar(0x3000)) == QStringLiteral("客户名");
+    editState = Fmain->FEditor->BXItemTEdit->isChecked();
     if (Fmain->FGroupTree->isFilling()) QSignalSpy(Fmain->FGroupTree, &GroupTreePanel::treeFilled).wait(20000);
     // Not quit(): a quit closes the windows through the window system,
     // which would end the next test's loop as well.
@@ -149,6 +157,9 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
   EXPECT_EQ(columnReads, 1) << "the list's columns are read once at the first showing";
   EXPECT_TRUE(dictionary) << "the editor's drop-down lists";
   EXPECT_TRUE(captionTaken) << "the editor's captions";
+  // Framed in a slice of their own, not by the showing.
+  EXPECT_TRUE(framesBeforeShowing.contains(QStringLiteral("#7f9db9"))) << framesBeforeShowing.toStdString();
+  EXPECT_TRUE(editState) << "the settings";
 }
 
 // The editor's lists are read beside the loop, on a connection of their

@@ -138,6 +138,30 @@ TEST_P(ViewCountTest, CountFollowsTheFirstScreenAndCompletesTheNode) {
   EXPECT_TRUE(pane1.isEmpty() || pane1.last() == total);
 }
 
+TEST_P(ViewCountTest, RowNumbersTakeTheNodesLastCountWithTheFirstRows) {
+  rCatalogData group;
+  group.ID = 1;
+  group.IsGroup = 1;
+  ASSERT_EQ(view->OpenNode(group), kGroupMembers);
+  const QHeaderView* numbers = view->cxGDB->verticalHeader();
+  ASSERT_EQ(numbers->width(), IndicatorWidth(kGroupMembers));
+
+  // Reopened: the tree keeps the count of the node's last opening.
+  rCatalogData all = allRecords();
+  all.RCount = kCustomers;
+  ASSERT_EQ(view->OpenNode(all), ClientView::kCountPending);
+  EXPECT_EQ(numbers->width(), IndicatorWidth(kCustomers)) << "sized with the first rows, not when the count comes";
+  ASSERT_TRUE(waitUntil([&] { return pane1.contains(RecordCountText(kCustomers)); }));
+  EXPECT_EQ(numbers->width(), IndicatorWidth(kCustomers));
+  EXPECT_GE(view->cxGDB->viewport()->x(), IndicatorWidth(kCustomers));
+
+  // A node never counted keeps the width it has until its count comes.
+  ASSERT_EQ(view->OpenNode(group), kGroupMembers);
+  ASSERT_EQ(view->OpenNode(allRecords()), ClientView::kCountPending);
+  EXPECT_EQ(numbers->width(), IndicatorWidth(kGroupMembers));
+  ASSERT_TRUE(waitUntil([&] { return numbers->width() == IndicatorWidth(kCustomers); }));
+}
+
 TEST_P(ViewCountTest, NewerOpeningDropsTheOlderCount) {
   const QString allCount = RecordCountText(kCustomers);
   const QString bCount = RecordCountText(kBRecords);
