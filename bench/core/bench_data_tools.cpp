@@ -16,12 +16,14 @@
 // 50 ms, and no faster than linear growth from 100,000 to 1,000,000
 // customers (run both sizes and compare the records per second).
 //
-//   bench_data_tools [--customers N] [--runs R] [--engine sqlite|postgresql|both] [--rows-per-step N] [--drop]
+//   bench_data_tools [--customers N] [--runs R] [--engine sqlite|postgresql|both] [--rows-per-step N]
+//                    [--db FILE] [--pgdb NAME] [--drop]
 //
 // Data: bench/data/CustomerGenerator with birthdays, made once into
 // /tmp/vomark-bench-fills-N.db (SQLite) and database vmbench_fills_N on
-// the server of VOMARK_TEST_PG, and reused while they hold N customers;
-// --drop removes them at the end.
+// the server of VOMARK_TEST_PG (--db / --pgdb: FILE and NAME, e.g. copies
+// of those), and reused while they hold N customers; --drop removes them
+// at the end.
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
 #include "bench/data/StallMeter.h"
@@ -64,6 +66,7 @@ struct Options {
   bool postgres = true;
   bool drop = false;
   int rowsPerStep = 0;  // 0: each tool's own
+  QString file, pgName;  // in place of the shared data's names
 };
 
 sqlite3* sqliteHandle(Database& db) { return *static_cast<sqlite3* const*>(db.handle().driver()->handle().data()); }
@@ -106,13 +109,14 @@ QString lunarText(TChnCal& cal, const QDate& birthday) {
 
 // ------------------------------------------------------------ the data
 
-ConnectionSettings settingsFor(DbEngine engine, int customers) {
-  return BenchSettings(engine, QStringLiteral("/tmp/vomark-bench-fills-%1.db").arg(customers),
-                       QStringLiteral("vmbench_fills_%1").arg(customers));
+ConnectionSettings settingsFor(DbEngine engine, const Options& o) {
+  return BenchSettings(engine, o.file.isEmpty() ? QStringLiteral("/tmp/vomark-bench-fills-%1.db").arg(o.customers) : o.file,
+                       o.pgName.isEmpty() ? QStringLiteral("vmbench_fills_%1").arg(o.customers) : o.pgName);
 }
 
-std::unique_ptr<Database> prepareDatabase(DbEngine engine, int customers) {
-  const ConnectionSettings s = settingsFor(engine, customers);
+std::unique_ptr<Database> prepareDatabase(DbEngine engine, const Options& o) {
+  const int customers = o.customers;
+  const ConnectionSettings s = settingsFor(engine, o);
   QString error;
   std::unique_ptr<Database> db = Database::open(s, &error);
   if (db && BenchCustomerCount(*db) == customers) return db;
@@ -135,8 +139,8 @@ std::unique_ptr<Database> prepareDatabase(DbEngine engine, int customers) {
   return db;
 }
 
-void dropDatabase(DbEngine engine, int customers) {
-  const ConnectionSettings s = settingsFor(engine, customers);
+void dropDatabase(DbEngine engine, const Options& o) {
+  const ConnectionSettings s = settingsFor(engine, o);
   if (engine == DbEngine::SQLite) {
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(s.database + QLatin1String(suffix));
     return;
@@ -329,7 +333,7 @@ void check(bool ok, const char* what, int got, int expected) {
 
 void runEngine(DbEngine engine, const Options& o) {
   const QString name = engine == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
-  std::unique_ptr<Database> own = prepareDatabase(engine, o.customers);
+  std::unique_ptr<Database> own = prepareDatabase(engine, o);
   Database& db = *own;
   const int n = o.customers;
   const int withBirthday = RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE Birthday IS NOT NULL"));
@@ -415,7 +419,7 @@ void runEngine(DbEngine engine, const Options& o) {
                 MedianWallMs(command + QStringLiteral(": stall")));
   std::fflush(stdout);
   own.reset();
-  if (o.drop) dropDatabase(engine, o.customers);
+  if (o.drop) dropDatabase(engine, o);
 }
 
 }  // namespace
@@ -435,6 +439,10 @@ int main(int argc, char** argv) {
       o.customers = args[++i].toInt();
     else if (args[i] == QLatin1String("--runs"))
       o.runs = args[++i].toInt();
+    else if (args[i] == QLatin1String("--db"))
+      o.file = args[++i];
+    else if (args[i] == QLatin1String("--pgdb"))
+      o.pgName = args[++i];
     else if (args[i] == QLatin1String("--rows-per-step"))
       o.rowsPerStep = args[++i].toInt();
     else if (args[i] == QLatin1String("--engine")) {
@@ -445,7 +453,7 @@ int main(int argc, char** argv) {
   if (o.customers <= 0 || o.runs <= 0) {
     std::fprintf(stderr,
                  "usage: bench_data_tools [--customers N] [--runs R] [--engine sqlite|postgresql|both] "
-                 "[--rows-per-step N] [--drop]\n");
+                 "[--rows-per-step N] [--db FILE] [--pgdb NAME] [--drop]\n");
     return 2;
   }
   if (o.sqlite) runEngine(DbEngine::SQLite, o);

@@ -10,7 +10,7 @@
 // The goals: the numbering within 1.5 times the yardstick, no stall over
 // 50 ms, on each engine.
 //
-//   bench_numbering [--customers=100000] [--runs=3]
+//   bench_numbering [--customers=100000] [--runs=3] [--engine=sqlite|postgresql|both]
 // PostgreSQL runs too when VOMARK_TEST_PG is set.
 #include "bench/data/StallMeter.h"
 #include "core/CustomerNumbering.h"
@@ -184,7 +184,10 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, argument(argc, argv, "runs", 3));
   // Each database is made and dropped inside measure(), while the
   // application and its SQL drivers still exist.
-  measure("SQLite", vm::DbEngine::SQLite, customers, runs);
-  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) measure("PostgreSQL", vm::DbEngine::PostgreSQL, customers, runs);
+  QByteArray engine = "both";
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith("--engine=")) engine = QByteArray(argv[i]).mid(9);
+  if (engine != "postgresql") measure("SQLite", vm::DbEngine::SQLite, customers, runs);
+  if (engine != "sqlite" && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) measure("PostgreSQL", vm::DbEngine::PostgreSQL, customers, runs);
   return 0;
 }
