@@ -230,6 +230,17 @@ bool TFContact::refuseOverlongText() {
   return true;
 }
 
+bool TFContact::refuseWithoutCustomer() {
+  // A contact of a customer another workstation deleted meanwhile would be
+  // stored where no list shows it.
+  const QString clientId = m_query->text(QStringLiteral("ClientID"));
+  QString name;
+  if (clientId.isEmpty() || vm::GetClientName(*m_query->database(), clientId, name)) return false;
+  ShowMessageBox(QStringLiteral("当前客户记录已被其他用户删除，不能保存。"), QStringLiteral("提示"),
+                 QMessageBox::Information, QMessageBox::Ok, this);
+  return true;
+}
+
 bool TFContact::readCurrentAgain() {
   if (m_query->currentRow() < 0 || !m_query->canModify()) return true;
   const QString id = m_query->text(QStringLiteral("ContactID"));
@@ -282,7 +293,7 @@ bool TFContact::resolveSaveConflict(const RecordConflict& conflict) {
 void TFContact::cxBtnYesClick() {
   if (pending()) {
     try {
-      if (refuseOverlongText()) return;
+      if (refuseOverlongText() || refuseWithoutCustomer()) return;
       bool posted = false;
       try {
         posted = m_query->post();

@@ -66,6 +66,7 @@ class TFContact : public TFbase {
   void showCustomerInList(const QString& name);
   // Shows which text is longer than its column; true when there is one.
   bool refuseOverlongText();
+  bool refuseWithoutCustomer();
   // The label of a field's editor, without blanks ("联系内容").
   QString captionOf(const QString& field) const;
   // Reads the row being edited again, so that what another workstation

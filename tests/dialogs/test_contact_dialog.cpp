@@ -290,6 +290,40 @@ TEST_P(ContactDialogTest, AContactDeletedWhileEditedGoesOrIsMadeAgainAsAsked) {
   }
 }
 
+// A customer deleted on another workstation while one of its contacts is
+// added or edited: the save says so and stores nothing no list would show.
+TEST_P(ContactDialogTest, ACustomerDeletedMeanwhileTakesNoContact) {
+  const QString existing = contact(QStringLiteral("原来的"));
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    openList();
+    QPointer<TFContact> dlg;
+    if (mode == 1) {
+      dlg = showAdd(client, QStringLiteral("张三"));
+    } else {
+      ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), existing));
+      dlg = new TFContact;
+      dlg->FMode = 2;
+      dlg->show();
+    }
+    db().execute(QStringLiteral("DELETE FROM CONTACT WHERE ClientID = ?"), {client});
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {client});
+    dlg->cxContactContent->setPlainText(QStringLiteral("我写的"));
+    boxes.clear();
+    QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records().front().text, QStringLiteral("当前客户记录已被其他用户删除，不能保存。"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")), 0);
+    // The typed text stays, to be copied before leaving.
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_EQ(dlg->cxContactContent->toPlainText(), QStringLiteral("我写的"));
+    delete dlg.data();
+    client = vmtest::CustomerBuilder(db()).name(QStringLiteral("张三")).owner(QStringLiteral("U1")).insert();
+    db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID,ContactContent) VALUES(?,?,?)"),
+                 {existing, client, QStringLiteral("原来的")});
+  }
+}
+
 // Filling the lists picks no item: an empty choice stays empty, shown and
 // stored, whether the record is added or edited and confirmed untouched.
 TEST_P(ContactDialogTest, EmptyChoicesStayEmpty) {
