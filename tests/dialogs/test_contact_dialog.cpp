@@ -85,6 +85,13 @@ class ContactDialogTest : public vmtest::EngineTest {
     dlg->show();
     return dlg;
   }
+  // The list's current row, opened for editing.
+  QPointer<TFContact> showEdit() {
+    QPointer<TFContact> dlg = new TFContact;
+    dlg->FMode = 2;
+    dlg->show();
+    return dlg;
+  }
   QString contact(const QString& content) {
     const QString id = QStringLiteral("K-%1").arg(content);
     db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID,ContactContent) VALUES(?,?,?)"),
@@ -197,10 +204,7 @@ TEST_P(ContactDialogTest, AnotherWorkstationsChangeIsShownAndNeverOverwrittenUna
   };
   const auto openEdit = [&] {
     EXPECT_TRUE(q()->locate(QStringLiteral("ContactID"), id));
-    QPointer<TFContact> dlg = new TFContact;
-    dlg->FMode = 2;
-    dlg->show();
-    return dlg;
+    return showEdit();
   };
   openList();
   // Changed after the list was read: the editor opens on the stored text.
@@ -263,9 +267,7 @@ TEST_P(ContactDialogTest, AContactDeletedWhileEditedGoesOrIsMadeAgainAsAsked) {
     SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
     openList();
     ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), id));
-    QPointer<TFContact> dlg = new TFContact;
-    dlg->FMode = 2;
-    dlg->show();
+    QPointer<TFContact> dlg = showEdit();
     db().execute(QStringLiteral("DELETE FROM CONTACT WHERE ContactID = ?"), {id});
     dlg->cxContactContent->setPlainText(QStringLiteral("我改的"));
     boxes.clear();
@@ -302,9 +304,7 @@ TEST_P(ContactDialogTest, ACustomerDeletedMeanwhileTakesNoContact) {
       dlg = showAdd(client, QStringLiteral("张三"));
     } else {
       ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), existing));
-      dlg = new TFContact;
-      dlg->FMode = 2;
-      dlg->show();
+      dlg = showEdit();
     }
     db().execute(QStringLiteral("DELETE FROM CONTACT WHERE ClientID = ?"), {client});
     db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {client});
@@ -336,9 +336,7 @@ TEST_P(ContactDialogTest, EmptyChoicesStayEmpty) {
       dlg = showAdd(client, QStringLiteral("张三"));
     } else {
       ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), existing));
-      dlg = new TFContact;
-      dlg->FMode = 2;
-      dlg->show();
+      dlg = showEdit();
     }
     for (const QComboBox* c : {dlg->cxContactMode, dlg->cxContactType, dlg->cxClientType, dlg->cxContactCourse})
       EXPECT_EQ(c->currentText(), QString()) << c->objectName().toStdString();
