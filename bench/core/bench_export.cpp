@@ -1,17 +1,18 @@
-// The export on an installed SQLite database with 100,000 customers and 20
-// fields: comma text against reading the same rows and fields through
+// The export on an installed database with 100,000 customers and 20
+// fields (SQLite; --engine=postgresql on the server VOMARK_TEST_PG names):
+// comma text against reading the same rows and fields through
 // Query, and the workbook against SpreadsheetWriter writing the same cells
 // (text mode) from memory. Each export reports the process's peak resident
 // memory, which stays flat from the first run to the last (the baseline
 // that holds every row runs last).
 //
 // Goals: each export at least half the speed of its baseline.
+#include "bench/data/BenchTempDatabases.h"
 #include "core/ExportRecords.h"
 #include "core/ExportRun.h"
-#include "core/Schema.h"
-#include "initdb/InstallerSchema.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetWriter.h"
+#include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -24,9 +25,12 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
+
+vm::DbEngine g_engine = vm::DbEngine::SQLite;
 
 constexpr int kRows = 100000;
 const QStringList kFields = {QStringLiteral("ClientName"),  QStringLiteral("ClientSex"), QStringLiteral("COName"),
@@ -38,8 +42,8 @@ const QStringList kFields = {QStringLiteral("ClientName"),  QStringLiteral("Clie
                              QStringLiteral("Item1"),       QStringLiteral("CORemark")};
 
 struct Fixture {
-  QTemporaryDir dir;
-  std::unique_ptr<vm::Database> db;
+  QTemporaryDir dir;  // the exports' files
+  vm::Database* db = nullptr;
   vm::Session session;
 };
 
@@ -50,13 +54,7 @@ Fixture& fixture() {
   if (g_fixture) return *g_fixture;
   g_fixture.reset([] {
     auto* fx = new Fixture;
-    vm::ConnectionSettings s;
-    s.database = fx->dir.filePath(QStringLiteral("bench.db"));
-    QString error;
-    fx->db = vm::Database::open(s, &error);
-    if (!fx->db) qFatal("cannot open the database: %s", qPrintable(error));
-    vm::InstallTables(*fx->db);
-    vm::UpgradeDatabase(*fx->db, vm::CreateMissingTables(*fx->db));
+    fx->db = &vm::BenchTempDatabase(g_engine, [](vm::Database& d) { vmtest::InstallDatabase(d); }).db();
     fx->db->execute(QStringLiteral("INSERT INTO Dept(DeptID, DeptName) VALUES('D-BENCH', '销售部')"));
     fx->db->execute(QStringLiteral("INSERT INTO Employee(ID, Name, DeptID) VALUES('U-BENCH', '员工', 'D-BENCH')"));
     fx->session.UserID = QStringLiteral("U-BENCH");
@@ -179,6 +177,10 @@ BENCHMARK(BM_WriteWorkbookBaseline)->Unit(benchmark::kMillisecond)->Iterations(3
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--engine=postgresql") == 0) g_engine = vm::DbEngine::PostgreSQL;
+  if (g_engine == vm::DbEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VOMARK_TEST_PG"))
+    qFatal("PostgreSQL needs VOMARK_TEST_PG");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   g_fixture.reset();

@@ -18,7 +18,8 @@
 // --stored-db FILE / --stored-pgdb NAME: the runs write into a copy of
 // bench_view_million's data (1,000,000 customers of 20 owners) beside its
 // customers, as a user who sees every owner's; only the benchmark's own
-// records (and groups) are removed between rounds. Give it a copy: it
+// records (and groups) are removed between rounds. Every run and yardstick
+// starts on vacuumed tables. Give it a copy: it
 // writes. Each import run prints its peak RSS and the RSS at its start.
 //
 //   bench_import [--rows 100000] [--updates [--phones | --phone-only]] [--rounds n] [--engine sqlite|postgresql]
@@ -32,6 +33,7 @@
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/CustomerGenerator.h"
 #include "bench/data/ImportRows.h"
+#include "bench/data/RawSql.h"
 #include "bench/data/WallRatios.h"
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
@@ -158,11 +160,15 @@ void Empty(Database& db) {
     db.execute(QStringLiteral("DELETE FROM CLASSRECORD WHERE CLASSID > ?"), {g_stored.lastClass});
     db.execute(QStringLiteral("DELETE FROM CLASS WHERE ID > ?"), {g_stored.lastClass});
     db.execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE UserID = ?"), {kUser});
-    return;
+  } else {
+    db.execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+    db.execute(QStringLiteral("DELETE FROM CLASS"));
+    db.execute(QStringLiteral("DELETE FROM CLIENTINFO"));
   }
-  db.execute(QStringLiteral("DELETE FROM CLASSRECORD"));
-  db.execute(QStringLiteral("DELETE FROM CLASS"));
-  db.execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+  // Every run starts from the same tables: the server keeps the rows the
+  // runs before deleted, and later runs would read past them in every index
+  // (the last run of a round found its duplicates among four runs' dead rows).
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLASSRECORD, CLASS"));
 }
 
 ImportPlan Plan(Database& db, const ImportTable& table, ImportGroupTarget group) {
