@@ -2,7 +2,9 @@
 // clock starts) beside the same rows written by the engine's own interface:
 // one INSERT prepared once and run per row (sqlite3_bind_* / sqlite3_step,
 // PQexecPrepared), the same columns and values, into the same table with
-// its indexes, committed in the run's transaction sizes. And the duplicate
+// its indexes, committed in the run's transaction sizes; the runs into
+// groups beside the same insert that also writes each row's group link
+// (a second prepared insert into CLASSRECORD). And the duplicate
 // check of 10,000 rows against 100,000 stored ones beside reading the
 // columns it needs. And a run in which nine in ten rows update a stored
 // customer found by name beside the same writes the engine's best way: the
@@ -231,16 +233,25 @@ Handle* EngineHandle(Database& db) {
   return *static_cast<Handle* const*>(db.handle().driver()->handle().constData());
 }
 
-void SqliteYardstick(Database& db, const EngineRows& rows, int perTransaction, const QString& name) {
+// The group link of each row the yardsticks write when `linkClass` is not
+// 0: what an import into a group writes besides the row.
+const char* const kLinkSql = "INSERT INTO CLASSRECORD (CLASSID, CID) VALUES (%1, %2)";
+
+void SqliteYardstick(Database& db, const EngineRows& rows, int perTransaction, const QString& name, int linkClass = 0) {
   sqlite3* h = EngineHandle<sqlite3>(db);
   const std::string sql = QStringLiteral("INSERT INTO CLIENTINFO (%1) VALUES (%2)")
                               .arg(rows.columns.join(QLatin1Char(',')),
                                    QStringList(rows.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')))
                               .toStdString();
+  const std::string linkSql = QString::fromLatin1(kLinkSql).arg(QStringLiteral("?"), QStringLiteral("?")).toStdString();
   Empty(db);
   WallTimer t(name);
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(h, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
+  sqlite3_stmt* link = nullptr;
+  if (sqlite3_prepare_v2(h, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK ||
+      (linkClass && sqlite3_prepare_v2(h, linkSql.c_str(), -1, &link, nullptr) != SQLITE_OK))
+    qFatal("%s", sqlite3_errmsg(h));
+  if (link) sqlite3_bind_int(link, 1, linkClass);
   sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   int inTransaction = 0;
   for (const auto& row : rows.values) {
@@ -248,6 +259,11 @@ void SqliteYardstick(Database& db, const EngineRows& rows, int perTransaction, c
       sqlite3_bind_text(stmt, int(c) + 1, row[c].data(), int(row[c].size()), SQLITE_STATIC);
     if (sqlite3_step(stmt) != SQLITE_DONE) qFatal("insert: %s", sqlite3_errmsg(h));
     sqlite3_reset(stmt);
+    if (link) {
+      sqlite3_bind_text(link, 2, row[0].data(), int(row[0].size()), SQLITE_STATIC);
+      if (sqlite3_step(link) != SQLITE_DONE) qFatal("link: %s", sqlite3_errmsg(h));
+      sqlite3_reset(link);
+    }
     if (++inTransaction == perTransaction) {
       sqlite3_exec(h, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       inTransaction = 0;
@@ -255,9 +271,10 @@ void SqliteYardstick(Database& db, const EngineRows& rows, int perTransaction, c
   }
   if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
   sqlite3_finalize(stmt);
+  sqlite3_finalize(link);
 }
 
-void PostgresYardstick(Database& db, const EngineRows& rows, int perTransaction, const QString& name) {
+void PostgresYardstick(Database& db, const EngineRows& rows, int perTransaction, const QString& name, int linkClass = 0) {
   PGconn* pg = EngineHandle<PGconn>(db);
   QStringList marks;
   for (int i = 1; i <= rows.columns.size(); ++i) marks << QStringLiteral("$%1").arg(i);
@@ -267,9 +284,13 @@ void PostgresYardstick(Database& db, const EngineRows& rows, int perTransaction,
   const auto exec = [pg](const char* text) { PQclear(PQexec(pg, text)); };
   Empty(db);
   WallTimer t(name);
-  PGresult* prepared = PQprepare(pg, "bench_rows", sql.c_str(), 0, nullptr);
-  if (PQresultStatus(prepared) != PGRES_COMMAND_OK) qFatal("prepare: %s", PQresultErrorMessage(prepared));
-  PQclear(prepared);
+  const auto prepare = [pg](const char* statement, const std::string& text) {
+    PGresult* prepared = PQprepare(pg, statement, text.c_str(), 0, nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK) qFatal("prepare: %s", PQresultErrorMessage(prepared));
+    PQclear(prepared);
+  };
+  prepare("bench_rows", sql);
+  if (linkClass) prepare("bench_links", QString::fromLatin1(kLinkSql).arg(linkClass).arg(QLatin1String("$1")).toStdString());
   exec("BEGIN");
   int inTransaction = 0;
   std::vector<const char*> values(rows.columns.size());
@@ -278,6 +299,11 @@ void PostgresYardstick(Database& db, const EngineRows& rows, int perTransaction,
     PGresult* r = PQexecPrepared(pg, "bench_rows", int(values.size()), values.data(), nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("insert: %s", PQresultErrorMessage(r));
     PQclear(r);
+    if (linkClass) {
+      r = PQexecPrepared(pg, "bench_links", 1, values.data(), nullptr, nullptr, 0);
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("link: %s", PQresultErrorMessage(r));
+      PQclear(r);
+    }
     if (++inTransaction == perTransaction) {
       exec("COMMIT");
       exec("BEGIN");
@@ -285,7 +311,7 @@ void PostgresYardstick(Database& db, const EngineRows& rows, int perTransaction,
     }
   }
   exec("COMMIT");
-  exec("DEALLOCATE bench_rows");
+  exec("DEALLOCATE ALL");
 }
 
 void DuplicateCheck(Database& db, int stored, const QString& label) {
@@ -631,26 +657,31 @@ int main(int argc, char** argv) {
     const QString label = EngineLabel(engine) + (g_stored.large ? QStringLiteral(" 1M") : QString());
     const int perTransaction = ImportRun::RowsPerTransaction(engine);
     const QString yardstick = QStringLiteral("engine's prepared insert, ") + label;
+    const QString linkedYardstick = QStringLiteral("engine's prepared insert, + links, ") + label;
     // In rounds, so the machine's other work falls on all of them alike.
     for (int run = 0; !updatesOnly && run < engineRounds; ++run) {
-      if (engine == DbEngine::SQLite)
+      if (engine == DbEngine::SQLite) {
         SqliteYardstick(db, yardstickRows, perTransaction, yardstick);
-      else
+        SqliteYardstick(db, yardstickRows, perTransaction, linkedYardstick, g_stored.lastClass + 1);
+      } else {
         PostgresYardstick(db, yardstickRows, perTransaction, yardstick);
+        PostgresYardstick(db, yardstickRows, perTransaction, linkedYardstick, g_stored.lastClass + 1);
+      }
       RunImport(db, xlsx, ImportGroupTarget::none(), QStringLiteral("import run .xlsx, ") + label);
       RunImport(db, csv, ImportGroupTarget::none(), QStringLiteral("import run .csv, ") + label);
       RunImport(db, xlsx, ImportGroupTarget::automatic(), QStringLiteral("import run .xlsx, groups, ") + label);
       RunImport(db, xlsx, ImportGroupTarget::group(g_stored.lastClass + 1),
                 QStringLiteral("import run .xlsx, one group, ") + label);
     }
-    for (const QString& name : {yardstick, QStringLiteral("import run .xlsx, ") + label,
+    for (const QString& name : {yardstick, linkedYardstick, QStringLiteral("import run .xlsx, ") + label,
                                 QStringLiteral("import run .csv, ") + label, QStringLiteral("import run .xlsx, groups, ") + label,
                                 QStringLiteral("import run .xlsx, one group, ") + label})
       PrintRuns(name);
     PrintSpeedShare(QStringLiteral("import run .xlsx, ") + label, yardstick, rows, 0.5);
     PrintSpeedShare(QStringLiteral("import run .csv, ") + label, yardstick, rows, 0.5);
-    PrintSpeedShare(QStringLiteral("import run .xlsx, groups, ") + label, yardstick, rows, 0.5);
-    PrintSpeedShare(QStringLiteral("import run .xlsx, one group, ") + label, yardstick, rows, 0.5);
+    // Into groups the run writes a link beside each row: so does its yardstick.
+    PrintSpeedShare(QStringLiteral("import run .xlsx, groups, ") + label, linkedYardstick, rows, 0.5);
+    PrintSpeedShare(QStringLiteral("import run .xlsx, one group, ") + label, linkedYardstick, rows, 0.5);
     if (!updatesOnly && !g_stored.large) DuplicateCheck(db, rows, label);
     PrintWallRatio(QStringLiteral("duplicate check, ") + label, QStringLiteral("reading the columns, ") + label, 3.0);
 
