@@ -712,8 +712,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     presses.push_back(press.nsecsElapsed() / 1e6);
   }
-  std::printf("%-28s a press and its paint: median %.2f ms, worst %.2f ms\n", "PageUp from the end", median(presses),
-              *std::max_element(presses.begin(), presses.end()));
+  const auto worst = std::max_element(presses.begin(), presses.end());
+  std::printf("%-28s a press and its paint: median %.2f ms, worst %.2f ms (press %d of %zu)\n", "PageUp from the end",
+              median(presses), *worst, static_cast<int>(worst - presses.begin()) + 1, presses.size());
   settle(dm->QryViewClient);
   const double stallEnd = stall.stopMs();
   const double rssEnd = rssMb();
