@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QMetaEnum>
 #include <QTimer>
 
 namespace vm {
@@ -21,18 +23,46 @@ class StallLog : public QObject {
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_clock.start();
-    m_last = 0;
     m_timer.start();
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const qint64 now = m_clock.nsecsElapsed();
+    if (now - m_eventAt > m_longest.ns) m_longest = {now - m_eventAt, m_event};
+    m_eventAt = now;
+    // Only the pointer to the class's static name and the type are kept for
+    // every event: the text is made for the few that end up reported.
+    m_event = {event->type(), receiver->metaObject()->className(), receiver->objectName()};
+    return false;
   }
 
  private:
+  struct Event {
+    QEvent::Type type = QEvent::None;
+    const char* className = "";
+    QString name;
+  };
+  struct Longest {
+    qint64 ns = 0;
+    Event event;
+  };
+
   void tick() {
     const qint64 now = m_clock.nsecsElapsed();
     const qint64 gap = now - m_last;
     m_last = now;
+    const Longest longest = m_longest;
+    m_longest = {};
     if (gap <= kReportedNs) return;
-    m_file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' +
-                 QByteArray::number(gap / 1e6, 'f', 1) + '\n');
+    const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(longest.event.type);
+    QByteArray line = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' +
+                      QByteArray::number(gap / 1e6, 'f', 1) + ' ' + QByteArray::number(longest.ns / 1e6, 'f', 1) + ' ' +
+                      (type ? QByteArray(type) : QByteArray::number(int(longest.event.type))) + ' ' +
+                      longest.event.className;
+    if (!longest.event.name.isEmpty()) line += '/' + longest.event.name.toUtf8();
+    m_file.write(line + '\n');
     m_file.flush();
   }
 
@@ -40,14 +70,19 @@ class StallLog : public QObject {
   QTimer m_timer;
   QElapsedTimer m_clock;
   qint64 m_last = 0;
+  qint64 m_eventAt = 0;
+  Event m_event;
+  Longest m_longest;
 };
 
 }  // namespace
 
+QObject* StartStallLog(const QString& path, QObject* parent) { return new StallLog(path, parent); }
+
 void StartStallLogFromEnvironment() {
   const QString path = qEnvironmentVariable("VOMARK_STALL_LOG");
   if (path.isEmpty() || !QCoreApplication::instance()) return;
-  new StallLog(path, QCoreApplication::instance());
+  StartStallLog(path, QCoreApplication::instance());
 }
 
 }  // namespace vm

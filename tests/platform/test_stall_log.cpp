@@ -1,0 +1,96 @@
+// The opt-in stall log names what held the window's thread: a stall's line
+// gives the event that took the longest inside it, with its receiver, also
+// when quick events came before it in the same stall or it was a paint
+// inside the window's update.
+#include "platform/StallLog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A widget whose painting takes `ms`.
+class SlowPaint : public QWidget {
+ public:
+  int ms = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QThread::msleep(ms); }
+};
+
+void Spin(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QStringList Lines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(StallLog, AStallsLineNamesTheEventThatTookItsTime) {
+  const struct {
+    const char* what;
+    const char* event;     // the event the line must name
+    const char* receiver;  // and its receiver
+    std::function<void(QObject* slow, SlowPaint* widget)> stall;
+  } cases[] = {
+      {"a queued call", "MetaCall", "QObject/slowWork",
+       [](QObject* slow, SlowPaint*) {
+         QMetaObject::invokeMethod(slow, [] { QThread::msleep(90); }, Qt::QueuedConnection);
+       }},
+      {"quick calls before the slow one", "MetaCall", "QObject/slowWork",
+       [](QObject* slow, SlowPaint*) {
+         QObject* quick = new QObject(slow);
+         quick->setObjectName(QStringLiteral("quickWork"));
+         for (int i = 0; i < 20; ++i) QMetaObject::invokeMethod(quick, [] { QThread::msleep(1); }, Qt::QueuedConnection);
+         QMetaObject::invokeMethod(slow, [] { QThread::msleep(90); }, Qt::QueuedConnection);
+       }},
+      {"a paint inside the window's update", "Paint", "QWidget/slowPaint",  // no Q_OBJECT of its own
+       [](QObject*, SlowPaint* widget) {
+         widget->ms = 90;
+         widget->update();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stalls.log"));
+    auto widget = std::make_unique<SlowPaint>();
+    widget->setObjectName(QStringLiteral("slowPaint"));
+    widget->resize(100, 100);
+    widget->show();
+    Spin(100);  // shown and painted once, quickly
+    QObject slow;
+    slow.setObjectName(QStringLiteral("slowWork"));
+    std::unique_ptr<QObject> log(vm::StartStallLog(path, nullptr));
+    Spin(20);
+    c.stall(&slow, widget.get());
+    Spin(200);
+    log.reset();
+    const QStringList lines = Lines(path);
+    bool named = false;
+    for (const QString& line : lines) {
+      const QStringList f = line.split(QLatin1Char(' '));
+      ASSERT_GE(f.size(), 5) << qPrintable(line);
+      if (f[3] != QLatin1String(c.event) || f[4] != QLatin1String(c.receiver)) continue;
+      named = true;
+      EXPECT_GE(f[1].toDouble(), 85.0) << qPrintable(line);  // the gap
+      EXPECT_GE(f[2].toDouble(), 85.0) << qPrintable(line);  // the event's share of it
+    }
+    EXPECT_TRUE(named) << qPrintable(lines.join(QLatin1Char('\n')));
+  }
+}
+
+}  // namespace
