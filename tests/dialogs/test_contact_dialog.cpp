@@ -92,6 +92,14 @@ class ContactDialogTest : public vmtest::EngineTest {
     dlg->show();
     return dlg;
   }
+  // The list opened and the dialog shown adding (mode 1) a contact to
+  // 张三 or editing (mode 2) the contact `existing`; null if it is missing.
+  QPointer<TFContact> showAddOrEdit(int mode, const QString& existing) {
+    openList();
+    if (mode == 1) return showAdd(client, QStringLiteral("张三"));
+    if (!q()->locate(QStringLiteral("ContactID"), existing)) return nullptr;
+    return showEdit();
+  }
   QString contact(const QString& content) {
     const QString id = QStringLiteral("K-%1").arg(content);
     db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID,ClientID,ContactContent) VALUES(?,?,?)"),
@@ -298,14 +306,8 @@ TEST_P(ContactDialogTest, ACustomerDeletedMeanwhileTakesNoContact) {
   const QString existing = contact(QStringLiteral("原来的"));
   for (const int mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    openList();
-    QPointer<TFContact> dlg;
-    if (mode == 1) {
-      dlg = showAdd(client, QStringLiteral("张三"));
-    } else {
-      ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), existing));
-      dlg = showEdit();
-    }
+    QPointer<TFContact> dlg = showAddOrEdit(mode, existing);
+    ASSERT_TRUE(dlg);
     db().execute(QStringLiteral("DELETE FROM CONTACT WHERE ClientID = ?"), {client});
     db().execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {client});
     dlg->cxContactContent->setPlainText(QStringLiteral("我写的"));
@@ -330,14 +332,8 @@ TEST_P(ContactDialogTest, EmptyChoicesStayEmpty) {
   const QString existing = contact(QStringLiteral("旧"));
   for (const int mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    openList();
-    QPointer<TFContact> dlg;
-    if (mode == 1) {
-      dlg = showAdd(client, QStringLiteral("张三"));
-    } else {
-      ASSERT_TRUE(q()->locate(QStringLiteral("ContactID"), existing));
-      dlg = showEdit();
-    }
+    QPointer<TFContact> dlg = showAddOrEdit(mode, existing);
+    ASSERT_TRUE(dlg);
     for (const QComboBox* c : {dlg->cxContactMode, dlg->cxContactType, dlg->cxClientType, dlg->cxContactCourse})
       EXPECT_EQ(c->currentText(), QString()) << c->objectName().toStdString();
     QTest::mouseClick(dlg->cxBtnYes, Qt::LeftButton);
