@@ -118,10 +118,12 @@ void EngineTest::TearDown() { m_temp.reset(); }
 namespace {
 int TerminateSessions(vm::Database& from, const QString& alsoWhere) {
   // The function runs only on the rows the inner query keeps: never on the
-  // session that asks.
+  // session that asks, nor on the server's own workers (an autovacuum
+  // worker in the database is the superuser's: ending it is refused).
   vm::Query ended(from);
   ended.open(QStringLiteral("SELECT count(*) FROM (SELECT pg_terminate_backend(pid) AS gone FROM pg_stat_activity "
-                            "WHERE datname = current_database() AND pid <> pg_backend_pid()%1) s WHERE gone")
+                            "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                            "AND backend_type = 'client backend' AND usename = current_user%1) s WHERE gone")
                  .arg(alsoWhere));
   return ended.next() ? ended.value(0).toInt() : 0;
 }
