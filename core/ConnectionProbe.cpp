@@ -1,7 +1,10 @@
 #include "core/ConnectionProbe.h"
 
 #include "platform/Database.h"
+#include "platform/LiveDatabaseFiles.h"
+#include "platform/ProgramFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace vm {
@@ -19,23 +22,33 @@ bool isMissingDatabase(const QString& error) {
          (error.contains(QLatin1String("database")) && error.contains(QLatin1String("does not exist")));
 }
 
+// What an SQLite database file starts with; an empty file is one too, to
+// the engine (a database without tables).
+bool looksLikeSqliteDatabase(const QString& path) {
+  static const QByteArray kHeader("SQLite format 3", 16);  // with its NUL
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray start = file.read(kHeader.size());
+  return start.isEmpty() || start == kHeader;
+}
+
 }  // namespace
 
 ConnectionProbe ProbeConnection(const ConnectionSettings& target, const QString& maintenanceDatabase) {
   ConnectionProbe probe;
   switch (target.engine) {
     case DbEngine::SQLite: {
-      probe.serverReached = QFileInfo(QFileInfo(target.database).absolutePath()).isDir();
-      // Opening a missing file would create an empty database: never here.
-      if (!probe.serverReached || !QFileInfo(target.database).isFile()) return probe;
-      auto db = Database::open(target);
-      if (!db) return probe;
-      try {
-        db->execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        probe.databaseExists = true;
-      } catch (const DbError&) {
-        // not a database file
+      const QString& file = target.database;
+      if (IsOpenDatabaseFile(file)) {  // the program's own database, open here
+        probe.serverReached = probe.databaseExists = true;
+        return probe;
       }
+      probe.refused = UserFileTargetRefusal(file);
+      if (!probe.refused.isEmpty()) return probe;
+      probe.serverReached = QFileInfo(QFileInfo(file).absolutePath()).isDir();
+      // Opened by the engine, a missing file would be created and a database
+      // turned to its write-ahead log: a test only reads the file's header.
+      probe.databaseExists = probe.serverReached && QFileInfo(file).isFile() && looksLikeSqliteDatabase(file);
       return probe;
     }
     case DbEngine::PostgreSQL: {

@@ -14,13 +14,16 @@ struct ConnectionSettings;
 struct ConnectionProbe {
   bool serverReached = false;
   bool databaseExists = false;
+  QString refused;  // why the file named may not be a database; nothing was tried
 };
 
 // Tries the settings' database. A PostgreSQL server that answers "no such
 // database" counts as reached, so nothing else is opened there; for SQL
 // Server `maintenanceDatabase` (always present) tells a server that answers
-// from one that does not. An SQLite file is never created: a missing file
-// is a missing database in a reachable folder.
+// from one that does not. An SQLite file is only read: a missing file is a
+// missing database in a reachable folder, and nothing is created or
+// changed. The side files of a database the program has open and the
+// program's own data files (ProgramFiles.h) are refused unread.
 ConnectionProbe ProbeConnection(const ConnectionSettings& target, const QString& maintenanceDatabase);
 
 // True when the connection still answers a read of the program's smallest

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
+#include "platform/SqliteFileLocks.h"
 #include "querytool/areacode/SideFile.h"
 
 #include <QAtomicInteger>
@@ -27,6 +28,7 @@ void vacuum(const QString& path) {
   static QAtomicInteger<quint64> counter;
   const QString name = QStringLiteral("vm_datafile_compact_%1").arg(counter.fetchAndAddRelaxed(1));
   QString error;
+  InstallSqliteFileLocks();
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);

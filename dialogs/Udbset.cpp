@@ -481,7 +481,9 @@ void TFdbset::btn4Click() {
   const ConnectionProbe probe = ProbeConnection(target, U(t.maintenanceDatabase));
   QApplication::restoreOverrideCursor();
 
-  if (!probe.serverReached)
+  if (!probe.refused.isEmpty())
+    ShowMessageBox(probe.refused, U("提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+  else if (!probe.serverReached)
     ShowMessageBox(U("测试连接失败,请重新测试或选用其他的服务器"), title, QMessageBox::Information, QMessageBox::Ok,
                    this);
   else if (probe.databaseExists)

@@ -392,9 +392,9 @@ bool TFsetCard::BitBtnSaveClick() {
 }
 
 bool TFsetCard::BitBtnSaveAsClick() {
-  const QString chosen =
-      ChooseSaveFileName(this, QStringLiteral("另存为"), CardsFolder() + ComboBoxLoad->currentText().trimmed(),
-                         QStringLiteral("Ini File(*.ini)"));
+  const QString chosen = ChooseSaveFileName(
+      this, QStringLiteral("另存为"), CardsFolder() + ComboBoxLoad->currentText().trimmed(),
+      QStringLiteral("Ini File(*.ini)"), SaveDialogOption::ConfirmOverwrite, SaveTarget::ProgramFile);
   if (chosen.isEmpty()) return false;
   QString fileName = chosen;
   if (!fileName.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) fileName += QStringLiteral(".ini");

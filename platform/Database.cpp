@@ -4,6 +4,7 @@
 
 #include "platform/EngineFunctions.h"
 #include "platform/LiveDatabaseFiles.h"
+#include "platform/SqliteFileLocks.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -171,6 +172,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     QSqlDatabase db = QSqlDatabase::addDatabase(driverFor(settings.engine), name);
     switch (settings.engine) {
       case DbEngine::SQLite:
+        InstallSqliteFileLocks();
         // SQLite gives a new file 0644, and its -wal and -shm files the
         // database's own mode: customer data is made owner-only here. The
         // descriptor closed meanwhile is of a file no connection has open

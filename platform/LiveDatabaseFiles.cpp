@@ -28,7 +28,8 @@ QString absoluteClean(const QString& path) { return QDir::cleanPath(QFileInfo(pa
 
 // stat() only: it opens nothing, so asking never costs the locks it guards.
 bool sameFile(const QString& a, const QString& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
   if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -52,7 +53,11 @@ void UnregisterLiveDatabaseFile(const QString& path) {
   if (--it.value() <= 0) r.counts.erase(it);
 }
 
-bool IsLiveDatabaseFile(const QString& path) {
+namespace {
+
+// Whether `path` leads to an open database file or, with side files, to
+// one of those too.
+bool isLive(const QString& path, bool sideFiles) {
   if (path.isEmpty()) return false;
   const QString asked = absoluteClean(path);
   Registry& r = registry();
@@ -61,14 +66,20 @@ bool IsLiveDatabaseFile(const QString& path) {
     for (const char* suffix : kSideSuffixes) {
       const QString live = it.key() + QLatin1String(suffix);
       if (asked == live || sameFile(asked, live)) return true;
+      if (!sideFiles) break;
     }
   }
   return false;
 }
 
+}  // namespace
+
+bool IsLiveDatabaseFile(const QString& path) { return isLive(path, true); }
+
+bool IsOpenDatabaseFile(const QString& path) { return isLive(path, false); }
+
 QString LiveDatabaseFileMessage(const QString& path) {
-  return QStringLiteral("“%1”是程序正在使用的数据库文件，不能在这里打开或改写它。")
-      .arg(QDir::toNativeSeparators(path));
+  return QStringLiteral("“%1”是程序正在使用的数据库文件，不能在这里打开或改写它。").arg(QDir::toNativeSeparators(path));
 }
 
 }  // namespace vm

@@ -18,6 +18,8 @@ void UnregisterLiveDatabaseFile(const QString& path);
 // True for an open database file of this process and for its side files
 // (-wal, -shm, -journal), whichever name or link leads to them.
 bool IsLiveDatabaseFile(const QString& path);
+// True for an open database file itself, not its side files.
+bool IsOpenDatabaseFile(const QString& path);
 
 // The message for a refused path, naming it.
 QString LiveDatabaseFileMessage(const QString& path);

@@ -1,9 +1,5 @@
 #include "platform/report/PdfTextMap.h"
 
-#include "platform/SaveFile.h"
-
-#include <QFile>
-
 namespace vm::report {
 
 namespace {
@@ -67,19 +63,6 @@ QByteArray UnifyRadicalsInTextMaps(QByteArray pdf) {
   MendSection(pdf, QByteArrayLiteral("beginbfchar"), QByteArrayLiteral("endbfchar"), 1);
   MendSection(pdf, QByteArrayLiteral("beginbfrange"), QByteArrayLiteral("endbfrange"), 2);
   return pdf;
-}
-
-bool MendPdfTextMap(const QString& path, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("不能读取文件 %1: %2").arg(path, file.errorString());
-    return false;
-  }
-  const QByteArray original = file.readAll();
-  file.close();
-  const QByteArray mended = UnifyRadicalsInTextMaps(original);
-  if (mended == original) return true;
-  return SaveWholeFile(path, mended, error);
 }
 
 }  // namespace vm::report

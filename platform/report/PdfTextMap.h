@@ -15,8 +15,4 @@ namespace vm::report {
 // length, so offsets and stream lengths stay right.
 QByteArray UnifyRadicalsInTextMaps(QByteArray pdf);
 
-// The same on a PDF file, replaced whole. False with *error when it cannot
-// be read or written.
-bool MendPdfTextMap(const QString& path, QString* error);
-
 }  // namespace vm::report

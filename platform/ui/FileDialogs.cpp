@@ -1,14 +1,22 @@
 #include "platform/ui/FileDialogs.h"
 
 #include "platform/LiveDatabaseFiles.h"
+#include "platform/ProgramFiles.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -96,33 +104,75 @@ QString runDialog(QWidget* parent, const FileDialogRecord& record, bool confirmO
   return dialog.selectedFiles().value(0);
 }
 
-// Every answer, the hook's included, is checked: a live database file is
-// nothing a dialog of the program may hand on to be read or written.
-QString checkedAnswer(QWidget* parent, const QString& path) {
-  if (path.isEmpty()) return {};
-  if (IsLiveDatabaseFile(path)) {
-    ShowMessageBox(LiveDatabaseFileMessage(path), QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok,
-                   parent);
-    return {};
-  }
+// Why a chosen file may not be handed on: a live database file is nothing
+// a dialog of the program may hand on to be read or written, and a user's
+// document is not saved over one of the program's own files.
+QString refusal(const QString& path, bool save, SaveTarget target) {
+  if (save && target == SaveTarget::UserDocument) return UserFileTargetRefusal(path);
+  return IsLiveDatabaseFile(path) ? LiveDatabaseFileMessage(path) : QString();
+}
+
+bool refused(QWidget* parent, const QString& why) {
+  if (why.isEmpty()) return false;
+  ShowMessageBox(why, QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, parent);
+  return true;
+}
+
+// Every answer, the hook's included, is checked.
+QString choose(QWidget* parent, const FileDialogRecord& record, bool confirmOverwrite, SaveTarget target) {
+  const QString path = g_hook ? g_hook->take(record) : runDialog(parent, record, confirmOverwrite);
+  if (path.isEmpty() || refused(parent, refusal(path, record.save, target))) return {};
   g_lastFolder = QFileInfo(path).absolutePath();
   return path;
 }
 
-QString choose(QWidget* parent, const FileDialogRecord& record, bool confirmOverwrite) {
-  const QString answer = g_hook ? g_hook->take(record) : runDialog(parent, record, confirmOverwrite);
-  return checkedAnswer(parent, answer);
-}
+// Qt's print dialog with its output file as a save dialog of the program
+// chooses it, and refused before the dialog closes when it may not be
+// written.
+class PrintDialog : public QPrintDialog {
+ public:
+  PrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* browse = findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+    if (!name || !browse) return;  // another layout: Qt's own choice stays
+    // The completer lists every folder typed, with a model of its own.
+    const QPointer<QCompleter> completer = name->completer();
+    name->setCompleter(nullptr);
+    delete completer.data();
+    for (auto* model : name->findChildren<QFileSystemModel*>()) delete model;
+    QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+    connect(browse, &QAbstractButton::clicked, this, [this, name] {
+      const QString chosen =
+          ChooseSaveFileName(this, QStringLiteral("打印到文件"), name->text(), QStringLiteral("PDF 文件 (*.pdf)"),
+                             SaveDialogOption::DontConfirmOverwrite);
+      if (!chosen.isEmpty()) name->setText(QDir::toNativeSeparators(chosen));
+    });
+  }
+
+  void done(int result) override {
+    if (result == Accepted && printer()->outputFormat() == QPrinter::PdfFormat) {
+      const QString file = printer()->outputFileName();
+      if (!file.isEmpty() && refused(this, refusal(file, true, SaveTarget::UserDocument))) return;
+    }
+    QPrintDialog::done(result);
+  }
+};
 
 }  // namespace
 
 QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& filter) {
-  return choose(parent, {false, title, QString(), filter}, true);
+  return choose(parent, {false, title, QString(), filter}, true, SaveTarget::UserDocument);
 }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& fileName, const QString& filter,
-                           SaveDialogOption option) {
-  return choose(parent, {true, title, fileName, filter}, option == SaveDialogOption::ConfirmOverwrite);
+                           SaveDialogOption option, SaveTarget target) {
+  return choose(parent, {true, title, fileName, filter}, option == SaveDialogOption::ConfirmOverwrite, target);
+}
+
+bool RunPrintDialog(QPrinter* printer, QWidget* parent, int minPage, int maxPage) {
+  PrintDialog dialog(printer, parent);
+  dialog.setMinMax(minPage, maxPage);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 QString LastFileDialogFolder() { return g_lastFolder; }

@@ -10,11 +10,17 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 namespace vm {
 
 enum class SaveDialogOption { ConfirmOverwrite, DontConfirmOverwrite };
+
+// What a saved file is: a user's document (an export, a print, an
+// attachment or photo saved) may not be one of the program's own files
+// (ProgramFiles.h); a window that edits those (card layouts) says so.
+enum class SaveTarget { UserDocument, ProgramFile };
 
 // The chosen file, or an empty text when the user cancelled.
 QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& filter = QString());
@@ -22,7 +28,14 @@ QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString&
 // Qt's form ("*.docx;;*.*").
 QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& fileName,
                            const QString& filter = QString(),
-                           SaveDialogOption option = SaveDialogOption::ConfirmOverwrite);
+                           SaveDialogOption option = SaveDialogOption::ConfirmOverwrite,
+                           SaveTarget target = SaveTarget::UserDocument);
+
+// Qt's print dialog for `printer` with pages minPage..maxPage. Its output
+// file is chosen through the save dialog above (no completer reading the
+// folders typed), and a file the user saves there is refused as above
+// before the dialog closes. True when the user chose to print.
+bool RunPrintDialog(QPrinter* printer, QWidget* parent, int minPage, int maxPage);
 
 // The folder the next dialog starts in (empty: the user's documents).
 QString LastFileDialogFolder();

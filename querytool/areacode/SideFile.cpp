@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/LiveDatabaseFiles.h"
+#include "platform/SqliteFileLocks.h"
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
@@ -72,6 +73,7 @@ void SideFile::open(const QString& password) {
     throw DbError(QStringLiteral("找不到文件“%1”。").arg(QDir::toNativeSeparators(m_path)), QString());
   }
   m_connectionName = newConnectionName();
+  InstallSqliteFileLocks();
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_path);

@@ -8,11 +8,13 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/SqliteLocks.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -412,6 +414,58 @@ TEST_F(WizardConnectionTest, EmbeddedDatabaseFileIsOpenedNeverCreated) {
   expectOutcome(kMissing, "提示", QMessageBox::Warning);
   test(DbEngine::SQLite, {}, QStringLiteral("nofolder/x.db"), {}, {});
   expectOutcome(kFailed, "信息提示", QMessageBox::Information);
+}
+
+TEST_F(WizardConnectionTest, OpenDatabaseSideFilesAndProgramFilesAreRefusedUntouched) {
+  // The program's own database, open here, and a lookup table of its own.
+  ConnectionSettings settings;
+  settings.database = path(QStringLiteral("Vomark.db"));
+  auto live = Database::open(settings);
+  ASSERT_TRUE(live);
+  live->execute(QStringLiteral("CREATE TABLE t (a int)"));
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("dat")));
+  {
+    ConnectionSettings side;
+    side.database = path(QStringLiteral("dat/city.dat"));
+    auto city = Database::open(side);
+    ASSERT_TRUE(city);
+    city->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    city->execute(QStringLiteral("CREATE TABLE code (a int)"));
+  }
+  QFile config(path(QStringLiteral("Config.ini")));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write("[Others]\r\n");
+  config.close();
+  auto bytesOf = [&](const QString& name) {
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  };
+  const QByteArray cityBefore = bytesOf(QStringLiteral("dat/city.dat"));
+  const int shmLocks = vmtest::LocksHeldOn(path(QStringLiteral("Vomark.db-shm")));
+
+  const struct {
+    const char* database;
+    const char* refusedName;  // named in the refusal; null: tested as before
+  } cases[] = {
+      {"Vomark.db-shm", "Vomark.db-shm"}, {"Vomark.db-wal", "Vomark.db-wal"}, {"dat/city.dat", "city.dat"},
+      {"Config.ini", "Config.ini"},       {"dbset.ini", "dbset.ini"},         {"Vomark.db", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.database);
+    test(DbEngine::SQLite, {}, QString::fromUtf8(c.database), {}, {});
+    ASSERT_FALSE(boxes.records().isEmpty());
+    if (c.refusedName) {
+      EXPECT_TRUE(boxes.records()[0].text.contains(QString::fromUtf8(c.refusedName)))
+          << boxes.records()[0].text.toStdString();
+      EXPECT_NE(boxes.records()[0].text, QString::fromUtf8(kExists));
+    } else {
+      expectOutcome(kExists, "信息提示", QMessageBox::Information);
+    }
+  }
+  EXPECT_EQ(bytesOf(QStringLiteral("dat/city.dat")), cityBefore) << "not turned to a write-ahead log";
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("dat/city.dat-wal"))));
+  EXPECT_EQ(vmtest::LocksHeldOn(path(QStringLiteral("Vomark.db-shm"))), shmLocks);
+  EXPECT_EQ(bytesOf(QStringLiteral("Config.ini")), QByteArray("[Others]\r\n"));
 }
 
 TEST_F(WizardConnectionTest, ServerNeedsALoginName) {

@@ -5,10 +5,12 @@
 // program still writes into. Qt's own dialog opened every listed file to
 // pick its icon; these tests show a real dialog on the database's folder and
 // then look at the locks from outside.
+#include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/LiveDatabaseFiles.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/SqliteLocks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,36 +33,8 @@ using namespace vm;
 
 namespace {
 
-// Lines of /proc/locks held by this process on the file's inode.
-int locksHeldOn(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-  QFile locks(QStringLiteral("/proc/locks"));
-  if (!locks.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray pid = QByteArray::number(::getpid());
-  const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
-  int held = 0;
-  for (const QByteArray& line : locks.readAll().split('\n')) {
-    const QList<QByteArray> f = line.simplified().split(' ');
-    // "1: POSIX ADVISORY READ <pid> <maj:min:inode> <start> <end>"
-    if (f.size() >= 6 && f[4] == pid && f[5].endsWith(inode)) ++held;
-  }
-  return held;
-}
-
-// Another program opens the database, reads, and closes it; when it takes
-// itself for the last user it checkpoints and deletes the -wal file.
 QString readFromOtherProcess(const QString& dbPath) {
-  QProcess p;
-  p.start(QStringLiteral("python3"),
-          {QStringLiteral("-c"),
-           QStringLiteral("import sqlite3,sys\n"
-                          "c=sqlite3.connect(sys.argv[1])\n"
-                          "print(c.execute('SELECT group_concat(Name) FROM T').fetchone()[0])\n"
-                          "c.close()\n"),
-           dbPath});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return vmtest::QueryFromOtherProcess(dbPath, QStringLiteral("SELECT group_concat(Name) FROM T"));
 }
 
 class FileDialogOnDatabaseFolder : public ::testing::Test {
@@ -139,15 +113,15 @@ class FileDialogOnDatabaseFolder : public ::testing::Test {
 };
 
 TEST_F(FileDialogOnDatabaseFolder, LeavesTheDatabaseLocksInPlace) {
-  const int dbLocks = locksHeldOn(dbPath());
-  const int shmLocks = locksHeldOn(dbPath() + QStringLiteral("-shm"));
+  const int dbLocks = vmtest::LocksHeldOn(dbPath());
+  const int shmLocks = vmtest::LocksHeldOn(dbPath() + QStringLiteral("-shm"));
   ASSERT_GT(dbLocks + shmLocks, 0) << "the open WAL database holds locks";
 
   for (bool save : {false, true}) {
     SCOPED_TRACE(save ? "save dialog" : "open dialog");
     showAndCancel(save);
-    EXPECT_EQ(locksHeldOn(dbPath()), dbLocks);
-    EXPECT_EQ(locksHeldOn(dbPath() + QStringLiteral("-shm")), shmLocks);
+    EXPECT_EQ(vmtest::LocksHeldOn(dbPath()), dbLocks);
+    EXPECT_EQ(vmtest::LocksHeldOn(dbPath() + QStringLiteral("-shm")), shmLocks);
 
     // Another program's open and close must see the program still there.
     EXPECT_EQ(readFromOtherProcess(dbPath()).isEmpty(), false);
@@ -182,10 +156,9 @@ TEST_F(FileDialogOnDatabaseFolder, TheDatabaseAndItsSideFilesAreLiveWhateverTheN
     const char* path;  // relative to the folder, which is the working folder
     bool live;
   } cases[] = {
-      {"Vomark.db", true},          {"./Vomark.db", true},   {"Vomark.db-wal", true},
-      {"Vomark.db-shm", true},      {"Vomark.db-journal", true}, {"link.db", true},
-      {"sub/../Vomark.db", true},   {"notes", false},        {"Vomark.db.bak", false},
-      {"Config.ini", false},
+      {"Vomark.db", true},         {"./Vomark.db", true}, {"Vomark.db-wal", true},    {"Vomark.db-shm", true},
+      {"Vomark.db-journal", true}, {"link.db", true},     {"sub/../Vomark.db", true}, {"notes", false},
+      {"Vomark.db.bak", false},    {"Config.ini", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsLiveDatabaseFile(QString::fromLatin1(c.path)), c.live) << c.path;
@@ -211,6 +184,41 @@ TEST_F(FileDialogOnDatabaseFolder, AnAnswerNamingTheDatabaseIsRefusedWithAMessag
   EXPECT_EQ(ChooseSaveFileName(nullptr, QString(), QStringLiteral("x")), m_dir.filePath(QStringLiteral("notes")));
   EXPECT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(LastFileDialogFolder(), m_dir.path()) << "the next dialog starts where this one ended";
+}
+
+// A user's document saved over one of the program's own files, open or
+// not: refused with the file named; the window that edits those files
+// (card layouts) may write its own.
+TEST_F(FileDialogOnDatabaseFolder, ASavedDocumentNeverLandsOnTheProgramsOwnFiles) {
+  SetProgramFolderOverride(m_dir.path());
+  for (const char* folder : {"dat", "Cards", "report", "sms"})
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromLatin1(folder)));
+  ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("dat")), m_dir.filePath(QStringLiteral("linked"))));
+  const struct {
+    const char* name;
+    SaveTarget target;
+    bool refused;
+  } cases[] = {
+      {"dat/city.dat", SaveTarget::UserDocument, true},    {"dat/mob.dat", SaveTarget::UserDocument, true},
+      {"linked/city.dat", SaveTarget::UserDocument, true}, {"dbset.ini", SaveTarget::UserDocument, true},
+      {"Config.ini", SaveTarget::UserDocument, true},      {"Cards/名片.ini", SaveTarget::UserDocument, true},
+      {"report/名单.fr3", SaveTarget::UserDocument, true}, {"sms/smsRecord.xml", SaveTarget::UserDocument, true},
+      {"Vomark.db", SaveTarget::UserDocument, true},       {"Vomark.db-shm", SaveTarget::ProgramFile, true},
+      {"客户.xlsx", SaveTarget::UserDocument, false},      {"Cards/名片.ini", SaveTarget::ProgramFile, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileDialogHook dialogs;
+    MessageBoxHook boxes;
+    const QString answer = m_dir.filePath(QString::fromUtf8(c.name));
+    dialogs.queueAnswer(answer);
+    const QString chosen =
+        ChooseSaveFileName(nullptr, QString(), QStringLiteral("x"), {}, SaveDialogOption::ConfirmOverwrite, c.target);
+    EXPECT_EQ(chosen.isEmpty(), c.refused);
+    ASSERT_EQ(boxes.records().size(), c.refused ? 1 : 0);
+    if (c.refused) EXPECT_TRUE(boxes.records()[0].text.contains(QFileInfo(answer).fileName()));
+  }
+  SetProgramFolderOverride({});
 }
 
 }  // namespace

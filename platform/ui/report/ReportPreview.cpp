@@ -1,18 +1,20 @@
 #include "platform/ui/report/ReportPreview.h"
 
+#include "platform/SaveFile.h"
 #include "platform/report/PdfTextMap.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSpinBox>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -107,8 +109,9 @@ void TReportPreview::preparePrinter(QPrinter* printer) const {
   printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void TReportPreview::paintPages(QPrinter* printer) {
-  QPainter painter(printer);
+bool TReportPreview::paintPages(QPrinter* printer) {
+  QPainter painter;
+  if (!painter.begin(printer)) return false;
   ReportPainter drawer(m_report);
   const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
   const QRectF target(0, 0, paper.width(), paper.width() * m_pages.pageSize.height() / m_pages.pageSize.width());
@@ -124,30 +127,42 @@ void TReportPreview::paintPages(QPrinter* printer) {
     first = false;
     drawer.paintPage(painter, m_pages.pages[p - 1], m_pages.pageSize, target);
   }
+  return painter.end();
 }
 
-void TReportPreview::printTo(QPrinter* printer) {
+bool TReportPreview::printTo(QPrinter* printer) {
   preparePrinter(printer);
-  paintPages(printer);
-  mendPdfOutput(printer);
+  return printPages(printer);
 }
 
-void TReportPreview::mendPdfOutput(QPrinter* printer) {
-  // Printed into a PDF file: its text is made what was printed, as a saved PDF's.
-  if (printer->outputFormat() != QPrinter::PdfFormat || printer->outputFileName().isEmpty()) return;
+bool TReportPreview::printPages(QPrinter* printer) {
+  const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+  if (file.isEmpty()) return paintPages(printer);
+  // Printed into a file: drawn into a private file of its own first, its
+  // text made what was printed (as a saved PDF's), then put in place whole
+  // by the one writer, which refuses the files it must never replace.
   QString error;
-  if (!MendPdfTextMap(printer->outputFileName(), &error))
-    ShowMessageBox(error, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+  QTemporaryFile drawn(QDir::tempPath() + QStringLiteral("/vomarkcrm-print-XXXXXX.pdf"));
+  if (!drawn.open()) {
+    error = QStringLiteral("%1: %2").arg(drawn.fileName(), drawn.errorString());
+  } else {
+    printer->setOutputFileName(drawn.fileName());
+    const bool painted = paintPages(printer);
+    printer->setOutputFileName(file);
+    if (!painted)
+      error = QStringLiteral("不能写入文件 %1").arg(QDir::toNativeSeparators(drawn.fileName()));
+    else if (QString why; !SaveWholeFile(file, UnifyRadicalsInTextMaps(drawn.readAll()), &why))
+      error = QStringLiteral("不能写入文件 %1").arg(why);
+  }
+  if (error.isEmpty()) return true;
+  ShowMessageBox(error, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
+  return false;
 }
 
 void TReportPreview::printWithDialog() {
   QPrinter printer(QPrinter::HighResolution);
   preparePrinter(&printer);
-  QPrintDialog dialog(&printer, this);
-  dialog.setMinMax(1, qMax(1, pageCount()));
-  if (dialog.exec() != QDialog::Accepted) return;
-  paintPages(&printer);
-  mendPdfOutput(&printer);
+  if (RunPrintDialog(&printer, this, 1, qMax(1, pageCount()))) printPages(&printer);
 }
 
 bool TReportPreview::exportPdf(const QString& path) {

@@ -1,7 +1,7 @@
 #pragma once
 // The report preview (modal): the laid-out pages on screen with page
 // navigation, zoom, whole page and page width, and from there printing
-// (QPrintDialog) or a PDF file.
+// (the program's print dialog, FileDialogs.h) or a PDF file.
 
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplate.h"
@@ -28,8 +28,10 @@ class TReportPreview : public QDialog {
   void setCurrentPage(int page);
   double zoomFactor() const;
 
-  // Prints every page on `printer` (set to the template's paper).
-  void printTo(QPrinter* printer);
+  // Prints every page on `printer` (set to the template's paper); a PDF
+  // file is written whole or not at all. False (with the reason shown)
+  // when the pages could not be printed.
+  bool printTo(QPrinter* printer);
   // Writes the pages as a PDF file; shows the error and returns false when
   // the file cannot be written.
   bool exportPdf(const QString& path);
@@ -51,8 +53,8 @@ class TReportPreview : public QDialog {
   QPrintPreviewWidget* view;
 
  private:
-  void paintPages(QPrinter* printer);
-  void mendPdfOutput(QPrinter* printer);
+  bool paintPages(QPrinter* printer);
+  bool printPages(QPrinter* printer);
   void preparePrinter(QPrinter* printer) const;
   void printWithDialog();
   void pdfWithDialog();
