@@ -7,6 +7,7 @@
 #include "dialogs/Udbset.h"
 #include "dialogs/Ulogin.h"
 #include "mainwindow/MainWindowRun.h"
+#include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/SingleInstance.h"
 #include "platform/StallLog.h"
@@ -23,12 +24,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("vomarkcrm"));
   QApplication::setApplicationVersion(QStringLiteral(VOMARK_VERSION));
 
-  const vm::SingleInstanceGuard guard(vm::ProductTitle);
-  if (guard.alreadyRunning()) {
-    vm::ShowMessageBox(QStringLiteral("程序已经在运行，当前窗口将关闭。"), QStringLiteral("提示窗"),
-                       QMessageBox::NoIcon, QMessageBox::Ok);
-    return 0;
-  }
+  // One copy per program folder (its settings and its database); copies in
+  // other folders run beside it.
+  const vm::SingleInstanceGuard guard(vm::ProgramFolder(), QStringLiteral("vomarkcrm"));
+  if (vm::RefuseSecondCopy(guard)) return 0;
   // No application display name: the window system would append it to
   // every window's own caption.
   vm::RegisterConnectionWizard();

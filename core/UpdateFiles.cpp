@@ -12,13 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 namespace vm {
 
 namespace {
 
-const QString kDatabaseToolTitle = QStringLiteral("数据库工具");
+const QString kDatabaseToolName = QStringLiteral("voDataTool");
 const QString kDatabaseToolFlag = QStringLiteral("Up3700.vop");
 
 // "True"/"False" in any case, or a number (non-zero is true).
@@ -51,14 +50,9 @@ bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
 // Moves a file; like the system's move it does not overwrite.
 bool moveFile(const QString& from, const QString& to) { return QFile::rename(from, to); }
 
-// The database tool is one of our programs: it holds a single-instance
-// guard named after its window title.
-bool databaseToolRunning() {
-  QLockFile lock(SingleInstanceGuard::lockFilePathFor(kDatabaseToolTitle));
-  if (!lock.tryLock(0)) return lock.error() == QLockFile::LockFailedError;
-  lock.unlock();
-  return false;
-}
+// The database tool is one of our programs: it holds the single-instance
+// guard of its program folder, which is ours.
+bool databaseToolRunning() { return ProgramRunsInFolder(ProgramFolder(), kDatabaseToolName); }
 
 QString firstFlagFile(const QString& folder) {
   QDir dir(folder);

@@ -7,6 +7,7 @@
 #include "dialogs/Usplash.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QFileInfo>
@@ -16,6 +17,13 @@
 namespace vm {
 
 std::function<bool()> ShowLoginWindow;
+
+bool RefuseSecondCopy(const SingleInstanceGuard& guard) {
+  if (!guard.alreadyRunning()) return false;
+  ShowMessageBox(guard.refusalText(QStringLiteral("程序已经在运行，当前窗口将关闭。")), QStringLiteral("提示窗"),
+                 QMessageBox::NoIcon, QMessageBox::Ok);
+  return true;
+}
 
 bool NeedsDatabaseSetup(const QString& programFolder) {
   const QString path = DbSettingsPath(programFolder);

@@ -10,6 +10,12 @@
 
 namespace vm {
 
+class SingleInstanceGuard;
+
+// When another copy holds the program folder, says so ("程序已经在运行，当前
+// 窗口将关闭。" with the folder and that copy's process) and returns true.
+bool RefuseSecondCopy(const SingleInstanceGuard& guard);
+
 // dbset.ini is missing, or its [Login] NotView is missing or exactly "False".
 bool NeedsDatabaseSetup(const QString& programFolder);
 // Config.ini [Others] IsViewSplash, on by default.

@@ -319,7 +319,7 @@ TEST_P(DatabaseToolFlag, AsksAndKeepsTheFlag) {
     QFile::setPermissions(root() + "/voDataTool", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   std::unique_ptr<SingleInstanceGuard> running;
-  if (c.toolRunning) running = std::make_unique<SingleInstanceGuard>(QStringLiteral("数据库工具"));
+  if (c.toolRunning) running = std::make_unique<SingleInstanceGuard>(root(), QStringLiteral("voDataTool"));
   ShellHook shell;
   m_boxes.queueAnswer(c.answer);
 

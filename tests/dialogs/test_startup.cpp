@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/Query.h"
 #include "platform/Shell.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -69,6 +71,25 @@ class StartupTest : public ::testing::Test {
   }
   QTemporaryDir m_dir;
 };
+
+// A second start in the same program folder is refused with the spec's
+// words, the folder and the running copy; the first start is not.
+TEST_F(StartupTest, SecondStartInTheFolderIsRefusedWithTheFolderNamed) {
+  MessageBoxHook boxes;
+  const SingleInstanceGuard first(ProgramFolder(), QStringLiteral("vomarkcrm"));
+  EXPECT_FALSE(RefuseSecondCopy(first));
+  EXPECT_TRUE(boxes.records().isEmpty());
+
+  const SingleInstanceGuard second(ProgramFolder(), QStringLiteral("vomarkcrm"));
+  EXPECT_TRUE(RefuseSecondCopy(second));
+  ASSERT_EQ(boxes.records().size(), 1);
+  const MessageBoxRecord& box = boxes.records().front();
+  EXPECT_EQ(box.title, QStringLiteral("提示窗"));
+  EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("程序已经在运行，当前窗口将关闭。"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QFileInfo(m_dir.path()).canonicalFilePath())) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QString::number(QCoreApplication::applicationPid()))) << box.text.toStdString();
+}
 
 TEST_F(StartupTest, SetupIsNeededOnlyWithoutFileOrWithNotViewFalse) {
   EXPECT_TRUE(NeedsDatabaseSetup(ProgramFolder()));
@@ -183,8 +204,8 @@ TEST_F(StartupTest, FailedConnectionAsksAndCancelStartsNothing) {
     ASSERT_GE(boxes.records().size(), 1);
     // The missing file is named as missing, with the place it was looked for.
     const QString& text = boxes.records()[0].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库文件“%1”不存在")
-                                    .arg(QDir::toNativeSeparators(path(QStringLiteral("Vomark.db"))))))
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("数据库文件“%1”不存在").arg(QDir::toNativeSeparators(path(QStringLiteral("Vomark.db"))))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("数据库服务")));
     EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);

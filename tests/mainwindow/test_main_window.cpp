@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -649,7 +650,7 @@ TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
     bool timedOut = false;
     QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
     {
-      const SingleInstanceGuard guard(lockName);
+      const SingleInstanceGuard guard(QDir::tempPath(), lockName);
       ASSERT_FALSE(guard.alreadyRunning());
       // Once the window is up and its tree filled, the user exits.
       QTimer::singleShot(0, qApp, [&] {
@@ -671,7 +672,7 @@ TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
     EXPECT_FALSE(timedOut) << "the loop went on after the exit";
     EXPECT_EQ(quitting.count(), 1);
     EXPECT_EQ(Fmain, nullptr);
-    EXPECT_FALSE(SingleInstanceGuard(lockName).alreadyRunning());
+    EXPECT_FALSE(SingleInstanceGuard(QDir::tempPath(), lockName).alreadyRunning());
   }
 }
 
