@@ -116,10 +116,17 @@ QString BuildOrderBy(const QString& sortTerms) {
     const QStringList terms = sortTerms.split(QLatin1Char('/'));
     for (const QString& term : terms)
       if (!IsSortableTerm(term)) return {};
-    return orderBy + terms.join(QLatin1Char(','));
+    return WithKeyLast(orderBy + terms.join(QLatin1Char(',')));
   }
-  if (IsSortableTerm(sortTerms)) return orderBy + sortTerms;
-  return QStringLiteral(" ORDER BY ClientName ASC");
+  if (IsSortableTerm(sortTerms)) return WithKeyLast(orderBy + sortTerms);
+  return WithKeyLast(QStringLiteral(" ORDER BY ClientName ASC"));
+}
+
+QString WithKeyLast(const QString& orderBy, const QString& key) {
+  if (orderBy.trimmed().isEmpty()) return orderBy;
+  const QString last = orderBy.section(QLatin1Char(','), -1).trimmed();
+  const bool descending = last.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
+  return orderBy + QLatin1Char(',') + key + (descending ? QStringLiteral(" DESC") : QString());
 }
 
 // ------------------------------------------------ LIKE over many fields

@@ -38,9 +38,16 @@ QString BuildClientQuery(Database& conn, const rCatalogData& node, const Session
 // -------------------------------------------------------------- sort tail
 
 // " ORDER BY ..." from terms separated by "/", each a sortable column with
-// an optional ASC or DESC. A single unknown term orders by ClientName; an
-// unknown term in a list gives no ordering (empty text).
+// an optional ASC or DESC, and the key last (WithKeyLast). A single unknown
+// term orders by ClientName; an unknown term in a list gives no ordering
+// (empty text).
 QString BuildOrderBy(const QString& sortTerms);
+// An " ORDER BY ..." tail made total: `key` follows the terms in the
+// direction of the last one (so an index on the sort column and the key
+// serves the order both ways). Records that share every sort value then
+// come in one order whatever plan the engine picks, so first rows, last
+// rows and every page are the same rows. Empty stays empty (no order asked).
+QString WithKeyLast(const QString& orderBy, const QString& key = QStringLiteral("ClientID"));
 // True when the term is a sortable column, optionally followed by ASC or DESC.
 bool IsSortableTerm(const QString& term);
 

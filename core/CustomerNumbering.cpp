@@ -1,5 +1,6 @@
 #include "core/CustomerNumbering.h"
 
+#include "core/ClientQuery.h"
 #include "core/CustomerNumber.h"
 #include "core/CustomerNumberCounter.h"
 #include "core/GroupWrite.h"
@@ -34,8 +35,9 @@ QString GroupList(const QList<int>& ids) {
 
 // The records of the checked groups the user may see, each once.
 QString GroupCondition(const NumberingTarget& target) {
-  return QStringLiteral("(CLIENTINFO.ClientID IN (SELECT CLASSRECORD.CID FROM CLASSRECORD WHERE "
-                        "CLASSRECORD.CLASSID IN (%1))) AND (CLIENTINFO.RangeEdit < %2)")
+  return QStringLiteral(
+             "(CLIENTINFO.ClientID IN (SELECT CLASSRECORD.CID FROM CLASSRECORD WHERE "
+             "CLASSRECORD.CLASSID IN (%1))) AND (CLIENTINFO.RangeEdit < %2)")
       .arg(GroupList(target.groupIds), QString::number(target.userRange));
 }
 
@@ -135,7 +137,9 @@ QString BuildClientIDFilter(const QStringList& ids, const QString& column) {
 QString BuildOrderBy(const QString& field, bool descending, const QString& table) {
   if (!IsPlainName(field)) return {};
   const QString column = table.isEmpty() ? field : table + QLatin1Char('.') + field;
-  return QStringLiteral(" ORDER BY %1 %2").arg(column, descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+  return WithKeyLast(
+      QStringLiteral(" ORDER BY %1 %2").arg(column, descending ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+      table.isEmpty() ? QStringLiteral("ClientID") : table + QStringLiteral(".ClientID"));
 }
 
 QString NumberingSelectSql(const NumberingTarget& target) {
@@ -144,8 +148,8 @@ QString NumberingSelectSql(const NumberingTarget& target) {
     case NumberingScope::All:
       return QStringLiteral("select ClientID,AutoID from CLIENTINFO") + order;
     case NumberingScope::Selected:
-      return QStringLiteral("SELECT ClientID,AutoID FROM CLIENTINFO WHERE ") +
-             BuildClientIDFilter(target.selectedIds) + order;
+      return QStringLiteral("SELECT ClientID,AutoID FROM CLIENTINFO WHERE ") + BuildClientIDFilter(target.selectedIds) +
+             order;
     case NumberingScope::View:
       return target.viewSql;
     case NumberingScope::Groups:
@@ -243,11 +247,12 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
       Run(conn, QStringLiteral("ANALYZE vm_numbering"));
       const int total = QueryScalar(conn, QStringLiteral("SELECT COUNT(*) FROM vm_numbering")).toInt();
       const QString update =
-          QStringLiteral("UPDATE CLIENTINFO SET AutoID = %1 FROM vm_numbering WHERE vm_numbering.Place BETWEEN ? AND ? "
-                         "AND CLIENTINFO.ClientID = vm_numbering.ClientID%2")
-              .arg(SqlAutoID(*parsed, QString::number(counter) + QStringLiteral(" + vm_numbering.Place")),
-                   onlyEmpty ? QStringLiteral(" AND (CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID = '')")
-                             : QString());
+          QStringLiteral(
+              "UPDATE CLIENTINFO SET AutoID = %1 FROM vm_numbering WHERE vm_numbering.Place BETWEEN ? AND ? "
+              "AND CLIENTINFO.ClientID = vm_numbering.ClientID%2")
+              .arg(
+                  SqlAutoID(*parsed, QString::number(counter) + QStringLiteral(" + vm_numbering.Place")),
+                  onlyEmpty ? QStringLiteral(" AND (CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID = '')") : QString());
       const int batch = std::max(1, batchRows);
       QSqlQuery write(conn.handle());
       if (!write.prepare(update)) throw DbError(write.lastError().text(), update);
@@ -300,8 +305,8 @@ NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& targe
     } else {
       const auto report = [&](int visited, int total, const QString& number) {
         if (progress)
-          QMetaObject::invokeMethod(&wait, [&progress, visited, total, number] { progress(visited, total, number); },
-                                    Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              &wait, [&progress, visited, total, number] { progress(visited, total, number); }, Qt::QueuedConnection);
       };
       out = NumberTarget(*own, target, pattern, counter, onlyEmpty, report, batchRows, stop);
     }

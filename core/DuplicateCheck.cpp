@@ -1,5 +1,6 @@
 #include "core/DuplicateCheck.h"
 
+#include "core/ClientQuery.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/ReadConnection.h"
@@ -93,7 +94,7 @@ QString DuplicateRecordsSql(const QString& fieldName, const QString& viewSql) {
                     "WHERE tab1.%1 <> '' GROUP BY tab1.%1 HAVING count(*) > 1)")
                     .arg(fieldName, source);
   if (inView) sql += QStringLiteral(" AND CI.ClientID IN (SELECT tab2.ClientID FROM (%1) tab2)").arg(viewSql);
-  return sql + QStringLiteral(" ORDER BY CI.") + fieldName;
+  return sql + WithKeyLast(QStringLiteral(" ORDER BY CI.") + fieldName, QStringLiteral("CI.ClientID"));
 }
 
 }  // namespace vm

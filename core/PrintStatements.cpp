@@ -1,5 +1,7 @@
 #include "core/PrintStatements.h"
 
+#include "core/ClientQuery.h"
+
 #include "core/Session.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
@@ -46,7 +48,7 @@ QString PrintOrderBy(const QList<PrintSortKey>& keys) {
         QStringLiteral("CI.") + key.field + (key.descending ? QStringLiteral(" DESC ,") : QStringLiteral(" ASC ,"));
   if (clause.isEmpty()) return {};
   clause.chop(2);
-  return QStringLiteral(" ORDER BY ") + clause;
+  return WithKeyLast(QStringLiteral(" ORDER BY ") + clause, QStringLiteral("CI.ClientID"));
 }
 
 QString BuildClientIdFilter(const QStringList& ids) {

@@ -121,12 +121,12 @@ QString BirthdayRemindSql(int days, const QDate& today, const Session& session) 
   for (auto it = due.cbegin(); it != due.cend(); ++it)
     tday += QStringLiteral(" WHEN %1 THEN %2").arg(it.key()).arg(it.value());
   tday += QStringLiteral(" END");
-  return QStringLiteral("SELECT *,%1 as Tday FROM CLIENTINFO WHERE %2 and %3 ORDER BY Birthday")
+  return QStringLiteral("SELECT *,%1 as Tday FROM CLIENTINFO WHERE %2 and %3 ORDER BY Birthday, ClientID")
       .arg(tday, birthdayCondition(days, today), VisibleClientsCondition(session));
 }
 
 QString ComDayRemindSql(int days, const QDate& today, const Session& session) {
-  return QStringLiteral("SELECT * FROM CLIENTINFO WHERE %1 and %2 ORDER BY ComDay")
+  return QStringLiteral("SELECT * FROM CLIENTINFO WHERE %1 and %2 ORDER BY ComDay, ClientID")
       .arg(anniversaryCondition(days, today), VisibleClientsCondition(session));
 }
 
@@ -215,8 +215,9 @@ QString DueAnniversariesCountSql(int days, const QDate& today, const Session& se
 }
 
 QString DueContactsCountSql(int days, const QDate& today, const Session& session) {
-  return QStringLiteral("SELECT COUNT(*) FROM CONTACT INNER JOIN CLIENTINFO ON CONTACT.ClientID = "
-                        "CLIENTINFO.ClientID WHERE %1 and %2")
+  return QStringLiteral(
+             "SELECT COUNT(*) FROM CONTACT INNER JOIN CLIENTINFO ON CONTACT.ClientID = "
+             "CLIENTINFO.ClientID WHERE %1 and %2")
       .arg(contactDayWindow(today, today.addDays(clampDays(days))), VisibleClientsCondition(session));
 }
 

@@ -11,7 +11,14 @@ namespace vm {
 namespace {
 
 TableIndex indexOn(const QString& table, const QString& column) {
-  return {QStringLiteral("IX_%1_%2").arg(table, column), table, column};
+  return {QStringLiteral("IX_%1_%2").arg(table, column), table, column, {}};
+}
+
+// A sort column with the key after it: the order of the view, ties
+// included, walked in either direction.
+TableIndex sortIndexOn(const QString& column) {
+  return {QStringLiteral("IX_CLIENTINFO_%1_Key").arg(column), QStringLiteral("CLIENTINFO"), column,
+          QStringLiteral("ClientID")};
 }
 
 }  // namespace
@@ -19,8 +26,7 @@ TableIndex indexOn(const QString& table, const QString& column) {
 const QList<TableIndex>& ViewIndexes() {
   static const QList<TableIndex> indexes = [] {
     QList<TableIndex> list;
-    for (const SortCommand& c : SortCommands())
-      list << indexOn(QStringLiteral("CLIENTINFO"), QString::fromLatin1(c.column));
+    for (const SortCommand& c : SortCommands()) list << sortIndexOn(QString::fromLatin1(c.column));
     // No index on CLIENTINFO(UserID): with it SQLite drives "所有记录" from
     // the few owners through it and sorts every customer, instead of
     // walking the order's index and stopping after the first screen.
@@ -41,6 +47,15 @@ const QList<TableIndex>& ViewIndexes() {
   return indexes;
 }
 
+const QStringList& SupersededIndexes() {
+  static const QStringList names = [] {
+    QStringList out;
+    for (const SortCommand& c : SortCommands()) out << QStringLiteral("IX_CLIENTINFO_%1").arg(QLatin1String(c.column));
+    return out;
+  }();
+  return names;
+}
+
 int CreateMissingIndexes(Database& conn, QStringList* failures) {
   const QStringList present = conn.indexNames();
   const QStringList tables = conn.tableNames();
@@ -59,12 +74,27 @@ int CreateMissingIndexes(Database& conn, QStringList* failures) {
   for (const TableIndex& ix : ViewIndexes()) {
     if (present.contains(ix.name, Qt::CaseInsensitive)) continue;
     if (!tables.contains(ix.table, Qt::CaseInsensitive) || !hasColumn(ix.table, ix.column)) continue;
+    if (!ix.then.isEmpty() && !hasColumn(ix.table, ix.then)) continue;
+    const QString columns = ix.then.isEmpty() ? ix.column : ix.column + QStringLiteral(", ") + ix.then;
     try {
-      conn.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(ix.name, ix.table, ix.column));
+      conn.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(ix.name, ix.table, columns));
       ++made;
     } catch (const DbError& e) {
       if (!failures) throw;
       *failures << ix.name + QStringLiteral(": ") + e.message();
+    }
+  }
+  // The replaced indexes go once their successors stand: they serve no
+  // plan the new ones do not, and every write would keep them up.
+  const QStringList now = made > 0 ? conn.indexNames() : present;
+  for (const QString& old : SupersededIndexes()) {
+    if (!now.contains(old, Qt::CaseInsensitive) || !now.contains(old + QStringLiteral("_Key"), Qt::CaseInsensitive))
+      continue;
+    try {
+      conn.execute(QStringLiteral("DROP INDEX ") + old);
+    } catch (const DbError& e) {
+      if (!failures) throw;
+      *failures << old + QStringLiteral(": ") + e.message();
     }
   }
   return made;

@@ -305,24 +305,27 @@ TEST(OrderBy, FromSortTerms) {
     const char* expected;
   };
   const Case cases[] = {
-      {"ClientSName", " ORDER BY ClientSName"},
-      {"ClientName ASC", " ORDER BY ClientName ASC"},
-      {"ClientName DESC ", " ORDER BY ClientName DESC "},
-      {"AutoID", " ORDER BY ClientName ASC"},  // not a sortable column
-      {"", " ORDER BY ClientName ASC"},
-      {"clientname", " ORDER BY ClientName ASC"},  // case counts
-      {"ClientName ASC /ClientSex DESC /InputDate ASC", " ORDER BY ClientName ASC ,ClientSex DESC ,InputDate ASC"},
+      // The key last, in the direction of the last term: every order is total.
+      {"ClientSName", " ORDER BY ClientSName,ClientID"},
+      {"ClientName ASC", " ORDER BY ClientName ASC,ClientID"},
+      {"ClientName DESC ", " ORDER BY ClientName DESC ,ClientID DESC"},
+      {"AutoID", " ORDER BY ClientName ASC,ClientID"},  // not a sortable column
+      {"", " ORDER BY ClientName ASC,ClientID"},
+      {"clientname", " ORDER BY ClientName ASC,ClientID"},  // case counts
+      {"ClientName ASC /ClientSex DESC /InputDate ASC",
+       " ORDER BY ClientName ASC ,ClientSex DESC ,InputDate ASC,ClientID"},
       {"ClientGrade DESC /ClientName ASC /COName DESC /Item7",
-       " ORDER BY ClientGrade DESC ,ClientName ASC ,COName DESC ,Item7"},
+       " ORDER BY ClientGrade DESC ,ClientName ASC ,COName DESC ,Item7,ClientID"},
+      {"ClientName ASC /ClientSex DESC", " ORDER BY ClientName ASC ,ClientSex DESC,ClientID DESC"},
       {"ClientName ASC /AutoID DESC /ClientSex ASC", ""},  // one unknown term: no ordering
       {"ClientName ASC /", ""},                            // an empty term
       {"/", ""},
       // What follows the column must be a direction word, since the term is
       // written into the statement as it stands.
-      {"ClientName ASCX", " ORDER BY ClientName ASC"},
-      {"ClientName)ASC", " ORDER BY ClientName ASC"},
+      {"ClientName ASCX", " ORDER BY ClientName ASC,ClientID"},
+      {"ClientName)ASC", " ORDER BY ClientName ASC,ClientID"},
       {"ClientName,DESC/ClientSex", ""},
-      {"ClientName;DELETE FROM CLASS ASC", " ORDER BY ClientName ASC"},
+      {"ClientName;DELETE FROM CLASS ASC", " ORDER BY ClientName ASC,ClientID"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(BuildOrderBy(QString::fromUtf8(c.terms)), QString::fromUtf8(c.expected)) << c.terms;
@@ -335,7 +338,7 @@ TEST(OrderBy, EverySortableColumnPassesAndEmptySlotsMatchNothing) {
   for (const QString& name : names) {
     if (name.isEmpty()) continue;
     EXPECT_EQ(BuildOrderBy(name + QStringLiteral(" DESC")),
-              QStringLiteral(" ORDER BY ") + name + QStringLiteral(" DESC"));
+              QStringLiteral(" ORDER BY ") + name + QStringLiteral(" DESC,ClientID DESC"));
   }
 }
 

@@ -188,22 +188,25 @@ TEST_P(SchemaTest, ViewIndexesAfterInstallAndAfterAStartThatFindsThemMissing) {
   EXPECT_EQ(CreateMissingIndexes(db()), 0) << "nothing left to make";
 
   // A current database made before the indexes existed gets them at its next start.
-  for (const char* name : {"IX_CLIENTINFO_ClientSName", "IX_CLASS_PID", "IX_CLASSRECORD_CID"})
+  for (const char* name : {"IX_CLIENTINFO_ClientSName_Key", "IX_CLASS_PID", "IX_CLASSRECORD_CID"})
     db().execute(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)));
-  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientSName")));
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientSName_Key")));
+  // A database of the sort indexes without the key has them replaced.
+  db().execute(QStringLiteral("CREATE INDEX IX_CLIENTINFO_ClientSName ON CLIENTINFO (ClientSName)"));
   startUp();
   EXPECT_EQ(version(), QStringLiteral("1.6"));
   for (const TableIndex& ix : ViewIndexes()) EXPECT_TRUE(hasIndex(ix.name)) << ix.name.toStdString();
+  for (const QString& old : SupersededIndexes()) EXPECT_FALSE(hasIndex(old)) << old.toStdString();
 }
 
 TEST_P(SchemaTest, OlderDatabaseGetsTheViewIndexesOfItsColumns) {
   makeOldDatabase(QStringLiteral("1.2"), true);  // a few customer columns, no indexes
-  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientName")));
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientName_Key")));
   startUp();  // an index whose column the old table lacks is left out, not an error
-  for (const char* name : {"IX_CLIENTINFO_ClientName", "IX_CLASS_PID", "IX_CLASSRECORD_CLASSID", "IX_CLASSRECORD_CID",
-                           "IX_CLIENTMAIN_CMID", "IX_ATTACHMENT_ClientID", "IX_Employee_DeptID"})
+  for (const char* name : {"IX_CLIENTINFO_ClientName_Key", "IX_CLASS_PID", "IX_CLASSRECORD_CLASSID",
+                           "IX_CLASSRECORD_CID", "IX_CLIENTMAIN_CMID", "IX_ATTACHMENT_ClientID", "IX_Employee_DeptID"})
     EXPECT_TRUE(hasIndex(QString::fromLatin1(name))) << name;
-  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientSName"))) << "the old table has no such column";
+  EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientSName_Key"))) << "the old table has no such column";
   EXPECT_EQ(version(), QStringLiteral("1.6"));
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = 'old'")).toString(),
             QStringLiteral("老客户"));
@@ -214,10 +217,10 @@ TEST_P(SchemaTest, OlderDatabaseGetsTheViewIndexesOfItsColumns) {
 TEST_P(SchemaTest, RefusedIndexDoesNotStopTheStart) {
   InstallTables(db());
   db().execute(QStringLiteral("DROP INDEX IX_CLASS_PID"));
-  db().execute(QStringLiteral("DROP INDEX IX_CLIENTINFO_ClientName"));
+  db().execute(QStringLiteral("DROP INDEX IX_CLIENTINFO_ClientName_Key"));
   db().execute(QStringLiteral("CREATE TABLE IX_CLASS_PID (x int NULL)"));  // takes the index's name
   EXPECT_NO_THROW(startUp());
-  EXPECT_TRUE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientName")));
+  EXPECT_TRUE(hasIndex(QStringLiteral("IX_CLIENTINFO_ClientName_Key")));
   EXPECT_FALSE(hasIndex(QStringLiteral("IX_CLASS_PID")));
   EXPECT_EQ(version(), QStringLiteral("1.6"));
   EXPECT_THROW(CreateMissingIndexes(db()), DbError);

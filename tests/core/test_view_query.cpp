@@ -123,7 +123,7 @@ TEST(ViewQueryText, SortCommandsGiveOneColumnEach) {
   ASSERT_EQ(SortCommands().size(), columns.size());
   for (int i = 0; i < columns.size(); ++i) {
     EXPECT_EQ(QString::fromLatin1(SortCommands()[i].column), columns[i]);
-    EXPECT_EQ(BuildOrderBy(columns[i]), QStringLiteral(" ORDER BY ") + columns[i]);
+    EXPECT_EQ(BuildOrderBy(columns[i]), QStringLiteral(" ORDER BY ") + columns[i] + QStringLiteral(",ClientID"));
   }
 }
 

@@ -161,11 +161,12 @@ TEST_P(PrintDialogTest, SortKeysStartPreselectedAndFollowTheirCheckBoxes) {
 
 TEST_P(PrintDialogTest, TheSortClauseText) {
   auto d = dialog(true);
-  EXPECT_EQ(d->BuildOrderBy(), QStringLiteral(" ORDER BY CI.ClientSName ASC"));
+  EXPECT_EQ(d->BuildOrderBy(), QStringLiteral(" ORDER BY CI.ClientSName ASC,CI.ClientID"));
   d->CheckBox2->setChecked(true);
   d->ComboBox21->setCurrentIndex(1);
   d->CheckBox4->setChecked(true);
-  EXPECT_EQ(d->BuildOrderBy(), QStringLiteral(" ORDER BY CI.ClientSName ASC ,CI.ClientSex DESC ,CI.ClassView ASC"));
+  EXPECT_EQ(d->BuildOrderBy(),
+            QStringLiteral(" ORDER BY CI.ClientSName ASC ,CI.ClientSex DESC ,CI.ClassView ASC,CI.ClientID"));
   for (QCheckBox* c : {d->CheckBox1, d->CheckBox2, d->CheckBox4}) c->setChecked(false);
   EXPECT_EQ(d->BuildOrderBy(), QString());
 }
@@ -175,7 +176,7 @@ TEST_P(PrintDialogTest, AllRecordsAreThoseTheUserMaySeeInTheChosenOrder) {
   d->ComboBox11->setCurrentIndex(1);  // initials descending
   ASSERT_TRUE(d->OpenPrintQuery());
   EXPECT_EQ(printed(), (Ids{c1, c5, c2})) << "ZS, QQ, LS: not above the level, not another owner's";
-  EXPECT_TRUE(query.sql().endsWith(QStringLiteral(" ORDER BY CI.ClientSName DESC")));
+  EXPECT_TRUE(query.sql().endsWith(QStringLiteral(" ORDER BY CI.ClientSName DESC,CI.ClientID DESC")));
   EXPECT_EQ(query.text(QStringLiteral("Name")), QStringLiteral("李二")) << "the owner's name comes along";
   // Sex then initials: 女 before 男 ascending on every engine's collation is
   // not guaranteed, so sort by initials only, ascending.

@@ -26,12 +26,11 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
-#include <QCursor>
-#include <QApplication>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -40,6 +39,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -463,7 +463,7 @@ TEST_P(ClientViewTest, SortCommandSetsTheTailForTheNextOpening) {
   const QString first = view->model()->clientIdAt(0);
   view->actSortbyRegdate->trigger();
   EXPECT_EQ(view->sortTerms(), QStringLiteral("InputDate"));
-  EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY InputDate"));
+  EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY InputDate,ClientID"));
   EXPECT_EQ(view->model()->clientIdAt(0), first) << "not re-queried";
   view->OpenNode(groupNode(1));
   EXPECT_EQ(view->model()->clientIdAt(0), idOf(0));
@@ -472,7 +472,7 @@ TEST_P(ClientViewTest, SortCommandSetsTheTailForTheNextOpening) {
                    [this] { view->SetSortTerms(QStringLiteral("ClientName DESC")); });
   view->actSortbyCustom->trigger();
   EXPECT_EQ(custom.size(), 1);
-  EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY ClientName DESC"));
+  EXPECT_EQ(CurrentOrderBy, QStringLiteral(" ORDER BY ClientName DESC,ClientID DESC"));
 }
 
 TEST_P(ClientViewTest, RefreshComesBackToTheCurrentRecord) {
@@ -561,8 +561,8 @@ TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
   // Moved by the keys, the pane names the record moved to, not the one left
   // (the last move without Ctrl: the application keeps the last modifiers,
   // and selectRow() below would toggle with Ctrl held).
-  for (const auto& [key, row] : {std::pair{Qt::Key_Down, 8}, std::pair{Qt::Key_Up, 7}, std::pair{Qt::Key_Home, 0},
-        std::pair{Qt::Key_Down, 1}}) {
+  for (const auto& [key, row] :
+       {std::pair{Qt::Key_Down, 8}, std::pair{Qt::Key_Up, 7}, std::pair{Qt::Key_Home, 0}, std::pair{Qt::Key_Down, 1}}) {
     SCOPED_TRACE(row);
     QTest::keyClick(view->cxGDB, key, key == Qt::Key_Home ? Qt::ControlModifier : Qt::NoModifier);
     ASSERT_EQ(query()->currentRow(), row);

@@ -2,6 +2,7 @@
 // Ctrl+End and the scroll bar's bottom reach the last row of the whole
 // result in one step (not the few hundred rows a fetch brings), show it
 // with the values the database holds, and a stop leaves the grid as it was.
+#include "core/ClientQuery.h"
 #include "mainwindow/ClientGrid.h"
 #include "mainwindow/MainWindowIds.h"
 #include "platform/Dataset.h"
@@ -108,9 +109,9 @@ class GridEndTest : public vmtest::EngineTest {
     const QModelIndex last = model->index(kRows - 1, 0);
     EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(last)));
     const QString id = model->clientIdAt(kRows - 1);
-    EXPECT_EQ(model->data(last).toString(),
-              vm::QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id})
-                  .toString());
+    EXPECT_EQ(
+        model->data(last).toString(),
+        vm::QueryScalar(db(), QStringLiteral("SELECT ClientName FROM CLIENTINFO WHERE ClientID = ?"), {id}).toString());
     EXPECT_EQ(model->data(model->index(kRows - 1, 1)).toString(), QStringLiteral("王五"));
     EXPECT_EQ(ds->text(QStringLiteral("Remark")), QStringLiteral("remark %1").arg(id.mid(3).toInt()));
     QSet<QString> seen;
@@ -261,7 +262,6 @@ TEST_P(GridEndTest, AStopLeavesTheGridUsable) {
   expectAtTheEnd(true);
 }
 
-
 // The end first: with the number of records known, the last rows show at
 // once and the keys of the rows between come behind them.
 class GridEndFirstTest : public GridEndTest {
@@ -280,7 +280,8 @@ class GridEndFirstTest : public GridEndTest {
   }
   // The keys behind the tail come a little later, whatever the window does.
   void delayKeys(int ms) {
-    vm::SetKeysBehindHook([ms](const std::atomic<bool>&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    vm::SetKeysBehindHook(
+        [ms](const std::atomic<bool>&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
   }
   void release() {
     if (held) *held = false;
@@ -368,8 +369,7 @@ TEST_P(GridEndFirstTest, TheMoveToTheTailComesAfterTheLoopsTimers) {
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start();
-    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, &ticker,
-                     [&] { ticksAtInsertion = ticks; });
+    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, &ticker, [&] { ticksAtInsertion = ticks; });
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, &ticker,
                      [&](const QModelIndex& current) {
                        if (current.row() == kRows - 1 && ticksAtMove < 0) ticksAtMove = ticks;
@@ -498,7 +498,8 @@ TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
   };
   const Move moves[] = {
       {"Ctrl+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier); }},
-      {"Ctrl+Shift+End", [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"Ctrl+Shift+End",
+       [](QTableView& g) { QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }},
       {"scroll bar", [](QTableView& g) { dragToBottom(g); }},
   };
   for (const Move& move : moves) {
@@ -509,8 +510,9 @@ TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
     auto* reader = grid->findChild<vm::GridEndReader*>();
     ASSERT_NE(reader, nullptr);
     QObject::connect(reader, &vm::GridEndReader::statusChanged, grid.get(), [&pane](const QString& s) { pane = s; });
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid.get(),
-                     [&](const QModelIndex& current) { pane = model->clientIdAt(current.row()) + QStringLiteral(" 被选中!"); });
+    QObject::connect(
+        grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid.get(),
+        [&](const QModelIndex& current) { pane = model->clientIdAt(current.row()) + QStringLiteral(" 被选中!"); });
     holdKeys();
     move.ask(*grid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; }));
@@ -646,9 +648,10 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
         release();
         // The session reading the keys, once it waits on the way.
         const auto ended = [&] {
-          return vm::QueryScalar(db(), QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                                      "WHERE datname = current_database() AND query LIKE 'SELECT vm_k.%' "
-                                                      "AND wait_event = 'PgSleep'"))
+          return vm::QueryScalar(db(),
+                                 QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                                "WHERE datname = current_database() AND query LIKE 'SELECT vm_k.%' "
+                                                "AND wait_event = 'PgSleep'"))
                      .toInt() > 0;
         };
         ASSERT_TRUE(QTest::qWaitFor(ended, 10000));
@@ -701,6 +704,50 @@ TEST_P(GridEndFirstTest, ARefreshEndsTheReadingBehind) {
   EXPECT_EQ(ds->currentRow(), kRows - 1);
   EXPECT_EQ(model->clientIdAt(kRows - 1), idOf(kRows - 1));
   EXPECT_EQ(model->clientIdAt(2500), idOf(2500));
+}
+
+// Records that share their sort value (5 values, 1,000 records each, in no
+// index): the last rows Ctrl+End shows first, read by the turned-around
+// statement, are the engine's last rows of the view's order, and stay
+// those rows once the whole list is in place. The order the view asks for
+// ends in the key; without it the engines give ties in either direction
+// in an order of their own (SQLite in the order it found them), and the
+// tail would show other records than the list later holds.
+TEST_P(GridEndFirstTest, TiesEndInTheSameRowsAtFirstPaintAndInPlace) {
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET Remark = substr(ClientName, 1, 4)"));
+  if (engine() == vm::DbEngine::PostgreSQL) db().execute(QStringLiteral("ANALYZE CLIENTINFO"));
+  const QString sql = QStringLiteral(
+                          "select CI.*,Employee.Name from CLIENTINFO AS CI,Employee where (CI.UserID = "
+                          "Employee.ID)") +
+                      vm::WithKeyLast(QStringLiteral(" ORDER BY CI.Remark"));
+  QString engineLast;  // the engine's last 26, one plain statement
+  {
+    vm::Query q(db());
+    q.open(QStringLiteral("SELECT vm_o.ClientID FROM (%1) vm_o").arg(sql));
+    QStringList all;
+    while (q.next()) all << q.text(QStringLiteral("ClientID"));
+    ASSERT_EQ(all.size(), kRows);
+    engineLast = all.mid(kRows - 26).join(u' ');
+  }
+  const QByteArray text = sql.toUtf8();
+  show(text.constData());
+  if (HasFatalFailure()) return;
+  ds->reserveRows(kRows);
+  holdKeys();
+  pressCtrlEndForTail();
+  if (HasFatalFailure()) return;
+  const auto lastShown = [&] {
+    QStringList ids;
+    for (int row = kRows - 26; row < kRows; ++row) ids << model->clientIdAt(row);
+    return ids.join(u' ');
+  };
+  EXPECT_EQ(lastShown(), engineLast) << "at first paint";
+  const QString current = model->clientIdAt(kRows - 1);
+  release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+  EXPECT_EQ(lastShown(), engineLast) << "with the list in place";
+  EXPECT_EQ(ds->currentRow(), kRows - 1);
+  EXPECT_EQ(model->clientIdAt(ds->currentRow()), current) << "the editor stays on its record";
 }
 
 }  // namespace
