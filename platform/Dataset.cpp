@@ -3,6 +3,7 @@
 #include "platform/FirstRowsRace.h"
 #include "platform/Query.h"
 #include "platform/ReversedOrder.h"
+#include "platform/SqlText.h"
 #include "platform/SqliteRows.h"
 #include "platform/StatementStop.h"
 #include "platform/Transaction.h"
@@ -25,8 +26,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -97,7 +98,7 @@ QString singleTableOf(const QString& sql) {
 // window's loop, or behind a shown tail), stopped from the dataset's.
 class Dataset::KeyReading {
  public:
-  PackedKeys keys;      // the keys held, then those read that are neither held nor taken out
+  PackedKeys keys;  // the keys held, then those read that are neither held nor taken out
   QSet<QString> held;
   QString sql;
   std::function<void(int)> progress;
@@ -244,9 +245,8 @@ void Dataset::setFields(QStringList names) {
 // statement, with the same settings, and the engine names the same fields.
 bool Dataset::reuseShape(const QStringList& names, bool ownReader) {
   if (m_shape.fields.isEmpty() || m_shape.ownReader != ownReader || m_shape.sql != m_sql ||
-      m_shape.uniqueTable != m_uniqueTable ||
-      m_shape.requestedKeys != m_requestedKeys || m_shape.compactFields != m_compactFields ||
-      m_shape.fields != names)
+      m_shape.uniqueTable != m_uniqueTable || m_shape.requestedKeys != m_requestedKeys ||
+      m_shape.compactFields != m_compactFields || m_shape.fields != names)
     return false;
   m_fields = std::move(m_shape.fields);
   m_fieldLookup = std::move(m_shape.fieldLookup);
@@ -548,9 +548,9 @@ void Dataset::openSource() {
     // read here, as they come). A result that will be windowed races its
     // first FETCH with the plain statement's keys (platform/FirstRowsRace.h).
     const QString raceKey = keyToRaceWith();
-    const QString keysSql =
-        raceKey.isEmpty() ? QString()
-                          : m_db->translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(raceKey, m_sql));
+    const QString keysSql = raceKey.isEmpty()
+                                ? QString()
+                                : m_db->translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(raceKey, m_sql));
     const ConnectionSettings settings = m_db->settings();
     QSqlQuery firstRows(reader->handle());
     firstRows.setForwardOnly(true);
@@ -571,8 +571,8 @@ void Dataset::openSource() {
         [&] { race.stop(); });
     if (!ran || race.stopped() || !declared || outcome.winner == FirstRowsRace::Winner::Neither) {
       const QString message = !ran || race.stopped() ? QString::fromUtf8(kStoppedMessage)
-                              : !declared             ? reader->failureMessage(m_source.lastError())
-                                                      : reader->failureMessage(outcome.cursorError);
+                              : !declared            ? reader->failureMessage(m_source.lastError())
+                                                     : reader->failureMessage(outcome.cursorError);
       m_source = QSqlQuery();
       // The next opening logs in afresh: the reader may have lost its server.
       m_reader.reset();
@@ -663,6 +663,7 @@ void Dataset::serveByKeys(PackedKeys keys) {
   m_keys.swap(keys);
   m_rows.resize(m_keys.size());
   m_sourceRead = rows;
+  m_rowsTaken += rows;
   if (rows > 0) makeResident(0);
 }
 
@@ -681,6 +682,11 @@ void Dataset::setupWindow() {
   if (!m_compactFields.isEmpty()) {
     QSet<QString> kept;
     for (const QString& f : m_compactFields) kept.insert(f.toCaseFolded());
+    // The sort values too: a record's place in the order is known from
+    // what the row holds, also once the record is gone (refresh).
+    QList<OrderTerm> terms;
+    if (OrderTerms(m_sql, &terms))
+      for (const OrderTerm& t : std::as_const(terms)) kept.insert(t.expression.section(u'.', -1).toCaseFolded());
     m_slotOf.assign(m_fields.size(), -1);
     int slot = 0;
     for (int c = 0; c < fieldCount(); ++c)
@@ -842,6 +848,7 @@ int Dataset::readChunk(int rows, bool notify, int keysOnlyBelow) {
     chunk.push_back(keptValues([this](int c) { return sourceValue(c); }));
   }
   m_sourceRead += static_cast<int>(chunk.size());
+  m_rowsTaken += static_cast<qint64>(chunk.size());
   if (m_sourceRemaining > 0) m_sourceRemaining = std::max(0, m_sourceRemaining - static_cast<int>(chunk.size()));
   if (chunk.empty()) return 0;
   const int last = first + static_cast<int>(chunk.size()) - 1;
@@ -1182,6 +1189,7 @@ bool Dataset::readKeysToEnd(const std::function<void(int)>& progress) {
   m_keys.swap(keys);
   m_rows.resize(m_keys.size());
   m_sourceRead += last + 1 - first;
+  m_rowsTaken += last + 1 - first;
   emit rowsInserted(first, last);
   m_focus = last;
   trimWindow();
@@ -1208,13 +1216,14 @@ void Dataset::readFetchedRows() {
   m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   m_resident += static_cast<int>(rows.size());
   m_sourceRead += static_cast<int>(rows.size());
+  m_rowsTaken += static_cast<qint64>(rows.size());
   if (m_sourceRemaining > 0) m_sourceRemaining = std::max(0, m_sourceRemaining - static_cast<int>(rows.size()));
   emit rowsInserted(first, last);
   trimWindow();
 }
 
 std::unique_ptr<Dataset::KeyReading> Dataset::prepareKeyReading(size_t heldRows,
-                                                                 const std::function<void(int)>& progress) {
+                                                                const std::function<void(int)>& progress) {
   auto reading = std::make_unique<KeyReading>();
   // The keys held lead (with the records this dataset added, which the
   // snapshot lacks); of those read, the ones neither held nor taken out
@@ -1227,8 +1236,8 @@ std::unique_ptr<Dataset::KeyReading> Dataset::prepareKeyReading(size_t heldRows,
     reading->held.insert(m_keys.at(i).toString());
   }
   reading->progress = progress;
-  reading->sql = m_db->translate(
-      QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(m_fields[m_keyColumns.front()], m_sql));
+  reading->sql =
+      m_db->translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(m_fields[m_keyColumns.front()], m_sql));
   if (m_reader->engine() == DbEngine::SQLite) {
     reading->handle = m_reader->handle();
     if (const QVariant h = reading->handle.driver() ? reading->handle.driver()->handle() : QVariant();
@@ -1311,7 +1320,9 @@ struct TailRace {
   CancelHandle scanCancel;
 
   bool walkGivenUp() const { return stopped || winner == kScan; }
-  bool pauseWalk() const { return pauseUnless(tailWalkDelayMs, [this] { return walkGivenUp(); }); }
+  bool pauseWalk() const {
+    return pauseUnless(tailWalkDelayMs, [this] { return walkGivenUp(); });
+  }
   void walkEnded() {
     {
       std::lock_guard lock(mutex);
@@ -1381,11 +1392,12 @@ void SetTailRaceForTests(int walkDelayMs, int scanDelayMs, std::function<void(co
 }
 
 bool Dataset::isInGap(int row) const {
-  return m_behind && row >= m_headRows && row < static_cast<int>(m_rows.size()) - m_tailRows;
+  return m_behind && row >= m_headRows && row < static_cast<int>(m_rows.size()) &&
+         (row < m_blockStart || row >= m_blockStart + m_tailRows);
 }
 
-bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std::vector<Row>* tail,
-                       QVariantList* keys, QString* failure, const std::function<void()>& meanwhile) {
+bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std::vector<Row>* tail, QVariantList* keys,
+                       QString* failure, const std::function<void()>& meanwhile) {
   const int key = m_keyColumns.front();
   const auto keep = [&](const std::function<QVariant(int)>& valueOf) {
     keys->append(valueOf(key));
@@ -1433,7 +1445,7 @@ bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std
         },
         [&race] { race.stop(); });
     if (!ran || race.stopped) return false;
-    TailRace::Plan* winner = race.winner == TailRace::kWalk ? &race.walk
+    TailRace::Plan* winner = race.winner == TailRace::kWalk   ? &race.walk
                              : race.winner == TailRace::kScan ? &race.scan
                                                               : nullptr;
     if (!winner) {
@@ -1477,8 +1489,8 @@ bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std
 }
 
 Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress) {
-  if (!m_sourceActive || !m_windowed || !m_ownReader || !m_reader || m_reading || m_behind ||
-      m_expectedCount < 0 || m_state != State::Browse)
+  if (!m_sourceActive || !m_windowed || !m_ownReader || !m_reader || m_reading || m_behind || m_expectedCount < 0 ||
+      m_state != State::Browse)
     return TailReading::NotPossible;
   const int tailRows = std::min(kTailRows, std::max(m_windowRows, 1));
   const int remaining = m_expectedCount - m_sourceRead;
@@ -1495,6 +1507,12 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
       scanSql = sql;
       sql = m_db->translate(walk) + limit;
     }
+  const int total = static_cast<int>(m_rows.size()) + remaining;
+  return showBlock(sql, scanSql, total - tailRows, tailRows, true, progress);
+}
+
+Dataset::TailReading Dataset::showBlock(const QString& sql, const QString& scanSql, int start, int tailRows,
+                                        bool reversed, const std::function<void(int)>& progress) {
   readFetchedRows();
   std::vector<Row> tail;
   QVariantList tailKeys;
@@ -1503,14 +1521,15 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
   // Room for every row and key, made while the tail is read: the first
   // touch of that much memory would hold the window up for tens of ms.
   const int head = static_cast<int>(m_rows.size());
-  const int total = head + remaining;
+  const int total = head + std::max(0, m_expectedCount - m_sourceRead);
+  if (start < head || start + tailRows > total) return TailReading::NotPossible;
   // Taken here, where the result's memory is taken: untouched, it costs
   // nothing yet.
   std::vector<Row> rows;
   PackedKeys keys;
   rows.reserve(static_cast<size_t>(total) + 64);
   keys.reserve(static_cast<size_t>(total) + 64);
-  std::thread room([&rows, &keys, before = static_cast<size_t>(total - tailRows)] {
+  std::thread room([&rows, &keys, before = static_cast<size_t>(start)] {
     rows.resize(before);
     keys.appendNulls(before);
   });
@@ -1548,20 +1567,28 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
   for (int r = 0; r < head; ++r) rows[static_cast<size_t>(r)] = std::move(m_rows[static_cast<size_t>(r)]);
   keys.replaceFront(m_keys);
   // The turned-around statement gave the last row first.
-  for (int i = tailRows - 1; i >= 0; --i) {
+  for (int n = 0; n < tailRows; ++n) {
+    const int i = reversed ? tailRows - 1 - n : n;
     keys.push_back(tailKeys[i]);
     rows.push_back(std::move(tail[static_cast<size_t>(i)]));
+  }
+  // After rows read at a place: the rest of the result, no key yet.
+  if (const int after = total - start - tailRows; after > 0) {
+    rows.resize(static_cast<size_t>(total));
+    keys.appendNulls(static_cast<size_t>(after));
   }
   m_rows.swap(rows);
   m_keys.swap(keys);
   m_resident += tailRows;
+  m_rowsTaken += tailRows;
   m_headRows = head;
   m_tailRows = tailRows;
+  m_blockStart = start;
   m_remainingBeforeTail = m_sourceRemaining;
   m_sourceRemaining = 0;
   m_reading = true;  // the front is not read on meanwhile
   emit rowsInserted(head, total - 1);
-  m_focus = total - 1;
+  m_focus = reversed ? total - 1 : start;
   trimWindow();
   KeyReading* reading = m_behind.get();
   reading->serial = ++m_behindSerial;
@@ -1569,7 +1596,8 @@ Dataset::TailReading Dataset::showTail(const std::function<void(int)>& progress)
     if (hook) hook(reading->stopped);
     reading->run();
     const quint64 serial = reading->serial;
-    QMetaObject::invokeMethod(this, [this, serial] { behindRead(serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, serial] { behindRead(serial); }, Qt::QueuedConnection);
   });
   return TailReading::Shown;
 }
@@ -1652,8 +1680,9 @@ bool Dataset::endBehind(bool stopped) {
   } else {
     m_keys.swap(keys);
   }
+  m_rowsTaken += std::max(0, newSize - m_headRows);
   m_sourceRead = newSize;
-  m_headRows = m_tailRows = 0;
+  m_headRows = m_tailRows = m_blockStart = 0;
   // The current record stays current by its key, found near where it was.
   int current = std::min(oldCurrent, newSize - 1);
   if (!currentKey.isNull() && oldCurrent >= 0) {
@@ -1677,7 +1706,7 @@ bool Dataset::endBehind(bool stopped) {
 void Dataset::dropTail() {
   const int head = m_headRows, n = static_cast<int>(m_rows.size());
   m_sourceRemaining = m_remainingBeforeTail;
-  m_headRows = m_tailRows = 0;
+  m_headRows = m_tailRows = m_blockStart = 0;
   if (n <= head) return;
   const bool currentDropped = m_current >= head;
   forgetWhole();
@@ -1757,10 +1786,11 @@ void Dataset::clearResult() {
     m_behind.reset();
     m_behindRunner = nullptr;
     m_reading = false;
-    m_headRows = m_tailRows = 0;
+    m_headRows = m_tailRows = m_blockStart = 0;
     emit readingBehindEnded(false, false, {});
   }
   m_expectedCount = -1;
+  m_rowsTaken = 0;
   if (m_sourceActive) endSource();
   releaseLater(m_rows, m_keys);
   m_removedKeys.clear();
@@ -1827,10 +1857,174 @@ void Dataset::refresh() {
     keys = m_keyFields;
     keyValuesOfRow = keyValues(m_current);
   }
+  Place place;
+  const bool placed = m_current >= 0 && placeOf(m_current, &place);
   open();
   if (oldRow < 0 || m_rows.empty()) return;
+  if (placed && m_windowed && goToPlace(place)) return;
   if (!keys.isEmpty() && locate(keys, keyValuesOfRow)) return;
   moveTo(ensureRow(oldRow) ? oldRow : static_cast<int>(m_rows.size()) - 1);
+}
+
+// ------------------------------------------------------------ a place
+
+bool Dataset::placeOf(int row, Place* place) const {
+  if (!m_windowed || row < 0 || row >= static_cast<int>(m_rows.size()) || isInGap(row)) return false;
+  QList<OrderTerm> terms;
+  if (!OrderTerms(m_sql, &terms) || terms.isEmpty()) return false;
+  Place p;
+  for (const OrderTerm& t : std::as_const(terms)) {
+    // A plain column of the result, perhaps named with its table.
+    static const QRegularExpression plain(QStringLiteral("^(?:\\w+\\.)?\\[?(\\w+)\\]?$"));
+    const auto m = plain.match(t.expression);
+    if (!m.hasMatch()) return false;
+    const int column = fieldIndex(m.captured(1));
+    if (column < 0 || slotOf(column) < 0) return false;
+    p.columns.push_back(column);
+    p.descending.push_back(t.descending);
+  }
+  // Only an order that ends in the key puts every record at one place.
+  if (p.columns.back() != m_keyColumns.front()) return false;
+  for (int column : p.columns) p.values << (column == m_keyColumns.front() ? m_keys.at(row) : rawCell(row, column));
+  if (p.values.back().isNull()) return false;
+  *place = std::move(p);
+  return true;
+}
+
+namespace {
+
+// A value written into a statement run beside the window (no parameters
+// there); empty for a kind that cannot be.
+QString literalOf(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QString:
+      return QLatin1Char('\'') + SqlQuote(v.toString()) + QLatin1Char('\'');
+    case QMetaType::QDate:
+      return QLatin1Char('\'') + v.toDate().toString(Qt::ISODate) + QLatin1Char('\'');
+    case QMetaType::QDateTime:
+      return QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char('\'');
+    case QMetaType::Bool:
+      return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return QString::number(v.toDouble(), 'g', 17);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+QString Dataset::beforeCondition(const Place& place, const QString& alias) const {
+  // Where the engine sorts a null: SQLite and SQL Server below every
+  // value, PostgreSQL above.
+  const bool nullsHigh = m_db->engine() == DbEngine::PostgreSQL;
+  QStringList alternatives;
+  QStringList equalSoFar;
+  for (size_t i = 0; i < place.columns.size(); ++i) {
+    const QString column = alias + QLatin1Char('.') + m_fields[place.columns[i]];
+    const QVariant& v = place.values[static_cast<int>(i)];
+    // "column comes before v", never null itself.
+    const bool lowFirst = !place.descending[i];
+    QString comes;
+    if (v.isNull()) {
+      // Before a null: every value when nulls sort last, nothing else.
+      if (lowFirst == nullsHigh) comes = column + QStringLiteral(" IS NOT NULL");
+    } else {
+      const QString literal = literalOf(v);
+      if (literal.isEmpty()) return {};
+      comes = QStringLiteral("(%1 IS NOT NULL AND %1 %2 %3)")
+                  .arg(column, lowFirst ? QStringLiteral("<") : QStringLiteral(">"), literal);
+      // A null comes first where nulls sort on the near side.
+      if (lowFirst != nullsHigh) comes = QStringLiteral("(%1 OR %2 IS NULL)").arg(comes, column);
+    }
+    if (!comes.isEmpty())
+      alternatives << QLatin1Char('(') +
+                          (equalSoFar.isEmpty() ? QString()
+                                                : equalSoFar.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ")) +
+                          comes + QLatin1Char(')');
+    equalSoFar << (v.isNull() ? column + QStringLiteral(" IS NULL")
+                              : QStringLiteral("(%1 IS NOT NULL AND %1 = %2)").arg(column, literalOf(v)));
+  }
+  if (alternatives.isEmpty()) return QStringLiteral("(1 = 0)");
+  return QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+bool Dataset::countAround(const Place& place, qint64* before, qint64* rest) {
+  if (!m_sourceActive || !m_ownReader || !m_reader || m_reading) return false;
+  const QString condition = beforeCondition(place, QStringLiteral("vm_p"));
+  if (condition.isEmpty()) return false;
+  const QString from = QStringLiteral("SELECT count(*) FROM (%1) vm_p WHERE ").arg(SplitOrderBy(m_sql));
+  const QScopedValueRollback reading(m_reading, true);
+  // On the reading connection's snapshot: the counts are of the rows the
+  // open result gives.
+  std::unique_ptr<KeyReading> first, second;
+  try {
+    first = prepareKeyReading(0, {});
+    first->sql = m_db->translate(from + condition);
+    second = prepareKeyReading(0, {});
+    second->sql = m_db->translate(from + QStringLiteral("NOT ") + condition);
+  } catch (const DbError& e) {
+    qWarning("Dataset: %s", qPrintable(e.message()));
+    return false;
+  }
+  const bool ran = RunWaited(
+      [&] {
+        first->run();
+        if (!first->wasStopped() && !first->failure) second->run();
+      },
+      [&] {
+        first->interrupt();
+        second->interrupt();
+      });
+  if (!ran || first->wasStopped() || second->wasStopped()) return false;
+  for (const auto* r : {first.get(), second.get()})
+    if (r->failure) {
+      qWarning("Dataset: %s", qPrintable(r->failure->message()));
+      return false;
+    }
+  if (first->keys.size() != 1 || second->keys.size() != 1) return false;
+  *before = first->keys.at(0).toLongLong();
+  *rest = second->keys.at(0).toLongLong();
+  return true;
+}
+
+bool Dataset::goToPlace(const Place& place) {
+  qint64 before = 0, rest = 0;
+  if (!countAround(place, &before, &rest)) return false;
+  const qint64 total = before + rest;
+  if (total <= 0) return false;
+  // The record, or the one after where it stood; past the end the last.
+  const int row = static_cast<int>(rest > 0 ? before : total - 1);
+  // Near the rows read from the front: read on to it.
+  if (row < static_cast<int>(m_rows.size()) + m_windowRows / 2 || !m_sourceActive) return moveTo(row);
+  reserveRows(static_cast<int>(total));
+  const int blockRows = std::min(kTailRows, std::max(m_windowRows, 1));
+  TailReading shown = TailReading::NotPossible;
+  if (row + blockRows >= total) {
+    shown = showTail();
+  } else {
+    // The record and the rows after it, in the open result's order.
+    QStringList order;
+    for (size_t i = 0; i < place.columns.size(); ++i)
+      order << QStringLiteral("vm_p.") + m_fields[place.columns[i]] +
+                   (place.descending[i] ? QStringLiteral(" DESC") : QString());
+    const QString sql = m_db->translate(QStringLiteral("SELECT vm_p.* FROM (%1) vm_p WHERE NOT %2 ORDER BY %3")
+                                            .arg(SplitOrderBy(m_sql), beforeCondition(place, QStringLiteral("vm_p")),
+                                                 order.join(QStringLiteral(", ")))) +
+                        QStringLiteral(" LIMIT %1").arg(blockRows);
+    shown = showBlock(sql, {}, row, blockRows, false, {});
+  }
+  if (shown == TailReading::Stopped) return true;  // left at the first rows
+  if (shown == TailReading::NotPossible && !readKeysToEnd()) return true;
+  return moveTo(row);
 }
 
 // ------------------------------------------------------------- base table
@@ -2327,8 +2521,8 @@ void Dataset::reloadCurrent() {
       columns.push_back(c);
       names << m_fields[c];
     }
-  const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                          .arg(names.join(QStringLiteral(", ")), m_baseTable, keyCondition());
+  const QString sql =
+      QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(names.join(QStringLiteral(", ")), m_baseTable, keyCondition());
   QSqlQuery q(m_db->handle());
   q.setForwardOnly(true);
   RunTranslated(q, m_db->translate(sql), key, m_db->engine());

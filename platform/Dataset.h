@@ -94,7 +94,11 @@ class Dataset : public QObject {
   State state() const { return m_state; }
   // Runs the statement again and returns to the record that was current
   // (found by its key when there is one, else by its position). Pending
-  // changes are posted first.
+  // changes are posted first. A windowed result whose order ends in its
+  // key finds the record's place on the engine, by its sort values and key:
+  // the record, or the one that now follows where it stood (a record gone
+  // meanwhile), is current, with only the rows around it read
+  // (showRowsAt); it never reads the result from its start to find it.
   void refresh();
   void requery() { refresh(); }
 
@@ -240,6 +244,9 @@ class Dataset : public QObject {
   TailReading showTail(const std::function<void(int rows)>& progress = {});
   // The tail is shown and the keys before it are still being read.
   bool readingBehind() const { return m_behind != nullptr; }
+  // Rows (or keys) of the open result taken from the engine since it
+  // opened: where the rows the window needs came from.
+  qint64 rowsTaken() const { return m_rowsTaken; }
   // Whether `row` lies between the rows read from the front and the tail.
   bool isInGap(int row) const;
   // Waits beside the window's loop for the keys behind the tail (a move
@@ -323,6 +330,30 @@ class Dataset : public QObject {
   // On SQLite a `scanSql` (the same rows by another plan) is raced with it.
   bool readTail(const QString& sql, const QString& scanSql, int rows, std::vector<Row>* tail, QVariantList* keys,
                 QString* failure, const std::function<void()>& meanwhile);
+  // Shows `rows` rows read by `sql` (turned around when `reversed`) at
+  // `start` of a result of m_expectedCount records, the rows read from the
+  // front before them and gaps around them until the keys of the whole
+  // result, read behind, take their place (as showTail).
+  TailReading showBlock(const QString& sql, const QString& scanSql, int start, int rows, bool reversed,
+                        const std::function<void(int)>& progress);
+  // Where a record stands in the result's order: the fields of the ORDER
+  // BY, which ends in the key, and the record's values of them as read.
+  struct Place {
+    std::vector<int> columns;
+    std::vector<bool> descending;
+    QVariantList values;
+  };
+  bool placeOf(int row, Place* place) const;
+  // The row the record of `place` now stands at (or the one that follows
+  // where it stood), made current with the rows around it; false when the
+  // engine could not say (nothing moved).
+  bool goToPlace(const Place& place);
+  // Counts of the open result's records before `place` and at or after it,
+  // taken beside the window's loop on the reading connection's snapshot;
+  // false when stopped or failed.
+  bool countAround(const Place& place, qint64* before, qint64* rest);
+  // "(…)": the rows of `alias` that come before `place` in its order.
+  QString beforeCondition(const Place& place, const QString& alias) const;
   void behindRead(quint64 serial);
   // True when the whole result took the tail's place.
   bool endBehind(bool stopped);
@@ -423,10 +454,10 @@ class Dataset : public QObject {
   int m_firstRows = 64;
   QStringList m_compactFields;
   bool m_windowed = false;
-  std::vector<int> m_slotOf;   // field -> its place in a kept row, -1; empty: every field in order
-  PackedKeys m_keys;           // the key of every row
+  std::vector<int> m_slotOf;    // field -> its place in a kept row, -1; empty: every field in order
+  PackedKeys m_keys;            // the key of every row
   QSet<QString> m_removedKeys;  // of records taken out of the result while it is still read
-  QString m_lookupSql;         // the rows of given keys (engine's dialect, "IN" list appended)
+  QString m_lookupSql;          // the rows of given keys (engine's dialect, "IN" list appended)
   mutable std::unique_ptr<QSqlQuery> m_residentQuery;  // residentLookup's, prepared for one opening
   mutable quint64 m_residentOpening = 0;               // that opening
   mutable bool m_residentByName = false;               // it reads the kept fields alone, in their order
@@ -455,18 +486,20 @@ class Dataset : public QObject {
   int m_sourceRemaining = -1;    // rows not yet read, when known
   int m_sourceRead = 0;
   bool m_reading = false;
-  quint64 m_openings = 0;  // results opened: one a long read began on may be gone when it ends
+  quint64 m_openings = 0;    // results opened: one a long read began on may be gone when it ends
+  qint64 m_rowsTaken = 0;    // rowsTaken()
   int m_expectedCount = -1;  // records of the open result, when counted
   // A tail shown before the rows between: the keys read behind it, the
   // rows read from the front and the rows of the tail.
   std::unique_ptr<KeyReading> m_behind;
   int m_headRows = 0;
-  int m_tailRows = 0;
+  int m_tailRows = 0;    // rows read at the place (the tail's at the end)
+  int m_blockStart = 0;  // the first of them
   int m_remainingBeforeTail = -1;
-  BesideRunner m_behindRunner;    // what a wait for the keys runs beside
+  BesideRunner m_behindRunner;  // what a wait for the keys runs beside
   bool m_waitingBehind = false;
   quint64 m_behindSerial = 0;
-  mutable QVariant m_gapCell;     // what a row of the gap holds
+  mutable QVariant m_gapCell;  // what a row of the gap holds
   QTimer m_idleFetch;
 
   // Pending record.

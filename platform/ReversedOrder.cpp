@@ -78,29 +78,60 @@ void dropTrailingWords(Term* term, int count) {
   t = t.trimmed();
 }
 
-}  // namespace
-
-QString ReversedOrder(const QString& sql) {
+// The term list after " ORDER BY " of the outermost ORDER BY, split; false
+// when there is none or it does not split.
+bool outerTerms(const QString& sql, QString* before, QList<Term>* terms) {
   QString statement = sql.trimmed();
   while (statement.endsWith(u';')) statement = statement.chopped(1).trimmed();
-  if (LimitsRows(statement)) return {};
+  if (LimitsRows(statement)) return false;
   QString orderBy;
-  const QString before = SplitOrderBy(statement, &orderBy);
+  *before = SplitOrderBy(statement, &orderBy);
   orderBy = orderBy.trimmed();
-  if (orderBy.isEmpty()) return {};
+  if (orderBy.isEmpty()) return false;
   // " ORDER BY …": the list after the two words.
   qsizetype at = 5;
   while (at < orderBy.size() && orderBy[at].isSpace()) ++at;
-  const QString list = orderBy.mid(at + 2);
+  return splitTerms(orderBy.mid(at + 2), terms);
+}
+
+}  // namespace
+
+bool OrderTerms(const QString& sql, QList<OrderTerm>* out) {
+  QString before;
   QList<Term> terms;
-  if (!splitTerms(list, &terms)) return {};
+  if (!outerTerms(sql, &before, &terms)) return false;
+  QList<OrderTerm> result;
+  for (Term term : terms) {
+    static const QStringList kOnlyPlain = {
+        QStringLiteral("NULLS"), QStringLiteral("COLLATE"),   QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"),
+        QStringLiteral("FETCH"), QStringLiteral("FOR"),       QStringLiteral("USING"),  QStringLiteral("ROWS"),
+        QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"), QStringLiteral("TOP")};
+    OrderTerm t;
+    if (!term.words.isEmpty() &&
+        (term.words.last() == QStringLiteral("ASC") || term.words.last() == QStringLiteral("DESC"))) {
+      t.descending = term.words.last() == QStringLiteral("DESC");
+      dropTrailingWords(&term, 1);
+    }
+    for (const QString& w : std::as_const(term.words))
+      if (kOnlyPlain.contains(w) || w == QStringLiteral("ASC") || w == QStringLiteral("DESC")) return false;
+    t.expression = term.text.trimmed();
+    if (t.expression.isEmpty()) return false;
+    result << t;
+  }
+  *out = result;
+  return true;
+}
+
+QString ReversedOrder(const QString& sql) {
+  QString before;
+  QList<Term> terms;
+  if (!outerTerms(sql, &before, &terms)) return {};
   QStringList flipped;
   for (Term term : terms) {
-    static const QStringList kNotUnderstood = {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"),
-                                               QStringLiteral("FETCH"), QStringLiteral("FOR"),
-                                               QStringLiteral("USING"), QStringLiteral("ROWS"),
-                                               QStringLiteral("UNION"), QStringLiteral("INTERSECT"),
-                                               QStringLiteral("EXCEPT"), QStringLiteral("TOP")};
+    static const QStringList kNotUnderstood = {
+        QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"), QStringLiteral("FETCH"), QStringLiteral("FOR"),
+        QStringLiteral("USING"),  QStringLiteral("ROWS"),   QStringLiteral("UNION"), QStringLiteral("INTERSECT"),
+        QStringLiteral("EXCEPT"), QStringLiteral("TOP")};
     for (const QString& w : std::as_const(term.words))
       if (kNotUnderstood.contains(w)) return {};
     QString nulls;
@@ -115,7 +146,8 @@ QString ReversedOrder(const QString& sql) {
       dropTrailingWords(&term, 2);
     }
     QString direction = QStringLiteral(" DESC");
-    if (!term.words.isEmpty() && (term.words.last() == QStringLiteral("ASC") || term.words.last() == QStringLiteral("DESC"))) {
+    if (!term.words.isEmpty() &&
+        (term.words.last() == QStringLiteral("ASC") || term.words.last() == QStringLiteral("DESC"))) {
       if (term.words.last() == QStringLiteral("DESC")) direction = QStringLiteral(" ASC");
       dropTrailingWords(&term, 1);
     }

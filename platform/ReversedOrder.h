@@ -3,6 +3,7 @@
 // give the last rows of a result first (a few of them with a LIMIT) from
 // the index the forward order walks.
 
+#include <QList>
 #include <QString>
 
 namespace vm {
@@ -14,5 +15,16 @@ namespace vm {
 // are. Empty when there is no ORDER BY, when the statement limits or skips
 // rows (TOP, LIMIT, OFFSET, FETCH) or when a term holds anything else.
 QString ReversedOrder(const QString& sql);
+
+// One term of a statement's outermost ORDER BY.
+struct OrderTerm {
+  QString expression;  // as written, without its direction
+  bool descending = false;
+};
+// The terms of `sql`'s outermost ORDER BY, in order; false (nothing given)
+// when there is none, when the statement limits or skips rows, or when a
+// term names its own null placement or collation, or anything but an
+// expression and a direction.
+bool OrderTerms(const QString& sql, QList<OrderTerm>* terms);
 
 }  // namespace vm

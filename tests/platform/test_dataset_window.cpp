@@ -111,6 +111,65 @@ TEST_P(DatasetWindowTest, RefreshKeepsTheCurrentRecordByKey) {
   EXPECT_LE(ds.residentRowCount(), kResidentBound);
 }
 
+// Records deleted by the delete command (on a connection of its own), then
+// the view refreshed, as the command does: the record that was current is
+// gone, and the one that now stands where it stood is current. Its place
+// comes from the engine, by the record's sort values and key: only the
+// rows around it are read, never the result from its start (which, for a
+// record gone, would read every row looking for it). The order ends in
+// the key, as every order the view asks for.
+TEST_P(DatasetWindowTest, ARefreshAfterADeleteFindsThePlaceWithoutReadingTheResult) {
+  struct Case {
+    const char* what;
+    int current;              // the record current before
+    int firstGone, lastGone;  // the records deleted
+    int expected;             // the record current after
+    int expectedRow;
+  };
+  const Case cases[] = {
+      {"the current record and those around it, near the start", 30, 25, 34, 35, 25},
+      {"the current record and those around it, far down", 6000, 5995, 6004, 6005, 5995},
+      {"the last records", kRows - 1, kRows - 3, kRows - 1, kRows - 4, kRows - 4},
+      {"records before the current one, which stays", 7000, 0, 9, 7000, 6990},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    vm::Transaction tx(db());
+    for (int i = 0; i < kRows; ++i)
+      db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID,Remark) VALUES(?,?,'E1',?)"),
+                   {idOf(i), nameOf(i), QStringLiteral("remark %1").arg(i)});
+    tx.commit();
+    Dataset ds;
+    ds.setDatabase(&db());
+    ds.setSql(QString::fromLatin1(kViewSql) + QStringLiteral(",CI.ClientID"));
+    ds.setUniqueTable(QStringLiteral("CLIENTINFO"), {QStringLiteral("ClientID")});
+    ds.setRowWindow(kWindow);
+    ds.setCompactFields({QStringLiteral("ClientName")});
+    ds.open();
+    ASSERT_TRUE(ds.isWindowed());
+    ASSERT_TRUE(ds.moveTo(c.current));
+    ASSERT_EQ(ds.text(QStringLiteral("ClientID")), idOf(c.current));
+    std::unique_ptr<vm::Database> other = db().clone();
+    for (int i = c.firstGone; i <= c.lastGone; ++i)
+      other->execute(QStringLiteral("DELETE FROM CLIENTINFO WHERE ClientID = ?"), {idOf(i)});
+    ds.refresh();
+    EXPECT_EQ(ds.currentRow(), c.expectedRow);
+    EXPECT_EQ(ds.text(QStringLiteral("ClientID")), idOf(c.expected));
+    EXPECT_EQ(ds.text(QStringLiteral("Remark")), QStringLiteral("remark %1").arg(c.expected));
+    EXPECT_LT(ds.rowsTaken(), 1000) << "rows read to find the place";
+    EXPECT_LE(ds.residentRowCount(), kResidentBound);
+    // The rest of the result, read behind the place, keeps it.
+    ASSERT_TRUE(ds.waitForRowsBehind());
+    EXPECT_EQ(ds.currentRow(), c.expectedRow);
+    EXPECT_EQ(ds.text(QStringLiteral("ClientID")), idOf(c.expected));
+    ASSERT_TRUE(ds.moveTo(c.expectedRow - 1));
+    const int before =
+        c.expectedRow - 1 < c.firstGone ? c.expectedRow - 1 : c.expectedRow - 1 + (c.lastGone - c.firstGone + 1);
+    EXPECT_EQ(ds.text(QStringLiteral("ClientID")), idOf(before)) << "the row before it";
+  }
+}
+
 // Saving or deleting one record of a large view writes that record alone
 // and leaves the rest of the result unread.
 TEST_P(DatasetWindowTest, SavesAndDeletesOneRecordWithoutReadingTheResult) {
