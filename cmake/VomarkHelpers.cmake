@@ -26,6 +26,12 @@ function(vm_add_tests)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    # Two hundred test programs, each with the whole program's debug
+    # information, took 12 GB and most of the link time; they are run, not
+    # debugged (a sanitizer build keeps it for its reports' line numbers).
+    if(NOT VM_ASAN)
+      target_link_options(${target} PRIVATE -Wl,--strip-debug)
+    endif()
     add_test(NAME ${folder}.${stem} COMMAND ${target})
     set_tests_properties(${folder}.${stem} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VM_PROGRAM_DIR=${VM_PROGRAM_DIR};VM_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
