@@ -107,7 +107,7 @@ class AutoGroupPlan {
   // Looks up and makes the groups, then writes the links. The writing is
   // the long part on many records: progress follows its chunks, from 0 to
   // the number of keys written.
-  void write(const ProgressFn& progress) {
+  void write(const ProgressFn& progress, QHash<int, int>* filed = nullptr) {
     if (m_records.isEmpty()) return;
     resolveGroups();
     QStringList unlink;
@@ -130,6 +130,8 @@ class AutoGroupPlan {
       }
     }
     m_records.clear();
+    if (filed)
+      for (auto it = links.cbegin(); it != links.cend(); ++it) (*filed)[it.key()] += static_cast<int>(it->size());
     int total = static_cast<int>(unlink.size());
     for (const QStringList& ids : links) total += static_cast<int>(ids.size());
     int done = 0;
@@ -385,10 +387,10 @@ QString LeadingGroupName(const QString& classView) {
   return slash < 0 ? classView : classView.left(slash);
 }
 
-int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records) {
+int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records, QHash<int, int>* filed) {
   AutoGroupPlan plan(w, true);
   for (const auto& [clientId, classView] : records) plan.addRecord(clientId, classView, false);
-  plan.write({});
+  plan.write({}, filed);
   return plan.created();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/GroupWrite.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -36,8 +37,10 @@ int AutoAddGroups(Database& conn, const QStringList* onlyRecords, const Progress
 
 // Inside a group command: files records that are in no group yet under the
 // group their text names (made when missing), as AutoAddGroups does. Each
-// entry is (ClientID, ClassView), the key as stored. Returns the groups created. Throws
-// DbError.
-int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records);
+// entry is (ClientID, ClassView), the key as stored. Returns the groups
+// created; *filed, when given, gets how many records joined each group.
+// Throws DbError.
+int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records,
+                         QHash<int, int>* filed = nullptr);
 
 }  // namespace vm

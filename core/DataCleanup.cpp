@@ -20,19 +20,29 @@ const QStringList& AllRecordTables() {
 bool DeleteAllRecords(Database& conn, const std::function<void(int, int)>& progress, StatementStop* stop) {
   const QStringList& tables = AllRecordTables();
   const auto stopped = [stop] { return stop && stop->requested(); };
-  Transaction tx(conn);
-  for (int i = 0; i < tables.size(); ++i) {
-    if (stopped()) return false;
-    try {
-      conn.execute(QStringLiteral("DELETE FROM %1").arg(tables[i]));
-    } catch (const DbError&) {
-      if (stopped()) return false;  // interrupted
-      throw;
-    }
-    if (progress) progress(i + 1, static_cast<int>(tables.size()));
+  struct Stopped {};
+  try {
+    // A group command: it empties the groups' member lists and their stored
+    // counts, so it waits for the others' and they wait for it.
+    WriteGroups(conn, [&](GroupWrite& w) {
+      for (int i = 0; i < tables.size(); ++i) {
+        if (stopped()) throw Stopped{};
+        try {
+          w.execute(QStringLiteral("DELETE FROM %1").arg(tables[i]));
+        } catch (const DbError&) {
+          if (stopped()) throw Stopped{};  // interrupted
+          throw;
+        }
+        if (progress) progress(i + 1, static_cast<int>(tables.size()));
+      }
+      // No group holds a record now: the tree shows no count after the
+      // next login either.
+      w.execute(QStringLiteral("UPDATE CLASS SET RCount = 0 WHERE RCount <> 0"));
+      if (stopped()) throw Stopped{};
+    });
+  } catch (const Stopped&) {
+    return false;
   }
-  if (stopped()) return false;
-  tx.commit();
   return true;
 }
 

@@ -344,4 +344,31 @@ bool DeleteAllGroups(Database& conn, QString* error) {
       error);
 }
 
+void AddToStoredCounts(GroupWrite& w, const QHash<int, int>& added) {
+  // Each group's records count in every group above it too: an opening
+  // lists a group's sub-groups with it.
+  QHash<int, int> parentOf;
+  QHash<int, int> delta;
+  for (auto it = added.cbegin(); it != added.cend(); ++it) {
+    if (it.value() == 0) continue;
+    QSet<int> seen;  // a damaged table could hold a loop of parents
+    for (int id = it.key(); id != 0 && !seen.contains(id);) {
+      seen.insert(id);
+      auto parent = parentOf.constFind(id);
+      if (parent == parentOf.cend()) {
+        const QVariant pid = QueryScalar(w.conn(), QStringLiteral("SELECT PID FROM CLASS WHERE ID = ?"), {id});
+        if (!pid.isValid()) break;  // not a group (the root, or gone)
+        parent = parentOf.insert(id, pid.toInt());
+      }
+      delta[id] += it.value();
+      id = parent.value();
+    }
+  }
+  // Lowest id first, as every command takes its rows.
+  QList<int> ids = delta.keys();
+  std::sort(ids.begin(), ids.end());
+  for (const int id : ids)
+    w.execute(QStringLiteral("UPDATE CLASS SET RCount = COALESCE(RCount, 0) + ? WHERE ID = ?"), {delta.value(id), id});
+}
+
 }  // namespace vm

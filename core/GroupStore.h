@@ -9,6 +9,7 @@
 #include "core/GroupTree.h"
 #include "core/GroupWrite.h"
 
+#include <QHash>
 #include <QString>
 
 #include <stdexcept>
@@ -78,5 +79,13 @@ bool SetClassRange(Database& conn, int groupId, int level, bool alsoRecords, QSt
 
 // Empties CLASS and CLASSRECORD; the records' group texts stay.
 bool DeleteAllGroups(Database& conn, QString* error = nullptr);
+
+// The stored record counts (CLASS.RCount, which the tree shows for a group
+// until it is opened again) after new records joined groups: each group's
+// count, and the count of every group above it, grows by the number of
+// records that joined it (`added`: group id -> records). Ids that name no
+// group (0, a deleted one) are passed over. Inside the command that filed
+// the records. Throws DbError.
+void AddToStoredCounts(GroupWrite& w, const QHash<int, int>& added);
 
 }  // namespace vm

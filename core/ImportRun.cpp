@@ -4,6 +4,7 @@
 #include "core/ColumnLengths.h"
 #include "core/ConflictRetry.h"
 #include "core/DbHelpers.h"
+#include "core/GroupStore.h"
 #include "core/SessionMarks.h"
 #include "platform/Clock.h"
 #include "platform/Query.h"
@@ -370,12 +371,18 @@ void ImportRun::writePendingUpdates() {
 
 void ImportRun::fileNewRecords(GroupWrite& w) {
   if (m_stepRecords.isEmpty()) return;
+  // The groups' stored counts follow the records that joined them, in the
+  // same transaction, so the tree shows them after the import and after the
+  // next login alike.
   if (m_plan.group.kind == ImportGroupTarget::Kind::Auto) {
-    FileUngroupedRecords(w, m_stepRecords);
+    QHash<int, int> filed;
+    FileUngroupedRecords(w, m_stepRecords, &filed);
+    AddToStoredCounts(w, filed);
     return;
   }
   // New records: no link of theirs exists yet, and their keys are as stored.
   const int classId = m_plan.group.classId;
+  AddToStoredCounts(w, {{classId, static_cast<int>(m_stepRecords.size())}});
   if (m_conn.engine() == DbEngine::SQLite) {
     // A bind and a step per link; a statement of many keys costs the
     // embedded engine a parse that grows with their number.

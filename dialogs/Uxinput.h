@@ -64,6 +64,9 @@ class TFxinput : public TWizardFrame {
   // (the main window's command); "自动添加姓名首字拼音" is offered after a
   // run when set.
   void setInitialsHandler(std::function<void()> handler) { m_initials = std::move(handler); }
+  // A run has written records (or tried to): the opener shows the groups'
+  // new counts.
+  bool importRan() const { return m_imported; }
 
   // Page 0
   QListWidget* ListBoxFile;

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/ClientQuery.h"
+#include "core/ViewQuery.h"
 #include "mainwindow/GroupTreePanel.h"
 #include "platform/BackgroundCount.h"
 #include "platform/Database.h"
@@ -90,7 +91,16 @@ void NodeCountRefresh::next() {
 void NodeCountRefresh::apply(int count) {
   const Target t = m_current;
   m_current = {};
-  if (t.node && stillShown(t)) m_panel->SetNodeCount(t.node, count);
+  if (t.node && stillShown(t)) {
+    m_panel->SetNodeCount(t.node, count);
+    // As an opening does: the group's count is stored for the tree's next
+    // fill, so it holds after the next login too; only from the group's own
+    // node (its copy under 公共信息 counts the public records alone). A
+    // failure to store it leaves what the user sees right, and is not
+    // reported.
+    if (CurrentSession.IsSystem && t.data.IsSystem == 0 && t.data.Kind == KindGroup)
+      StoreGroupRecordCount(m_conn(), t.data.ID, count);
+  }
   next();
 }
 

@@ -3,7 +3,9 @@
 // captions whose count may have changed are counted again: every node that
 // shows a count, the parents of the focused node, the all-records node and
 // the user's own owner node. One count at a time runs beside the window, as
-// an opening counts its node; each caption changes when its count arrives.
+// an opening counts its node; each caption changes when its count arrives,
+// and for an administrator a group's count is stored as an opening stores
+// it.
 
 #include "core/GroupTree.h"
 

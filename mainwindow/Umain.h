@@ -83,6 +83,9 @@ class TFmain : public QMainWindow, public MainWindowServices {
   // Records were added, deleted or grouped: the tree's captions count again
   // beside the window (all but the focused node, which the view counts).
   void RecountNodeCaptions();
+  // After an import: the tree is read again (with the groups it made and
+  // the counts it stored), then its captions are counted again.
+  void ShowGroupsAfterImport();
   // The enabled state alone, read afresh from the rights group; also at each
   // 刷新, so a right another user changed shows without logging in again.
   void ApplyCommandRights();

@@ -65,6 +65,9 @@ void TFmain::registerForms() {
       Fmain->setOnlySelected(true);
       Fmain->NCheckPYClick();
     });
+    QObject::connect(wizard, &QDialog::finished, wizard, [wizard] {
+      if (Fmain && wizard->importRan()) Fmain->ShowGroupsAfterImport();
+    });
     return wizard;
   });
   RegisterFormClass(TFprint::staticMetaObject, [](QWidget* owner) -> QWidget* {

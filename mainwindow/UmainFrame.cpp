@@ -365,6 +365,12 @@ void TFmain::embedEditor() {
 
 void TFmain::RecountNodeCaptions() { FNodeCounts->start(FGroupTree->focusedNode()); }
 
+void TFmain::ShowGroupsAfterImport() {
+  connect(
+      FGroupTree, &GroupTreePanel::treeFilled, this, [this] { RecountNodeCaptions(); }, Qt::SingleShotConnection);
+  FGroupTree->actStRefreshExecute();
+}
+
 void TFmain::onNodeFocused(GroupNode* node, const rCatalogData& data) {
   Q_UNUSED(data);
   if (!node) return;

@@ -318,18 +318,21 @@ TEST_P(DataToolsStoreTest, DeleteAllRecordsEmptiesTheFiveTablesOrNone) {
     db().execute(QStringLiteral("INSERT INTO CONTACT(ContactID, ClientID) VALUES(?, ?)"), {NewGuidText(), id});
     db().execute(QStringLiteral("INSERT INTO ATTACHMENT(ClientID) VALUES(?)"), {id});
   }
-  const auto counts = [this] {
+  // The count the tree shows for the group until it is opened again.
+  db().execute(QStringLiteral("UPDATE CLASS SET RCount = 3 WHERE ID = ?"), {group});
+  const auto counts = [this, group] {
     QList<int> n;
     for (const QString& t : AllRecordTables()) n << rows(t);
+    n << QueryScalar(db(), QStringLiteral("SELECT RCount FROM CLASS WHERE ID = ?"), {group}).toInt();
     return n;
   };
-  ASSERT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3}));
+  ASSERT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3, 3}));
 
   // The last table refuses: the deletes before it are undone.
   db().execute(QStringLiteral("ALTER TABLE ATTACHMENT RENAME TO ATTACHMENT_AWAY"));
   EXPECT_THROW(DeleteAllRecords(db()), DbError);
   db().execute(QStringLiteral("ALTER TABLE ATTACHMENT_AWAY RENAME TO ATTACHMENT"));
-  EXPECT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3}));
+  EXPECT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3, 3}));
 
   // A stop after any table's delete undoes them all.
   for (int stopAfter = 0; stopAfter <= AllRecordTables().size(); ++stopAfter) {
@@ -346,13 +349,13 @@ TEST_P(DataToolsStoreTest, DeleteAllRecordsEmptiesTheFiveTablesOrNone) {
         },
         &stop));
     EXPECT_EQ(steps.size(), stopAfter);
-    EXPECT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3}));
+    EXPECT_EQ(counts(), (QList<int>{3, 3, 3, 3, 3, 3}));
   }
 
   QList<int> steps;
   EXPECT_TRUE(DeleteAllRecords(db(), [&](int done, int) { steps << done; }));
   EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(counts(), (QList<int>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(counts(), (QList<int>{0, 0, 0, 0, 0, 0})) << "the group's stored count goes with its records";
   EXPECT_EQ(rows(QStringLiteral("CLASS")), 1) << "the groups stay";
 }
 

@@ -604,6 +604,59 @@ TEST_P(ImportRunTest, WholeRunsStoreUpdateLinkAndMarkAsPlanned) {
   }
 }
 
+// The counts the tree shows for groups until they are opened again
+// (CLASS.RCount) grow with the records each transaction files, in the
+// group and every group above it; other groups keep theirs. A run stopped
+// after its first transaction counts what that one filed.
+TEST_P(ImportRunTest, StoredGroupCountsFollowTheRecordsFiled) {
+  const int per = ImportRun::RowsPerTransaction(db().engine());
+  const int n = per + 25;
+  struct Case {
+    const char* what;
+    bool automatic;                  // groups by the file's group texts, else into 子组
+    int stopAfter;                   // steps before the stop; 0: run on
+    int child, parent, other, made;  // the stored counts afterwards; made: the new group 新组
+  };
+  const int inChild = (n + 1) / 2;  // automatic: every other row names 子组, the rest 新组
+  const Case cases[] = {
+      {"into one group", false, 0, 4 + n, 10 + n, 7, -1},
+      {"into one group, stopped after the first transaction", false, 1, 4 + per, 10 + per, 7, -1},
+      {"by group texts", true, 0, 4 + inChild, 10 + inChild, 7, n - inChild},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute(QStringLiteral("DELETE FROM CLASSRECORD"));
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    db().execute(QStringLiteral("DELETE FROM CLASS"));
+    const int parent = vmtest::GroupBuilder(db()).caption(QStringLiteral("上级组")).insert();
+    const int child = vmtest::GroupBuilder(db()).caption(QStringLiteral("子组")).under(parent).insert();
+    const int other = vmtest::GroupBuilder(db()).caption(QStringLiteral("别的组")).insert();
+    // As openings of the groups stored them.
+    for (const auto& [id, count] : {std::pair{parent, 10}, std::pair{child, 4}, std::pair{other, 7}})
+      db().execute(QStringLiteral("UPDATE CLASS SET RCount = ? WHERE ID = ?"), {count, id});
+    QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("隶属分组")}};
+    for (int i = 0; i < n; ++i)
+      rows.append({QStringLiteral("客户%1").arg(i), i % 2 == 0 ? QStringLiteral("子组") : QStringLiteral("新组/下级")});
+    ImportPlan plan;
+    plan.table = sheet(rows);
+    plan.mapping = mapped(plan.table);
+    for (int i = 1; i <= n; ++i) plan.newRows << i;
+    plan.group = c.automatic ? ImportGroupTarget::automatic() : ImportGroupTarget::group(child);
+    ImportRun run(db(), session, std::move(plan));
+    for (int steps = 0; !(c.stopAfter && steps == c.stopAfter) && run.step(); ++steps) {
+    }
+    ASSERT_FALSE(run.failed()) << run.errorString().toStdString();
+    const auto storedCount = [this](const QString& caption) {
+      const QVariant v = QueryScalar(db(), QStringLiteral("SELECT RCount FROM CLASS WHERE Caption = ?"), {caption});
+      return v.isValid() ? v.toInt() : -1;
+    };
+    EXPECT_EQ(storedCount(QStringLiteral("子组")), c.child);
+    EXPECT_EQ(storedCount(QStringLiteral("上级组")), c.parent);
+    EXPECT_EQ(storedCount(QStringLiteral("别的组")), c.other);
+    EXPECT_EQ(storedCount(QStringLiteral("新组")), c.made);
+  }
+}
+
 // Duplicates written one after another, each seeing what the rows before it
 // wrote: a row erasing the e-mail address or telephone a later row would be
 // found by, rows renaming records later rows then find by name, rows
