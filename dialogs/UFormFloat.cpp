@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -19,6 +20,10 @@
 namespace vm {
 
 TFormFloat* FormFloat = nullptr;
+
+std::function<bool(QWindow*)> TFormFloat::StartSystemMove = [](QWindow* window) {
+  return window && window->startSystemMove();
+};
 
 namespace {
 
@@ -108,24 +113,38 @@ void TFormFloat::followModalWindow() {
 }
 
 void TFormFloat::mousePressEvent(QMouseEvent* event) {
-  // Any button grabs the window as if by its caption bar; where the window
-  // system cannot move it, the drag follows the mouse here.
+  // Any button grabs the window as if by its caption bar, once the mouse
+  // moves: a move started at the press would take the pointer from the
+  // window, and a double click would never arrive.
   if (event->button() == Qt::RightButton && m_popup) return;  // the menu comes with the context event
-  QWindow* own = windowHandle();
-  if (own && own->startSystemMove()) return;
-  m_dragging = true;
-  m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  m_pressed = true;
+  m_dragging = false;
+  m_pressAt = event->globalPosition().toPoint();
+  m_dragOffset = m_pressAt - frameGeometry().topLeft();
 }
 
 void TFormFloat::mouseMoveEvent(QMouseEvent* event) {
-  if (m_dragging) move(event->globalPosition().toPoint() - m_dragOffset);
+  if (!m_pressed || event->buttons() == Qt::NoButton) return;
+  const QPoint at = event->globalPosition().toPoint();
+  if (!m_dragging) {
+    if ((at - m_pressAt).manhattanLength() < QApplication::startDragDistance()) return;
+    if (StartSystemMove(windowHandle())) {
+      m_pressed = false;  // the window system moves it from here
+      return;
+    }
+    // Where the window system cannot move it, the drag follows the mouse.
+    m_dragging = true;
+  }
+  move(at - m_dragOffset);
 }
 
 void TFormFloat::mouseReleaseEvent(QMouseEvent*) {
+  m_pressed = false;
   m_dragging = false;
 }
 
 void TFormFloat::mouseDoubleClickEvent(QMouseEvent* event) {
+  m_pressed = false;
   m_dragging = false;
   if (event->button() == Qt::LeftButton) Image1DblClick();
 }

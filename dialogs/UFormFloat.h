@@ -11,6 +11,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class QWindow;
+
 namespace vm {
 
 class MainWindowServices;
@@ -32,6 +36,10 @@ class TFormFloat : public QWidget {
 
   void Image1DblClick();
 
+  // Hands the drag to the window system (QWindow::startSystemMove); false
+  // where it cannot move the window. Tests put a recorder here.
+  static std::function<bool(QWindow*)> StartSystemMove;
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -52,7 +60,9 @@ class TFormFloat : public QWidget {
   MainWindowServices& m_services;
   QPixmap m_picture;
   QPointer<QMenu> m_popup;
-  bool m_dragging = false;
+  bool m_pressed = false;   // a button is down on the window
+  bool m_dragging = false;  // the drag follows the mouse here
+  QPoint m_pressAt;
   QPoint m_dragOffset;
 };
 

@@ -6,9 +6,12 @@
 
 namespace vm {
 
-TFMinIcon::TFMinIcon(bool& isShowMinIcon, int& minIconType, QWidget* parent)
-    : DontAskAgainDialog(parent, QStringLiteral("系统提示"), QStringLiteral("缩小到系统托盘,还是直接退出？"),
-                         QStringLiteral("缩小到托盘(&T)"), QStringLiteral("退出(&X)"), QStringLiteral("取消(&C)")),
+TFMinIcon::TFMinIcon(bool& isShowMinIcon, int& minIconType, QWidget* parent, bool trayAvailable)
+    : DontAskAgainDialog(parent, QStringLiteral("系统提示"),
+                         trayAvailable ? QStringLiteral("缩小到系统托盘,还是直接退出？")
+                                       : QStringLiteral("缩小到任务栏,还是直接退出？"),
+                         trayAvailable ? QStringLiteral("缩小到托盘(&T)") : QStringLiteral("最小化(&M)"),
+                         QStringLiteral("退出(&X)"), QStringLiteral("取消(&C)")),
       lblPrompt(m_text),
       imgIcon(m_picture),
       btnIcon(m_first),

@@ -1,7 +1,8 @@
 #pragma once
 // Asked when the user closes the main window: hide to the tray, exit, or
 // cancel, with "不再问我". The options it changes belong to the caller's
-// options record and are passed in by reference.
+// options record and are passed in by reference. Where the desktop has no
+// tray the window is minimised instead of hidden, and the question says so.
 
 #include "dialogs/DontAskAgainDialog.h"
 
@@ -20,7 +21,7 @@ class TFMinIcon : public DontAskAgainDialog {
   static constexpr int MinIconTray = 6;
   static constexpr int MinIconExit = 1;
 
-  TFMinIcon(bool& isShowMinIcon, int& minIconType, QWidget* parent = nullptr);
+  TFMinIcon(bool& isShowMinIcon, int& minIconType, QWidget* parent = nullptr, bool trayAvailable = true);
 
   void btnIconClick();
   void btnExitClick();

@@ -56,7 +56,7 @@ QString MainWindowCaptionWith(const QString& mainCaption) {
 }
 
 std::function<int(bool&, int&)> TFmain::AskCloseChoice = [](bool& isShowMinIcon, int& minIconType) {
-  TFMinIcon question(isShowMinIcon, minIconType, Fmain);
+  TFMinIcon question(isShowMinIcon, minIconType, Fmain, !Fmain || Fmain->trayAvailable());
   return question.exec();
 };
 

@@ -142,3 +142,36 @@ TEST_F(FormFloatTest, DoubleClickHidesAShownMainWindowAndRestoresAHiddenOne) {
   QTest::mouseDClick(f, Qt::LeftButton, {}, QPoint(18, 18));
   EXPECT_EQ(services.Calls, (QStringList{QStringLiteral("HideWindow"), QStringLiteral("RestoreWindow")}));
 }
+
+// Where the window system moves windows (a real desktop), a move it starts
+// takes the pointer from the window: started at the press, it swallowed the
+// double click. The move starts only once the mouse moves with a button
+// down, so a double click still reaches the window.
+TEST_F(FormFloatTest, APressStartsNoMoveSoADoubleClickArrives) {
+  const auto saved = TFormFloat::StartSystemMove;
+  int moves = 0;
+  TFormFloat::StartSystemMove = [&moves](QWindow*) {
+    ++moves;
+    return true;  // as a window manager takes the drag
+  };
+  TFormFloat* f = open();
+  f->move(100, 100);
+  QWindow* window = f->windowHandle();
+  ASSERT_NE(window, nullptr);
+
+  MainWindowShown = false;
+  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(18, 18));
+  EXPECT_EQ(moves, 0) << "a click is not a drag";
+  EXPECT_EQ(services.Calls, QStringList{QStringLiteral("RestoreWindow")});
+
+  // A drag hands the move to the window system, once.
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseMove(window, QPoint(11, 10));
+  EXPECT_EQ(moves, 0) << "within the drag distance";
+  QTest::mouseMove(window, QPoint(30, 25));
+  QTest::mouseMove(window, QPoint(35, 30));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(35, 30));
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(f->pos(), QPoint(100, 100)) << "the window system moves it, not this window";
+  TFormFloat::StartSystemMove = saved;
+}

@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -49,8 +50,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,41 @@ TEST_P(MainWindowTest, WindowCloseButtonAsksTrayOrExit) {
     EXPECT_EQ(w->hiddenToTray(), c.hidden);
     EXPECT_EQ(closed(), c.closedAfter);
     EXPECT_EQ(w->isVisible(), !c.hidden && !c.closedAfter);
+    waitForFill();
+    window.reset();
+  }
+}
+
+// A desktop without a tray: the close button's question offers to minimise
+// (the tray it would name is not there), and closing that way, asked or
+// remembered, leaves the window where the user finds it, on the task bar.
+TEST_P(MainWindowTest, WithoutATrayClosingMinimisesAndTheQuestionSaysSo) {
+  const struct {
+    const char* what;
+    bool ask;
+  } cases[] = {{"asked", true}, {"remembered", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFmain* w = showWindow(/*trayAvailable=*/false);
+    ProgramOptions.IsShowMinIcon = c.ask;
+    ProgramOptions.MinIconType = TFMinIcon::MinIconTray;
+    QString question, button;
+    QTimer::singleShot(0, qApp, [&] {
+      auto* box = qobject_cast<TFMinIcon*>(QApplication::activeModalWidget());
+      if (!box) return;
+      question = box->lblPrompt->text();
+      button = box->btnIcon->text();
+      box->btnIcon->click();
+    });
+    w->SysCommandClose();
+    if (c.ask) {
+      EXPECT_EQ(question, QStringLiteral("缩小到任务栏,还是直接退出？"));
+      EXPECT_EQ(button, QStringLiteral("最小化(&M)"));
+    }
+    EXPECT_FALSE(closed());
+    EXPECT_TRUE(w->isVisible()) << "without a tray a hidden window could not be found again";
+    EXPECT_TRUE(w->isMinimized());
+    EXPECT_TRUE(w->isHiddenAway());
     waitForFill();
     window.reset();
   }
