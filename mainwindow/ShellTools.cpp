@@ -5,6 +5,7 @@
 #include "core/ProgramOptions.h"
 #include "dialogs/PromptTimeout.h"
 #include "platform/AppPaths.h"
+#include "platform/DesktopEntries.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
 #include "platform/Updater.h"
@@ -42,9 +43,60 @@ bool startFromProgramFolder(const QString& fileName, const QString& missingText,
 bool openPage(const QString& address) { return !address.isEmpty() && ShellOpen(address); }
 
 bool startDesktopTool(ShellTool tool, QWidget* parent) {
-  if (StartDesktopProgram(DesktopProgramNames(tool))) return true;
-  warnMissing(QStringLiteral("程序文件不存在！"), parent);
+  if (StartDesktopTool(tool)) return true;
+  warnMissing(MissingDesktopToolText(tool), parent);
   return false;
+}
+
+// The usual Debian programs, and the package of each, for the editor and
+// the calculator; the desktops that ship them as their own.
+struct UsualProgram {
+  const char* program;
+  const char* package;
+  const char* desktops;  // ':'-separated, lower case
+};
+const QList<UsualProgram>& usualPrograms(ShellTool tool) {
+  static const QList<UsualProgram> editors = {
+      {"gnome-text-editor", "gnome-text-editor", "gnome:ubuntu:budgie:pantheon"},
+      {"gedit", "gedit", ""},
+      {"kate", "kate", "kde"},
+      {"kwrite", "kwrite", ""},
+      {"mousepad", "mousepad", "xfce:lxde"},
+      {"pluma", "pluma", "mate"},
+      {"xed", "xed", "x-cinnamon:cinnamon"},
+      {"featherpad", "featherpad", "lxqt"},
+  };
+  static const QList<UsualProgram> calculators = {
+      {"gnome-calculator", "gnome-calculator", "gnome:ubuntu:budgie:pantheon:x-cinnamon:cinnamon"},
+      {"kcalc", "kcalc", "kde"},
+      {"galculator", "galculator", "xfce:lxde:lxqt"},
+      {"mate-calc", "mate-calc", "mate"},
+      {"qalculate-gtk", "qalculate-gtk", ""},
+      {"xcalc", "x11-apps", ""},
+  };
+  return tool == ShellTool::Notepad ? editors : calculators;
+}
+
+// The desktop's own program first, then the others in their order.
+QList<UsualProgram> usualProgramsForThisDesktop(ShellTool tool) {
+  QList<UsualProgram> own, others;
+  const QStringList desktops = CurrentDesktops();
+  for (const UsualProgram& p : usualPrograms(tool)) {
+    bool mine = false;
+    for (const QString& d : QString::fromLatin1(p.desktops).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+      mine = mine || desktops.contains(d);
+    (mine ? own : others) << p;
+  }
+  return own + others;
+}
+
+bool startCommand(const QString& program, const QStringList& args) {
+  ShellCall call;
+  call.kind = ShellCallKind::Start;
+  call.target = program;
+  call.args = args;
+  if (ShellHook* hook = ShellHook::active()) return hook->take(call);
+  return QProcess::startDetached(program, args);
 }
 
 bool showHelp(QWidget* parent) {
@@ -75,12 +127,12 @@ const QList<ShellToolCommand>& ShellToolCommands() {
 QStringList DesktopProgramNames(ShellTool tool) {
   const bool editor = tool == ShellTool::Notepad;
   const QString key = editor ? QStringLiteral("Notepad") : QStringLiteral("Calculator");
-  const QString fallback = editor ? QStringLiteral("gnome-text-editor;gedit;mousepad;kate;kwrite;pluma;xed;featherpad")
-                                  : QStringLiteral("gnome-calculator;kcalc;galculator;mate-calc;qalculate-gtk;xcalc");
+  QStringList usual;
+  for (const UsualProgram& p : usualProgramsForThisDesktop(tool)) usual << QString::fromLatin1(p.program);
   const IniFile ini(configFile());
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._+-]+$"));
   QStringList names;
-  for (const QString& part : ini.readString(kTools, key, fallback).split(QLatin1Char(';'))) {
+  for (const QString& part : ini.readString(kTools, key, usual.join(QLatin1Char(';'))).split(QLatin1Char(';'))) {
     const QString name = part.trimmed();
     if (plain.match(name).hasMatch() && name != QLatin1String(".") && name != QLatin1String("..")) names << name;
   }
@@ -91,14 +143,38 @@ bool StartDesktopProgram(const QStringList& names) {
   for (const QString& name : names) {
     const QString program = QStandardPaths::findExecutable(name);
     if (program.isEmpty()) continue;
-    ShellCall call;
-    call.kind = ShellCallKind::Start;
-    call.target = program;
-    if (ShellHook* hook = ShellHook::active()) return hook->take(call);
-    QProcess::startDetached(program, {});
+    startCommand(program, {});
     return true;
   }
   return false;
+}
+
+bool StartDesktopTool(ShellTool tool) {
+  const bool editor = tool == ShellTool::Notepad;
+  const bool chosen =
+      IniFile(configFile()).valueExists(kTools, editor ? QStringLiteral("Notepad") : QStringLiteral("Calculator"));
+  // The desktop's default application for plain text is its text editor;
+  // a calculator has no such setting. Names set in Config.ini come first.
+  if (editor && !chosen) {
+    for (const QString& id : DefaultApplicationsFor(QStringLiteral("text/plain"))) {
+      QString program;
+      QStringList args;
+      if (!DesktopEntryCommand(id, &program, &args)) continue;
+      startCommand(program, args);
+      return true;
+    }
+  }
+  return StartDesktopProgram(DesktopProgramNames(tool));
+}
+
+QString DesktopToolPackage(ShellTool tool) {
+  return QString::fromLatin1(usualProgramsForThisDesktop(tool).first().package);
+}
+
+QString MissingDesktopToolText(ShellTool tool) {
+  const QString what = tool == ShellTool::Notepad ? QStringLiteral("文本编辑器") : QStringLiteral("计算器");
+  return QStringLiteral("没有找到%1程序。请安装软件包 %2 后再试（sudo apt-get install %2）。")
+      .arg(what, DesktopToolPackage(tool));
 }
 
 QString MakerPageAddress(const QString& path) {

@@ -27,13 +27,22 @@ const QList<ShellToolCommand>& ShellToolCommands();
 // or page has been said in a box, except for a running updater).
 bool RunShellTool(ShellTool tool, QWidget* parent = nullptr);
 
-// The desktop programs to try for the editor and the calculator: Config.ini
-// [Tools] Notepad / Calculator, names separated by ';' (defaults from the
-// common Debian desktops). Names with anything but letters, digits and
-// "._+-" are dropped.
+// The desktop's text editor or calculator: for the editor the desktop's
+// default application for plain text, then the programs of
+// DesktopProgramNames, the first one installed. False when there is none.
+bool StartDesktopTool(ShellTool tool);
+// The programs to try for the editor and the calculator: Config.ini [Tools]
+// Notepad / Calculator, names separated by ';' (set there, they replace the
+// desktop's default too), else the usual Debian ones, the current
+// desktop's own first. Names with anything but letters, digits and "._+-"
+// are dropped.
 QStringList DesktopProgramNames(ShellTool tool);
 // Starts the first of the names found on the PATH, without arguments.
 bool StartDesktopProgram(const QStringList& names);
+// The package that brings the current desktop's editor or calculator, and
+// the message that names it when none is installed.
+QString DesktopToolPackage(ShellTool tool);
+QString MissingDesktopToolText(ShellTool tool);
 
 // A page of the maker's site; empty while the site is a placeholder.
 QString MakerPageAddress(const QString& path);
