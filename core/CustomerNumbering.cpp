@@ -55,6 +55,8 @@ QStringList ReadClientIds(Database& conn, const QString& sql) {
 QString TargetCondition(const NumberingTarget& target) {
   switch (target.scope) {
     case NumberingScope::Selected:
+      if (!target.resultSql.isEmpty())
+        return QStringLiteral("CLIENTINFO.ClientID IN (SELECT vm_s.ClientID FROM (%1) vm_s)").arg(target.resultSql);
       return BuildClientIDFilter(target.selectedIds, QStringLiteral("CLIENTINFO.ClientID"));
     case NumberingScope::Groups:
       return GroupCondition(target);
@@ -148,8 +150,8 @@ QString NumberingSelectSql(const NumberingTarget& target) {
     case NumberingScope::All:
       return QStringLiteral("select ClientID,AutoID from CLIENTINFO") + order;
     case NumberingScope::Selected:
-      return QStringLiteral("SELECT ClientID,AutoID FROM CLIENTINFO WHERE ") + BuildClientIDFilter(target.selectedIds) +
-             order;
+      return QStringLiteral("SELECT ClientID,AutoID FROM CLIENTINFO WHERE ") +
+             (target.resultSql.isEmpty() ? BuildClientIDFilter(target.selectedIds) : TargetCondition(target)) + order;
     case NumberingScope::View:
       return target.viewSql;
     case NumberingScope::Groups:
@@ -235,7 +237,8 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
   } else {
     out.counter = counter;
     const QString order = BuildOrderBy(target.sortField, target.descending, QStringLiteral("CLIENTINFO"));
-    const QString tie = order.isEmpty() ? QString() : QStringLiteral(", CLIENTINFO.ClientID");
+    // The order ends in the key (BuildOrderBy): ties take their places by it.
+    const QString tie;
     try {
       // The places, in one statement: the counter advances for every record
       // of the target, numbered or not.

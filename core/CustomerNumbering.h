@@ -30,6 +30,7 @@ enum class NumberingScope { All = 1, Selected = 2, View = 3, Groups = 4 };
 struct NumberingTarget {
   NumberingScope scope = NumberingScope::All;
   QStringList selectedIds;  // Selected: ClientIDs
+  QString resultSql;        // Selected (选择全部): every record of this statement, in place of the IDs
   QString viewSql;          // View: the grid's statement, its own order kept
   QList<int> groupIds;      // Groups: checked groups
   int userRange = 0;        // Groups: only records with RangeEdit below it

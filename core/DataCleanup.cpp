@@ -79,4 +79,11 @@ void SetPublicFlag(Database& conn, const QStringList& clientIds, bool isPublic) 
   tx.commit();
 }
 
+void SetPublicFlagOfResult(Database& conn, const QString& resultSql, bool isPublic) {
+  conn.execute(
+      QStringLiteral("UPDATE CLIENTINFO SET IsPublic = ? WHERE ClientID IN (SELECT vm_r.ClientID FROM (%1) vm_r)")
+          .arg(resultSql),
+      {isPublic ? 1 : 0});
+}
+
 }  // namespace vm

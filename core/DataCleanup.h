@@ -36,5 +36,7 @@ void ClearTextColors(Database& conn);
 
 // IsPublic of the records (IN lists of at most 500) in one transaction.
 void SetPublicFlag(Database& conn, const QStringList& clientIds, bool isPublic);
+// The same for every record of a result (a statement listing ClientID).
+void SetPublicFlagOfResult(Database& conn, const QString& resultSql, bool isPublic);
 
 }  // namespace vm

@@ -9,6 +9,7 @@
 #include "platform/StatementStop.h"
 #include "platform/Transaction.h"
 
+#include <functional>
 #include <optional>
 
 namespace vm {
@@ -167,28 +168,23 @@ QString OwnerName(Database& conn, const QString& userId) {
   return QueryScalar(conn, QStringLiteral("SELECT Name FROM Employee WHERE ID = ?"), {userId}).toString();
 }
 
-DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress,
-                                       StatementStop* stop) {
-  static const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
-                                          {"CLIENTMAIN", "CMID"},
-                                          {"CLIENTINFO", "ClientID"},
-                                          {"CONTACT", "ClientID"},
-                                          {"ATTACHMENT", "ClientID"}};
-  constexpr int kTables = static_cast<int>(std::size(kOwned));
+namespace {
+
+const char* const kOwnedRows[][2] = {{"CLASSRECORD", "CID"},
+                                     {"CLIENTMAIN", "CMID"},
+                                     {"CLIENTINFO", "ClientID"},
+                                     {"CONTACT", "ClientID"},
+                                     {"ATTACHMENT", "ClientID"}};
+constexpr int kOwnedTables = static_cast<int>(std::size(kOwnedRows));
+
+// Deletes the records whose keys `fillKeys` puts into vm_delete_keys (it
+// returns how many) with everything attached to them, in one transaction.
+// `report(tablesDone)` follows each table.
+DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fillKeys,
+                                 const std::function<void(int tablesDone)>& report, StatementStop* stop) {
   DeleteOutcome out;
-  // In key order the engine walks each index once instead of jumping
-  // about it.
-  QStringList keys = DistinctKeys(ids);
-  keys.sort();
-  const int total = static_cast<int>(ids.size());
-  // Sending the keys counts as one table's share of the work.
-  const auto report = [&](int keysSent, int tablesDone) {
-    if (!progress || keys.isEmpty()) return;
-    const qint64 share = qint64(total) * keysSent / keys.size() + qint64(total) * tablesDone;
-    progress(static_cast<int>(share / (kTables + 1)), total);
-  };
   const auto stopped = [&] { return stop && stop->requested(); };
-  if (keys.isEmpty()) return out;
+  int total = 0;
   try {
     BulkWriteCache cache(conn);
     Transaction tx(conn);
@@ -196,34 +192,14 @@ DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, c
     // The keys' column has the type of CLIENTINFO's, so the engine compares
     // them as it compares the tables' own keys.
     conn.execute(QStringLiteral("CREATE TEMP TABLE vm_delete_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
-    const auto insertOf = [](qsizetype rows) {
-      return QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
-             QStringLiteral("(?),").repeated(rows).chopped(1);
-    };
-    // Prepared once for the full lists: at a million keys preparing each
-    // of the 2,000 statements afresh costs more than the server's work.
-    std::optional<RepeatedStatement> fullInsert;
-    for (int from = 0; from < keys.size(); from += kInListSize) {
-      if (stopped()) break;
-      const QStringList part = keys.mid(from, kInListSize);
-      const QVariantList params(part.cbegin(), part.cend());
-      if (part.size() == kInListSize) {
-        if (!fullInsert) fullInsert.emplace(conn, insertOf(kInListSize));
-        fullInsert->run(params);
-      } else {
-        conn.execute(insertOf(part.size()), params);
-      }
-      if (from / kInListSize % 20 == 19) report(from + static_cast<int>(part.size()), 0);
-    }
-    fullInsert.reset();
-    report(static_cast<int>(keys.size()), 0);
+    total = fillKeys();
     // A temporary table has no statistics until asked for: without them
     // PostgreSQL plans the deletes for a handful of keys.
     if (conn.engine() == DbEngine::PostgreSQL && !stopped()) conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
-    for (int t = 0; t < kTables && !stopped(); ++t) {
+    for (int t = 0; t < kOwnedTables && !stopped(); ++t) {
       conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM vm_delete_keys)")
-                       .arg(QLatin1String(kOwned[t][0]), QLatin1String(kOwned[t][1])));
-      report(static_cast<int>(keys.size()), t + 1);
+                       .arg(QLatin1String(kOwnedRows[t][0]), QLatin1String(kOwnedRows[t][1])));
+      report(t + 1);
     }
     if (stopped()) {
       out.stopped = true;
@@ -241,6 +217,74 @@ DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, c
   }
   out.deleted = total;
   return out;
+}
+
+}  // namespace
+
+DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress,
+                                       StatementStop* stop) {
+  // In key order the engine walks each index once instead of jumping
+  // about it.
+  QStringList keys = DistinctKeys(ids);
+  keys.sort();
+  const int total = static_cast<int>(ids.size());
+  // Sending the keys counts as one table's share of the work.
+  const auto report = [&](int keysSent, int tablesDone) {
+    if (!progress || keys.isEmpty()) return;
+    const qint64 share = qint64(total) * keysSent / keys.size() + qint64(total) * tablesDone;
+    progress(static_cast<int>(share / (kOwnedTables + 1)), total);
+  };
+  const auto stopped = [&] { return stop && stop->requested(); };
+  if (keys.isEmpty()) return {};
+  DeleteOutcome out = deleteKeyedRecords(
+      conn,
+      [&] {
+        const auto insertOf = [](qsizetype rows) {
+          return QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
+                 QStringLiteral("(?),").repeated(rows).chopped(1);
+        };
+        // Prepared once for the full lists: at a million keys preparing
+        // each of the 2,000 statements afresh costs more than the server's
+        // work.
+        std::optional<RepeatedStatement> fullInsert;
+        for (int from = 0; from < keys.size(); from += kInListSize) {
+          if (stopped()) break;
+          const QStringList part = keys.mid(from, kInListSize);
+          const QVariantList params(part.cbegin(), part.cend());
+          if (part.size() == kInListSize) {
+            if (!fullInsert) fullInsert.emplace(conn, insertOf(kInListSize));
+            fullInsert->run(params);
+          } else {
+            conn.execute(insertOf(part.size()), params);
+          }
+          if (from / kInListSize % 20 == 19) report(from + static_cast<int>(part.size()), 0);
+        }
+        fullInsert.reset();
+        report(static_cast<int>(keys.size()), 0);
+        return total;
+      },
+      [&](int tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop);
+  return out;
+}
+
+DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress,
+                                          StatementStop* stop) {
+  int total = 0;
+  const auto report = [&](int tablesDone) {
+    if (progress && total > 0) progress(static_cast<int>(qint64(total) * tablesDone / kOwnedTables), total);
+  };
+  return deleteKeyedRecords(
+      conn,
+      [&] {
+        // The result's records, picked by the engine from its own statement.
+        conn.execute(
+            QStringLiteral("INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r")
+                .arg(resultSql));
+        total = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM vm_delete_keys")).toInt();
+        report(0);
+        return total;
+      },
+      report, stop);
 }
 
 bool AnyClientRecord(Database& conn) {

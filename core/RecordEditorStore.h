@@ -95,6 +95,12 @@ struct DeleteOutcome {
 };
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress = {},
                                        StatementStop* stop = nullptr);
+// The same for every record of a result (the grid's statement without its
+// ORDER BY, see MainWindowServices::selectedResultSql): the engine picks
+// the keys from the statement itself. progress(done, total) follows the
+// tables done, total being the records found.
+DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress = {},
+                                          StatementStop* stop = nullptr);
 
 // The name of the employee who owns records as `userId`; empty when there
 // is none. Throws DbError.

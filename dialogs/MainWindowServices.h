@@ -25,6 +25,11 @@ class MainWindowServices {
   // --- shared state ------------------------------------------------------
   // ClientID of every selected grid row, in selection order (FSelectedIDs).
   virtual QStringList selectedIds() const = 0;
+  // While "选择全部" has every record of the grid's result selected: that
+  // result's statement without its ORDER BY, whose records are the
+  // selection (selectedIds() is then empty); empty otherwise. A command on
+  // the selected records then works on the records of that statement.
+  virtual QString selectedResultSql() const { return {}; }
   // The next "检查首字拼音" or "自动添加分组" works only on the records this
   // session's last import added (FOnlySelected); the command clears it.
   virtual bool onlySelected() const = 0;

@@ -247,6 +247,10 @@ bool TfAddID::buildTarget(NumberingTarget* target) {
     case NumberingScope::All:
       return true;
     case NumberingScope::Selected:
+      // 选择全部: every record of the grid's result, by its statement, in
+      // the order chosen here.
+      target->resultSql = m_main.selectedResultSql();
+      if (!target->resultSql.isEmpty()) return true;
       target->selectedIds = m_main.selectedIds();
       if (target->selectedIds.isEmpty()) {
         ShowMessageBox(kNoneSelected, QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Ok, this);

@@ -266,7 +266,11 @@ bool TFbatch::TakeScope(BatchScope scope, BatchMarkRequest* out) {
       request = BatchMarkRequest::all();
       break;
     case BatchScope::Selected:
-      request = BatchMarkRequest::selected(m_services.selectedIds());
+      // 选择全部: every record of the grid's result, by its statement.
+      if (const QString whole = m_services.selectedResultSql(); !whole.isEmpty())
+        request = BatchMarkRequest::view(true, whole);
+      else
+        request = BatchMarkRequest::selected(m_services.selectedIds());
       break;
     case BatchScope::View: {
       Dataset* view = DM ? DM->QryViewClient : nullptr;

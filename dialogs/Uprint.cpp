@@ -41,13 +41,14 @@ const QString kSystemTitle = QStringLiteral("系统提示");
 constexpr TColor kGradientTo = 14470599;
 }  // namespace
 
-PrintDialogInputs PrintInputsFromProgram(const QStringList& selectedIds) {
+PrintDialogInputs PrintInputsFromProgram(const QStringList& selectedIds, const QString& selectedResultSql) {
   PrintDialogInputs in;
   in.db = DM ? DM->ADOCM.get() : nullptr;
   in.session = CurrentSession;
   in.qryPrint = DM ? DM->QryPrint : nullptr;
   in.gridSql = DM && DM->QryViewClient ? DM->QryViewClient->sql() : QString();
   in.selectedIds = selectedIds;
+  in.selectedResultSql = selectedResultSql;
   in.reportFolder = AppFolder + QStringLiteral("report/");
   return in;
 }
@@ -306,6 +307,9 @@ QString TFprint::BuildOrderBy() const {
 QString TFprint::PrintStatement() {
   switch (FScope) {
     case 2:
+      // 选择全部: every record of the grid's result, in the order chosen here.
+      if (!m_in.selectedResultSql.isEmpty())
+        return QStringLiteral("SELECT * FROM (%1) CI").arg(m_in.selectedResultSql) + BuildOrderBy();
       if (m_in.selectedIds.isEmpty()) {
         SetPromptTimeout(ProgramOptions.PromptSeconds, false);
         ShowMessageBox(QStringLiteral("对不起,您没有选择任何记录。"), kSystemTitle, QMessageBox::Question,

@@ -38,13 +38,14 @@ struct PrintDialogInputs {
   Dataset* qryPrint = nullptr;  // DM->QryPrint: left open with the last previewed records
   QString gridSql;              // the grid's statement as it stands (scope 3)
   QStringList selectedIds;      // the grid's selected ClientIDs (scope 2)
+  QString selectedResultSql;    // or the grid's whole result, selected (scope 2)
   QString reportFolder;         // the templates' folder, ending in '/'
 };
 
 // The inputs as the program holds them: the data module's connection and
 // print query, the logged-in user, the grid's statement and the templates'
 // folder of the program folder, with the grid's selected IDs.
-PrintDialogInputs PrintInputsFromProgram(const QStringList& selectedIds);
+PrintDialogInputs PrintInputsFromProgram(const QStringList& selectedIds, const QString& selectedResultSql = {});
 
 class TFprint : public QDialog {
   Q_OBJECT

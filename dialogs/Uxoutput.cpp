@@ -235,6 +235,11 @@ ExportSelection TFxoutput::selection() const {
   s.viewSql = CurrentViewSql;
   s.orderBy = CurrentOrderBy;
   if (FScope == 2) s.selectedIds = m_services.selectedIds();
+  // 选择全部: every record of the grid's result, by its statement.
+  if (const QString whole = m_services.selectedResultSql(); FScope == 2 && !whole.isEmpty()) {
+    s.scope = ExportScope::View;
+    s.viewSql = whole;
+  }
   if (FScope == 4) {
     for (QTreeWidgetItemIterator it(CTree); *it; ++it) {
       const int id = (*it)->data(0, Qt::UserRole).toInt();

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -114,7 +115,10 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
     const auto done = std::move(m_countDone);
     m_countDone = nullptr;
     m_query->reserveRows(count);
+    m_shownCount = count;
     done(count);
+    // A whole result selected before its count came is named now.
+    if (m_allSelected) onSelectionChanged();
     emit countDone();
   });
   connect(m_counter, &BackgroundCount::failed, this, [this](quint64 ticket, const QString& message) {
@@ -155,6 +159,8 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   connect(toEnd, &GridEndReader::statusChanged, this, &ClientView::statusPane2Changed);
 
   connect(cxGDB->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
+  connect(m_model, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { selectRowsAsTheyCome(first, last); });
   // The selection moves with a record being added or edited while it is
   // not read; once the record is saved or dropped it is read again, or a
   // delete would go by the row selected before.
@@ -365,6 +371,8 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
   int count = 0;
   bool any = false;
   QString failure;
+  m_allSelected = false;
+  m_shownCount = -1;
   {
     OpeningGuard guard(cxGDB, m_busy);
     m_filters.clear();
@@ -400,6 +408,7 @@ int ClientView::OpenViewSql(const QString& sql, const QString& countSql) {
       if (m_nodePending && m_nodeCountSql == countSql) finishNode(n);
     });
   m_shownCountSql = countSql;
+  if (count >= 0) m_shownCount = count;
   m_showCount = [this](int n) {
     SetIndicatorWidth(n);
     emit statusPane1Changed(RecordCountText(n));
@@ -505,7 +514,9 @@ void ClientView::BuildViewSql(Dataset* query, const QString& keyword) {
     return;
   }
   if (query == m_query) {
+    m_allSelected = false;
     m_shownCountSql = countSql;
+    m_shownCount = rows >= 0 ? rows : -1;
     m_showCount = [this](int n) {
       SetIndicatorWidth(n);
       emit statusPane1Changed(SearchCountText(n));
@@ -625,6 +636,7 @@ int ClientView::OpenNode(GroupTree& tree, GroupNode* node) {
 
 void ClientView::Refresh() {
   if (!gridShown() || !m_query->isOpen()) return;
+  m_allSelected = false;
   QString failure;
   {
     OpeningGuard guard(cxGDB, m_busy);
@@ -647,9 +659,10 @@ void ClientView::Refresh() {
 void ClientView::recountShown() {
   if (m_shownCountSql.isEmpty() || !m_showCount || !m_query->isOpen()) return;
   const int count = countAtOnce(m_query, m_shownCountSql);
-  if (count >= 0)
+  if (count >= 0) {
+    m_shownCount = count;
     m_showCount(count);
-  else
+  } else
     startCount(m_shownCountSql, m_showCount);
 }
 
@@ -666,6 +679,8 @@ void ClientView::OpenClientView() {
   m_nodePending = false;
   m_shownCountSql.clear();
   m_showCount = nullptr;
+  m_shownCount = -1;
+  m_allSelected = false;
   if (m_query->isOpen()) m_query->close();
   try {
     BuildClientGridColumns(conn(), cxGDB, ClientIdColumn, ClassViewColumn, TextColorColumn);
@@ -894,14 +909,54 @@ bool ClientView::ExportGridToFile(const QString& path, QString* error) {
 }
 
 void ClientView::SelectAll() {
-  if (m_query->isOpen()) {
-    m_query->fetchAll();
-    while (m_model->canFetchMore({})) m_model->fetchMore({});
+  // Rows hidden by the column filters are not selected: those filters
+  // read every row already, and the rows shown are the selection.
+  const bool filtered = !m_filters.isEmpty() || !m_builtFilter.isEmpty();
+  if (!m_query->isOpen() || filtered || m_shownCountSql.isEmpty() || !m_model->canFetchMore({})) {
+    m_allSelected = false;
+    if (m_query->isOpen() && filtered) {
+      m_query->fetchAll();
+      while (m_model->canFetchMore({})) m_model->fetchMore({});
+    }
+    cxGDB->selectAll();
+    return;
   }
-  cxGDB->selectAll();
+  // The records of the result, as its statement gives them: the rows the
+  // grid holds are selected, and those it reads later as they come.
+  m_allSelected = true;
+  {
+    const QScopedValueRollback guard(m_selectingAll, true);
+    cxGDB->selectAll();
+  }
+  onSelectionChanged();
 }
 
-void ClientView::ClearSelection() { cxGDB->clearSelection(); }
+void ClientView::ClearSelection() {
+  m_allSelected = false;
+  cxGDB->clearSelection();
+}
+
+void ClientView::selectRowsAsTheyCome(int first, int last) {
+  if (!m_allSelected || m_model->columnCount() == 0) return;
+  const QScopedValueRollback guard(m_selectingAll, true);
+  cxGDB->selectionModel()->select(
+      QItemSelection(m_model->index(first, 0), m_model->index(last, m_model->columnCount() - 1)),
+      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+bool ClientView::everyRowSelected() const {
+  // The ranges' rows, merged: a row taken out of the selection leaves a gap.
+  QList<QPair<int, int>> rows;
+  for (const QItemSelectionRange& range : cxGDB->selectionModel()->selection())
+    rows << qMakePair(range.top(), range.bottom());
+  std::sort(rows.begin(), rows.end());
+  int next = 0;
+  for (const auto& [top, bottom] : std::as_const(rows)) {
+    if (top > next) return false;
+    next = std::max(next, bottom + 1);
+  }
+  return next >= m_model->rowCount();
+}
 
 void ClientView::updateColumnPositions() {
   const QList<GridColumnSpec> columns = GridColumnsInViewOrder(cxGDB);
@@ -932,6 +987,22 @@ void ClientView::cxGDBColumnSizeChanged() {
 void ClientView::onSelectionChanged(bool announce) {
   if (m_busy || !m_query->isOpen() || m_query->state() != Dataset::State::Browse) return;
   if (m_recordOpState && m_recordOpState() == 3) return;
+  // The whole result stays selected until the user selects otherwise.
+  if (m_allSelected && !m_selectingAll && !everyRowSelected()) m_allSelected = false;
+  if (m_allSelected) {
+    if (m_selectingAll) return;  // the rows arriving join the selection
+    m_selectedIds.clear();
+    m_nameOnArrival = false;
+    m_multiSelected = m_shownCount != 1;
+    if (announce && m_shownCount >= 0) {
+      if (m_shownCount >= 2)
+        emit statusPane2Changed(SelectionText(m_shownCount, QString()));
+      else
+        announceFocusedRecord();
+    }
+    emit selectionChanged(m_selectedIds);
+    return;
+  }
   m_selectedIds.clear();
   m_nameOnArrival = false;
   QSet<int> seen;
@@ -992,6 +1063,10 @@ bool ClientView::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == cxGDB && event->type() == QEvent::KeyPress) {
+    if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+      SelectAll();
+      return true;
+    }
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Delete) {
       emit deleteRequested();

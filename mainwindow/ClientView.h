@@ -98,14 +98,26 @@ class ClientView : public QWidget {
   // to an .xlsx workbook. False when cancelled or failed (failure said).
   bool ExportGrid(int kind);
   bool ExportGridToFile(const QString& path, QString* error = nullptr);
+  // "选择全部" and Ctrl+A: every record of the result shown is selected at
+  // once, as a scope (selectedResultSql), not as a list read into the
+  // window. With column filters on (every row read) the rows shown are
+  // selected one by one as before.
   void SelectAll();
   void ClearSelection();
   // Column layout changes made by the user; stored for administrators only.
   void cxGDBColumnPosChanged();
   void cxGDBColumnSizeChanged();
 
-  // The selected rows' ClientIDs in selection order (FSelectedIDs).
+  // The selected rows' ClientIDs in selection order (FSelectedIDs); empty
+  // while the whole result is selected.
   const QStringList& selectedIds() const { return m_selectedIds; }
+  // While every record of the result is selected (SelectAll): the result's
+  // statement without its ORDER BY, whose records are the selection; empty
+  // otherwise.
+  QString selectedResultSql() const { return m_allSelected ? m_shownCountSql : QString(); }
+  // How many records are selected: the result's count (-1 while it is
+  // still being counted) or the rows listed.
+  int selectedCount() const { return m_allSelected ? m_shownCount : static_cast<int>(m_selectedIds.size()); }
   bool multiSelected() const { return m_multiSelected; }
   bool busy() const { return m_busy; }
 
@@ -223,6 +235,14 @@ class ClientView : public QWidget {
   // How the rows shown were counted: the statement and what shows the count.
   QString m_shownCountSql;
   std::function<void(int)> m_showCount;
+  int m_shownCount = -1;  // the rows shown, once counted
+  // SelectAll: every record of the result is selected; the grid's rows
+  // are selected as they come.
+  bool m_allSelected = false;
+  bool m_selectingAll = false;
+  // Whether every row the grid holds is selected.
+  bool everyRowSelected() const;
+  void selectRowsAsTheyCome(int first, int last);
   ClientGridModel* m_model;
   QToolButton* m_closePinyin = nullptr;
   QWidget* m_pinyinRow = nullptr;

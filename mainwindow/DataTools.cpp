@@ -361,13 +361,18 @@ void DataTools::actGChangePubExecute(int tag) {
   // The record details dialog asks the same right for the same flag.
   if (!CheckRight(CurrentRightModule, 103, true)) return;
   const QStringList ids = m_main.FSelectedIDs;
-  if (ids.isEmpty()) {
+  // 选择全部: every record of the grid's result, by its statement.
+  const QString whole = m_main.selectedResultSql();
+  if (ids.isEmpty() && whole.isEmpty()) {
     ShowMessageBox(QStringLiteral("对不起,您没有选择任何记录。"), QStringLiteral("系统提示"), QMessageBox::Question,
                    QMessageBox::Ok, &m_main);
     return;
   }
   try {
-    SetPublicFlag(*conn, ids, tag != 0);
+    if (!whole.isEmpty())
+      SetPublicFlagOfResult(*conn, whole, tag != 0);
+    else
+      SetPublicFlag(*conn, ids, tag != 0);
   } catch (const DbError& e) {
     showError(e.message());
     return;

@@ -148,7 +148,9 @@ class RecordEditor : public QObject {
   void applyFrameStyleToPageInView();
   int editorFrameStyle() const { return m_frameStyle; }
   void FocusNameEditor();
-  void DeleteSelectedClientData(const QStringList& ids);
+  // The listed records, or (resultSql not empty) every record of the
+  // grid's result, selected whole (ClientView::selectedResultSql).
+  void DeleteSelectedClientData(const QStringList& ids, const QString& resultSql = {}, int count = -1);
   // Builds the fast-input editors from VIEWCFG (once: the first time the
   // page is needed, or in the window's set-up after its first showing).
   void BuildFastInputEditors();

@@ -47,9 +47,20 @@ void RecordEditor::BtnDelClick() {
   if (!q->isOpen()) return;
   const QStringList ids = view()->selectedIds();
   m_main->FSelectedIDs = ids;
-  if (ids.isEmpty()) return;
+  // 选择全部: the records of the grid's result, whatever was read of it.
+  const QString resultSql = view()->selectedResultSql();
+  if (ids.isEmpty() && resultSql.isEmpty()) return;
 
-  if (ids.size() == 1) {
+  if (!resultSql.isEmpty()) {
+    if (!confirmDelete(true, m_main)) {
+      setStatus(QStringLiteral(" 删除操作被取消!"));
+      return;
+    }
+    if (editing()) CancelClientEdit();
+    const int count = view()->selectedCount();
+    view()->ClearSelection();
+    DeleteSelectedClientData({}, resultSql, count);
+  } else if (ids.size() == 1) {
     const QString id = ids.front();
     if (id != CurrentClientID) return;
     // The name for the log is read while the row is still there.
@@ -101,10 +112,10 @@ void RecordEditor::BtnDelClick() {
   }
 }
 
-void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
+void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QString& resultSql, int count) {
   setStatus(QStringLiteral(" 正在删除记录相关的内容,请稍候......"));
   QProgressBar* bar = m_main->RzPS;
-  bar->setMaximum(qMax(1, static_cast<int>(ids.size())));
+  bar->setMaximum(qMax(1, resultSql.isEmpty() ? static_cast<int>(ids.size()) : count));
   bar->setValue(0);
   bar->setTextVisible(true);
   bar->setVisible(true);
@@ -112,10 +123,18 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids) {
   // Escape or Ctrl+T stops them, and then nothing is deleted.
   StatementStop stop;
   DeleteOutcome out;
-  const auto progress = ProgressOnGui(bar, [bar](int done, int) { bar->setValue(done); });
+  const auto progress = ProgressOnGui(bar, [bar](int done, int total) {
+    if (total > 0 && bar->maximum() != total) bar->setMaximum(total);
+    bar->setValue(done);
+  });
   QString openError;
-  if (!RunBeside(conn().settings(), &conn(), stop,
-                 [&](Database& worker) { out = DeleteClientRecordsBatch(worker, ids, progress, &stop); }, &openError))
+  if (!RunBeside(
+          conn().settings(), &conn(), stop,
+          [&](Database& worker) {
+            out = resultSql.isEmpty() ? DeleteClientRecordsBatch(worker, ids, progress, &stop)
+                                      : DeleteClientRecordsOfResult(worker, resultSql, progress, &stop);
+          },
+          &openError))
     out.error = openError;
   bar->setTextVisible(false);
   bar->setValue(0);

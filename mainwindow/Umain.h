@@ -155,6 +155,7 @@ class TFmain : public QMainWindow, public MainWindowServices {
 
   // --- Services for dialogs (MainWindowServices) -------------------------
   QStringList selectedIds() const override { return FSelectedIDs; }
+  QString selectedResultSql() const override;
   bool onlySelected() const override { return FOnlySelected; }
   void setOnlySelected(bool on) override { FOnlySelected = on; }
   QString sortTerms() const override { return FSortTerms; }

@@ -72,7 +72,9 @@ void TFmain::registerForms() {
   });
   RegisterFormClass(TFprint::staticMetaObject, [](QWidget* owner) -> QWidget* {
     if (!DM || !DM->ADOCM) return nullptr;
-    return new TFprint(PrintInputsFromProgram(Fmain ? Fmain->FSelectedIDs : QStringList()), owner);
+    return new TFprint(PrintInputsFromProgram(Fmain ? Fmain->FSelectedIDs : QStringList(),
+                                              Fmain ? Fmain->selectedResultSql() : QString()),
+                       owner);
   });
   RegisterFormClass(TFSeach::staticMetaObject,
                     [](QWidget* owner) -> QWidget* { return Fmain ? new TFSeach(*Fmain, owner) : nullptr; });

@@ -52,6 +52,8 @@ QWidget* editorPageWidget(const RecordEditor& editor, MainWindowServices::Editor
 
 }  // namespace
 
+QString TFmain::selectedResultSql() const { return FClientView ? FClientView->selectedResultSql() : QString(); }
+
 void TFmain::setSortTerms(const QString& terms) {
   FSortTerms = terms;
   FClientView->SetSortTerms(terms);

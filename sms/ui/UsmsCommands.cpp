@@ -212,7 +212,14 @@ void TFsms::actAddSelectExecute() {
   if (!DM || !DM->ADOCM) return;
   try {
     const QStringList ids = FServices.selectedIds();
-    ChangeRecipients([&] { AddSelectedRecords(*DM->ADOCM, ids, FPrefixList, FRecipients); });
+    // 选择全部: every record of the grid's result, by its statement.
+    const QString whole = FServices.selectedResultSql();
+    ChangeRecipients([&] {
+      if (!whole.isEmpty())
+        AddNumbersFromQuery(*DM->ADOCM, whole, FPrefixList, FRecipients);
+      else
+        AddSelectedRecords(*DM->ADOCM, ids, FPrefixList, FRecipients);
+    });
   } catch (const DbError& error) {
     Inform(this, error.message(), QMessageBox::Critical);
   }
