@@ -202,6 +202,12 @@ ClientView::ClientView(TDM* dm, QWidget* parent)
   for (const QString& letter : InitialLetters())
     PCPYfilter->addTab(letter == QLatin1String("All") ? QStringLiteral("全") : letter);
   connect(PCPYfilter, &QTabBar::currentChanged, this, &ClientView::onPinyinTabChanged);
+  // A click on another tab while a list is being read stops the reading
+  // and opens the tab clicked.
+  SetClickStopsWorkBeside(PCPYfilter, [this](const QPoint& pos) {
+    const int tab = PCPYfilter->tabAt(pos);
+    return tab >= 0 && tab != PCPYfilter->currentIndex();
+  });
   m_closePinyin = new QToolButton(this);
   m_closePinyin->setObjectName(QStringLiteral("btnClosePinyin"));
   m_closePinyin->setAutoRaise(true);

@@ -15,6 +15,7 @@
 #include "mainwindow/TreeImages.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QAction>
 #include <functional>
@@ -91,6 +92,12 @@ GroupTreePanel::GroupTreePanel(QWidget* parent) : QWidget(parent) {
   VSTreeSort->setDefaultDropAction(Qt::MoveAction);
   VSTreeSort->setContextMenuPolicy(Qt::CustomContextMenu);
   VSTreeSort->installEventFilter(this);
+  // A click on another node while a node's records are being read stops
+  // the reading and opens the node clicked.
+  SetClickStopsWorkBeside(VSTreeSort->viewport(), [this](const QPoint& pos) {
+    const QModelIndex at = VSTreeSort->indexAt(pos);
+    return at.isValid() && at != VSTreeSort->currentIndex();
+  });
   connect(VSTreeSort->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { onCurrentChanged(current); });
   connect(VSTreeSort, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -415,31 +422,35 @@ void GroupTreePanel::NAutoAddsortClick(bool onlySelected) {
       return;
     }
   }
-  const auto report = [this](int done, int total) {
+  // Escape or Ctrl+T stops it, as the other long commands: the running
+  // statement is interrupted, or the next progress report ends the run,
+  // and its one transaction is undone.
+  StatementStop stop;
+  const auto report = [this, &stop](int done, int total) {
+    if (stop.requested()) throw DbError(QStringLiteral("当前操作已经被中止."), QString());
     QMetaObject::invokeMethod(this, [this, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
   };
-  QEventLoop loop;
-  std::unique_ptr<QThread> worker(QThread::create([&] {
-    try {
-      std::unique_ptr<Database> conn = Database::open(settings, &error);
-      if (!conn) {
-        failed = true;
-        return;
-      }
-      created = AutoAddGroups(*conn, marked ? &*marked : nullptr, report);
-    } catch (const DbError& e) {
-      failed = true;
-      error = e.message();
-    } catch (const GroupRefusal& e) {
-      failed = true;
-      error = e.message();
-    }
-  }));
-  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  worker->start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker->wait();
+  const bool opened = RunBeside(
+      settings, &database(), stop,
+      [&](Database& conn) {
+        try {
+          created = AutoAddGroups(conn, marked ? &*marked : nullptr, report);
+        } catch (const DbError& e) {
+          failed = true;
+          error = e.message();
+        } catch (const GroupRefusal& e) {
+          failed = true;
+          error = e.message();
+        }
+      },
+      &error);
+  if (!opened) failed = true;
   QApplication::restoreOverrideCursor();
+  if (stop.requested()) {
+    showProgress(0, 0);
+    emit statusText(QStringLiteral("当前操作已经被中止."));
+    return;
+  }
   if (failed) {
     showProgress(0, 0);
     emit statusText(QString());

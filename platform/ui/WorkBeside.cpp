@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QShortcutEvent>
 #include <QThread>
@@ -13,46 +15,77 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vm {
 
 namespace {
 
-// Swallows input while the work runs; the stop keys call onStop once.
+// The widgets a click on which stops work run beside, with their test.
+QHash<QWidget*, std::function<bool(const QPoint&)>>& clickStoppers() {
+  static QHash<QWidget*, std::function<bool(const QPoint&)>> widgets;
+  return widgets;
+}
+
+bool isStopKey(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Escape || (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier);
+}
+
+// Holds input while the work runs and hands it on afterwards: the stop keys
+// call onStop once (and go no further), a click on a widget marked by
+// SetClickStopsWorkBeside calls it too; what was held is delivered, in its
+// order, to what it was meant for once the hold ends.
 class InputHold : public QObject {
  public:
   InputHold(std::function<void()> onStop, QWidget* stopButton) : m_onStop(std::move(onStop)), m_stopButton(stopButton) {
     qApp->installEventFilter(this);
   }
   bool stopped() const { return m_stopped; }
-  ~InputHold() override { qApp->removeEventFilter(this); }
+  ~InputHold() override {
+    qApp->removeEventFilter(this);
+    for (auto& [receiver, event] : m_held)
+      if (receiver) QCoreApplication::postEvent(receiver, event.release());
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier))
+        if (isStopKey(static_cast<QKeyEvent*>(event))) {
           stop();
-        return true;
+          return true;
+        }
+        return hold(watched, event);
       }
+      case QEvent::KeyRelease:
+        if (isStopKey(static_cast<QKeyEvent*>(event))) return true;
+        return hold(watched, event);
       case QEvent::Shortcut: {
         // A shortcut on a stop key (a progress dialog's Escape) takes the
         // key press before it comes here.
         const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
-        if (keys == QKeySequence(Qt::Key_Escape) || keys == QKeySequence(Qt::CTRL | Qt::Key_T)) stop();
-        return true;
+        if (keys == QKeySequence(Qt::Key_Escape) || keys == QKeySequence(Qt::CTRL | Qt::Key_T)) {
+          stop();
+          return true;
+        }
+        return hold(watched, event);
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonDblClick: {
         // The stop button's window hands the event on to the widget under
         // the mouse, where only the button takes it.
-        return !(m_stopButton && (watched == m_stopButton || watched == m_stopButton->window()->windowHandle()));
-      case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride:
+        if (m_stopButton && (watched == m_stopButton || watched == m_stopButton->window()->windowHandle()))
+          return false;
+        if (event->type() != QEvent::MouseButtonRelease && clickStops(watched, static_cast<QMouseEvent*>(event)))
+          stop();
+        return hold(watched, event);
+      }
       case QEvent::Wheel:
       case QEvent::ContextMenu:
+        return hold(watched, event);
+      case QEvent::ShortcutOverride:
       case QEvent::TouchBegin:
       case QEvent::TouchUpdate:
       case QEvent::TouchEnd:
@@ -77,10 +110,31 @@ class InputHold : public QObject {
     m_stopped = true;
     m_onStop();
   }
+  // Kept for later: the event goes no further now.
+  bool hold(QObject* receiver, QEvent* event) {
+    m_held.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
+    return true;
+  }
+  // Whether the click lands on a widget whose clicks stop the work.
+  static bool clickStops(QObject* receiver, const QMouseEvent* mouse) {
+    const QPoint global = mouse->globalPosition().toPoint();
+    QWidget* widget = receiver->isWidgetType() ? static_cast<QWidget*>(receiver) : QApplication::widgetAt(global);
+    if (widget && receiver->isWidgetType()) {
+      // Sent to a widget itself: the child under the point.
+      if (QWidget* child = widget->childAt(widget->mapFromGlobal(global))) widget = child;
+    }
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+      const auto it = clickStoppers().constFind(w);
+      if (it == clickStoppers().constEnd()) continue;
+      return !*it || (*it)(w->mapFromGlobal(global));
+    }
+    return false;
+  }
 
   std::function<void()> m_onStop;
   QPointer<QWidget> m_stopButton;
   bool m_stopped = false;
+  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
 // Runs `body` on a worker thread while this thread's loop runs with input
@@ -103,6 +157,13 @@ bool runWithHold(const std::function<void()>& body, const std::function<void()>&
 }
 
 }  // namespace
+
+void SetClickStopsWorkBeside(QWidget* widget, std::function<bool(const QPoint&)> stops) {
+  if (!widget) return;
+  if (!clickStoppers().contains(widget))
+    QObject::connect(widget, &QObject::destroyed, [widget] { clickStoppers().remove(widget); });
+  clickStoppers().insert(widget, std::move(stops));
+}
 
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error, QWidget* stopButton) {

@@ -1,9 +1,14 @@
 #pragma once
 // Work the window waits for, run on a worker thread with a database
 // connection of its own while the window's event loop keeps painting and
-// showing progress. Input is held back meanwhile, as the window's other
-// long commands do, except the stop keys: Escape and Ctrl+T ("停止")
-// request the stop, which interrupts the statement running at the moment.
+// showing progress (with the busy cursor). Input meanwhile is never lost:
+// the stop keys, Escape and Ctrl+T ("停止"), request the stop, which
+// interrupts the statement running at the moment; a click on a control
+// that asks for it (SetClickStopsWorkBeside: another node of the group
+// tree, a pinyin tab) stops the work too and is delivered once it has
+// ended, so the control does what was clicked; every other key press,
+// click and turn of the wheel waits and is delivered after the work, in
+// its order.
 
 #include "platform/Database.h"
 #include "platform/StatementStop.h"
@@ -12,6 +17,7 @@
 #include <QObject>
 #include <QString>
 
+class QPoint;
 class QWidget;
 
 #include <functional>
@@ -27,6 +33,12 @@ namespace vm {
 // stop button) while other input is held back.
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error = nullptr, QWidget* stopButton = nullptr);
+
+// A click on `widget` (or inside it) while work runs beside the window
+// stops that work, where `stops` (given the click's position in `widget`)
+// agrees or is not given; the click is then delivered once the work has
+// ended. For as long as the widget lives.
+void SetClickStopsWorkBeside(QWidget* widget, std::function<bool(const QPoint& pos)> stops = {});
 
 // How long the GUI thread waits for work run beside before it turns its
 // loop (and shows the busy cursor): most work ends within it.
