@@ -94,10 +94,10 @@ TEST_P(ClickWhileOpeningTest, AClickOnAnotherGroupDuringAnOpeningOpensThatGroup)
   // While the reading is held up: a click on the second group; the hold
   // ends a little later (the stop ends the reading at once where it can).
   bool clickedWhileReading = false;
-  QTimer::singleShot(400, [&] {
+  QTimer::singleShot(400, window.get(), [&] {
     clickedWhileReading = window->FClientView->busy();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, secondAt);
-    QTimer::singleShot(200, [&] { letGo(); });
+    QTimer::singleShot(200, window.get(), [&] { letGo(); });
   });
   startSlowReading(first);
   if (HasFatalFailure()) return;
@@ -127,10 +127,10 @@ TEST_P(ClickWhileOpeningTest, KeysTypedDuringAnOpeningReachTheirControlAfterIt) 
   QLineEdit* box = window->FClientView->Edtkey;
   const QString before = engine() == DbEngine::PostgreSQL ? QString() : QStringLiteral("甲");
   QString typedWhileReading = QStringLiteral("not yet");
-  QTimer::singleShot(400, [&] {
+  QTimer::singleShot(400, window.get(), [&] {
     QTest::keyClicks(box, QStringLiteral("wang"));
     typedWhileReading = box->text();
-    QTimer::singleShot(200, [&] { letGo(); });
+    QTimer::singleShot(200, window.get(), [&] { letGo(); });
   });
   startSlowReading(first);
   if (HasFatalFailure()) return;

@@ -569,10 +569,15 @@ TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
     EXPECT_EQ(pane2, query()->text(QStringLiteral("ClientName")) + QStringLiteral(" 被选中!"));
   }
 
+  // Every record of the result, not only the loaded rows: the result itself.
   view->actGSelectAll->trigger();
-  EXPECT_EQ(view->selectedIds().size(), kCustomers - 1) << "every row, not only the loaded ones";
+  EXPECT_TRUE(view->selectedIds().isEmpty()) << "no list of keys";
+  EXPECT_FALSE(view->selectedResultSql().isEmpty());
+  EXPECT_EQ(view->selectedCount(), kCustomers - 1);
+  EXPECT_EQ(pane2, QStringLiteral("当前操作已选择了 %1 条记录").arg(kCustomers - 1));
   view->actGClearSelect->trigger();
   EXPECT_TRUE(view->selectedIds().isEmpty());
+  EXPECT_TRUE(view->selectedResultSql().isEmpty());
 }
 
 TEST_P(ClientViewTest, SelectionIsNotTrackedWhileTheEditorAddsARecord) {
