@@ -137,10 +137,14 @@ bool parse(const QStringList& args, Options* o) {
   });
 }
 
+// The last rows compared: a screen and a bit.
+constexpr int kLastRows = 26;
+
 struct KeysRun {
   double ms = 0;
   int rows = 0;
   QString lastKey;
+  QStringList lastKeys;  // the last kLastRows keys, in order
 };
 
 // The engine alone: the first screen of `sql` through its own interface.
@@ -377,13 +381,16 @@ class Engine {
     if (sqlite3_prepare_v2(sqliteHandle(), text.constData(), -1, &st, nullptr) != SQLITE_OK)
       qFatal("prepare: %s", sqlite3_errmsg(sqliteHandle()));
     KeysRun r;
-    std::string last;
+    std::vector<std::string> ring(kLastRows);
     while (sqlite3_step(st) == SQLITE_ROW) {
-      last.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
+      ring[r.rows % kLastRows].assign(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                      sqlite3_column_bytes(st, column));
       ++r.rows;
     }
-    m_sink += static_cast<qint64>(last.size());
-    r.lastKey = QString::fromStdString(last);
+    for (int i = std::max(0, r.rows - kLastRows); i < r.rows; ++i)
+      r.lastKeys << QString::fromStdString(ring[i % kLastRows]);
+    r.lastKey = r.lastKeys.isEmpty() ? QString() : r.lastKeys.last();
+    m_sink += static_cast<qint64>(r.lastKey.size());
     sqlite3_finalize(st);
     return r;
   }
@@ -392,10 +399,13 @@ class Engine {
     q.setForwardOnly(true);
     if (!q.exec(text)) qFatal("%s", qPrintable(q.lastError().text()));
     KeysRun r;
+    QStringList ring(kLastRows);
     while (q.next()) {
-      r.lastKey = q.value(0).toString();
+      ring[r.rows % kLastRows] = q.value(0).toString();
       ++r.rows;
     }
+    for (int i = std::max(0, r.rows - kLastRows); i < r.rows; ++i) r.lastKeys << ring[i % kLastRows];
+    r.lastKey = r.lastKeys.isEmpty() ? QString() : r.lastKeys.last();
     return r;
   }
 };
@@ -633,37 +643,44 @@ int main(int argc, char** argv) {
     });
     QTableView* grid = view->cxGDB;
     double tailMs = -1;
-    // The current record stays current by its key when the whole list
-    // comes: among rows that sort alike it may then not be the last row.
+    const auto lastShown = [&] {
+      QStringList ids;
+      const int rows = view->model()->rowCount();
+      for (int row = std::max(0, rows - kLastRows); row < rows; ++row) ids << view->model()->clientIdAt(row);
+      return ids;
+    };
+    QStringList firstPaint;
     waitFor([&] {
       if (!asked) return false;
       if (tailMs < 0 && grid->currentIndex().row() == view->model()->rowCount() - 1) {
         grid->viewport()->repaint();  // the last rows painted
         tailMs = clock.nsecsElapsed() / 1e6;
+        firstPaint = lastShown();
       }
-      return tailMs >= 0 && !view->model()->canFetchMore({});
+      return tailMs >= 0 && !view->model()->canFetchMore({}) && !dm->QryViewClient->readingBehind();
     });
     grid->viewport()->repaint();  // the last rows' values, read by key, painted
     const double ms = clock.nsecsElapsed() / 1e6;
     const double stallMs = endStall.stopMs();
     const int last = view->model()->rowCount() - 1;
-    // Rows that sort alike may come in any order: the last row is one that
-    // sorts as the engine's last does.
+    // Every order ends in the key: the last rows are the engine's last
+    // rows, at first paint and with the whole list in place.
     const QString lastId = view->model()->clientIdAt(last);
-    const bool same = last + 1 == endKeys.rows && !lastId.isEmpty() &&
-                      engine.sortValueOf(lastId) == engine.sortValueOf(endKeys.lastKey) &&
+    const QStringList inPlace = lastShown();
+    const bool same = last + 1 == endKeys.rows && !lastId.isEmpty() && inPlace == endKeys.lastKeys &&
+                      firstPaint == endKeys.lastKeys &&
                       view->model()->data(view->model()->index(last, 0)).toString() ==
                           engine.valueOf(lastId, view->model()->fieldNameOfColumn(0));
     if (!same)
-      std::printf("grid's last row %s (%s), engine's %s of %d\n", qPrintable(view->model()->clientIdAt(last)),
-                  qPrintable(view->model()->data(view->model()->index(last, 0)).toString()),
-                  qPrintable(endKeys.lastKey), endKeys.rows);
+      std::printf("grid's last %d rows at first paint: %s\n  in place: %s\n  engine's of %d: %s\n", kLastRows,
+                  qPrintable(firstPaint.join(u' ')), qPrintable(inPlace.join(u' ')), endKeys.rows,
+                  qPrintable(endKeys.lastKeys.join(u' ')));
     std::printf("%-28s last row shown %9.2f ms   engine's turned-around first screen %8.2f ms   ratio %6.2f\n", what,
                 tailMs, endTail, tailMs / std::max(endTail, 0.001));
     std::printf("%-28s whole list      %9.2f ms   engine keys %8.2f ms   ratio %6.2f   rows %d (%s)   peak RSS %.0f MB"
                 "   longest stall %.1f ms\n",
                 what, ms, endKeys.ms, ms / std::max(endKeys.ms, 0.001), last + 1,
-                same ? "the engine's last row" : "NOT the engine's last row", vmtest::PeakMemory() / 1048576.0,
+                same ? "the engine's last 26 rows at first paint and in place" : "NOT the engine's last rows", vmtest::PeakMemory() / 1048576.0,
                 stallMs);
   };
   const auto toEnd = [&](const char* what, const std::function<void()>& ask) {
