@@ -12,9 +12,16 @@
 #include "platform/SingleInstance.h"
 #include "platform/StallLog.h"
 #include "platform/Translations.h"
+#include "platform/ui/DisplayCheck.h"
 #include "platform/ui/MessageBox.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+  if (!vm::DisplayAvailable(argc, argv)) {
+    std::fprintf(stderr, "%s\n", vm::NoDisplayMessage(QStringLiteral("vomarkcrm")).toUtf8().constData());
+    return 1;
+  }
   // Whatever a command handler lets through is shown and the program goes on.
   vm::GuardedApplication app(argc, argv);
   vm::StartStallLogFromEnvironment();

@@ -1,8 +1,15 @@
 #include "initdb/InitdbCommand.h"
 
+#include "core/ConnectionErrors.h"
 #include "core/DbSettings.h"
 #include "initdb/Installer.h"
 #include "platform/Prompt.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
 
 namespace vm {
 
@@ -10,6 +17,18 @@ namespace {
 
 bool asksForUsage(const QStringList& args) {
   return args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"));
+}
+
+// A server login's password, when the command line has none.
+void findPassword(InstallOptions* o, const PasswordPrompt& askPassword) {
+  if (o->engine == DbEngine::SQLite || o->osLogin || o->passwordGiven) return;
+  if (qEnvironmentVariableIsSet(kPasswordVariable)) {
+    o->password = qEnvironmentVariable(kPasswordVariable);
+    return;
+  }
+  const QString server = o->server.isEmpty() ? QStringLiteral("localhost") : o->server;
+  if (askPassword)
+    askPassword(QStringLiteral("数据库服务器 %1 上登录名 %2 的密码：").arg(server, o->user), &o->password);
 }
 
 }  // namespace
@@ -26,7 +45,9 @@ QString InitdbUsage() {
       "  --port 端口       服务器端口，默认为数据库的标准端口\n"
       "  --database 名称   数据库名，默认 Vomark；sqlite 时为文件名，默认 Vomark.db\n"
       "  --user 登录名     连接服务器所用的登录名\n"
-      "  --password 密码   该登录名的密码\n"
+      "  --password 密码   该登录名的密码；不写时取环境变量 VOMARK_DB_PASSWORD，\n"
+      "                    没有该变量时在终端上询问（输入的字符不显示）。\n"
+      "                    写在命令行上的密码会被这台电脑上的其他用户在进程列表中看到\n"
       "  --os-login        以操作系统用户身份登录服务器，不用登录名和密码\n"
       "  --folder 目录     程序目录，默认为 Initdb 所在的目录\n"
       "  --force           替换程序目录中已有的 dbset.ini\n"
@@ -40,7 +61,25 @@ bool RunsWithoutWindow(const QStringList& args) {
   return asksForUsage(args) || args.contains(QStringLiteral("--batch"));
 }
 
-int RunInitdb(QStringList args, QString* console) {
+bool AskPasswordOnTerminal(const QString& prompt, QString* password) {
+  if (!::isatty(STDIN_FILENO)) return false;
+  std::cerr << prompt.toLocal8Bit().constData() << std::flush;
+  termios shown{};
+  const bool quiet = ::tcgetattr(STDIN_FILENO, &shown) == 0;
+  if (quiet) {
+    termios hidden = shown;
+    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
+  std::cerr << std::endl;
+  *password = QString::fromLocal8Bit(line.c_str());
+  return true;
+}
+
+int RunInitdb(QStringList args, QString* console, const PasswordPrompt& askPassword) {
   if (asksForUsage(args)) {
     *console = InitdbUsage();
     return 0;
@@ -71,7 +110,9 @@ int RunInitdb(QStringList args, QString* console) {
     options.force = true;
   }
 
+  findPassword(&options, askPassword);
   ok = ok && RunInstaller(options, &error);
+  if (!ok) error = ExplainedConnectionFailure(error);
   if (batch) {
     *console = ok ? QStringLiteral("数据库安装完成。") : QStringLiteral("数据库安装失败：%1").arg(error);
   } else if (ok) {

@@ -40,9 +40,10 @@ bool ParseInstallOptions(const QStringList& args, InstallOptions* o, QString* er
       o->database = value();
     else if (a == QLatin1String("--user"))
       o->user = value();
-    else if (a == QLatin1String("--password"))
+    else if (a == QLatin1String("--password")) {
       o->password = value();
-    else if (a == QLatin1String("--os-login"))
+      o->passwordGiven = true;
+    } else if (a == QLatin1String("--os-login"))
       o->osLogin = true;
     else if (a == QLatin1String("--force"))
       o->force = true;

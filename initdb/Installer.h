@@ -18,6 +18,7 @@ struct InstallOptions {
   QString database;  // SQLite: file name (default "Vomark.db"); else database name (default "Vomark")
   QString user;
   QString password;
+  bool passwordGiven = false;  // --password was on the command line (maybe empty)
   bool osLogin = false;
   bool force = false;  // replace an existing dbset.ini
 };

@@ -1,11 +1,12 @@
 // Initdb: the database installer. Without arguments it makes the embedded
 // database in the program folder and says so in a message box; with
 // --batch it reports on the console instead, and -h / --help prints the
-// options. Those two open no window, so they run without a display. An
-// existing dbset.ini is replaced only with --force (or when the user agrees
-// in a box).
+// options. Those two open no window, so they run without a display; the
+// others say so when there is none. An existing dbset.ini is replaced only
+// with --force (or when the user agrees in a box).
 #include "initdb/InitdbCommand.h"
 #include "platform/Translations.h"
+#include "platform/ui/DisplayCheck.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app;
   if (vm::RunsWithoutWindow(args)) {
     app = std::make_unique<QCoreApplication>(argc, argv);
+  } else if (!vm::DisplayAvailable(argc, argv)) {
+    const QString message =
+        vm::NoDisplayMessage(QStringLiteral("Initdb"),
+                             QStringLiteral("在终端中请加 --batch，结果输出到控制台；Initdb --help 列出全部选项。"));
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    return 1;
   } else {
     app = std::make_unique<QApplication>(argc, argv);
     vm::InstallMessageBoxPrompts();

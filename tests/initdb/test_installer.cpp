@@ -26,6 +26,19 @@ namespace {
 
 class InstallTablesTest : public vmtest::EngineTest {};
 
+// Drops a database a test made on the server. An autovacuum worker that
+// has just started in it belongs to the server, and WITH (FORCE) may not
+// end it: the database is then left for the server's next cleanup, as
+// TempDatabase leaves it.
+void dropServerDatabase(const ConnectionSettings& admin, const QString& name) {
+  auto a = Database::open(admin);
+  ASSERT_TRUE(a);
+  try {
+    a->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+  } catch (const DbError&) {
+  }
+}
+
 TEST_P(InstallTablesTest, LeavesTheTablesTheProgramNeedsAndIsRepeatable) {
   InstallTables(db());
   for (const char* t : {"CLIENTINFO", "CLIENTMAIN", "CONTACT", "CLASS", "CLASSRECORD", "VIEWCFG", "XLOG"})
@@ -197,9 +210,9 @@ class InitdbTest : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  int run(QStringList args) {
+  int run(QStringList args, const PasswordPrompt& askPassword = {}) {
     console.clear();
-    return RunInitdb(args << QStringLiteral("--folder") << m_dir.path(), &console);
+    return RunInitdb(args << QStringLiteral("--folder") << m_dir.path(), &console, askPassword);
   }
   QTemporaryDir m_dir;
   QString console;
@@ -468,9 +481,141 @@ TEST_F(InitdbTest, FullDiskFailsTheInstallAndKeepsTheOldSettings) {
   }
   EXPECT_EQ(run(args), 0) << console.toStdString();  // with room on the disk again
   EXPECT_EQ(ReadDbSettings(dbset()).dbName, name);
-  auto admin = Database::open(pg);
-  ASSERT_TRUE(admin);
-  admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+  dropServerDatabase(pg, name);
+}
+
+// A server password left off the command line (where the process list shows
+// it) comes from VOMARK_DB_PASSWORD, else from a question on the terminal;
+// the embedded database and a login as the system user need none.
+TEST_F(InitdbTest, PasswordFromTheEnvironmentOrAskedWhenLeftOut) {
+  ConnectionSettings pg;
+  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
+    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
+    GTEST_SKIP() << "VOMARK_TEST_PG not set";
+  }
+  SetPasswordKeyOverride(DefaultPasswordKey());
+  const QString name = QStringLiteral("vmtpw_%1").arg(QCoreApplication::applicationPid());
+  const QStringList server = {QStringLiteral("--batch"),    QStringLiteral("--force"),
+                              QStringLiteral("--engine"),   QStringLiteral("postgresql"),
+                              QStringLiteral("--server"),   pg.server,
+                              QStringLiteral("--port"),     QString::number(pg.port),
+                              QStringLiteral("--user"),     pg.user,
+                              QStringLiteral("--database"), name};
+  const QByteArray saved = qgetenv(kPasswordVariable);
+  const bool wasSet = qEnvironmentVariableIsSet(kPasswordVariable);
+  QStringList prompts;
+  const PasswordPrompt ask = [&](const QString& prompt, QString* password) {
+    prompts << prompt;
+    *password = pg.password;
+    return true;
+  };
+  const struct {
+    const char* what;
+    QStringList args;
+    const char* environment;  // nullptr: VOMARK_DB_PASSWORD not set, else set to the password
+    int prompts;
+  } cases[] = {
+      {"from the environment", server, "set", 0},
+      {"asked", server, nullptr, 1},
+      {"on the command line", QStringList(server) << QStringLiteral("--password") << pg.password, nullptr, 0},
+      {"embedded database", {QStringLiteral("--batch"), QStringLiteral("--force")}, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts.clear();
+    if (c.environment)
+      qputenv(kPasswordVariable, pg.password.toUtf8());
+    else
+      qunsetenv(kPasswordVariable);
+    EXPECT_EQ(run(c.args, ask), 0) << console.toStdString();
+    EXPECT_EQ(prompts.size(), c.prompts);
+    if (c.prompts)
+      EXPECT_EQ(prompts.first(), QStringLiteral("数据库服务器 %1 上登录名 %2 的密码：").arg(pg.server, pg.user));
+    if (c.args.contains(QStringLiteral("postgresql")))
+      EXPECT_EQ(DecodePassword(ReadDbSettings(dbset()).password), pg.password) << "stored for the program";
+  }
+  if (wasSet)
+    qputenv(kPasswordVariable, saved);
+  else
+    qunsetenv(kPasswordVariable);
+  dropServerDatabase(pg, name);
+  SetPasswordKeyOverride({});
+}
+
+// The common failures to reach a server, as a newcomer meets them: the
+// server's words, with what they mean in Chinese before them.
+TEST_F(InitdbTest, ConnectionFailuresAreExplainedBesideTheServersWords) {
+  ConnectionSettings pg;
+  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
+    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
+    GTEST_SKIP() << "VOMARK_TEST_PG not set";
+  }
+  const struct {
+    const char* what;
+    QString server;
+    int port;
+    QString password;
+    const char* explained;  // the start of the explanation
+    const char* serverWords;
+  } cases[] = {
+      {"wrong password", pg.server, pg.port, QStringLiteral("not the password"), "密码不对",
+       "password authentication failed"},
+      {"nothing listens", QStringLiteral("127.0.0.1"), 1, pg.password, "服务器拒绝连接", "Connection refused"},
+      {"unknown host", QStringLiteral("no-such-host.invalid"), pg.port, pg.password, "找不到这台服务器",
+       "could not translate host name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList args = {QStringLiteral("--batch"),
+                              QStringLiteral("--engine"),
+                              QStringLiteral("postgresql"),
+                              QStringLiteral("--server"),
+                              c.server,
+                              QStringLiteral("--port"),
+                              QString::number(c.port),
+                              QStringLiteral("--user"),
+                              pg.user,
+                              QStringLiteral("--password"),
+                              c.password,
+                              QStringLiteral("--database"),
+                              QStringLiteral("vmt_never_made")};
+    EXPECT_EQ(run(args), 1);
+    EXPECT_TRUE(console.startsWith(QStringLiteral("数据库安装失败：") + QString::fromUtf8(c.explained)))
+        << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("服务器的原话：")) && console.contains(QLatin1String(c.serverWords)))
+        << console.toStdString();
+    EXPECT_FALSE(QFile::exists(dbset()));
+  }
+}
+
+// Without a display Initdb, asked for a window, says so in Chinese and ends
+// with a failure code, where Qt would abort it.
+TEST_F(InitdbTest, ProgramWithoutADisplaySaysSoAndFails) {
+  const QString program = qEnvironmentVariable("VM_PROGRAM_DIR") + QStringLiteral("/Initdb");
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  const struct {
+    const char* what;
+    QString display;  // empty: none set
+  } cases[] = {{"no display set", {}}, {"a display nobody answers", QStringLiteral(":97")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcessEnvironment e = env;
+    if (!c.display.isEmpty()) e.insert(QStringLiteral("DISPLAY"), c.display);
+    QProcess initdb;
+    initdb.setProcessEnvironment(e);
+    initdb.start(program, {QStringLiteral("--folder"), m_dir.path()});
+    ASSERT_TRUE(initdb.waitForFinished(60000));
+    EXPECT_EQ(initdb.exitStatus(), QProcess::NormalExit) << "ended, not aborted";
+    EXPECT_EQ(initdb.exitCode(), 1);
+    const QString err = QString::fromUtf8(initdb.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Initdb 需要图形界面"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("--batch"))) << err.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(dbset()));
 }
 
 }  // namespace
