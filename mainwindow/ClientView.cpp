@@ -18,10 +18,11 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridColumns.h"
+#include "platform/ui/GridCopy.h"
 #include "platform/ui/GridHeaders.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/WorkBeside.h"
 #include "platform/ui/PlaceUnderEdit.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QAction>
 #include <QApplication>
@@ -937,6 +938,17 @@ void ClientView::SelectAll() {
   onSelectionChanged();
 }
 
+void ClientView::copySelectedRows() {
+  // The rows the grid holds: a whole result of a million records is for
+  // 导出数据, not for the clipboard.
+  const int rows = CopySelectedRows(cxGDB);
+  if (rows == 0) return;
+  if (m_allSelected && m_model->canFetchMore({}))
+    emit statusPane2Changed(QStringLiteral("已复制表格中已读入的 %1 条记录；要全部记录请用“导出数据”。").arg(rows));
+  else
+    emit statusPane2Changed(QStringLiteral("已复制 %1 条记录。").arg(rows));
+}
+
 void ClientView::ClearSelection() {
   m_allSelected = false;
   cxGDB->clearSelection();
@@ -1071,6 +1083,10 @@ bool ClientView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == cxGDB && event->type() == QEvent::KeyPress) {
     if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
       SelectAll();
+      return true;
+    }
+    if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      copySelectedRows();
       return true;
     }
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -104,6 +104,9 @@ class ClientView : public QWidget {
   // selected one by one as before.
   void SelectAll();
   void ClearSelection();
+  // Ctrl+C: the selected rows' shown columns to the clipboard as
+  // tab-separated text; the status pane says how many.
+  void copySelectedRows();
   // Column layout changes made by the user; stored for administrators only.
   void cxGDBColumnPosChanged();
   void cxGDBColumnSizeChanged();

@@ -28,6 +28,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -793,6 +794,53 @@ TEST_P(ClientViewTest, DraggedRowsCarryTheirIdsAndKeysAreForwarded) {
   emit view->cxGDB->doubleClicked(m->index(2, 0));
   ASSERT_EQ(dbl.size(), 1);
   EXPECT_EQ(dbl[0][0].toString(), m->clientIdAt(2));
+}
+
+// Ctrl+C copies the selected rows as a spreadsheet takes them: a line per
+// row in the grid's order, the shown columns in their shown order, tabs
+// between; a cell holding a tab or a quote stays one cell.
+TEST_P(ClientViewTest, CtrlCCopiesTheSelectedRowsShownColumnsForASpreadsheet) {
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = ? WHERE ClientID = ?"),
+               {QStringLiteral("甲\t\"乙\""), idOf(0)});
+  ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
+  ClientGridModel* m = view->model();
+  QTableView* grid = view->cxGDB;
+  const int name = m->columnOfField(QStringLiteral("ClientName"));
+  const int mobile = m->columnOfField(QStringLiteral("MobileTel"));
+  const int company = m->columnOfField(QStringLiteral("COName"));
+  ASSERT_GE(name, 0);
+  ASSERT_GE(mobile, 0);
+  ASSERT_GE(company, 0);
+  // The user hid the company and moved the mobile number to the front.
+  grid->setColumnHidden(company, true);
+  grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(mobile), 0);
+  int rowOfFirst = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->clientIdAt(r) == idOf(0)) rowOfFirst = r;
+  ASSERT_GE(rowOfFirst, 0);
+  const int other = rowOfFirst == 0 ? 1 : 0;
+  selectRows({std::max(rowOfFirst, other), std::min(rowOfFirst, other)});
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  const QString text = QApplication::clipboard()->text();
+  QStringList lines = text.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3) << text.toStdString();  // two rows, each ended
+  EXPECT_TRUE(lines.last().isEmpty());
+  int shown = 0;
+  for (int c = 0; c < m->columnCount(); ++c) shown += grid->isColumnHidden(c) ? 0 : 1;
+  for (int line = 0; line < 2; ++line) {
+    const int row = std::min(rowOfFirst, other) + line * std::abs(rowOfFirst - other);
+    const QStringList cells = lines[line].split(QLatin1Char('\t'));
+    const QString shownName =
+        row == rowOfFirst ? QStringLiteral("\"甲\t\"\"乙\"\"\"") : m->index(row, name).data().toString();
+    // The quoted name holds a tab: one more piece when split naively.
+    EXPECT_EQ(cells.size(), shown + (row == rowOfFirst ? 1 : 0)) << lines[line].toStdString();
+    EXPECT_EQ(cells.first(), m->index(row, mobile).data().toString()) << "the moved column first";
+    EXPECT_TRUE(lines[line].contains(shownName)) << lines[line].toStdString();
+    EXPECT_FALSE(lines[line].contains(m->index(row, company).data().toString())) << "the hidden column";
+  }
+  EXPECT_EQ(pane2, QStringLiteral("已复制 2 条记录。"));
 }
 
 TEST_P(ClientViewTest, PinyinBarCloseButtonHidesItAndKeyBoxDoubleClickClears) {
