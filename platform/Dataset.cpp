@@ -1964,40 +1964,53 @@ bool Dataset::countAround(const Place& place, qint64* before, qint64* rest) {
   const QString from = QStringLiteral("SELECT count(*) FROM (%1) vm_p WHERE ").arg(SplitOrderBy(m_sql));
   const QScopedValueRollback reading(m_reading, true);
   // On the reading connection's snapshot: the counts are of the rows the
-  // open result gives.
-  std::unique_ptr<KeyReading> first, second;
+  // open result gives. Without `rest`, the records before the place alone.
+  std::vector<std::unique_ptr<KeyReading>> counts;
   try {
-    first = prepareKeyReading(0, {});
-    first->sql = m_db->translate(from + condition);
-    second = prepareKeyReading(0, {});
-    second->sql = m_db->translate(from + QStringLiteral("NOT ") + condition);
+    counts.push_back(prepareKeyReading(0, {}));
+    counts.back()->sql = m_db->translate(from + condition);
+    if (rest) {
+      counts.push_back(prepareKeyReading(0, {}));
+      counts.back()->sql = m_db->translate(from + QStringLiteral("NOT ") + condition);
+    }
   } catch (const DbError& e) {
     qWarning("Dataset: %s", qPrintable(e.message()));
     return false;
   }
   const bool ran = RunWaited(
       [&] {
-        first->run();
-        if (!first->wasStopped() && !first->failure) second->run();
+        for (const auto& c : counts) {
+          c->run();
+          if (c->wasStopped() || c->failure) break;
+        }
       },
       [&] {
-        first->interrupt();
-        second->interrupt();
+        for (const auto& c : counts) c->interrupt();
       });
-  if (!ran || first->wasStopped() || second->wasStopped()) return false;
-  for (const auto* r : {first.get(), second.get()})
-    if (r->failure) {
-      qWarning("Dataset: %s", qPrintable(r->failure->message()));
+  if (!ran) return false;
+  for (const auto& c : counts) {
+    if (c->wasStopped()) return false;
+    if (c->failure) {
+      qWarning("Dataset: %s", qPrintable(c->failure->message()));
       return false;
     }
-  if (first->keys.size() != 1 || second->keys.size() != 1) return false;
-  *before = first->keys.at(0).toLongLong();
-  *rest = second->keys.at(0).toLongLong();
+    if (c->keys.size() != 1) return false;
+  }
+  *before = counts[0]->keys.at(0).toLongLong();
+  if (rest) *rest = counts[1]->keys.at(0).toLongLong();
   return true;
 }
 
 bool Dataset::goToPlace(const Place& place) {
   qint64 before = 0, rest = 0;
+  // Most places lie among the first rows (a delete from the top of the
+  // list): the records before it tell where, and the rest is not counted.
+  if (!countAround(place, &before, nullptr)) return false;
+  if (before < static_cast<qint64>(m_rows.size()) + m_windowRows / 2) {
+    const int near = static_cast<int>(before);
+    if (ensureRow(near)) return moveTo(near);
+    return !m_rows.empty() && moveTo(static_cast<int>(m_rows.size()) - 1);  // past the end: the last
+  }
   if (!countAround(place, &before, &rest)) return false;
   const qint64 total = before + rest;
   if (total <= 0) return false;
