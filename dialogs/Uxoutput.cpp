@@ -346,6 +346,12 @@ bool TFxoutput::Export(ExportKind kind) {
     return false;
   }
   GaugeF->setValue(GaugeF->maximum());
+  // A text file says which encoding it was written in: a program that
+  // guesses otherwise shows it garbled.
+  if (kind != ExportKind::Workbook)
+    m_finishNote = (m_finishNote.isEmpty() ? kFinished : m_finishNote) + QLatin1Char('\n') +
+                   (plan.utf8 ? QStringLiteral("文件编码：UTF-8。")
+                              : QStringLiteral("文件编码：GBK（简体中文 Windows 的默认编码）。"));
 
   switch (kind) {
     case ExportKind::Workbook:

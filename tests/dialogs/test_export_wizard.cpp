@@ -246,7 +246,8 @@ TEST_P(ExportWizardTest, CommaTextRunWithAnExistingName) {
             ToGbk(QStringLiteral("\"姓名\",\"手机\"\r\n\"Alice\",\"013900000001\"\r\n\"Bob\",\"\"\r\n")));
   EXPECT_EQ(w->Label1->text(), QStringLiteral("导出操作"));
   EXPECT_EQ(w->Label3->text(), QStringLiteral("第3步/共3步"));
-  EXPECT_EQ(w->LabelFinish->text(), QStringLiteral("已经完成数据的导出!"));
+  EXPECT_EQ(w->LabelFinish->text(),
+            QStringLiteral("已经完成数据的导出!\n文件编码：GBK（简体中文 Windows 的默认编码）。"));
   EXPECT_EQ(w->btnExit->text(), QStringLiteral("关闭"));
   EXPECT_TRUE(w->btnBack->isEnabled());
   EXPECT_FALSE(w->btnNext->isEnabled());
@@ -289,7 +290,8 @@ TEST_P(ExportWizardTest, EmailListOfCheckedGroupsSaysItsCount) {
   EXPECT_EQ(read(QStringLiteral("mail.txt")), QByteArray("a@x.cn;\r\n")) << "the hidden owner's address stays out";
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, QStringLiteral("成功导出 1 条邮件地址。"));
-  EXPECT_EQ(w->LabelFinish->text(), QStringLiteral("已经完成数据的导出!"));
+  EXPECT_EQ(w->LabelFinish->text(),
+            QStringLiteral("已经完成数据的导出!\n文件编码：GBK（简体中文 Windows 的默认编码）。"));
 }
 
 TEST_P(ExportWizardTest, WorkbookOpensOnTheDesktopOrShowsItsFolder) {
@@ -408,12 +410,13 @@ TEST_P(ExportWizardTest, CharactersGbkCannotHoldAreCountedOrKeptInUtf8) {
       EXPECT_TRUE(bytes.contains(ToGbk(QStringLiteral("\"张??\""))));
       EXPECT_TRUE(w->LabelFinish->text().contains(QStringLiteral("1 个单元格")))
           << w->LabelFinish->text().toStdString();
+      EXPECT_TRUE(w->LabelFinish->text().endsWith(QStringLiteral("文件编码：GBK（简体中文 Windows 的默认编码）。")));
       shot(*w, QStringLiteral("gbk-note"));
     } else {
       EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
       EXPECT_TRUE(bytes.contains(QStringLiteral("\"张\U00020000\U0001F600\"").toUtf8()));
       EXPECT_TRUE(bytes.contains("\"Alice\""));
-      EXPECT_EQ(w->LabelFinish->text(), QStringLiteral("已经完成数据的导出!"));
+      EXPECT_EQ(w->LabelFinish->text(), QStringLiteral("已经完成数据的导出!\n文件编码：UTF-8。"));
     }
   }
 }
