@@ -156,6 +156,20 @@ void TFormFloat::Image1DblClick() {
     m_services.RestoreWindow();
 }
 
+void TFormFloat::keepClearOf(const QRect& area) {
+  constexpr int kGap = 8;
+  const QRect own = frameGeometry();
+  if (!own.intersects(area)) return;
+  const QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect free = screen ? screen->availableGeometry() : area.united(own);
+  QPoint place(area.right() + 1 + kGap, own.top());
+  if (place.x() + own.width() - 1 > free.right()) place = QPoint(own.left(), area.bottom() + 1 + kGap);
+  place.setX(qBound(free.left(), place.x(), free.right() - own.width() + 1));
+  place.setY(qBound(free.top(), place.y(), free.bottom() - own.height() + 1));
+  move(place + (pos() - own.topLeft()));
+}
+
 void TFormFloat::contextMenuEvent(QContextMenuEvent* event) {
   if (m_popup) m_popup->popup(event->globalPos());
 }

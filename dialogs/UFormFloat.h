@@ -36,6 +36,10 @@ class TFormFloat : public QWidget {
 
   void Image1DblClick();
 
+  // Moved out of `area` (the main window's menus, in screen pixels) when it
+  // lies over it: to the right of it, else below it, kept on the screen.
+  void keepClearOf(const QRect& area);
+
   // Hands the drag to the window system (QWindow::startSystemMove); false
   // where it cannot move the window. Tests put a recorder here.
   static std::function<bool(QWindow*)> StartSystemMove;

@@ -25,12 +25,14 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -406,10 +408,23 @@ void ShellView::BXItemViewFloatClick(bool on) {
     }
     FormFloat->show();
     FormFloat->raise();
+    // Never over the menus, whatever the scale of the screen: once the
+    // window's layout is done their place is known.
+    QTimer::singleShot(0, FormFloat, [this] { keepFloatClearOfMenus(); });
   } else {
     closeFloat();
   }
   NVFloat->setChecked(on);
+}
+
+void ShellView::keepFloatClearOfMenus() {
+  QMenuBar* bar = m_main.menuBar();
+  if (!FormFloat || !bar->isVisible()) return;
+  QRect menus;
+  for (QAction* a : bar->actions())
+    if (a->isVisible()) menus |= bar->actionGeometry(a);
+  if (menus.isEmpty()) return;
+  FormFloat->keepClearOf(QRect(bar->mapToGlobal(menus.topLeft()), menus.size()));
 }
 
 void ShellView::closeFloat() {

@@ -44,6 +44,9 @@ class ShellView : public QObject {
   void FitSearchWindows();
   // At the close: the floating window goes (and keeps its place).
   void closeFloat();
+  // Moves the floating window off the main window's menus when it lies over
+  // them.
+  void keepFloatClearOfMenus();
 
   // --- handlers of the items
   void BXItemViewSeachClick(bool on);

@@ -26,8 +26,10 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
@@ -432,6 +434,42 @@ TEST_P(ShellViewTest, FloatingWindowAndTrayItemMirrorEachOtherAndToggleTheWindow
   EXPECT_TRUE(s->NVFloat->isChecked());
   ASSERT_NE(FormFloat, nullptr);
   EXPECT_TRUE(FormFloat->isVisible());
+}
+
+// Wherever its place was stored, the floating window does not lie over the
+// main window's menus, at any size of their text (a screen scaled by 1.5 or
+// 2 widens them as a larger font does).
+TEST_P(ShellViewTest, TheFloatingWindowKeepsClearOfTheMenusAtAnyScale) {
+  TFmain* w = showWindow();
+  ShellView* s = w->shell();
+  QMenuBar* bar = w->menuBar();
+  const QFont normal = bar->font();
+  for (const double scale : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(scale);
+    QFont font = normal;
+    font.setPointSizeF(normal.pointSizeF() * scale);
+    bar->setFont(font);
+    QCoreApplication::processEvents();
+    QRect menus;
+    for (QAction* a : bar->actions()) menus |= bar->actionGeometry(a);
+    menus = QRect(bar->mapToGlobal(menus.topLeft()), menus.size());
+    const QRect file(bar->mapToGlobal(bar->actionGeometry(bar->actions().first()).topLeft()),
+                     bar->actionGeometry(bar->actions().first()).size());
+    // Stored over 文件, then over the last menu.
+    for (const QPoint& over : {file.center(), QPoint(menus.right() - 10, menus.center().y())}) {
+      s->BXItemViewFloat->setChecked(false);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      writeConfig(QStringLiteral("FPath"), QStringLiteral("Left"), over.x() - 18);
+      writeConfig(QStringLiteral("FPath"), QStringLiteral("Top"), over.y() - 18);
+      s->BXItemViewFloat->setChecked(true);
+      ASSERT_NE(FormFloat, nullptr);
+      ASSERT_TRUE(FormFloat->frameGeometry().intersects(menus)) << "placed as stored first";
+      QTest::qWait(20);
+      EXPECT_FALSE(FormFloat->frameGeometry().intersects(menus));
+      EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(FormFloat->frameGeometry()));
+    }
+  }
+  bar->setFont(normal);
 }
 
 TEST_P(ShellViewTest, Screenshots) {
