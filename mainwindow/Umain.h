@@ -45,6 +45,10 @@ class TSplitter;
 class TUpdateCheck;
 struct rCatalogData;
 
+// Where the main window opens the first time in a program folder (no place
+// in Config.ini yet): most of the screen's free area, centred.
+QRect FirstMainWindowRect(const QRect& freeArea);
+
 class TFmain : public QMainWindow, public MainWindowServices {
   Q_OBJECT
  public:
@@ -146,6 +150,10 @@ class TFmain : public QMainWindow, public MainWindowServices {
 
   // The close question (TFMinIcon): returns its result. Tests replace it.
   static std::function<int(bool& isShowMinIcon, int& minIconType)> AskCloseChoice;
+
+  // The screen's free area the first window is fitted to (the primary
+  // screen's available geometry). Tests give other screens.
+  static std::function<QRect()> FreeScreenArea;
 
   // Marks a window as a tool window that "注销" closes; the import and
   // export wizards, employee, print, repair, rights, options and batch

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <array>
 
 namespace vm {
 
@@ -75,12 +76,39 @@ std::array<std::pair<MainWindowServices::EditorPage, bool*>, 8> editorPageFlags(
 
 }  // namespace
 
+std::function<QRect()> TFmain::FreeScreenArea = [] {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+};
+
+QRect FirstMainWindowRect(const QRect& freeArea) {
+  // Most of the screen, centred: the grid and the record editor above it
+  // both need room. Never smaller than the window of the stored defaults,
+  // never larger than the screen.
+  const QSize wanted = QSize(freeArea.width() * 85 / 100, freeArea.height() * 85 / 100)
+                           .expandedTo(QSize(792, 554))
+                           .boundedTo(freeArea.size());
+  QRect rect(QPoint(), wanted);
+  rect.moveCenter(freeArea.center());
+  return rect;
+}
+
 void TFmain::LoadSettings() {
   const QString folder = settingsFolder();
   const QString fileName = ConfigFilePath(folder);
   LoadConfigFile(fileName, folder, &FSettings, &ProgramOptions);
-  applyLayout();
   IniFile ini(fileName);
+  // The first start in this program folder: no place stored yet.
+  const QRect freeArea = FreeScreenArea ? FreeScreenArea() : QRect();
+  if (freeArea.isValid() && !ini.valueExists(QStringLiteral("Path"), QStringLiteral("Width")) &&
+      !ini.valueExists(QStringLiteral("Path"), QStringLiteral("Height")) && !FSettings.Maximized) {
+    const QRect first = FirstMainWindowRect(freeArea);
+    FSettings.Left = first.left();
+    FSettings.Top = first.top();
+    FSettings.Width = first.width();
+    FSettings.Height = first.height();
+  }
+  applyLayout();
   RunFirstRunStep(ini);
 }
 

@@ -37,10 +37,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -452,6 +454,34 @@ TEST_P(MainWindowTest, CancelledLoginAfterLogOffEndsTheProgram) {
   w->TBtnLoginClick();
   EXPECT_TRUE(closed());
   EXPECT_TRUE(QFileInfo::exists(configPath()));
+}
+
+// The first start in a program folder (no place in Config.ini): the window
+// takes most of the screen, centred, and never less than the stored
+// default's 792 by 554 nor more than the screen.
+TEST_P(MainWindowTest, TheFirstWindowTakesMostOfTheScreen) {
+  const struct {
+    QRect free;
+    QRect expected;
+  } cases[] = {
+      {QRect(0, 0, 1600, 1000), QRect(120, 75, 1360, 850)},
+      {QRect(0, 30, 1920, 1050), QRect(144, 109, 1632, 892)},  // a panel above
+      {QRect(0, 0, 1024, 600), QRect(77, 23, 870, 554)},
+      {QRect(0, 0, 800, 500), QRect(4, 0, 792, 500)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstMainWindowRect(c.free), c.expected) << c.free.width();
+
+  // The window itself, told of a free area whose share differs from the
+  // stored default (the offscreen screen's own share is that default); the
+  // real screen still bounds it.
+  ASSERT_FALSE(QFileInfo::exists(configPath()));
+  const auto realArea = TFmain::FreeScreenArea;
+  TFmain::FreeScreenArea = [] { return QRect(0, 0, 1000, 700); };
+  TFmain* w = showWindow();
+  TFmain::FreeScreenArea = realArea;
+  const QSize expected = QSize(850, 595).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+  ASSERT_NE(expected, QSize(792, 554));
+  EXPECT_EQ(w->size(), expected);
 }
 
 TEST_P(MainWindowTest, SettingsSavedAtCloseAndAppliedAtStart) {
