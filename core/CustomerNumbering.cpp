@@ -4,15 +4,18 @@
 #include "core/CustomerNumber.h"
 #include "core/CustomerNumberCounter.h"
 #include "core/GroupWrite.h"
+#include "core/RecordSteps.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -225,6 +228,92 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
   return out;
 }
 
+namespace {
+
+// How often a long phase reports how far it is, at the least.
+constexpr qint64 kProgressEveryMs = 500;
+
+// SQLite: the records' row numbers are read once in the chosen order (their
+// places), then the numbers are written in the table's own order. Written
+// place by place, each record lies on another page of a table of wide rows,
+// and a table larger than the page cache is read and written again for
+// nearly every record; in row-number order each page is written once. A
+// step holds at least a tenth of the records, as the other bulk writes
+// (RecordSteps.h): every commit writes the changed index pages again.
+NumberingOutcome NumberInTableOrder(Database& conn, const NumberingTarget& target, const QString& pattern,
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                                    const std::atomic<bool>* stop) {
+  NumberingOutcome out;
+  out.counter = counter;
+  QElapsedTimer sinceReport;
+  sinceReport.start();
+  const auto report = [&](int visited, int total, qint64 place, bool always) {
+    if (!progress || (!always && sinceReport.elapsed() < kProgressEveryMs)) return;
+    progress(visited, total, *FormatAutoID(pattern, counter + place));
+    sinceReport.restart();
+  };
+  try {
+    const int total =
+        QueryScalar(conn, QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE %1").arg(TargetCondition(target)))
+            .toInt();
+    // (row number, place); the reading shows the numbers as they are handed out.
+    std::vector<std::pair<qint64, qint64>> places;
+    places.reserve(static_cast<size_t>(total));
+    {
+      Query q(conn);
+      q.open(QStringLiteral("SELECT CLIENTINFO.rowid FROM CLIENTINFO WHERE %1%2")
+                 .arg(TargetCondition(target),
+                      BuildOrderBy(target.sortField, target.descending, QStringLiteral("CLIENTINFO"))));
+      while (q.next()) {
+        places.emplace_back(q.value(0).toLongLong(), static_cast<qint64>(places.size()) + 1);
+        if (stop && stop->load()) {
+          out.stopped = true;
+          return out;
+        }
+        report(0, total, static_cast<qint64>(places.size()), false);
+      }
+    }
+    std::sort(places.begin(), places.end());
+    const int count = static_cast<int>(places.size());
+    const int per = std::max({1, batchRows, (count + 9) / 10});
+    const QString update = QStringLiteral("UPDATE CLIENTINFO SET AutoID = ? WHERE rowid = ?") +
+                           (onlyEmpty ? QStringLiteral(" AND (AutoID IS NULL OR AutoID = '')") : QString());
+    BulkWriteCache cache(conn);
+    QSqlQuery write(conn.handle());
+    if (!write.prepare(update)) throw DbError(write.lastError().text(), update);
+    qint64 highest = 0;  // the highest place written: the counter after a stop covers it
+    for (int done = 0; done < count;) {
+      if (stop && stop->load()) {
+        out.stopped = true;
+        break;
+      }
+      const int end = std::min(count, done + per);
+      Transaction tx(conn);
+      int given = 0;
+      qint64 stepHighest = highest;
+      for (int i = done; i < end; ++i) {
+        write.addBindValue(*FormatAutoID(pattern, counter + places[i].second));
+        write.addBindValue(places[i].first);
+        if (!write.exec()) throw DbError(write.lastError().text(), update);
+        given += write.numRowsAffected();
+        stepHighest = std::max(stepHighest, places[i].second);
+        report(i + 1, count, places[i].second, false);
+      }
+      tx.commit();
+      out.given += given;
+      highest = stepHighest;
+      out.counter = counter + highest;
+      done = end;
+      report(done, count, highest, true);
+    }
+  } catch (const DbError& e) {
+    out.error = e.message();
+  }
+  return out;
+}
+
+}  // namespace
+
 NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, const QString& pattern, qint64 counter,
                               bool onlyEmpty, const NumberingProgress& progress, int batchRows,
                               const std::atomic<bool>* stop) {
@@ -234,6 +323,8 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
   NumberingOutcome out;
   if (!setBased) {
     out = NumberRecords(conn, NumberingSelectSql(target), pattern, counter, onlyEmpty, progress, batchRows, stop);
+  } else if (conn.engine() == DbEngine::SQLite) {
+    out = NumberInTableOrder(conn, target, pattern, counter, onlyEmpty, progress, batchRows, stop);
   } else {
     out.counter = counter;
     const QString order = BuildOrderBy(target.sortField, target.descending, QStringLiteral("CLIENTINFO"));

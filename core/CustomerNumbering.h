@@ -66,9 +66,9 @@ QString BuildOrderBy(const QString& field, bool descending, const QString& table
 QString NumberingSelectSql(const NumberingTarget& target);
 
 struct NumberingOutcome {
-  int given = 0;        // numbers written and kept
-  qint64 counter = 0;   // the counter after the last row written and kept
-  QString error;        // empty on success
+  int given = 0;         // numbers written and kept
+  qint64 counter = 0;    // the counter after the last row written and kept
+  QString error;         // empty on success
   bool stopped = false;  // the user stopped it: the rows before stay numbered
   bool ok() const { return error.isEmpty(); }
 };
@@ -91,7 +91,11 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
 // Numbers the target's records as NumberRecords does, by set statements:
 // the records' places in the order are put in a temporary table by one
 // statement, then the numbers are written place range by place range, a
-// transaction of `batchRows` places each, with progress after each. The
+// transaction of `batchRows` places each, with progress after each. On
+// SQLite the places are read once and the numbers written in the table's
+// order instead, steps of at least a tenth of the records, with progress at
+// least every half second (after a stop the steps done keep their numbers,
+// which lie anywhere in the order; the counter passes the highest). The
 // grid's rows (View), a hexadecimal pattern or a counter below 0 go row by
 // row through NumberRecords. Either way the shared counter
 // (CustomerNumberCounter.h) is raised to the last number given.

@@ -11,7 +11,11 @@
 // 50 ms, on each engine.
 //
 //   bench_numbering [--customers=100000] [--runs=3] [--engine=sqlite|postgresql|both]
-// PostgreSQL runs too when VOMARK_TEST_PG is set.
+//                   [--db=FILE | --pgdb=NAME]
+// PostgreSQL runs too when VOMARK_TEST_PG is set. --db / --pgdb: on a copy
+// of bench_view_million's customers (wide rows, as users have them; it
+// writes their numbers) instead of a generated table of narrow rows.
+#include "bench/data/BenchDatabase.h"
 #include "bench/data/StallMeter.h"
 #include "core/CustomerNumbering.h"
 #include "core/DbHelpers.h"
@@ -42,10 +46,18 @@ int argument(int argc, char** argv, const char* name, int fallback) {
   return fallback;
 }
 
+QString textArgument(int argc, char** argv, const char* name) {
+  const QByteArray prefix = QByteArray("--") + name + '=';
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith(prefix)) return QString::fromLocal8Bit(QByteArray(argv[i]).mid(prefix.size()));
+  return {};
+}
+
 void fill(vm::Database& db, int customers) {
   constexpr int kRowsPerInsert = 200;
   const QString row = QStringLiteral("(?,?,?,0,0)");
-  const QString head = QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,InputDate,RangeEdit,IsPublic) VALUES ");
+  const QString head =
+      QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,InputDate,RangeEdit,IsPublic) VALUES ");
   const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
   vm::Transaction tx(db);
   QSqlQuery full(db.handle());
@@ -72,7 +84,8 @@ void clearNumbers(vm::Database& db) {
   db.execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
   if (db.engine() == vm::DbEngine::PostgreSQL) {
     QSqlQuery q(db.handle());
-    if (!q.exec(QStringLiteral("VACUUM ANALYZE CLIENTINFO"))) qFatal("vacuum failed: %s", qPrintable(q.lastError().text()));
+    if (!q.exec(QStringLiteral("VACUUM ANALYZE CLIENTINFO")))
+      qFatal("vacuum failed: %s", qPrintable(q.lastError().text()));
   }
 }
 
@@ -94,13 +107,12 @@ Run numbering(vm::Database& db, int customers) {
   stalls.start();
   clock.start();
   // As the dialog runs it: beside this thread's event loop.
-  const vm::NumberingOutcome out =
-      vm::NumberTargetBeside(db, target, kPattern, 0, true, [&](int, int, const QString&) {
-        const qint64 now = clock.nsecsElapsed();
-        if (run.firstMs == 0) run.firstMs = now / 1e6;
-        run.longestGapMs = std::max(run.longestGapMs, (now - last) / 1e6);
-        last = now;
-      });
+  const vm::NumberingOutcome out = vm::NumberTargetBeside(db, target, kPattern, 0, true, [&](int, int, const QString&) {
+    const qint64 now = clock.nsecsElapsed();
+    if (run.firstMs == 0) run.firstMs = now / 1e6;
+    run.longestGapMs = std::max(run.longestGapMs, (now - last) / 1e6);
+    last = now;
+  });
   run.ms = clock.nsecsElapsed() / 1e6;
   run.stallMs = stalls.stopMs();
   if (!out.ok() || out.given != customers) qFatal("numbering failed: %s", qPrintable(out.error));
@@ -111,11 +123,12 @@ Run numbering(vm::Database& db, int customers) {
 Run yardstick(vm::Database& db, int customers) {
   const QString number = db.engine() == vm::DbEngine::SQLite
                              ? QStringLiteral("printf('A%.6d', N.rn)")
-                             : QStringLiteral("'A' || CASE WHEN N.rn < 1000000 THEN lpad(N.rn::text, 6, '0') ELSE "
-                                              "N.rn::text END");
+                             : QStringLiteral(
+                                   "'A' || CASE WHEN N.rn < 1000000 THEN lpad(N.rn::text, 6, '0') ELSE "
+                                   "N.rn::text END");
   const QString sql = QStringLiteral(
                           "UPDATE CLIENTINFO SET AutoID = %1 FROM (SELECT ClientID, row_number() OVER (ORDER BY "
-                          "InputDate) AS rn FROM CLIENTINFO) AS N WHERE CLIENTINFO.ClientID = N.ClientID AND "
+                          "InputDate, ClientID) AS rn FROM CLIENTINFO) AS N WHERE CLIENTINFO.ClientID = N.ClientID AND "
                           "(CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID = '')")
                           .arg(number);
   Run run;
@@ -134,22 +147,36 @@ Run yardstick(vm::Database& db, int customers) {
 
 // The two give the same numbers: the last by entry date gets the highest.
 void check(vm::Database& db, int customers) {
-  const QString last = vm::QueryScalar(db, QStringLiteral("SELECT AutoID FROM CLIENTINFO WHERE InputDate = (SELECT "
-                                                          "MAX(InputDate) FROM CLIENTINFO)"))
-                           .toString();
+  const QString last =
+      vm::QueryScalar(db,
+                      QStringLiteral("SELECT AutoID FROM CLIENTINFO ORDER BY InputDate DESC, ClientID DESC LIMIT 1"))
+          .toString();
   const QString expected = QStringLiteral("A%1").arg(customers, 6, 10, QLatin1Char('0'));
   if (last != expected) qFatal("last number %s, expected %s", qPrintable(last), qPrintable(expected));
 }
 
-void measure(const char* name, vm::DbEngine kind, int customers, int runs) {
-  vmtest::TempDatabase temp(kind);
-  if (!temp.ok()) qFatal("no database: %s", qPrintable(temp.error()));
-  vm::Database& db = temp.db();
-  vmtest::InstallDatabase(db);
+void measure(const char* name, vm::DbEngine kind, int customers, int runs, const QString& stored) {
+  std::unique_ptr<vmtest::TempDatabase> temp;
+  std::unique_ptr<vm::Database> storedDb;
+  if (stored.isEmpty()) {
+    temp = std::make_unique<vmtest::TempDatabase>(kind);
+    if (!temp->ok()) qFatal("no database: %s", qPrintable(temp->error()));
+    vmtest::InstallDatabase(temp->db());
+  } else {
+    QString error;
+    storedDb = vm::Database::open(vm::BenchSettings(kind, stored, stored), &error);
+    if (!storedDb) qFatal("cannot open %s: %s", qPrintable(stored), qPrintable(error));
+  }
+  vm::Database& db = temp ? temp->db() : *storedDb;
   QElapsedTimer filling;
   filling.start();
-  fill(db, customers);
-  std::printf("%s: %d customers filled in %.1f s\n", name, customers, filling.elapsed() / 1000.0);
+  if (temp) {
+    fill(db, customers);
+    std::printf("%s: %d customers filled in %.1f s\n", name, customers, filling.elapsed() / 1000.0);
+  } else {
+    customers = vm::QueryScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")).toInt();
+    std::printf("%s: %d stored customers of %s\n", name, customers, qPrintable(stored));
+  }
   std::fflush(stdout);
   Run best{std::numeric_limits<double>::max()}, bestYard{std::numeric_limits<double>::max()};
   for (int r = 0; r < runs; ++r) {
@@ -168,11 +195,12 @@ void measure(const char* name, vm::DbEngine kind, int customers, int runs) {
     std::printf("  run %d: numbering %.0f ms, set statement %.0f ms\n", r + 1, n.ms, y.ms);
     std::fflush(stdout);
   }
-  std::printf("%s numbering %d customers: %.0f ms (%.0f records/s), set statement %.0f ms, ratio %.2f (goal <= 1.5); "
-              "first progress after %.0f ms, longest between progress reports %.0f ms, longest stall of the "
-              "window's thread %.1f ms (goal <= 50)\n",
-              name, customers, best.ms, customers / (best.ms / 1000.0), bestYard.ms, best.ms / bestYard.ms,
-              best.firstMs, best.longestGapMs, best.stallMs);
+  std::printf(
+      "%s numbering %d customers: %.0f ms (%.0f records/s), set statement %.0f ms, ratio %.2f (goal <= 1.5); "
+      "first progress after %.0f ms, longest between progress reports %.0f ms, longest stall of the "
+      "window's thread %.1f ms (goal <= 50)\n",
+      name, customers, best.ms, customers / (best.ms / 1000.0), bestYard.ms, best.ms / bestYard.ms, best.firstMs,
+      best.longestGapMs, best.stallMs);
   std::fflush(stdout);
 }
 
@@ -187,7 +215,9 @@ int main(int argc, char** argv) {
   QByteArray engine = "both";
   for (int i = 1; i < argc; ++i)
     if (QByteArray(argv[i]).startsWith("--engine=")) engine = QByteArray(argv[i]).mid(9);
-  if (engine != "postgresql") measure("SQLite", vm::DbEngine::SQLite, customers, runs);
-  if (engine != "sqlite" && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) measure("PostgreSQL", vm::DbEngine::PostgreSQL, customers, runs);
+  const QString file = textArgument(argc, argv, "db"), pgdb = textArgument(argc, argv, "pgdb");
+  if (engine != "postgresql") measure("SQLite", vm::DbEngine::SQLite, customers, runs, file);
+  if (engine != "sqlite" && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG"))
+    measure("PostgreSQL", vm::DbEngine::PostgreSQL, customers, runs, pgdb);
   return 0;
 }
