@@ -1,12 +1,16 @@
 // The export on an installed database with 100,000 customers and 20
 // fields (SQLite; --engine=postgresql on the server VOMARK_TEST_PG names):
 // comma text against reading the same rows and fields through
-// Query, and the workbook against SpreadsheetWriter writing the same cells
-// (text mode) from memory. Each export reports the process's peak resident
-// memory, which stays flat from the first run to the last (the baseline
-// that holds every row runs last).
+// Query, and the workbook against the engine's own interface (sqlite3_step,
+// libpq's rows one at a time) feeding libxlsxwriter directly, every cell as
+// text in a text-formatted column: the fastest the engine and the library
+// do the same work. The writer of the program from memory is printed too.
+// Each export reports the process's peak resident memory, which stays flat
+// from the first run to the last (the baseline that holds every row runs
+// last).
 //
-// Goals: each export at least half the speed of its baseline.
+// Goals: the workbook within 1.5 times the engine feeding libxlsxwriter;
+// comma text at least half the speed of reading the rows.
 #include "bench/data/BenchTempDatabases.h"
 #include "core/ExportRecords.h"
 #include "core/ExportRun.h"
@@ -16,12 +20,17 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <xlsxwriter.h>
 
 #include <sys/resource.h>
 
@@ -166,11 +175,66 @@ void BM_WriteWorkbookBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The yardstick of the workbook: the same statement run by the engine's own
+// interface, each row's values handed to libxlsxwriter as they arrive
+// (constant memory, as the program's writer), every cell text in a column
+// formatted as text.
+void BM_WriteWorkbookFromEngine(benchmark::State& state) {
+  Fixture& fx = fixture();
+  const QString sql =
+      fx.db->translate(QStringLiteral("SELECT ") + kFields.join(QLatin1Char(',')) + QStringLiteral(" FROM (") +
+                       vm::ExportRecords::VisibleRecordsSql(*fx.db, fx.session) + QStringLiteral(") vm_e"));
+  const QByteArray text = sql.toUtf8();
+  const QByteArray path = QFile::encodeName(fx.dir.filePath(QStringLiteral("engine.xlsx")));
+  const QVariant handle = fx.db->handle().driver()->handle();
+  const int columns = static_cast<int>(kFields.size());
+  for (auto _ : state) {
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(path.constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+    lxw_format* asText = workbook_add_format(book);
+    format_set_num_format(asText, "@");
+    worksheet_set_column(sheet, 0, static_cast<lxw_col_t>(columns - 1), LXW_DEF_COL_WIDTH, asText);
+    for (int c = 0; c < columns; ++c) worksheet_write_string(sheet, 0, c, kFields[c].toUtf8().constData(), asText);
+    lxw_row_t row = 0;
+    const auto cell = [&](int c, const char* value) {
+      if (value && *value) worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), value, asText);
+    };
+    if (g_engine == vm::DbEngine::SQLite) {
+      sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(h, text.constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        ++row;
+        for (int c = 0; c < columns; ++c) cell(c, reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+      }
+      sqlite3_finalize(st);
+    } else {
+      PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+      if (!PQsendQuery(pg, text.constData()) || !PQsetSingleRowMode(pg)) qFatal("%s", PQerrorMessage(pg));
+      while (PGresult* r = PQgetResult(pg)) {
+        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+          ++row;
+          for (int c = 0; c < columns; ++c) cell(c, PQgetisnull(r, 0, c) ? nullptr : PQgetvalue(r, 0, c));
+        } else if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+          qFatal("%s", PQresultErrorMessage(r));
+        }
+        PQclear(r);
+      }
+    }
+    if (workbook_close(book) != LXW_NO_ERROR || row != kRows) qFatal("the yardstick's workbook failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  ReportMemory(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadRowsBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportCommaText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteWorkbookFromEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Last: it holds every row in memory, which would hide the exports' peak.
 BENCHMARK(BM_WriteWorkbookBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,7 +2,7 @@
 // clock starts) beside the same rows written by the engine's own interface:
 // one INSERT prepared once and run per row (sqlite3_bind_* / sqlite3_step,
 // PQexecPrepared), the same columns and values, into the same table with
-// its indexes, committed in the run's transaction sizes; the runs into
+// its indexes, in one transaction; the runs into
 // groups beside the same insert that also writes each row's group link
 // (a second prepared insert into CLASSRECORD). And the duplicate
 // check of 10,000 rows against 100,000 stored ones beside reading the
@@ -660,12 +660,14 @@ int main(int argc, char** argv) {
     const QString linkedYardstick = QStringLiteral("engine's prepared insert, + links, ") + label;
     // In rounds, so the machine's other work falls on all of them alike.
     for (int run = 0; !updatesOnly && run < engineRounds; ++run) {
+      // The yardsticks write all their rows in one transaction: the engine's
+      // fastest, whatever steps the run takes to show progress and stop.
       if (engine == DbEngine::SQLite) {
-        SqliteYardstick(db, yardstickRows, perTransaction, yardstick);
-        SqliteYardstick(db, yardstickRows, perTransaction, linkedYardstick, g_stored.lastClass + 1);
+        SqliteYardstick(db, yardstickRows, rows, yardstick);
+        SqliteYardstick(db, yardstickRows, rows, linkedYardstick, g_stored.lastClass + 1);
       } else {
-        PostgresYardstick(db, yardstickRows, perTransaction, yardstick);
-        PostgresYardstick(db, yardstickRows, perTransaction, linkedYardstick, g_stored.lastClass + 1);
+        PostgresYardstick(db, yardstickRows, rows, yardstick);
+        PostgresYardstick(db, yardstickRows, rows, linkedYardstick, g_stored.lastClass + 1);
       }
       RunImport(db, xlsx, ImportGroupTarget::none(), QStringLiteral("import run .xlsx, ") + label);
       RunImport(db, csv, ImportGroupTarget::none(), QStringLiteral("import run .csv, ") + label);
