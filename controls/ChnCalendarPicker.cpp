@@ -3,9 +3,12 @@
 #include "controls/ChnCalendar.h"
 #include "controls/UiFonts.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,6 +32,8 @@ int NumberOr(const QString& text, int fallback) {
   ToInt(text, &n);
   return n;
 }
+
+QFont PickerFont() { return UiFont(QStringLiteral("SimSun"), 9); }
 
 void ConversionError(const QString& text) {
   ShowMessageBox(QStringLiteral("'%1' 不是有效的整数值。").arg(text), QString(), QMessageBox::Critical);
@@ -129,7 +134,7 @@ TChnCalendarPicker::TChnCalendarPicker(QWidget* parent) : QWidget(parent) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Base));
   setPalette(palette);
-  setFont(UiFont(QStringLiteral("SimSun"), 9));
+  setFont(PickerFont());
   resize(180, 21);
 
   const QDate today = Clock::currentDate();
@@ -153,8 +158,10 @@ TChnCalendarPicker::TChnCalendarPicker(QWidget* parent) : QWidget(parent) {
   layout->addWidget(m_calendar);
   connect(m_calendar, &TChnCalendar::OnChange, this, &TChnCalendarPicker::OnChange);
   connect(m_calendar, &TChnCalendar::OnDateSelect, this, [this] {
+    const QDate before = CurrentDate();
     SetDateTime(m_calendar->DateTime());
     m_popup->hide();
+    if (CurrentDate() != before) emit DateEdited();
   });
   LayoutParts();
 }
@@ -274,8 +281,41 @@ bool TChnCalendarPicker::EditKeyDown(TMonthDayEdit* box, int key) {
   return true;
 }
 
+bool TChnCalendarPicker::TakeWholeDate(TMonthDayEdit* box) {
+  // Only a text with a separator or all eight digits is a whole date; a
+  // box's own number never is.
+  const QString typed = box->text().trimmed();
+  if (typed.size() < 8) return false;
+  const QDate date = ParseDateText(typed);
+  if (!date.isValid()) {
+    const bool dateLike = typed.size() == 8 || typed.contains(QLatin1Char('-')) || typed.contains(QLatin1Char('/')) ||
+                          typed.contains(QLatin1Char('.'));
+    if (!dateLike) return false;
+    // Refused, and the boxes show the date kept.
+    const QDate kept = CurrentDate();
+    if (kept.isValid()) {
+      m_year->setText(QStringLiteral("%1").arg(kept.year(), 4, 10, QLatin1Char('0')));
+      m_month->setText(kept.toString(QStringLiteral("MM")));
+      m_day->setText(kept.toString(QStringLiteral("dd")));
+    } else {
+      box->clear();
+    }
+    ShowMessageBox(RefusedDateMessage(typed), QString(), QMessageBox::Critical);
+    return true;
+  }
+  const QDate before = CurrentDate();
+  SetDateTime(date);
+  // SetDateTime leaves the boxes as they are for the date it holds.
+  m_year->setText(QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')));
+  m_month->setText(date.toString(QStringLiteral("MM")));
+  m_day->setText(date.toString(QStringLiteral("dd")));
+  if (CurrentDate() != before) emit DateEdited();
+  return true;
+}
+
 void TChnCalendarPicker::EditExit(TMonthDayEdit* box) {
   if (box->text().isEmpty()) return;
+  if (TakeWholeDate(box)) return;
   const int n = NumberOr(box->text(), 0);
   if (box == m_year) {
     if (n <= 1900) box->setText(QStringLiteral("1901"));
@@ -304,7 +344,9 @@ void TChnCalendarPicker::EditExit(TMonthDayEdit* box) {
     ShowMessageBox(QStringLiteral("无效的日期。"), QString(), QMessageBox::Critical);
     return;
   }
+  const QDate before = CurrentDate();
   SetDateTime(date);
+  if (CurrentDate() != before) emit DateEdited();
 }
 
 bool TChnCalendarPicker::eventFilter(QObject* watched, QEvent* event) {
@@ -340,12 +382,49 @@ void TChnCalendarPicker::resizeEvent(QResizeEvent* event) {
   LayoutParts();
 }
 
+void TChnCalendarPicker::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && m_year && m_button) LayoutParts();
+}
+
+TChnCalendarPicker::Places TChnCalendarPicker::PlacesForFont(const QFont& font) {
+  // The designed places (boxes 31, 15 and 15 wide at 2, 37 and 57; the
+  // separators at 33 and 51; the lunar text at 75) for a font whose digits
+  // fit them; a wider font moves everything right so no digit is cut.
+  const QFontMetrics fm(font);
+  const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+  const int dash = fm.horizontalAdvance(QLatin1Char('-'));
+  Places p{};
+  // A frameless box keeps 2 pixels of margin on each side of its text.
+  p.year = 2;
+  p.yearWidth = std::max(31, 4 * digit + 5);
+  p.dayWidth = std::max(15, 2 * digit + 5);
+  p.firstDash = p.year + p.yearWidth;
+  p.month = p.firstDash + std::max(4, dash);
+  p.secondDash = p.month + p.dayWidth - 1;
+  p.day = p.secondDash + std::max(6, dash + 2);
+  p.lunar = p.day + p.dayWidth + 3;
+  return p;
+}
+
+int TChnCalendarPicker::WholeWidth() {
+  const QFont font = PickerFont();
+  const int button = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // The longest lunar text: a leap twelfth month's last day.
+  const int lunar = QFontMetrics(font).horizontalAdvance(QStringLiteral("甲辰龙闰十二月三十"));
+  return std::max(180, PlacesForFont(font).lunar + lunar + 2 + button + 3);
+}
+
+QSize TChnCalendarPicker::minimumSizeHint() const { return QSize(WholeWidth(), 21); }
+QSize TChnCalendarPicker::sizeHint() const { return minimumSizeHint(); }
+
 void TChnCalendarPicker::LayoutParts() {
-  const int boxHeight = 13;
+  const Places p = PlacesForFont(font());
+  const int boxHeight = std::min(std::max(13, QFontMetrics(font()).height()), std::max(13, height() - 4));
   const int top = (height() - boxHeight) / 2;
-  m_year->setGeometry(2, top, 31, boxHeight);
-  m_month->setGeometry(37, top, 15, boxHeight);
-  m_day->setGeometry(57, top, 15, boxHeight);
+  m_year->setGeometry(p.year, top, p.yearWidth, boxHeight);
+  m_month->setGeometry(p.month, top, p.dayWidth, boxHeight);
+  m_day->setGeometry(p.day, top, p.dayWidth, boxHeight);
   const QRect inner = rect().adjusted(m_ctl3D ? 2 : 1, m_ctl3D ? 2 : 1, m_ctl3D ? -2 : -1, m_ctl3D ? -2 : -1);
   const int buttonWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   if (layoutDirection() == Qt::RightToLeft)
@@ -383,12 +462,16 @@ void TChnCalendarPicker::paintEvent(QPaintEvent*) {
     p.drawLine(inner.topLeft(), inner.bottomLeft());
   }
   const QRect row(0, 0, width(), height());
+  const Places places = PlacesForFont(font());
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(QRect(33, 0, 4, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
-  p.drawText(QRect(51, 0, 6, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
+  p.drawText(QRect(places.firstDash, 0, places.month - places.firstDash, height()), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("-"));
+  p.drawText(QRect(places.secondDash, 0, places.day - places.secondDash, height()), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("-"));
   p.setPen(m_cnDateColor);
   const int textRight = m_button->geometry().left() - 2;
-  p.drawText(QRect(75, 0, std::max(0, textRight - 75), row.height()), Qt::AlignLeft | Qt::AlignVCenter, m_viewCnDate);
+  p.drawText(QRect(places.lunar, 0, std::max(0, textRight - places.lunar), row.height()),
+             Qt::AlignLeft | Qt::AlignVCenter, m_viewCnDate);
 }
 
 }  // namespace vm

@@ -85,16 +85,26 @@ class TChnCalendarPicker : public QWidget {
   TDownButton* DropDownButton() const { return m_button; }
 
   void DropDown();
+  // The width that shows the boxes and the longest lunar text whole: the
+  // designed 180 pixels, more for a wider font.
+  static int WholeWidth();
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
   // The highest day the day box may hold for the month and year boxes; 0
   // when the month box holds no month (nothing is capped).
   int DayCap() const;
 
  signals:
   void OnChange();
+  // The user gave the picker a date: typed into the boxes and left them,
+  // picked a day in the pop-up or cleared it there. Comes after DateTime()
+  // holds it (OnChange of the pop-up comes before).
+  void DateEdited();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -102,6 +112,15 @@ class TChnCalendarPicker : public QWidget {
   void EditExit(TMonthDayEdit* box);
   bool MonthNumber(int* month) const;  // reports a conversion error when not a number
   void LayoutParts();
+  QDate CurrentDate() const { return m_noDate ? QDate() : m_dateTime; }
+  // A whole date typed into one box ("2026-02-12"): true when the box held
+  // one, whether it was taken or refused.
+  bool TakeWholeDate(TMonthDayEdit* box);
+  // Where the boxes, the separators and the lunar text go for the font.
+  struct Places {
+    int year, month, day, yearWidth, dayWidth, firstDash, secondDash, lunar;
+  };
+  static Places PlacesForFont(const QFont& font);
 
   QDate m_dateTime;
   bool m_noDate = false;  // "no date" was set, as opposed to a new picker's unset date

@@ -28,6 +28,9 @@ void DateTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 }
 
 void DateTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  // What is typed is taken, or refused with the old date kept, first: the
+  // grid commits before the box sees its focus leave.
+  static_cast<DateEdit*>(editor)->commitTyped();
   const QDate date = static_cast<QDateEdit*>(editor)->date();
   model->setData(index, date == blankDate() ? QString() : date.toString(kDateFormat), Qt::EditRole);
 }

@@ -47,6 +47,13 @@ void RecordEditor::BuildFastInputEditors() {
   } catch (const DbError&) {
     return;  // an empty page
   }
+  // A date field's editor is as wide as its whole date (the lunar picker
+  // its designed width, or its text's), whatever width the settings give.
+  const int dateWidth = DateEdit(FieldBinder::emptyDate()).minimumSizeHint().width();
+  for (FastInputField& f : fields) {
+    if (f.inputClass != InputDate) continue;
+    f.width = std::max(f.width, isField(f.field, "Birthday") ? TChnCalendarPicker::WholeWidth() : dateWidth);
+  }
   const FastInputLayout layout = BuildFastInputLayout(fields, cxClientName->height());
   QWidget* panel = PnlFastInput;
   int right = 0;
@@ -104,14 +111,21 @@ void RecordEditor::BuildFastInputEditors() {
           };
           connect(query(), &Dataset::afterScroll, picker, show);
           connect(query(), &Dataset::stateChanged, picker, show);
+          connect(query(), &Dataset::dataChanged, picker, [this, show](int row) {
+            if (row == query()->currentRow()) show();
+          });
           show();  // the page may be made while a record is shown
-          connect(picker, &TChnCalendarPicker::OnChange, this, [this, picker, showing] {
+          // What the user gives it is the birthday: typed and left, picked
+          // or cleared.
+          connect(picker, &TChnCalendarPicker::DateEdited, this, [this, picker, showing] {
             if (*showing || m_binder->isReadOnly()) return;
             Dataset* q = query();
             if (!q->isOpen() || q->currentRow() < 0) return;
+            // Taken before the edit: entering Edit state shows the record's
+            // (old) birthday in the picker again.
+            const QDate d = picker->DateTime();
             try {
               if (q->state() == Dataset::State::Browse) q->edit();
-              const QDate d = picker->DateTime();
               q->setValue(QStringLiteral("Birthday"),
                           d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)));
             } catch (const DbError&) {

@@ -72,7 +72,8 @@ std::function<int(bool*)> RecordEditor::AskSaveWithoutGroup = [](bool* isShowMsg
 RecordEditor::RecordEditor(TFmain* main) : QObject(main), m_main(main) {
   m_binder = new FieldBinder(DM->QryViewClient, this);
   m_binder->setStoreCrLf(true);
-  m_binder->setLengthLimits([](const QString& field) { return DeclaredTextLength(QStringLiteral("CLIENTINFO"), field); });
+  m_binder->setLengthLimits(
+      [](const QString& field) { return DeclaredTextLength(QStringLiteral("CLIENTINFO"), field); });
   const auto make = [this](const QString& text, const char* name) {
     auto* a = new QAction(text, m_main);
     a->setObjectName(QString::fromLatin1(name));
@@ -280,12 +281,13 @@ QList<QWidget*> RecordEditor::framePanels() const {
 void RecordEditor::applyFrameStyle(QWidget* panel) {
   // Edit: framed on all sides on the highlight colour; browse: only the
   // bottom edge, on the scroll-bar grey.
-  const QString sheet = m_frameStyle == 3 ? QStringLiteral(
-                                                "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
-                                                " border: none; border-bottom: 1px solid #808080; background: #d4d0c8; }")
-                                          : QStringLiteral(
-                                                "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
-                                                " border: 1px solid #7f9db9; background: #ffffff; }");
+  const QString sheet = m_frameStyle == 3
+                            ? QStringLiteral(
+                                  "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
+                                  " border: none; border-bottom: 1px solid #808080; background: #d4d0c8; }")
+                            : QStringLiteral(
+                                  "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit {"
+                                  " border: 1px solid #7f9db9; background: #ffffff; }");
   if (m_frameStyle >= 1) SetStyleSheetIfChanged(panel, sheet);
 }
 
@@ -642,6 +644,8 @@ void RecordEditor::CancelClientEdit() {
 
 void RecordEditor::BtnACKClick() {
   if (!CheckRight(CurrentRightModule, 103, true)) return;
+  // A date still being typed is part of what is saved.
+  m_binder->commitPendingEdits();
   BusyScope busy(FBusy, true);
   const QString name = cxClientName->text();
   Dataset* q = query();

@@ -536,7 +536,9 @@ void RecordEditor::buildPersonPage(QWidget* viewport, int half) {
       ->setToolTip(QStringLiteral("区域"));
   auto* remind = new QCheckBox(QStringLiteral("提醒"), p);
   registerWidget(remind, QStringLiteral("chkBirthRemind"));
-  remind->setGeometry(c2 + kLabelW + w - 40, rowY(6), 44, kEditH);
+  // Beside the birthday box, which is as wide as its whole date.
+  const QWidget* birthday = widget(QStringLiteral("EdtBirthday"));
+  remind->setGeometry(std::max(c2 + kLabelW + w - 40, birthday->geometry().right() + 4), rowY(6), 44, kEditH);
   m_binder->bind(remind, QStringLiteral("IsRmBday"));
   // The lunar birthday: year, month and day boxes, not bound (they make CnBirthday).
   label(p, QStringLiteral("lblCnBirthday"), QStringLiteral("农历生日"), c3, rowY(3));

@@ -1,5 +1,7 @@
 #include "platform/ui/FieldBinder.h"
 
+#include "platform/ui/DateEdit.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@ FieldBinder::FieldBinder(Dataset* dataset, QObject* parent) : QObject(parent), m
   connect(dataset, &Dataset::afterScroll, this, &FieldBinder::refresh);
   connect(dataset, &Dataset::stateChanged, this, &FieldBinder::refresh);
   connect(dataset, &Dataset::resetDone, this, &FieldBinder::refresh);
+  connect(dataset, &Dataset::beforePost, this, &FieldBinder::commitPendingEdits);
   connect(dataset, &Dataset::dataChanged, this, [this](int row) {
     if (m_dataset && row == m_dataset->currentRow()) refresh();
   });
@@ -243,6 +246,16 @@ void FieldBinder::refresh() {
       applyReadOnly(b);
     else
       show(b);
+  }
+}
+
+void FieldBinder::commitPendingEdits() {
+  // Copied: a date taken writes the record, which may show it again.
+  std::vector<QPointer<QWidget>> dates;
+  for (const Binding& b : m_bindings)
+    if (b.kind == Kind::Date && b.widget) dates.push_back(b.widget);
+  for (const QPointer<QWidget>& w : dates) {
+    if (auto* box = qobject_cast<DateEdit*>(w.data()); box && !box->isReadOnly()) box->commitTyped();
   }
 }
 

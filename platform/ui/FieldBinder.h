@@ -73,6 +73,11 @@ class FieldBinder : public QObject {
   // Shows the current record again (the dataset's signals do it anyway).
   void refresh();
 
+  // Takes what is typed in bound date boxes and not yet taken, as leaving
+  // them would (a toolbar's save leaves the focus where it is). A post
+  // does it first, too.
+  void commitPendingEdits();
+
   // The date that stands for "no date" in bound date editors.
   static QDate emptyDate();
 

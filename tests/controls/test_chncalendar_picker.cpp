@@ -3,6 +3,7 @@
 #include "controls/ChnCalendar.h"
 #include "controls/ChnCalendarGrid.h"
 #include "controls/ChnCalendarPicker.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 
 #include "tests/support/QtPrinters.h"
@@ -56,9 +57,19 @@ TEST_F(PickerTest, StartsWithoutADateShowingToday) {
   const QDate today = QDate::currentDate();
   EXPECT_EQ(BoxTexts(), (QStringList{today.toString("yyyy"), today.toString("MM"), today.toString("dd")}));
   EXPECT_EQ(picker->viewCnDate(), "");
-  EXPECT_EQ(picker->YearBox()->geometry(), QRect(2, 4, 31, 13));
-  EXPECT_EQ(picker->MonthBox()->geometry().left(), 37);
-  EXPECT_EQ(picker->DayBox()->geometry().left(), 57);
+  // The designed places where the font's digits fit them (SimSun's six
+  // pixels); a wider font moves the boxes right rather than cut a digit.
+  const int digit = QFontMetrics(picker->YearBox()->font()).horizontalAdvance(QLatin1Char('0'));
+  if (4 * digit + 5 <= 31 && 2 * digit + 5 <= 15 && QFontMetrics(picker->font()).height() <= 13) {
+    EXPECT_EQ(picker->YearBox()->geometry(), QRect(2, 4, 31, 13));
+    EXPECT_EQ(picker->MonthBox()->geometry().left(), 37);
+    EXPECT_EQ(picker->DayBox()->geometry().left(), 57);
+  } else {
+    EXPECT_EQ(picker->YearBox()->x(), 2);
+    EXPECT_GE(picker->YearBox()->width(), 31);
+    EXPECT_GE(picker->MonthBox()->geometry().left(), 37);
+    EXPECT_GE(picker->DayBox()->geometry().left(), 57);
+  }
   EXPECT_TRUE(picker->ChnCalendar()->ShowClearCaption());
   EXPECT_EQ(picker->DropDownButton()->geometry().right(), picker->width() - 3);
 }
@@ -270,4 +281,57 @@ TEST_F(PickerTest, TypingADateAfterNoDateNotifies) {
   Boxes("2023", "05", "05");
   Leave(picker->DayBox());
   EXPECT_EQ(changes.count(), 1) << "one real date to another is silent";
+}
+
+// A whole date typed into one box is the picker's date; one that names no
+// day is refused with a word and the date kept. Either way the form hears
+// only of a date the user gave.
+TEST_F(PickerTest, AWholeDateTypedIntoABoxIsTakenOrRefused) {
+  picker->SetDateTime(QDate(2024, 5, 5));
+  QSignalSpy edited(picker, &TChnCalendarPicker::DateEdited);
+  MessageBoxHook hook;
+  const struct {
+    const char* typed;
+    QDate expected;
+    bool refused;
+  } cases[] = {{"1981-02-28", QDate(1981, 2, 28), false},
+               {"1981-02-29", QDate(1981, 2, 28), true},
+               {"19800229", QDate(1980, 2, 29), false},
+               {"1985/13/45", QDate(1980, 2, 29), true},
+               {"2026.2.12", QDate(2026, 2, 12), false}};
+  int edits = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto boxesBefore = hook.records().size();
+    picker->YearBox()->setText(QString::fromLatin1(c.typed));
+    Leave(picker->YearBox());
+    EXPECT_EQ(picker->DateTime(), c.expected);
+    EXPECT_EQ(BoxTexts(),
+              (QStringList{c.expected.toString("yyyy"), c.expected.toString("MM"), c.expected.toString("dd")}));
+    ASSERT_EQ(hook.records().size(), boxesBefore + (c.refused ? 1 : 0));
+    if (c.refused) EXPECT_EQ(hook.records().last().text, RefusedDateMessage(QString::fromLatin1(c.typed)));
+    if (!c.refused) ++edits;
+    EXPECT_EQ(edited.count(), edits);
+  }
+  // Leaving the boxes without a change tells nothing.
+  Leave(picker->DayBox());
+  EXPECT_EQ(edited.count(), edits);
+}
+
+// Every digit of the boxes and the lunar text fit, whatever the font.
+TEST_F(PickerTest, TheWholeDateIsShown) {
+  picker->resize(picker->minimumSizeHint());
+  picker->SetDateTime(QDate(2026, 2, 12));
+  // A frameless box shows its text inside a margin of 2 pixels each side.
+  const QFontMetrics fm(picker->YearBox()->font());
+  EXPECT_GE(picker->YearBox()->width() - 4, fm.horizontalAdvance(QStringLiteral("2026")));
+  EXPECT_GE(picker->MonthBox()->width() - 4, fm.horizontalAdvance(QStringLiteral("02")));
+  EXPECT_GE(picker->DayBox()->width() - 4, fm.horizontalAdvance(QStringLiteral("12")));
+  EXPECT_GE(picker->YearBox()->height(), fm.height());
+  EXPECT_LT(picker->YearBox()->geometry().right(), picker->MonthBox()->x());
+  EXPECT_LT(picker->MonthBox()->geometry().right(), picker->DayBox()->x());
+  EXPECT_GE(picker->minimumSizeHint().width(), 180);
+  const int lunarRight =
+      picker->DayBox()->geometry().right() + 4 + QFontMetrics(picker->font()).horizontalAdvance(picker->viewCnDate());
+  EXPECT_LE(lunarRight, picker->DropDownButton()->x());
 }

@@ -4,6 +4,7 @@
 // with their remarks, cancellation and a failure, the field checks, the
 // pages, the fast-input page and the customer numbers. Prompts are answered
 // through the message-box hook.
+#include "controls/ChnCalendarPicker.h"
 #include "core/AppState.h"
 #include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
@@ -23,6 +24,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Query.h"
 #include "platform/SystemHelpers.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldBinder.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
@@ -32,6 +34,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -40,14 +43,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QSqlQuery>
 #include <QTest>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -310,8 +312,7 @@ TEST_P(RecordEditorTest, TextsAreHeldToTheirColumnsLength) {
   const QString id = CurrentClientID;
   const auto boundTo = [this](const QString& field) -> QWidget* {
     for (QWidget* w : window->findChildren<QWidget*>())
-      if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) &&
-          editor->binder()->fieldOf(w) == field)
+      if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) && editor->binder()->fieldOf(w) == field)
         return w;
     return nullptr;
   };
@@ -319,8 +320,7 @@ TEST_P(RecordEditorTest, TextsAreHeldToTheirColumnsLength) {
     const char* field;
     int limit;  // 0: none
     bool paste;
-  } cases[] = {
-      {"ClientName", 50, false}, {"MobileTel", 50, true}, {"COAddress", 255, false}, {"Remark", 0, true}};
+  } cases[] = {{"ClientName", 50, false}, {"MobileTel", 50, true}, {"COAddress", 255, false}, {"Remark", 0, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
     const QString field = QString::fromLatin1(c.field);
@@ -406,8 +406,8 @@ TEST_P(RecordEditorTest, ABirthdayInTheFutureIsNotSaved) {
   open(groupNode(group, QStringLiteral("客户")));
   moveTo(id);
   const QDate today = QDate::currentDate();
-  for (const auto& [day, saved] : {std::pair{today.addDays(1), false}, std::pair{today.addYears(70), false},
-                                   std::pair{today, true}}) {
+  for (const auto& [day, saved] :
+       {std::pair{today.addDays(1), false}, std::pair{today.addYears(70), false}, std::pair{today, true}}) {
     SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
     boxes.clear();
     if (q()->state() == Dataset::State::Browse) q()->edit();
@@ -415,7 +415,8 @@ TEST_P(RecordEditorTest, ABirthdayInTheFutureIsNotSaved) {
     editor->BtnACKClick();
     EXPECT_EQ(boxTexts().contains(QStringLiteral("生日晚于今天，请改正后再保存。")), !saved);
     EXPECT_EQ(q()->state(), saved ? Dataset::State::Browse : Dataset::State::Edit);
-    const QVariant stored = QueryScalar(db(), QStringLiteral("SELECT Birthday FROM CLIENTINFO WHERE ClientID = ?"), {id});
+    const QVariant stored =
+        QueryScalar(db(), QStringLiteral("SELECT Birthday FROM CLIENTINFO WHERE ClientID = ?"), {id});
     EXPECT_EQ(stored.toDate() == day, saved);
   }
 }
@@ -555,7 +556,8 @@ TEST_P(RecordEditorTest, AShownRecordsDateAndOwnerAreWhatOthersLastSaved) {
   const QString first = customer(QStringLiteral("甲"));
   const QString second = customer(QStringLiteral("乙"));
   open(groupNode(group, QStringLiteral("客户")));
-  const QString dept = QueryScalar(db(), QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = ?"), {deptId}).toString();
+  const QString dept =
+      QueryScalar(db(), QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = ?"), {deptId}).toString();
   const struct {
     QDateTime date;
     const char* owner;
@@ -1198,7 +1200,8 @@ TEST_P(RecordEditorTest, FastInputEditorsFollowTheSettings) {
   EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("InputLabel5")), nullptr);
   auto* remark = panel->findChild<QPlainTextEdit*>(QStringLiteral("FcxRemark"));
   ASSERT_NE(remark, nullptr);
-  EXPECT_EQ(remark->x(), 69 + 120 + 10);
+  // The picker takes its own width, wider than the field's 120.
+  EXPECT_EQ(remark->x(), 69 + std::max(120, TChnCalendarPicker::WholeWidth()) + 10);
   EXPECT_EQ(remark->height(), 230);
   QWidget* picker = panel->findChild<QWidget*>(QStringLiteral("fastcndayName"));
   ASSERT_NE(picker, nullptr);
@@ -1222,6 +1225,84 @@ TEST_P(RecordEditorTest, FastInputEditorsFollowTheSettings) {
   editor->SetEditorsReadOnly(false);
   EXPECT_FALSE(mobile->isReadOnly());
   EXPECT_TRUE(picker->isEnabled());
+}
+
+// What is typed into a record's date boxes is saved as typed or refused
+// with a word; a date still being typed is part of a save from the tool
+// bar; the boxes and the fast-input picker show their whole date, and the
+// picker takes a date typed into it.
+TEST_P(RecordEditorTest, TypedDatesAreSavedAsTypedOrRefused) {
+  window->FEditor->makePage(window->FEditor->TabSheetPerson);
+  open(groupNode(group, QStringLiteral("客户")));
+  editor->BtnEmptyClick();
+  type(editor->cxClientName, QStringLiteral("日期"));
+  const QString id = CurrentClientID;
+  auto* birthday = qobject_cast<DateEdit*>(editor->widget(QStringLiteral("EdtBirthday")));
+  auto* comDay = qobject_cast<DateEdit*>(editor->widget(QStringLiteral("cxHComDay")));
+  ASSERT_NE(birthday, nullptr);
+  ASSERT_NE(comDay, nullptr);
+  for (DateEdit* box : {birthday, comDay}) {
+    EXPECT_GE(box->width(), box->minimumSizeHint().width()) << "the whole date shows";
+    const QRect remind = editor->widget(QStringLiteral("chkBirthRemind"))->geometry();
+    if (box == birthday) EXPECT_FALSE(box->geometry().intersects(remind)) << "beside 提醒, not under it";
+  }
+  // Typed digit by digit: 1981-02-2 on the way is no date taken.
+  QTest::keyClick(birthday, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(birthday, QStringLiteral("1981-02-29"));
+  EXPECT_TRUE(q()->value(QStringLiteral("Birthday")).isNull());
+  leave(birthday);
+  EXPECT_TRUE(birthday->isMarkedRefused());
+  EXPECT_TRUE(q()->value(QStringLiteral("Birthday")).isNull());
+  // A date typed and not yet left is saved with the record.
+  QTest::keyClick(comDay, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(comDay, QStringLiteral("1980-2-9"));
+  editor->BtnACKClick();
+  ASSERT_EQ(q()->state(), Dataset::State::Browse) << boxTexts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT ComDay FROM CLIENTINFO WHERE ClientID = ?"), {id}).toDate(),
+            QDate(1980, 2, 9));
+  EXPECT_TRUE(QueryScalar(db(), QStringLiteral("SELECT Birthday FROM CLIENTINFO WHERE ClientID = ?"), {id}).isNull());
+}
+
+TEST_P(RecordEditorTest, TheFastInputPickerShowsItsDateWholeAndTakesATypedOne) {
+  db().execute(QStringLiteral("UPDATE VIEWCFG SET IsFastInput = 0"));
+  const struct {
+    const char* field;
+    int cls;
+    int sort;
+  } rows[] = {{"ClientName", 1, 1}, {"Birthday", 3, 2}, {"ComDay", 3, 3}, {"MobileTel", 1, 4}};
+  for (const auto& r : rows)
+    db().execute(QStringLiteral("UPDATE VIEWCFG SET IsFastInput = 1, InputClass = ?, InputSort = ?, InputWidth = 120 "
+                                "WHERE TableName = 'CLIENTINFO' AND OldFieldName = ?"),
+                 {r.cls, r.sort, QString::fromLatin1(r.field)});
+  editor->BuildFastInputEditors();
+  auto* picker = editor->PnlFastInput->findChild<TChnCalendarPicker*>(QStringLiteral("fastcndayName"));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_GE(picker->width(), TChnCalendarPicker::WholeWidth()) << "the picker's own width, not the field's 120";
+  DateEdit* comDay = nullptr;
+  for (QWidget* w : editor->fastInputWidgets())
+    if (editor->binder()->fieldOf(w) == QLatin1String("ComDay")) comDay = qobject_cast<DateEdit*>(w);
+  ASSERT_NE(comDay, nullptr);
+  EXPECT_GE(comDay->width(), comDay->minimumSizeHint().width());
+  for (QWidget* w : editor->fastInputWidgets()) {
+    if (w == picker || !w->isWidgetType() || qobject_cast<QLabel*>(w)) continue;
+    EXPECT_FALSE(w->geometry().intersects(picker->geometry())) << "nothing over the picker";
+  }
+
+  const QString id = customer(QStringLiteral("张三"));
+  open(groupNode(group, QStringLiteral("客户")));
+  moveTo(id);
+  editor->SetEditorsReadOnly(false);
+  picker->YearBox()->setText(QStringLiteral("1981-02-28"));
+  leave(picker->YearBox());
+  EXPECT_EQ(q()->value(QStringLiteral("Birthday")).toDate(), QDate(1981, 2, 28));
+  EXPECT_EQ(picker->DateTime(), QDate(1981, 2, 28)) << "and it still shows it";
+  picker->YearBox()->setText(QStringLiteral("1981-02-29"));
+  leave(picker->YearBox());
+  EXPECT_EQ(boxTexts(), QStringList{RefusedDateMessage(QStringLiteral("1981-02-29"))});
+  EXPECT_EQ(q()->value(QStringLiteral("Birthday")).toDate(), QDate(1981, 2, 28));
+  editor->BtnACKClick();
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Birthday FROM CLIENTINFO WHERE ClientID = ?"), {id}).toDate(),
+            QDate(1981, 2, 28));
 }
 
 // ------------------------------------------- two workstations, one record
@@ -1278,7 +1359,8 @@ TEST_P(RecordEditorTest, ASaveAfterAnotherWorkstationsChangeAsksFirst) {
                                                                           : QStringLiteral("已被其他用户修改")))
           << boxes.records()[0].text.toStdString();
       if (c.meanwhile == SameField)
-        EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("（手机）"))) << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("（手机）")))
+            << boxes.records()[0].text.toStdString();
     }
     EXPECT_EQ(status() == QStringLiteral(" 操作成功!"), !c.asked || c.answer == QMessageBox::No);
     if (c.storedMobile) {

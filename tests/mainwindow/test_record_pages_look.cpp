@@ -75,7 +75,24 @@ class RecordPagesLookTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(m_world.attach(db));
     const QString admin = m_world.adminId;
     group = vmtest::GroupBuilder(db).caption(QStringLiteral("客户")).insert();
-    client = vmtest::CustomerBuilder(db).name(QStringLiteral("张三丰")).owner(admin).inGroup(group).insert();
+    client = vmtest::CustomerBuilder(db)
+                 .name(QStringLiteral("张三丰"))
+                 .owner(admin)
+                 .inGroup(group)
+                 .field(QStringLiteral("Birthday"), QDate(1980, 2, 29))
+                 .field(QStringLiteral("ComDay"), QDate(2008, 12, 28))
+                 .insert();
+    // The fast-input page with the lunar picker for the birthday.
+    db.execute(QStringLiteral("UPDATE VIEWCFG SET IsFastInput = 0"));
+    const struct {
+      const char* field;
+      int cls;
+    } fast[] = {{"ClientName", 1}, {"Birthday", 3}, {"ComDay", 3}, {"MobileTel", 1}};
+    int sort = 0;
+    for (const auto& f : fast)
+      db.execute(QStringLiteral("UPDATE VIEWCFG SET IsFastInput = 1, InputClass = ?, InputSort = ?, InputWidth = 120 "
+                                "WHERE TableName = 'CLIENTINFO' AND OldFieldName = ?"),
+                 {f.cls, ++sort, QString::fromLatin1(f.field)});
     const struct {
       const char* title;
       const char* ext;
@@ -140,6 +157,22 @@ TEST_F(RecordPagesLookTest, PagesAndDialogs) {
   window->FClientView->OpenNode(node);
   ASSERT_TRUE(DM->QryViewClient->locate(QStringLiteral("ClientID"), client));
   RecordEditor* editor = window->FEditor;
+
+  // Dates show whole: in the person page's boxes and the fast-input page.
+  window->PageControlM->setCurrentWidget(editor->TabSheetPerson);
+  QTest::qWait(100);
+  for (const char* name : {"EdtBirthday", "cxHComDay"}) {
+    auto* box = editor->widget(QString::fromLatin1(name));
+    ASSERT_NE(box, nullptr) << name;
+    auto* line = box->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text()) + 4)
+        << name << " shows " << line->text().toStdString() << " whole";
+  }
+  save(window.get(), QStringLiteral("record-page-person"));
+  window->PageControlM->setCurrentWidget(editor->TabSheetFastInput);
+  QTest::qWait(100);
+  save(window.get(), QStringLiteral("record-page-fast-input"));
 
   window->PageControlM->setCurrentWidget(editor->TabSheetAttachment);
   QTest::qWait(100);

@@ -120,6 +120,25 @@ TEST_P(FieldBinderTest, EditorsShowTheCurrentRecord) {
   EXPECT_TRUE(name.text().isEmpty());
 }
 
+// A date typed and not yet left goes into the record before a post: a
+// tool bar's save leaves the focus in the box. One that is no date is
+// refused, and the record keeps its date.
+TEST_P(FieldBinderTest, APostTakesTheDateStillBeingTyped) {
+  ds.open();
+  birthday.setFocus();
+  QTest::keyClick(&birthday, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&birthday, QStringLiteral("1980-2-9"));
+  ds.edit();
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(stored(QStringLiteral("Birthday"), QStringLiteral("K1")).toDate(), QDate(1980, 2, 9));
+  QTest::keyClick(&birthday, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&birthday, QStringLiteral("1981-02-29"));
+  ds.edit();
+  ASSERT_TRUE(ds.post());
+  EXPECT_TRUE(birthday.isMarkedRefused());
+  EXPECT_EQ(stored(QStringLiteral("Birthday"), QStringLiteral("K1")).toDate(), QDate(1980, 2, 9));
+}
+
 // Walking records whose values repeat, differ and are empty: each editor
 // shows the record's own value at every step, also after its text was
 // changed behind the binder's back (an edit refused while read-only), and
