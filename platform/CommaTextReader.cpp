@@ -1,7 +1,5 @@
 #include "platform/CommaTextReader.h"
 
-#include "platform/Gbk.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -32,14 +30,18 @@ bool CommaTextReader::open(const QString& path) {
     return false;
   }
   // Read in pieces, each line measured as it comes: a line no record could
-  // fill is refused before it is held (a line break is one byte in GBK and
-  // UTF-8 alike, never part of another character).
+  // fill is refused before it is held. In UTF-16 a line break is a whole
+  // two-byte unit (a byte 0x0A may be half of another character); in the
+  // other encodings it is one byte, never part of another character.
   QByteArray bytes;
   if (file.size() > 0) bytes.reserve(std::min<qint64>(file.size(), kMaxLineBytes));
   constexpr qint64 kPiece = 1 << 20;
   qint64 lineLength = 0;
   qint64 line = 1;
   bool afterReturn = false;
+  int unit = 0;  // 1 or 2 bytes a character unit; 0 until known
+  bool bigEndian = false;
+  qsizetype scanned = 0;  // bytes measured so far
   for (;;) {
     const qsizetype at = bytes.size();
     bytes.resize(at + kPiece);
@@ -54,8 +56,21 @@ bool CommaTextReader::open(const QString& path) {
       m_error = QStringLiteral("读取文件已中止");
       return false;
     }
+    if (unit == 0) {
+      if (bytes.size() < 2) continue;  // the mark is two bytes at least
+      const TextEncoding e = DetectEncoding(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 3)));
+      unit = e == TextEncoding::Utf16LE || e == TextEncoding::Utf16BE ? 2 : 1;
+      bigEndian = e == TextEncoding::Utf16BE;
+      if (unit == 2) scanned = 2;  // the mark is no part of a line
+    }
     // Lines end in \r\n, \n or \r; \r\n counts once.
-    for (const char c : QByteArrayView(bytes).sliced(at)) {
+    const char* d = bytes.constData();
+    for (; scanned + unit <= bytes.size(); scanned += unit) {
+      char c = d[scanned];
+      if (unit == 2) {
+        const char hi = bigEndian ? d[scanned] : d[scanned + 1];
+        c = hi == 0 ? (bigEndian ? d[scanned + 1] : d[scanned]) : 'x';
+      }
       if (c == '\n' || c == '\r') {
         if (!(c == '\n' && afterReturn)) ++line;
         afterReturn = c == '\r';
@@ -63,7 +78,7 @@ bool CommaTextReader::open(const QString& path) {
         continue;
       }
       afterReturn = false;
-      if (++lineLength > kMaxLineBytes) {
+      if ((lineLength += unit) > kMaxLineBytes) {
         m_error = QStringLiteral("文件 %1 的第 %2 行超过 %3 MB,不是可以导入的记录")
                       .arg(path)
                       .arg(line)
@@ -78,8 +93,21 @@ bool CommaTextReader::open(const QString& path) {
 
 void CommaTextReader::parse(const QByteArray& bytes) {
   m_records.clear();
+  m_undecodable.clear();
   m_error.clear();
-  const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : FromGbk(bytes);
+  DecodedText decoded = DecodeText(bytes);
+  m_encoding = decoded.encoding;
+  const QString text = std::move(decoded.text);
+  // The places of characters that could not be read, in order: each field
+  // takes those inside it.
+  const QList<qsizetype>& bad = decoded.undecodable;
+  qsizetype nextBad = 0;
+  const auto noteBad = [&](qsizetype from, qsizetype to, qsizetype field) {
+    while (nextBad < bad.size() && bad[nextBad] < from) ++nextBad;
+    if (nextBad < bad.size() && bad[nextBad] < to)
+      m_undecodable.append({static_cast<int>(m_records.size()), static_cast<int>(field)});
+    while (nextBad < bad.size() && bad[nextBad] < to) ++nextBad;
+  };
   const QChar* const data = text.constData();
   const qsizetype n = text.size();
   auto endsField = [data](qsizetype p) {
@@ -94,6 +122,7 @@ void CommaTextReader::parse(const QByteArray& bytes) {
     // One record: fields up to the end of the line outside quotes.
     for (;;) {
       qsizetype p = i;
+      const qsizetype fieldStart = i;
       while (p < n && IsBlank(data[p]) && !endsField(p)) ++p;
       if (p < n && data[p] == QLatin1Char('"')) {
         // Quoted: up to the closing quote; "" stands for one quote. What
@@ -129,6 +158,7 @@ void CommaTextReader::parse(const QByteArray& bytes) {
         if (view.contains(QLatin1Char('"'))) field.replace(QLatin1String("\"\""), QLatin1String("\""));
         fields.append(field);
       }
+      if (nextBad < bad.size()) noteBad(fieldStart, p, fields.size() - 1);
       i = p;
       if (i < n && data[i] == QLatin1Char(',')) {
         ++i;

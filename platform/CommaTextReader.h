@@ -1,13 +1,18 @@
 #pragma once
-// Reads comma-separated text as the import takes it: GBK (UTF-8 when the
-// file starts with a byte-order mark), one record per line, every field
+// Reads comma-separated text as the import takes it, in the encoding the
+// file was written in (TextDecoding.h: a byte-order mark for UTF-8 or
+// UTF-16, else UTF-8 when the file is valid UTF-8, else GB18030, which
+// reads GBK the same), one record per line, every field
 // trimmed of blanks and control characters. A field in double quotes may
 // hold commas, doubled quotes and line breaks, so what the export writes
 // reads back unchanged. Record 0 is the header line; its fields give the
 // column count (a trailing comma adds an empty last column).
 
+#include "platform/TextDecoding.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -36,11 +41,18 @@ class CommaTextReader {
   QList<QStringList> takeRecords();
   // Fields of the header line.
   int columnCount() const { return m_records.isEmpty() ? 0 : static_cast<int>(m_records.first().size()); }
+  // The encoding the text was read in.
+  TextEncoding encoding() const { return m_encoding; }
+  // The fields holding bytes that named no character (shown as U+FFFD):
+  // record and field numbers as in records(), in file order.
+  const QList<QPair<int, int>>& undecodableFields() const { return m_undecodable; }
 
   QString errorString() const { return m_error; }
 
  private:
   QList<QStringList> m_records;
+  QList<QPair<int, int>> m_undecodable;
+  TextEncoding m_encoding = TextEncoding::Gb18030;
   QString m_error;
   std::function<bool(int)> m_progress;
 };

@@ -1,5 +1,7 @@
 #include "platform/Gbk.h"
 
+#include "platform/TextDecoding.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -22,8 +24,9 @@ QByteArray ToGbk(const QString& text) {
 QStringEncoder GbkEncoder() { return QStringEncoder(codecName()); }
 
 QString FromGbk(const QByteArray& bytes) {
-  QStringDecoder decoder(codecName());
-  return decoder.decode(bytes);
+  // GB18030 reads every GBK text the same, and the four-byte characters
+  // and the euro of newer files too.
+  return FromGb18030(bytes);
 }
 
 bool IsGbkText(const QString& text) {

@@ -11,6 +11,7 @@ namespace vm {
 QByteArray ToGbk(const QString& text);
 // An encoder to GBK for many texts in a row (ToGbk sets one up per call).
 QStringEncoder GbkEncoder();
+// Read as GB18030, its superset (TextDecoding.h).
 QString FromGbk(const QByteArray& bytes);
 
 // True when GBK holds every character of `text`, so that FromGbk(ToGbk())
