@@ -75,6 +75,7 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
     const QString name = table.cell(column[RuleName], row);
     if (!name.isEmpty()) named.append({row, name});
   }
+  result->unnamed = UnnamedRows(table, column[RuleName]);
   if (rules.checkNone) {
     result->newRecords = named;
     return true;
@@ -95,10 +96,9 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
   if (wanted(RuleEmail)) columns << QStringLiteral("Email");
   if (wanted(RuleCoName)) columns << QStringLiteral("COName");
   if (wanted(RuleCoAddress)) columns << QStringLiteral("COAddress");
-  static const QStringList kPhoneColumns = {QStringLiteral("MobileTel"), QStringLiteral("COTel"),
-                                            QStringLiteral("MobileTel2"), QStringLiteral("MoveTel"),
-                                            QStringLiteral("HomeTel"),   QStringLiteral("HomeFax"),
-                                            QStringLiteral("COFax")};
+  static const QStringList kPhoneColumns = {
+      QStringLiteral("MobileTel"), QStringLiteral("COTel"),   QStringLiteral("MobileTel2"), QStringLiteral("MoveTel"),
+      QStringLiteral("HomeTel"),   QStringLiteral("HomeFax"), QStringLiteral("COFax")};
   if (wantPhones) columns += kPhoneColumns;
   QSet<QString> names, emails, coNames, coAddresses;
   QString phones;
@@ -106,9 +106,9 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
     QVariantList params;
     const QString where = VisibleRecordsCondition(session, &params);
     Query q(conn);
-    q.open(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM CLIENTINFO WHERE ") +
-               where,
-           params);
+    q.open(
+        QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM CLIENTINFO WHERE ") + where,
+        params);
     const int cName = q.columnIndex(QStringLiteral("ClientName"));
     const int cEmail = q.columnIndex(QStringLiteral("Email"));
     const int cCoName = q.columnIndex(QStringLiteral("COName"));
@@ -182,6 +182,40 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
     report(++compared, toCompare);
   }
   throwIfStopped();
+
+  // Rows repeated in the file: a later row that a ticked rule matches with
+  // an earlier one is a duplicate of it (by the same comparisons, a phone
+  // piece by equal text).
+  {
+    QSet<QString> seen[RuleCount];
+    QSet<QString> seenPhones;
+    for (const ImportRecord& rec : named) {
+      bool repeated = false;
+      for (DuplicateRule rule : {RuleEmail, RuleCoAddress, RuleCoName, RuleName}) {
+        if (!wanted(rule)) continue;
+        const QString v = table.cell(column[rule], rec.row);
+        if (v.isEmpty()) continue;
+        const QString key = Folded(v);
+        if (seen[rule].contains(key))
+          repeated = true;
+        else
+          seen[rule].insert(key);
+      }
+      for (DuplicateRule rule : {RuleTel, RuleMobile}) {
+        if (!wanted(rule)) continue;
+        const QString v = table.cell(column[rule], rec.row);
+        if (v.isEmpty()) continue;
+        for (const QString& piece : v.split(QLatin1Char(','))) {
+          if (piece.isEmpty()) continue;
+          if (seenPhones.contains(piece))
+            repeated = true;
+          else
+            seenPhones.insert(piece);
+        }
+      }
+      if (repeated) duplicate.insert(rec.row);
+    }
+  }
 
   for (const ImportRecord& rec : named)
     (duplicate.contains(rec.row) ? result->duplicates : result->newRecords).append(rec);

@@ -41,6 +41,7 @@ struct ImportRecord {
 struct DuplicateResult {
   QList<ImportRecord> newRecords;
   QList<ImportRecord> duplicates;
+  QList<int> unnamed;  // rows with content but no name: they cannot be imported
 };
 
 // The captions of the six rule boxes: each rule field's DisplayName (the
@@ -54,7 +55,10 @@ QString VisibleRecordsCondition(const Session& session, QVariantList* params);
 
 extern const QString kNameNotMappedMessage;  // "姓名必须为相应的映射字段名，请按上一步进行映射。"
 
-// Sorts the rows with a name into new records and duplicates. Returns false
+// Sorts the rows with a name into new records and duplicates: a row is a
+// duplicate when a ticked rule finds it among the stored records, or among
+// the rows before it in the file (a row repeated in the file is a
+// duplicate of its first showing, which the run adds). Returns false
 // when the name is not mapped (the lists stay empty). Throws DbError.
 // `progress` hears (stored rows read, 0) while the stored values are read,
 // then (rules compared, rules to compare). A stop requested through `stop`

@@ -7,10 +7,10 @@
 #include "core/GroupStore.h"
 #include "core/SessionMarks.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 #include "platform/Query.h"
 #include "platform/SqlText.h"
 #include "platform/Transaction.h"
-
 
 #include <algorithm>
 
@@ -26,27 +26,24 @@ bool IsMemoField(const QString& f) { return Is(f, "Remark") || Is(f, "CORemark")
 
 QVariant NullDate() { return QVariant(QMetaType::fromType<QDate>()); }
 
-// yyyy-mm-dd, with or without a time after it (read by hand: this runs
-// for every imported row).
+qint64 CellKey(int row, int column) { return (qint64(row) << 32) | quint32(column); }
+
+// A date as the date boxes take it (yyyy-mm-dd and its short forms), with
+// or without a time after it; invalid when it is none.
 QDate ParseDate(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.size() < 10 || (t.size() > 10 && t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T'))) return {};
-  if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-')) return {};
-  auto number = [&t](int from, int count, bool* ok) {
-    int n = 0;
-    for (int i = from; i < from + count; ++i) {
-      const char16_t c = t[i].unicode();
-      if (c < '0' || c > '9') *ok = false;
-      n = n * 10 + (c - '0');
+  const QStringView t = QStringView(text).trimmed();
+  qsizetype end = t.size();
+  for (qsizetype i = 8; i < t.size(); ++i) {
+    if (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('T')) {
+      end = i;
+      break;
     }
-    return n;
-  };
-  bool ok = true;
-  const int y = number(0, 4, &ok);
-  const int m = number(5, 2, &ok);
-  const int d = number(8, 2, &ok);
-  return ok ? QDate(y, m, d) : QDate();
+  }
+  return ParseDateText(t.first(end));
 }
+
+QString NotADate(const QString& cell) { return QStringLiteral("“%1”不是日期（应为 yyyy-mm-dd）").arg(cell); }
+QString NotAnInteger(const QString& cell) { return QStringLiteral("“%1”不是整数").arg(cell); }
 
 QString MemoText(const QString& cell) {
   if (!cell.contains(QChar(6))) return cell;
@@ -77,8 +74,16 @@ FieldKind KindOf(const QString& field) {
   return FieldKind::Plain;
 }
 
-QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, const QDate& today, bool* set) {
+// The value of a cell for a new record. A cell that cannot be stored as
+// it stands gives *refused its reason (and *set false).
+QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, const QDate& today, bool* set,
+                  QString* refused) {
   *set = true;
+  const auto refuse = [&](const QString& why) {
+    *set = false;
+    if (refused) *refused = why;
+    return QVariant();
+  };
   switch (kind) {
     case FieldKind::Plain:
       return cell;
@@ -86,20 +91,29 @@ QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, 
       return cell.isEmpty() ? kUngrouped : cell;
     case FieldKind::Date:
     case FieldKind::InputDate: {
-      if (cell.isEmpty() && fileKind == ImportFileKind::Spreadsheet) return NullDate();
+      // An empty cell: no date (a comma-separated file's input date is today).
+      if (cell.isEmpty())
+        return kind == FieldKind::InputDate && fileKind == ImportFileKind::CommaText ? QVariant(today) : NullDate();
       const QDate d = ParseDate(cell);
       if (d.isValid()) return d;
-      return kind == FieldKind::InputDate ? QVariant(today) : NullDate();
+      return refuse(NotADate(cell));
     }
     case FieldKind::Memo:
       return MemoText(cell);
-    case FieldKind::RangeEdit:
-      return IntegerOr(cell, 0);
-    case FieldKind::TextColor: {
+    case FieldKind::RangeEdit: {
+      if (cell.isEmpty()) return 0;
       bool ok = false;
       const int n = IntegerOr(cell, 0, &ok);
-      *set = ok;
-      return n;
+      return ok ? QVariant(n) : refuse(NotAnInteger(cell));
+    }
+    case FieldKind::TextColor: {
+      if (cell.isEmpty()) {
+        *set = false;
+        return {};
+      }
+      bool ok = false;
+      const int n = IntegerOr(cell, 0, &ok);
+      return ok ? QVariant(n) : refuse(NotAnInteger(cell));
     }
   }
   return cell;
@@ -107,23 +121,33 @@ QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, 
 
 }  // namespace
 
-QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set) {
-  return NewValue(KindOf(field), cell, kind, today, set);
+QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set,
+                        QString* refused) {
+  return NewValue(KindOf(field), cell, kind, today, set, refused);
 }
 
 namespace {
 
 QVariant DuplicateValueOf(FieldKind field, const QString& cell, const QVariant& stored, ImportFileKind kind,
-                          DuplicateMode mode, bool* set) {
+                          DuplicateMode mode, bool* set, QString* refused) {
   *set = true;
+  const auto refuse = [&](const QString& why) {
+    *set = false;
+    if (refused) *refused = why;
+    return QVariant();
+  };
   switch (field) {
     case FieldKind::Date:
     case FieldKind::InputDate: {
-      if (cell.isEmpty() && kind == ImportFileKind::Spreadsheet) return NullDate();
+      if (cell.isEmpty()) {
+        // A sheet's empty cell clears the date; a comma-separated file's
+        // leaves the input date as it is.
+        *set = !(field == FieldKind::InputDate && kind == ImportFileKind::CommaText);
+        return NullDate();
+      }
       const QDate d = ParseDate(cell);
       if (d.isValid()) return d;
-      *set = field != FieldKind::InputDate;  // a date that cannot be stored leaves InputDate as it is
-      return NullDate();
+      return refuse(NotADate(cell));
     }
     case FieldKind::Memo: {
       const QString value = MemoText(cell);
@@ -135,13 +159,20 @@ QVariant DuplicateValueOf(FieldKind field, const QString& cell, const QVariant& 
       }
       return old.isEmpty() ? value : old + QLatin1Char(',') + value;
     }
-    case FieldKind::RangeEdit:
-      return IntegerOr(cell, 0);
-    case FieldKind::TextColor: {
+    case FieldKind::RangeEdit: {
+      if (cell.isEmpty()) return 0;
       bool ok = false;
       const int n = IntegerOr(cell, 0, &ok);
-      *set = ok;
-      return n;
+      return ok ? QVariant(n) : refuse(NotAnInteger(cell));
+    }
+    case FieldKind::TextColor: {
+      if (cell.isEmpty()) {
+        *set = false;
+        return {};
+      }
+      bool ok = false;
+      const int n = IntegerOr(cell, 0, &ok);
+      return ok ? QVariant(n) : refuse(NotAnInteger(cell));
     }
     case FieldKind::Plain:
     case FieldKind::ClassView:
@@ -154,8 +185,8 @@ QVariant DuplicateValueOf(FieldKind field, const QString& cell, const QVariant& 
 }  // namespace
 
 QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
-                        DuplicateMode mode, bool* set) {
-  return DuplicateValueOf(KindOf(field), cell, stored, kind, mode, set);
+                        DuplicateMode mode, bool* set, QString* refused) {
+  return DuplicateValueOf(KindOf(field), cell, stored, kind, mode, set, refused);
 }
 
 bool MayUpdateRecords(Database& conn, const Session& session) {
@@ -196,11 +227,18 @@ ImportRun::ImportRun(Database& conn, const Session& session, ImportPlan plan)
   for (const QString& column : m_newColumns) m_newKinds.append(static_cast<int>(KindOf(column)));
   for (int k = 0; k < m_newColumns.size() && m_classViewColumn < 0; ++k)
     if (Is(m_newColumns[k], "ClassView")) m_classViewColumn = k;
+  for (const ImportCell& c : m_plan.table.undecodable) m_badCells.insert(CellKey(c.row, c.column));
+  // Rows without a name were never offered: they are named all the same.
+  QString nameCaption = QStringLiteral("姓名");
+  for (const LocalField& f : m_plan.mapping.local())
+    if (Is(f.oldFieldName, "ClientName") && !f.displayName.isEmpty()) nameCaption = f.displayName;
+  for (int row : m_plan.unnamedRows) refuse(row, nameCaption, kNoNameMessage);
 }
 
 QString ImportRun::summary() const {
   const int rest = total() - m_done;
   QString text = QStringLiteral("已导入 %1 条新记录、更新 %2 条重复记录").arg(m_added).arg(m_updated);
+  if (!m_refusals.isEmpty()) text += QStringLiteral("，%1 行因内容不能照原样保存而没有导入").arg(m_refusals.size());
   if (rest > 0) text += QStringLiteral("，其余 %1 条没有导入").arg(rest);
   return text + QStringLiteral("。");
 }
@@ -211,6 +249,7 @@ bool ImportRun::step() {
   const int last = std::min(total(), first + RowsPerTransaction(m_conn.engine()));
   const int added = m_added;
   const int updated = m_updated;
+  const qsizetype refused = m_refusals.size();
   int at = -1;  // the row being written; -1 outside the rows
   const auto writeAgain = [&](int to) {
     // A step the engine gave up for another workstation's lock is undone
@@ -218,6 +257,7 @@ bool ImportRun::step() {
     RetryOnConflict(m_conn, [&] {
       m_added = added;
       m_updated = updated;
+      m_refusals.resize(refused);
       at = -1;
       writeRange(first, to, &at);
     });
@@ -238,12 +278,14 @@ bool ImportRun::step() {
     m_error = e.message();
     m_added = added;
     m_updated = updated;
+    m_refusals.resize(refused);
     return false;
   } catch (const DbError& e) {
     const int failedAt = at;
     m_failed = true;
     m_added = added;
     m_updated = updated;
+    m_refusals.resize(refused);
     if (e.isConflict(m_conn.engine()) || failedAt >= total() || failedAt < first) {
       m_error = e.message();  // the marks, the group step, the commit or the other workstations: not a row
       return false;
@@ -258,10 +300,12 @@ bool ImportRun::step() {
     } catch (const GroupRefusal& again) {
       m_added = added;
       m_updated = updated;
+      m_refusals.resize(refused);
       m_error += QLatin1Char('\n') + again.message();
     } catch (const DbError& again) {
       m_added = added;
       m_updated = updated;
+      m_refusals.resize(refused);
       m_error += QLatin1Char('\n') + again.message();
     }
     return false;
@@ -295,9 +339,9 @@ void ImportRun::writeRange(int from, int to, int* at) {
           throw GroupRefusal(kGroupGoneMessage);
         // Read while the group table is held: the new records take it as
         // their group text when they are written.
-        m_groupCaption = QueryScalar(m_conn, QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"),
-                                     {m_plan.group.classId})
-                             .toString();
+        m_groupCaption =
+            QueryScalar(m_conn, QStringLiteral("SELECT Caption FROM CLASS WHERE (ID = ?)"), {m_plan.group.classId})
+                .toString();
       }
       writeItems(from, to, at);
       marks();
@@ -341,8 +385,8 @@ void ImportRun::writePendingUpdates() {
     m_conn.execute(QStringLiteral("CREATE TEMPORARY TABLE VMIMPORTROWS AS SELECT %1 FROM CLIENTINFO WHERE 1 = 0")
                        .arg(all.join(QLatin1Char(','))));
     const QStringList columns = QStringList{QStringLiteral("ClientID")} + m_pendingFields;
-    const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                        QLatin1Char(')');
+    const QString row =
+        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     const qsizetype perStatement = std::max<qsizetype>(1, 20000 / columns.size());
     for (qsizetype from = 0; from < m_pendingRows.size(); from += perStatement) {
       const qsizetype n = std::min(perStatement, m_pendingRows.size() - from);
@@ -421,9 +465,15 @@ QVariant EngineValue(const QVariant& v, DbEngine engine) {
       int y = 0, m = 0, day = 0;
       d.getDate(&y, &m, &day);
       if (engine == DbEngine::SqlServer || !d.isValid() || y < 1000 || y > 9999) break;
-      const char16_t text[10] = {char16_t(u'0' + y / 1000),     char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                                 char16_t(u'0' + y % 10),       u'-',                         char16_t(u'0' + m / 10),
-                                 char16_t(u'0' + m % 10),       u'-',                         char16_t(u'0' + day / 10),
+      const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                                 char16_t(u'0' + y / 100 % 10),
+                                 char16_t(u'0' + y / 10 % 10),
+                                 char16_t(u'0' + y % 10),
+                                 u'-',
+                                 char16_t(u'0' + m / 10),
+                                 char16_t(u'0' + m % 10),
+                                 u'-',
+                                 char16_t(u'0' + day / 10),
                                  char16_t(u'0' + day % 10)};
       return QString(reinterpret_cast<const QChar*>(text), 10);
     }
@@ -441,28 +491,61 @@ bool SameText(const QVariant& stored, const QVariant& value) {
 
 }  // namespace
 
-QString OverlongCellMessage(const QString& caption, int limit, qsizetype length) {
-  return QStringLiteral("「%1」最多 %2 个字符，这一行有 %3 个字符。请在文件中缩短后再导入。")
-      .arg(caption)
-      .arg(limit)
-      .arg(length);
+QString OverlongCellMessage(int limit, qsizetype length) {
+  return QStringLiteral("最多 %1 个字符，这里有 %2 个字符").arg(limit).arg(length);
+}
+
+const QString kUndecodableCellMessage = QStringLiteral("含有无法识别的字符（文件的编码与内容不符）");
+const QString kNoNameMessage = QStringLiteral("没有姓名");
+
+QString RefusalLine(const ImportRefusal& r) {
+  return QStringLiteral("第 %1 行  %2：%3").arg(r.row + 1).arg(r.field, r.reason);
+}
+
+QByteArray RefusalsFileBytes(const QList<ImportRefusal>& refusals) {
+  const auto quoted = [](QString text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+      return text;
+    text.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+  };
+  QString text = QStringLiteral("行号,字段,原因\r\n");
+  for (const ImportRefusal& r : refusals)
+    text += QStringLiteral("%1,%2,%3\r\n").arg(r.row + 1).arg(quoted(r.field), quoted(r.reason));
+  return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 namespace {
 
-// Throws, before the row's write, when a text is longer than its column
-// takes: the engines would store it whole, a server with sized columns
-// refuse it.
-void RefuseOverlong(const QVariant& value, int limit, const QString& caption) {
+// Why a text cannot be stored: longer than its column takes (the engines
+// would store it whole, a server with sized columns refuse it). Empty when
+// it can.
+QString OverlongReason(const QVariant& value, int limit) {
   // Counted as stored: the characters the engine would be given.
-  if (limit <= 0 || value.typeId() != QMetaType::QString) return;
+  if (limit <= 0 || value.typeId() != QMetaType::QString) return {};
   const QString text = value.toString();
-  if (text.size() <= limit) return;
+  if (text.size() <= limit) return {};
   const qsizetype length = SqlSafeText(text).size();
-  if (length > limit) throw DbError(OverlongCellMessage(caption, limit, length), QString());
+  return length > limit ? OverlongCellMessage(limit, length) : QString();
 }
 
 }  // namespace
+
+void ImportRun::refuse(int row, const QString& field, const QString& reason) {
+  m_refusals.append({row, field, reason});
+}
+
+bool ImportRun::undecodable(int row, int column) const {
+  return !m_badCells.isEmpty() && m_badCells.contains(CellKey(row, column));
+}
+
+QList<ImportRefusal> ImportRun::refusals() const {
+  QList<ImportRefusal> all = m_refusals;
+  std::stable_sort(all.begin(), all.end(),
+                   [](const ImportRefusal& a, const ImportRefusal& b) { return a.row < b.row; });
+  return all;
+}
 
 void ImportRun::prepareInsert() {
   m_insert = std::make_unique<RowInserter>(m_conn, QStringLiteral("CLIENTINFO"), m_newColumns);
@@ -489,10 +572,20 @@ void ImportRun::addRecord(int row) {
       m_insert->bind(i, preset);
       continue;
     }
+    // A cell that cannot be stored as it stands keeps its whole row out.
+    if (undecodable(row, column)) {
+      refuse(row, m_newCaptions[i], kUndecodableCellMessage);
+      return;
+    }
     bool set = true;
+    QString why;
     const QVariant v = NewValue(static_cast<FieldKind>(m_newKinds[i]),
-                                TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set);
-    if (set) RefuseOverlong(v, m_newLimits[i], m_newCaptions[i]);
+                                TrimCell(column < cells.size() ? cells[column] : QString()), kind, m_today, &set, &why);
+    if (set) why = OverlongReason(v, m_newLimits[i]);
+    if (!why.isEmpty()) {
+      refuse(row, m_newCaptions[i], why);
+      return;
+    }
     if (i == m_classViewColumn && set) classView = v.toString();
     m_insert->bind(i, set ? EngineValue(v, engine) : preset);
   }
@@ -539,8 +632,8 @@ void ImportRun::updateDuplicate(int index, int end) {
       if (!f.mapped() || Is(f.oldFieldName, "IsSelect") || Is(f.oldFieldName, "ClientID")) continue;
       if (!m_lookup->hasField(f.oldFieldName) || m_duplicateFields.size() >= 255) continue;
       m_duplicateFields.append({f.oldFieldName, f.mappedColumn, static_cast<int>(KindOf(f.oldFieldName)),
-                                m_lookup->column(f.oldFieldName), DeclaredTextLength(QStringLiteral("CLIENTINFO"), f.oldFieldName),
-                                f.displayName});
+                                m_lookup->column(f.oldFieldName),
+                                DeclaredTextLength(QStringLiteral("CLIENTINFO"), f.oldFieldName), f.displayName});
     }
     m_duplicateFieldsKnown = true;
   }
@@ -561,15 +654,28 @@ void ImportRun::updateDuplicate(int index, int end) {
   bool anySet = false;
   for (qsizetype i = 0; i < m_duplicateFields.size(); ++i) {
     const DuplicateField& f = m_duplicateFields[i];
+    if (undecodable(row.row, f.cell)) {
+      refuse(row.row, f.caption, kUndecodableCellMessage);
+      return;
+    }
     bool written = true;
+    QString why;
     const QVariant& stored = f.stored < 0 ? kNotRead : m_lookup->storedValue(record, f.stored);
     QVariant v = DuplicateValueOf(static_cast<FieldKind>(f.kind), TrimCell(m_plan.table.cell(f.cell, row.row)), stored,
-                                  m_plan.table.kind, m_plan.mode, &written);
+                                  m_plan.table.kind, m_plan.mode, &written, &why);
+    if (!why.isEmpty()) {
+      refuse(row.row, f.caption, why);
+      return;
+    }
     if (!written) continue;
     anySet = true;
     // A value stored already is no new text, whatever its length.
     const bool unchanged = f.stored >= 0 && SameText(stored, v);
-    if (!unchanged) RefuseOverlong(v, f.limit, f.caption);
+    if (!unchanged) why = OverlongReason(v, f.limit);
+    if (!why.isEmpty()) {
+      refuse(row.row, f.caption, why);
+      return;
+    }
     if (skipUnchanged && unchanged) continue;
     set.append(static_cast<char>(i));
     columns << f.stored;

@@ -9,8 +9,12 @@
 // so a stop, a failure or a lost connection never leaves an added record
 // outside its group. The run's new records are the session's last-import
 // marks (SessionMarks.h) for the commands that follow in the same session.
-// A row the database refuses ends the run: the rows before it stay, the
-// message names the row and gives the engine's words. A transaction the
+// A row that cannot be stored as it stands (a text longer than its
+// column, a date or number that is none, characters the file's encoding
+// did not give, no name) is not written and the run goes on; the run names
+// each such row, its field and why (refusals()). A row the database
+// refuses all the same ends the run: the rows before it stay, the message
+// names the row and gives the engine's words. A transaction the
 // engine gives up for a conflict with another workstation is tried again.
 
 #include "core/GroupWrite.h"
@@ -25,9 +29,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -54,11 +58,30 @@ struct ImportGroupTarget {
   static ImportGroupTarget group(int id) { return {Kind::Group, id}; }
 };
 
+// A row of the file left out of an import, and why.
+struct ImportRefusal {
+  int row = 0;    // of the ImportTable; the file's row number is row + 1
+  QString field;  // the field's caption
+  QString reason;
+  bool operator==(const ImportRefusal&) const = default;
+};
+
+// "第 5 行  手机：最多 50 个字符，这里有 51 个字符"
+QString RefusalLine(const ImportRefusal& refusal);
+// The list as a comma-separated file (UTF-8 with its mark, so every
+// character of a cell quoted in a reason survives): "行号,字段,原因", then a
+// line per row.
+QByteArray RefusalsFileBytes(const QList<ImportRefusal>& refusals);
+
+extern const QString kUndecodableCellMessage;  // "含有无法识别的字符（文件的编码与内容不符）"
+extern const QString kNoNameMessage;           // "没有姓名"
+
 struct ImportPlan {
   ImportTable table;
   ImportMapping mapping;
   QList<int> newRows;              // rows of the table to add
   QList<ImportRecord> duplicates;  // rows to write into their stored record
+  QList<int> unnamedRows;          // rows with content but no name: never offered, named among the refusals
   DuplicateRules rules;            // the lookup of a spreadsheet's duplicates
   DuplicateMode mode = DuplicateMode::Update;
   bool mayUpdate = false;  // right 103; without it no duplicate is written
@@ -66,16 +89,18 @@ struct ImportPlan {
 };
 
 // The value a new record's field gets from a cell (already trimmed), by
-// the field's kind. `set` false: the field keeps its preset value.
-QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set);
+// the field's kind. `set` false: the field keeps its preset value. A cell
+// that is no value of the field (a date or number field's text that is
+// none) gives `refused` its reason, and `set` false.
+QVariant NewRecordValue(const QString& field, const QString& cell, ImportFileKind kind, const QDate& today, bool* set,
+                        QString* refused = nullptr);
 // The value a duplicate's field gets; `stored` is its stored value.
 QVariant DuplicateValue(const QString& field, const QString& cell, const QVariant& stored, ImportFileKind kind,
-                        DuplicateMode mode, bool* set);
+                        DuplicateMode mode, bool* set, QString* refused = nullptr);
 
-// Why a row is refused whose cell (as it would be written) holds more
-// characters than its field's column takes: "「姓名」最多 50 个字符，这一行有
-// 51 个字符。请在文件中缩短后再导入。"
-QString OverlongCellMessage(const QString& caption, int limit, qsizetype length);
+// Why a cell is refused that (as it would be written) holds more characters
+// than its field's column takes: "最多 50 个字符，这里有 51 个字符".
+QString OverlongCellMessage(int limit, qsizetype length);
 
 // Right 103 (changing customer records) of the session's rights group:
 // updating duplicates needs it. Throws DbError.
@@ -103,6 +128,9 @@ class ImportRun {
   int done() const { return m_done; }
   int total() const { return static_cast<int>(m_plan.newRows.size() + m_plan.duplicates.size()); }
   int added() const { return m_added; }
+  // The rows left out because they could not be stored as they stand, by
+  // row; rows without a name first among them as they come.
+  QList<ImportRefusal> refusals() const;
   int updated() const { return m_updated; }
   bool failed() const { return m_failed; }
   QString errorString() const { return m_error; }
@@ -112,6 +140,8 @@ class ImportRun {
 
  private:
   void writeRange(int from, int to, int* at);
+  void refuse(int row, const QString& field, const QString& reason);
+  bool undecodable(int row, int column) const;
   void writeItems(int from, int to, int* at);
   void fileNewRecords(GroupWrite& w);
   void prepareInsert();
@@ -128,13 +158,13 @@ class ImportRun {
   Session m_session;
   ImportPlan m_plan;
   QDate m_today;
-  QStringList m_newColumns;                      // the INSERT's columns
-  QList<int> m_newCells;                         // the column of the file for each, -1 for a preset
-  QList<int> m_newKinds;                         // the value rule of each
-  QList<int> m_newLimits;                        // the characters each takes from a cell, 0: any
-  QStringList m_newCaptions;                     // the field's caption, for a refused row
-  std::unique_ptr<RowInserter> m_insert;         // prepared once for the run
-  std::unique_ptr<DuplicateLookup> m_lookup;     // the stored records of the step's duplicates
+  QStringList m_newColumns;                   // the INSERT's columns
+  QList<int> m_newCells;                      // the column of the file for each, -1 for a preset
+  QList<int> m_newKinds;                      // the value rule of each
+  QList<int> m_newLimits;                     // the characters each takes from a cell, 0: any
+  QStringList m_newCaptions;                  // the field's caption, for a refused row
+  std::unique_ptr<RowInserter> m_insert;      // prepared once for the run
+  std::unique_ptr<DuplicateLookup> m_lookup;  // the stored records of the step's duplicates
   // An UPDATE of one record prepared once for each set of fields written.
   QHash<QByteArray, std::shared_ptr<RowInserter>> m_updates;
   struct DuplicateField {
@@ -166,6 +196,8 @@ class ImportRun {
   int m_classViewColumn = -1;                    // ClassView among m_newColumns
   QString m_groupCaption;                        // the chosen group's caption in this step, or empty
   QList<QPair<QString, QString>> m_stepRecords;  // the step's new records: key, group text
+  QSet<qint64> m_badCells;                       // row and column of the cells that could not be decoded
+  QList<ImportRefusal> m_refusals;
   bool m_cleared = false;
   int m_done = 0;
   int m_added = 0;

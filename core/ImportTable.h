@@ -16,10 +16,22 @@ namespace vm {
 
 enum class ImportFileKind { Spreadsheet = 1, CommaText = 2 };
 
+// A cell of an ImportTable.
+struct ImportCell {
+  int row = 0;
+  int column = 0;
+  bool operator==(const ImportCell&) const = default;
+};
+
 struct ImportTable {
   ImportFileKind kind = ImportFileKind::Spreadsheet;
   QList<QStringList> rows;  // row 0: the header
   int columnCount = 0;
+  // The encoding a comma-separated file was read in ("UTF-8", "GB18030", ...).
+  QString encoding;
+  // Cells holding bytes the encoding gave no character for (shown as
+  // U+FFFD), in file order: their rows are never stored.
+  QList<ImportCell> undecodable;
 
   // A cell's text as read (spreadsheet texts as displayed, comma-separated
   // fields trimmed); empty outside the table.
@@ -39,5 +51,13 @@ bool ReadImportFile(const QString& path, ImportFileKind kind, ImportTable* table
 
 // Leading and trailing blanks and control characters removed.
 QString TrimCell(const QString& text);
+
+// What a file with undecodable cells is told before anything is imported:
+// how many, the first of them by row and column, and that their rows stay
+// out. Empty when there are none.
+QString UndecodableCellsMessage(const ImportTable& table);
+
+// Rows that hold something but no name in `nameColumn` (-1: none mapped).
+QList<int> UnnamedRows(const ImportTable& table, int nameColumn);
 
 }  // namespace vm

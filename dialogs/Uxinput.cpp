@@ -8,6 +8,7 @@
 #include "dialogs/ImportRecordList.h"
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
+#include "platform/SaveFile.h"
 #include "platform/Shell.h"
 #include "platform/StatementStop.h"
 #include "platform/ui/FileDialogs.h"
@@ -324,6 +325,17 @@ void TFxinput::buildPages() {
   connect(btnCheckPY, &QPushButton::clicked, this, [this] {
     if (m_initials) m_initials();
   });
+  lstRefused = new QListWidget(p6.page);
+  lstRefused->setObjectName(QStringLiteral("lstRefused"));
+  lstRefused->hide();
+  btnSaveRefused = new QPushButton(QStringLiteral("保存列表(&S)..."), p6.page);
+  btnSaveRefused->setObjectName(QStringLiteral("btnSaveRefused"));
+  btnSaveRefused->hide();
+  if (auto* l6 = qobject_cast<QVBoxLayout*>(p6.page->layout())) {
+    l6->insertWidget(l6->count() - 1, lstRefused, 3);
+    l6->insertWidget(l6->count() - 1, btnSaveRefused, 0, Qt::AlignLeft);
+  }
+  connect(btnSaveRefused, &QPushButton::clicked, this, [this] { SaveRefusals(); });
   addPage(p6.page, QStringLiteral("导入操作"), QStringLiteral("请等待操作完成，如发生异常不能正确导入请检查文件格式"));
 }
 
@@ -418,6 +430,7 @@ void TFxinput::ReadFile() {
   // and a new import may run.
   m_imported = false;
   m_resultText.clear();
+  ShowRefusals({});
   QString error;
   const ImportFileKind kind = FFileKind == 2 ? ImportFileKind::CommaText : ImportFileKind::Spreadsheet;
   // A large file shows how far the read is and can be stopped; a small one
@@ -450,6 +463,9 @@ void TFxinput::ReadFile() {
   m_mapping.reset(HeaderFields(m_table), local);
   m_mapping.autoMap();
   FillLists();
+  // Said before anything is imported: these rows will not be.
+  if (const QString undecodable = UndecodableCellsMessage(m_table); !undecodable.isEmpty())
+    ShowMessageBox(undecodable, QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, this);
 }
 
 void TFxinput::FillLists() {
@@ -615,6 +631,7 @@ void TFxinput::RunImport() {
   plan.mapping = m_mapping;
   for (const ImportRecord& record : m_newRecords->checkedRecords()) plan.newRows << record.row;
   plan.duplicates = m_reportRecords->checkedRecords();
+  plan.unnamedRows = m_checked.unnamed;
   plan.rules.checkNone = CBoxIsCheck->isChecked();
   for (int r = 0; r < RuleCount; ++r) plan.rules.on[r] = CBoxRule[r]->isChecked();
   plan.mode = FDuplicateMode == 2 ? DuplicateMode::Append : DuplicateMode::Update;
@@ -635,6 +652,7 @@ void TFxinput::RunImport() {
 
   setRunning(false, QStringLiteral("关闭(&C)"));
   btnCheckPY->setVisible(static_cast<bool>(m_initials));
+  ShowRefusals(run.refusals());
   if (run.failed()) {
     m_resultText = QStringLiteral("导入因错误中止，%1\n%2").arg(run.summary(), run.errorString());
     LabelFinish->setText(m_resultText);
@@ -644,7 +662,11 @@ void TFxinput::RunImport() {
     LabelFinish->setText(m_resultText);
     ShowMessageBox(m_resultText, QStringLiteral("系统提示"), QMessageBox::Information, QMessageBox::Ok, this);
   } else {
-    m_resultText = kFinished;
+    m_resultText = m_refusals.isEmpty()
+                       ? kFinished
+                       : QStringLiteral("已经完成数据的导入，但有 %1 行不能照原样保存，没有导入（见下表）。\n%2")
+                             .arg(m_refusals.size())
+                             .arg(run.summary());
     LabelFinish->setText(m_resultText);
     // Filing by group text is for administrators: the records stay as
     // imported, with their group text.
@@ -652,6 +674,23 @@ void TFxinput::RunImport() {
       ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information, QMessageBox::Ok,
                      this);
   }
+}
+
+void TFxinput::ShowRefusals(const QList<ImportRefusal>& refusals) {
+  m_refusals = refusals;
+  lstRefused->clear();
+  for (const ImportRefusal& r : refusals) lstRefused->addItem(RefusalLine(r));
+  lstRefused->setVisible(!refusals.isEmpty());
+  btnSaveRefused->setVisible(!refusals.isEmpty());
+}
+
+void TFxinput::SaveRefusals() {
+  const QString path = ChooseSaveFileName(this, QStringLiteral("保存没有导入的行"), QStringLiteral("没有导入的行.csv"),
+                                          QStringLiteral("逗号分隔文件 (*.csv)"));
+  if (path.isEmpty()) return;
+  QString why;
+  if (!SaveWholeFile(path, RefusalsFileBytes(m_refusals), &why))
+    showFailure(QStringLiteral("不能写入文件 %1").arg(why));
 }
 
 int TFxinput::CheckedGroupId() const {

@@ -6,6 +6,7 @@
 
 #include "core/ImportDuplicates.h"
 #include "core/ImportMapping.h"
+#include "core/ImportRun.h"
 #include "core/ImportTable.h"
 #include "core/Session.h"
 #include "dialogs/WizardFrame.h"
@@ -107,6 +108,10 @@ class TFxinput : public TWizardFrame {
   QLabel* LabelFinish;
   QProgressBar* GaugeF;
   QPushButton* btnCheckPY;
+  // The rows the run left out, each with its field and reason, and the
+  // button that saves that list as a file.
+  QListWidget* lstRefused;
+  QPushButton* btnSaveRefused;
 
   int FFileKind = 1;       // 1 spreadsheet, 2 comma-separated text
   int FDuplicateMode = 1;  // 1 update, 2 append
@@ -143,6 +148,8 @@ class TFxinput : public TWizardFrame {
   void CheckDuplicatesStep();
   void FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption);
   void RunImport();
+  void ShowRefusals(const QList<ImportRefusal>& refusals);
+  void SaveRefusals();
   // The import's target group on page 5 (0: none checked).
   int CheckedGroupId() const;
   bool askStop();
@@ -155,6 +162,7 @@ class TFxinput : public TWizardFrame {
   bool m_started = false;
   bool m_imported = false;  // a finished run; only reading the file again allows another
   QString m_resultText;
+  QList<ImportRefusal> m_refusals;
   bool m_mayUpdate = false;
   // The last duplicate check, shown by the records page.
   DuplicateResult m_checked;

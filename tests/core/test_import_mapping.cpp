@@ -100,34 +100,43 @@ TEST(ImportMapping, MergeValue) {
 TEST(ImportFieldRules, NewRecordValues) {
   const QDate today(2026, 12, 13);
   const QVariant null = QVariant(QMetaType::fromType<QDate>());
+  const QString notADate = QStringLiteral("“%1”不是日期（应为 yyyy-mm-dd）");
   struct Case {
     const char* field;
     const char* cell;
     ImportFileKind kind;
     QVariant value;
     bool set;
+    QString refused;  // why the cell cannot be stored as it stands
   } cases[] = {
-      {"ClassView", "", ImportFileKind::Spreadsheet, QStringLiteral("未分组记录"), true},
-      {"ClassView", "客户/北京", ImportFileKind::CommaText, QStringLiteral("客户/北京"), true},
-      {"Birthday", "1980-02-29", ImportFileKind::CommaText, QDate(1980, 2, 29), true},
-      {"Birthday", "2024-03-01 08:30:05", ImportFileKind::Spreadsheet, QDate(2024, 3, 1), true},
-      {"Birthday", "昨天", ImportFileKind::Spreadsheet, null, true},
-      {"ComDay", "", ImportFileKind::CommaText, null, true},
-      {"InputDate", "", ImportFileKind::Spreadsheet, null, true},  // an empty cell stores NULL
-      {"InputDate", "", ImportFileKind::CommaText, today, true},
-      {"InputDate", "1999-13-01", ImportFileKind::Spreadsheet, today, true},
-      {"Remark", "a\x06z", ImportFileKind::Spreadsheet, QStringLiteral("a\r\nz"), true},
-      {"CORemark", "x", ImportFileKind::CommaText, QStringLiteral("x"), true},
-      {"RangeEdit", "3", ImportFileKind::Spreadsheet, 3, true},
-      {"RangeEdit", "高", ImportFileKind::CommaText, 0, true},
-      {"TextColor", "255", ImportFileKind::Spreadsheet, 255, true},
-      {"TextColor", "red", ImportFileKind::Spreadsheet, 0, false},
-      {"MobileTel", "13800138000", ImportFileKind::Spreadsheet, QStringLiteral("13800138000"), true},
+      {"ClassView", "", ImportFileKind::Spreadsheet, QStringLiteral("未分组记录"), true, {}},
+      {"ClassView", "客户/北京", ImportFileKind::CommaText, QStringLiteral("客户/北京"), true, {}},
+      {"Birthday", "1980-02-29", ImportFileKind::CommaText, QDate(1980, 2, 29), true, {}},
+      {"Birthday", "1980/2/9", ImportFileKind::CommaText, QDate(1980, 2, 9), true, {}},
+      {"Birthday", "2024-03-01 08:30:05", ImportFileKind::Spreadsheet, QDate(2024, 3, 1), true, {}},
+      {"Birthday", "昨天", ImportFileKind::Spreadsheet, {}, false, notADate.arg(QStringLiteral("昨天"))},
+      {"Birthday", "1985-13-45", ImportFileKind::CommaText, {}, false, notADate.arg(QStringLiteral("1985-13-45"))},
+      {"ComDay", "", ImportFileKind::CommaText, null, true, {}},
+      {"InputDate", "", ImportFileKind::Spreadsheet, null, true, {}},  // an empty cell stores NULL
+      {"InputDate", "", ImportFileKind::CommaText, today, true, {}},
+      {"InputDate", "1999-13-01", ImportFileKind::Spreadsheet, {}, false, notADate.arg(QStringLiteral("1999-13-01"))},
+      {"Remark", "a\x06z", ImportFileKind::Spreadsheet, QStringLiteral("a\r\nz"), true, {}},
+      {"CORemark", "x", ImportFileKind::CommaText, QStringLiteral("x"), true, {}},
+      {"RangeEdit", "3", ImportFileKind::Spreadsheet, 3, true, {}},
+      {"RangeEdit", "", ImportFileKind::CommaText, 0, true, {}},
+      {"RangeEdit", "高", ImportFileKind::CommaText, {}, false, QStringLiteral("“高”不是整数")},
+      {"TextColor", "255", ImportFileKind::Spreadsheet, 255, true, {}},
+      {"TextColor", "", ImportFileKind::Spreadsheet, {}, false, {}},
+      {"TextColor", "red", ImportFileKind::Spreadsheet, {}, false, QStringLiteral("“red”不是整数")},
+      {"MobileTel", "13800138000", ImportFileKind::Spreadsheet, QStringLiteral("13800138000"), true, {}},
   };
   for (const auto& c : cases) {
     bool set = false;
-    const QVariant v = NewRecordValue(QString::fromLatin1(c.field), QString::fromUtf8(c.cell), c.kind, today, &set);
+    QString refused;
+    const QVariant v =
+        NewRecordValue(QString::fromLatin1(c.field), QString::fromUtf8(c.cell), c.kind, today, &set, &refused);
     EXPECT_EQ(set, c.set) << c.field << " " << c.cell;
+    EXPECT_EQ(refused, c.refused) << c.field << " " << c.cell;
     if (c.set) EXPECT_EQ(v, c.value) << c.field << " " << c.cell;
   }
 }
@@ -136,6 +145,7 @@ TEST(ImportFieldRules, DuplicateValues) {
   const QVariant null = QVariant(QMetaType::fromType<QDate>());
   const auto U = DuplicateMode::Update;
   const auto A = DuplicateMode::Append;
+  const QString notADate = QStringLiteral("“无”不是日期（应为 yyyy-mm-dd）");
   struct Case {
     const char* field;
     const char* cell;
@@ -144,31 +154,55 @@ TEST(ImportFieldRules, DuplicateValues) {
     DuplicateMode mode;
     QVariant value;
     bool set;
+    QString refused;
   } cases[] = {
-      {"MobileTel", "0571,8888", QStringLiteral("0571,6666"), ImportFileKind::Spreadsheet, U,
-       QStringLiteral("0571,8888"), true},
-      {"MobileTel", "0571,8888", QStringLiteral("0571,6666"), ImportFileKind::Spreadsheet, A,
-       QStringLiteral("0571,6666,8888"), true},
-      {"ClassView", "乙", QStringLiteral("甲"), ImportFileKind::CommaText, A, QStringLiteral("甲,乙"), true},
-      {"COName", "", QStringLiteral("甲"), ImportFileKind::CommaText, U, QString(), true},  // update writes it
-      {"COName", "", QStringLiteral("甲"), ImportFileKind::CommaText, A, QStringLiteral("甲"), true},
-      {"Remark", "新\x06行", QStringLiteral("旧"), ImportFileKind::Spreadsheet, A, QStringLiteral("旧,新\r\n行"), true},
-      {"Remark", "旧", QStringLiteral("旧"), ImportFileKind::Spreadsheet, A, QVariant(), false},
-      {"Remark", "", QStringLiteral("旧"), ImportFileKind::Spreadsheet, A, QVariant(), false},
-      {"Remark", "新", QVariant(), ImportFileKind::CommaText, A, QStringLiteral("新"), true},
-      {"Remark", "新", QStringLiteral("旧"), ImportFileKind::CommaText, U, QStringLiteral("新"), true},
-      {"InputDate", "无", QDate(2020, 1, 1), ImportFileKind::CommaText, U, QVariant(), false},
-      {"InputDate", "", QDate(2020, 1, 1), ImportFileKind::Spreadsheet, U, null, true},
-      {"Birthday", "无", QDate(2020, 1, 1), ImportFileKind::CommaText, A, null, true},
-      {"Birthday", "2001-02-03", QVariant(), ImportFileKind::CommaText, A, QDate(2001, 2, 3), true},
-      {"RangeEdit", "", 4, ImportFileKind::CommaText, A, 0, true},
-      {"TextColor", "12", 4, ImportFileKind::CommaText, A, 12, true},
+      {"MobileTel",
+       "0571,8888",
+       QStringLiteral("0571,6666"),
+       ImportFileKind::Spreadsheet,
+       U,
+       QStringLiteral("0571,8888"),
+       true,
+       {}},
+      {"MobileTel",
+       "0571,8888",
+       QStringLiteral("0571,6666"),
+       ImportFileKind::Spreadsheet,
+       A,
+       QStringLiteral("0571,6666,8888"),
+       true,
+       {}},
+      {"ClassView", "乙", QStringLiteral("甲"), ImportFileKind::CommaText, A, QStringLiteral("甲,乙"), true, {}},
+      {"COName", "", QStringLiteral("甲"), ImportFileKind::CommaText, U, QString(), true, {}},  // update writes it
+      {"COName", "", QStringLiteral("甲"), ImportFileKind::CommaText, A, QStringLiteral("甲"), true, {}},
+      {"Remark",
+       "新\x06行",
+       QStringLiteral("旧"),
+       ImportFileKind::Spreadsheet,
+       A,
+       QStringLiteral("旧,新\r\n行"),
+       true,
+       {}},
+      {"Remark", "旧", QStringLiteral("旧"), ImportFileKind::Spreadsheet, A, QVariant(), false, {}},
+      {"Remark", "", QStringLiteral("旧"), ImportFileKind::Spreadsheet, A, QVariant(), false, {}},
+      {"Remark", "新", QVariant(), ImportFileKind::CommaText, A, QStringLiteral("新"), true, {}},
+      {"Remark", "新", QStringLiteral("旧"), ImportFileKind::CommaText, U, QStringLiteral("新"), true, {}},
+      {"InputDate", "无", QDate(2020, 1, 1), ImportFileKind::CommaText, U, QVariant(), false, notADate},
+      {"InputDate", "", QDate(2020, 1, 1), ImportFileKind::CommaText, U, QVariant(), false, {}},
+      {"InputDate", "", QDate(2020, 1, 1), ImportFileKind::Spreadsheet, U, null, true, {}},
+      {"Birthday", "无", QDate(2020, 1, 1), ImportFileKind::CommaText, A, QVariant(), false, notADate},
+      {"Birthday", "2001-02-03", QVariant(), ImportFileKind::CommaText, A, QDate(2001, 2, 3), true, {}},
+      {"RangeEdit", "", 4, ImportFileKind::CommaText, A, 0, true, {}},
+      {"TextColor", "12", 4, ImportFileKind::CommaText, A, 12, true, {}},
+      {"TextColor", "十二", 4, ImportFileKind::CommaText, U, QVariant(), false, QStringLiteral("“十二”不是整数")},
   };
   for (const auto& c : cases) {
     bool set = false;
-    const QVariant v =
-        DuplicateValue(QString::fromLatin1(c.field), QString::fromUtf8(c.cell), c.stored, c.kind, c.mode, &set);
+    QString refused;
+    const QVariant v = DuplicateValue(QString::fromLatin1(c.field), QString::fromUtf8(c.cell), c.stored, c.kind, c.mode,
+                                      &set, &refused);
     EXPECT_EQ(set, c.set) << c.field << " " << c.cell;
+    EXPECT_EQ(refused, c.refused) << c.field << " " << c.cell;
     if (c.set) EXPECT_EQ(v, c.value) << c.field << " " << c.cell;
   }
 }

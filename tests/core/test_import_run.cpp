@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QSqlDriver>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,14 +79,21 @@ class ImportRunTest : public vmtest::InstalledEngineTest {
     return list;
   }
   // Runs the whole plan; returns the run's error.
-  QString runAll(ImportPlan plan, int* added = nullptr, int* updated = nullptr) {
+  QString runAll(ImportPlan plan, int* added = nullptr, int* updated = nullptr,
+                 QList<ImportRefusal>* refused = nullptr) {
     ImportRun run(db(), session, std::move(plan));
     while (run.step()) {
     }
     EXPECT_TRUE(run.finished());
     if (added) *added = run.added();
     if (updated) *updated = run.updated();
+    if (refused) *refused = run.refusals();
     return run.errorString();
+  }
+  QString caption(const char* field) {
+    for (const LocalField& f : LoadImportFields(db()))
+      if (f.oldFieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) return f.displayName;
+    return {};
   }
 
   Session session;
@@ -186,8 +194,7 @@ TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
        QStringLiteral("手机"), QStringLiteral("颜色标志"), QStringLiteral("登记日期")},
       {QStringLiteral("O'Neil"), QStringLiteral("1980-02-29"), QStringLiteral("一\x06二"), QString(),
        QStringLiteral("13800138000"), QStringLiteral("255"), QStringLiteral("2020-05-06")},
-      {QStringLiteral(" 张三 "), QStringLiteral("不是日期"), QString(), QStringLiteral("客户/北京"), QString(),
-       QStringLiteral("red"), QString()},
+      {QStringLiteral(" 张三 "), QString(), QString(), QStringLiteral("客户/北京"), QString(), QString(), QString()},
   });
   ImportPlan plan;
   plan.table = t;
@@ -224,7 +231,7 @@ TEST_P(ImportRunTest, NewRecordsGetPresetsAndFieldRules) {
   EXPECT_EQ(q.text(QStringLiteral("ClientName")), QStringLiteral("张三")) << "trimmed";
   EXPECT_TRUE(q.value(QStringLiteral("Birthday")).isNull());
   EXPECT_EQ(q.text(QStringLiteral("ClassView")), QStringLiteral("客户/北京"));
-  EXPECT_TRUE(q.value(QStringLiteral("TextColor")).isNull()) << "not an integer: left unset";
+  EXPECT_TRUE(q.value(QStringLiteral("TextColor")).isNull()) << "an empty cell leaves it unset";
 }
 
 TEST_P(ImportRunTest, RunWithoutRowsStillClearsTheMark) {
@@ -366,9 +373,9 @@ TEST_P(ImportRunTest, ARunEndedEarlyLeavesEveryAddedRecordInItsGroup) {
   const int n = 2 * per + 30;
   struct Case {
     const char* what;
-    int stopAfter;  // steps before the stop; 0: run on
-    int refused;    // the row the database refuses; 0: none
-    int failClaim;  // the step whose group claim fails (lost connection); 0: none
+    int stopAfter;       // steps before the stop; 0: run on
+    int refused;         // the row the database refuses; 0: none
+    int failClaim;       // the step whose group claim fails (lost connection); 0: none
     int dropGroupAfter;  // steps before another workstation deletes the group; 0: never
     int added;
     QString error;  // how the failure message starts
@@ -376,8 +383,7 @@ TEST_P(ImportRunTest, ARunEndedEarlyLeavesEveryAddedRecordInItsGroup) {
   const Case cases[] = {
       {"stopped after the first transaction", 1, 0, 0, 0, per, {}},
       {"stopped after the second transaction", 2, 0, 0, 0, 2 * per, {}},
-      {"a row refused in the second transaction", 0, per + 10, 0, 0, per + 9,
-       QStringLiteral("第%1行: ").arg(per + 11)},
+      {"a row refused in the second transaction", 0, per + 10, 0, 0, per + 9, QStringLiteral("第%1行: ").arg(per + 11)},
       {"the connection lost at the second transaction", 0, 0, 2, 0, per, QStringLiteral("server closed")},
       {"the group deleted before the third transaction", 0, 0, 0, 2, 2 * per, kGroupGoneMessage},
   };
@@ -388,7 +394,10 @@ TEST_P(ImportRunTest, ARunEndedEarlyLeavesEveryAddedRecordInItsGroup) {
     db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
     db().execute(QStringLiteral("DELETE FROM CLASS"));
     const int group = vmtest::GroupBuilder(db()).caption(QStringLiteral("导入组")).insert();
-    vmtest::CustomerBuilder(db()).name(QStringLiteral("已有")).field(QStringLiteral("QQ"), QStringLiteral("taken")).insert();
+    vmtest::CustomerBuilder(db())
+        .name(QStringLiteral("已有"))
+        .field(QStringLiteral("QQ"), QStringLiteral("taken"))
+        .insert();
     QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("QQ")}};
     for (int i = 1; i <= n; ++i)
       rows.append({QStringLiteral("客户%1").arg(i), i == c.refused ? QStringLiteral("taken") : QString::number(i)});
@@ -427,8 +436,9 @@ TEST_P(ImportRunTest, ARunEndedEarlyLeavesEveryAddedRecordInItsGroup) {
               QStringLiteral("已导入 %1 条新记录、更新 0 条重复记录，其余 %2 条没有导入。").arg(c.added).arg(rest));
     EXPECT_EQ(count(QStringLiteral("ClientName LIKE '客户%'")), c.added);
     EXPECT_EQ(count(QStringLiteral("ClientName LIKE '客户%' AND ClassView = '导入组'")), c.added);
-    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD C, CLIENTINFO I "
-                                               "WHERE C.CID = I.ClientID AND C.CLASSID = ?"),
+    EXPECT_EQ(QueryScalar(db(),
+                          QStringLiteral("SELECT count(*) FROM CLASSRECORD C, CLIENTINFO I "
+                                         "WHERE C.CID = I.ClientID AND C.CLASSID = ?"),
                           {group})
                   .toInt(),
               c.added)
@@ -527,7 +537,7 @@ TEST_P(ImportRunTest, WholeRunsStoreUpdateLinkAndMarkAsPlanned) {
       rows.append({QStringLiteral("新客户%1").arg(i), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')),
                    i % 5 == 0 ? QString() : QStringLiteral("备注%1").arg(i),
                    i % 4 == 3 ? QString() : QStringLiteral("分组%1/子%1").arg(i % 4),
-                   i % 7 == 0 ? QStringLiteral("不是日期") : QStringLiteral("1990-02-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))});
+                   i % 7 == 0 ? QString() : QStringLiteral("1990-02-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))});
     ImportPlan plan;
     plan.table = sheet(rows, c.kind);
     plan.mapping = mapped(plan.table);
@@ -569,15 +579,17 @@ TEST_P(ImportRunTest, WholeRunsStoreUpdateLinkAndMarkAsPlanned) {
     const bool append = c.mode == DuplicateMode::Append;
     EXPECT_EQ(stored(old, QStringLiteral("MobileTel")),
               append ? QStringLiteral("13900000001,13900000002") : QStringLiteral("13900000002"));
-    EXPECT_EQ(stored(old, QStringLiteral("Remark")), append ? QStringLiteral("旧备注,新备注") : QStringLiteral("新备注"));
+    EXPECT_EQ(stored(old, QStringLiteral("Remark")),
+              append ? QStringLiteral("旧备注,新备注") : QStringLiteral("新备注"));
     // Marks: the new records only.
     EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), fresh);
     EXPECT_FALSE(MarkedKeys(db(), MarkSet::LastImport).contains(old));
     // Group links of the new records.
     const auto links = [this](const QString& caption) {
-      return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD R, CLASS C, CLIENTINFO I WHERE "
-                                              "R.CLASSID = C.ID AND R.CID = I.ClientID AND C.Caption = ? AND "
-                                              "I.ClientName LIKE '新客户%'"),
+      return QueryScalar(db(),
+                         QStringLiteral("SELECT count(*) FROM CLASSRECORD R, CLASS C, CLIENTINFO I WHERE "
+                                        "R.CLASSID = C.ID AND R.CID = I.ClientID AND C.Caption = ? AND "
+                                        "I.ClientName LIKE '新客户%'"),
                          {caption})
           .toInt();
     };
@@ -666,33 +678,41 @@ TEST_P(ImportRunTest, DuplicatesSeeTheRowsWrittenBeforeThem) {
   const QStringList header = {QStringLiteral("姓名"),     QStringLiteral("办公电话"), QStringLiteral("手机"),
                               QStringLiteral("电子邮件"), QStringLiteral("单位名称"), QStringLiteral("单位地址"),
                               QStringLiteral("QQ")};
-  const QStringList fields = {QStringLiteral("ClientName"), QStringLiteral("COTel"),     QStringLiteral("MobileTel"),
-                              QStringLiteral("Email"),      QStringLiteral("COName"),    QStringLiteral("COAddress"),
+  const QStringList fields = {QStringLiteral("ClientName"), QStringLiteral("COTel"),  QStringLiteral("MobileTel"),
+                              QStringLiteral("Email"),      QStringLiteral("COName"), QStringLiteral("COAddress"),
                               QStringLiteral("QQ")};
   const QList<QStringList> fileRows = {
-      {QStringLiteral("ALICE"), {}, {}, {}, {}, {}, QStringLiteral("n1")},                      // 1 name, other case
-      {QStringLiteral("甲"), QStringLiteral("1111"), {}, {}, {}, {}, QStringLiteral("n2")},     // 2 inside a telephone
+      {QStringLiteral("ALICE"), {}, {}, {}, {}, {}, QStringLiteral("n1")},                   // 1 name, other case
+      {QStringLiteral("甲"), QStringLiteral("1111"), {}, {}, {}, {}, QStringLiteral("n2")},  // 2 inside a telephone
       {QStringLiteral("乙"), {}, QStringLiteral("999,13900002222"), {}, {}, {}, QStringLiteral("n3")},  // 3 a piece
-      {QStringLiteral("丙"), {}, {}, QStringLiteral("C@X.COM"), {}, {}, QStringLiteral("n4")},  // 4 e-mail
-      {QStringLiteral("丁"), {}, {}, {}, QStringLiteral("cobalt"), {}, QStringLiteral("n5")},   // 5 company
-      {QStringLiteral("戊"), {}, {}, {}, {}, QStringLiteral("长江路2号"), QStringLiteral("n6")},  // 6 address
-      {QStringLiteral("Eve"), {}, {}, QStringLiteral("e@x.com"), {}, {}, QStringLiteral("n7")},  // 7 above my level
-      {QStringLiteral("己"), {}, QStringLiteral("6666"), {}, {}, {}, QStringLiteral("n8")},      // 8 inside a fax
+      {QStringLiteral("丙"), {}, {}, QStringLiteral("C@X.COM"), {}, {}, QStringLiteral("n4")},          // 4 e-mail
+      {QStringLiteral("丁"), {}, {}, {}, QStringLiteral("cobalt"), {}, QStringLiteral("n5")},           // 5 company
+      {QStringLiteral("戊"), {}, {}, {}, {}, QStringLiteral("长江路2号"), QStringLiteral("n6")},        // 6 address
+      {QStringLiteral("Eve"), {}, {}, QStringLiteral("e@x.com"), {}, {}, QStringLiteral("n7")},   // 7 above my level
+      {QStringLiteral("己"), {}, QStringLiteral("6666"), {}, {}, {}, QStringLiteral("n8")},       // 8 inside a fax
       {QStringLiteral("Frank"), {}, {}, {}, {}, {}, {}},                                          // 9 empty cells
-      {QStringLiteral("Grace"), {}, {}, {}, {}, {}, QStringLiteral("n10")},                      // 10 not my owner
-      {QStringLiteral("新人"), {}, {}, {}, {}, {}, QStringLiteral("n11")},                       // 11 new
+      {QStringLiteral("Grace"), {}, {}, {}, {}, {}, QStringLiteral("n10")},                       // 10 not my owner
+      {QStringLiteral("新人"), {}, {}, {}, {}, {}, QStringLiteral("n11")},                        // 11 new
       {QStringLiteral("Zed"), {}, {}, QStringLiteral("a@x.com"), {}, {}, QStringLiteral("n12")},  // 12 e-mail of 1
-      {QStringLiteral("丙"), {}, {}, {}, {}, {}, QStringLiteral("n13")},                         // 13 name row 4 gave
-      {QStringLiteral("Twin"), {}, {}, {}, {}, {}, QStringLiteral("n14")},                       // 14 stored twice
+      {QStringLiteral("丙"), {}, {}, {}, {}, {}, QStringLiteral("n13")},                          // 13 name row 4 gave
+      {QStringLiteral("Twin"), {}, {}, {}, {}, {}, QStringLiteral("n14")},                        // 14 stored twice
       {QStringLiteral("Ivy"), {}, {}, {}, {}, QStringLiteral("黄河路3号"), QStringLiteral("n15")},  // 15 renames
-      {QStringLiteral("Ivy"), {}, {}, {}, {}, {}, QStringLiteral("n16")},                        // 16 the new name
+      {QStringLiteral("Ivy"), {}, {}, {}, {}, {}, QStringLiteral("n16")},                           // 16 the new name
   };
   using Values = QStringList;  // the stored values of `fields`
   const QList<QPair<QString, Values>> start = {
-      {QStringLiteral("K1"), {QStringLiteral("Alice"), QStringLiteral("0571-1111"), {}, QStringLiteral("a@x.com"),
-                              QStringLiteral("Acme"), QStringLiteral("中山路1号"), QStringLiteral("q1")}},
-      {QStringLiteral("K2"), {QStringLiteral("Bob"), {}, QStringLiteral("13900002222"), {}, {}, {}, QStringLiteral("q2")}},
-      {QStringLiteral("K3"), {QStringLiteral("Carol"), {}, {}, QStringLiteral("c@x.com"), QStringLiteral("Cobalt"), {}, {}}},
+      {QStringLiteral("K1"),
+       {QStringLiteral("Alice"),
+        QStringLiteral("0571-1111"),
+        {},
+        QStringLiteral("a@x.com"),
+        QStringLiteral("Acme"),
+        QStringLiteral("中山路1号"),
+        QStringLiteral("q1")}},
+      {QStringLiteral("K2"),
+       {QStringLiteral("Bob"), {}, QStringLiteral("13900002222"), {}, {}, {}, QStringLiteral("q2")}},
+      {QStringLiteral("K3"),
+       {QStringLiteral("Carol"), {}, {}, QStringLiteral("c@x.com"), QStringLiteral("Cobalt"), {}, {}}},
       {QStringLiteral("K4"), {QStringLiteral("Dan"), {}, {}, {}, {}, QStringLiteral("长江路2号"), {}}},
       {QStringLiteral("K5"), {QStringLiteral("Eve"), {}, {}, QStringLiteral("e@x.com"), {}, {}, {}}},
       {QStringLiteral("K6"), {QStringLiteral("Frank"), {}, {}, {}, QStringLiteral("Fox"), {}, {}}},
@@ -739,17 +759,33 @@ TEST_P(ImportRunTest, DuplicatesSeeTheRowsWrittenBeforeThem) {
        sheetRows,
        10,
        {{QStringLiteral("K1"),
-         {QStringLiteral("Alice,ALICE,甲,Zed"), QStringLiteral("0571-1111"), {}, QStringLiteral("a@x.com"),
-          QStringLiteral("Acme"), QStringLiteral("中山路1号"), QStringLiteral("q1,n1,n2,n12")}},
+         {QStringLiteral("Alice,ALICE,甲,Zed"),
+          QStringLiteral("0571-1111"),
+          {},
+          QStringLiteral("a@x.com"),
+          QStringLiteral("Acme"),
+          QStringLiteral("中山路1号"),
+          QStringLiteral("q1,n1,n2,n12")}},
         {QStringLiteral("K2"),
          {QStringLiteral("Bob,乙"), {}, QStringLiteral("13900002222,999"), {}, {}, {}, QStringLiteral("q2,n3")}},
         {QStringLiteral("K3"),
-         {QStringLiteral("Carol,丙,丁"), {}, {}, QStringLiteral("c@x.com,C@X.COM"), QStringLiteral("Cobalt,cobalt"), {},
+         {QStringLiteral("Carol,丙,丁"),
+          {},
+          {},
+          QStringLiteral("c@x.com,C@X.COM"),
+          QStringLiteral("Cobalt,cobalt"),
+          {},
           QStringLiteral("n4,n5")}},
         {QStringLiteral("K4"),
-         {QStringLiteral("Dan,戊,己"), {}, QStringLiteral("6666"), {}, {}, QStringLiteral("长江路2号"),
+         {QStringLiteral("Dan,戊,己"),
+          {},
+          QStringLiteral("6666"),
+          {},
+          {},
+          QStringLiteral("长江路2号"),
           QStringLiteral("n6,n8")}},
-        {QStringLiteral("K10"), {QStringLiteral("Hank,Ivy"), {}, {}, {}, {}, QStringLiteral("黄河路3号"), QStringLiteral("n15")}}}},
+        {QStringLiteral("K10"),
+         {QStringLiteral("Hank,Ivy"), {}, {}, {}, {}, QStringLiteral("黄河路3号"), QStringLiteral("n15")}}}},
       {"text file, by name, update",
        ImportFileKind::CommaText,
        DuplicateMode::Update,
@@ -807,8 +843,8 @@ TEST_P(ImportRunTest, RefusedUpdateNamesItsRowAndKeepsTheRowsBefore) {
                 .owner(kMe)
                 .field(QStringLiteral("QQ"), QStringLiteral("old%1").arg(i))
                 .insert();
-    rows.append({QStringLiteral("客户%1").arg(i), i == kRefused ? QStringLiteral("old%1").arg(kRows)
-                                                                : QStringLiteral("new%1").arg(i)});
+    rows.append({QStringLiteral("客户%1").arg(i),
+                 i == kRefused ? QStringLiteral("old%1").arg(kRows) : QStringLiteral("new%1").arg(i)});
     plan.duplicates << ImportRecord{i, rows.last()[0]};
   }
   plan.table = sheet(rows);
@@ -833,7 +869,7 @@ TEST_P(ImportRunTest, RefusedUpdateNamesItsRowAndKeepsTheRowsBefore) {
 // message naming the row and the field, the rows before stay, and nothing
 // longer than the column is stored. Characters are counted, not bytes; an
 // append that would outgrow the column is refused too.
-TEST_P(ImportRunTest, CellLongerThanItsColumnRefusesItsRowAlike) {
+TEST_P(ImportRunTest, CellLongerThanItsColumnLeavesItsRowOutAndTheRunGoesOn) {
   ASSERT_EQ(DeclaredTextLength(QStringLiteral("CLIENTINFO"), QStringLiteral("QQ")), 50);
   const QString fits = QString(50, QChar(0x53F7));  // 50 Chinese characters: 150 bytes stored
   const QString tooLong = QString(51, QLatin1Char('9'));
@@ -847,7 +883,8 @@ TEST_P(ImportRunTest, CellLongerThanItsColumnRefusesItsRowAlike) {
   const Case cases[] = {
       {"new records", false, DuplicateMode::Update, QString(), tooLong},
       {"updated duplicates", true, DuplicateMode::Update, QStringLiteral("old"), tooLong},
-      {"appended duplicates", true, DuplicateMode::Append, QString(30, QLatin1Char('A')), QString(20, QLatin1Char('B'))},
+      {"appended duplicates", true, DuplicateMode::Append, QString(30, QLatin1Char('A')),
+       QString(20, QLatin1Char('B'))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -875,18 +912,16 @@ TEST_P(ImportRunTest, CellLongerThanItsColumnRefusesItsRowAlike) {
     plan.mode = c.mode;
     plan.mayUpdate = true;
     int added = 0, updated = 0;
-    const QString error = runAll(plan, &added, &updated);
-    QString caption;
-    for (const LocalField& f : LoadImportFields(db()))
-      if (f.oldFieldName.compare(QLatin1String("QQ"), Qt::CaseInsensitive) == 0) caption = f.displayName;
-    EXPECT_TRUE(error.startsWith(QStringLiteral("第4行: 「%1」最多 50 个字符").arg(caption))) << error.toStdString();
+    QList<ImportRefusal> refused;
+    EXPECT_EQ(runAll(plan, &added, &updated, &refused), QString()) << "the run goes on";
     // Appended: 30 stored, a comma and 20 from the file.
-    EXPECT_TRUE(error.contains(QStringLiteral("这一行有 51 个字符"))) << error.toStdString();
-    EXPECT_EQ(added + updated, 2) << "the rows before stay";
+    EXPECT_EQ(refused, (QList<ImportRefusal>{{3, caption("QQ"), QStringLiteral("最多 50 个字符，这里有 51 个字符")}}));
+    EXPECT_EQ(added + updated, 4) << "every other row is written";
     EXPECT_EQ(count(QStringLiteral("QQ = ?"), {fits}), 1) << "50 characters fit, whatever their bytes";
     EXPECT_EQ(count(QStringLiteral("LENGTH(QQ) > 50")), 0) << "nothing longer than the column is stored";
-    EXPECT_EQ(count(QStringLiteral("QQ IN ('q4', 'q5')")), 0) << "the rows after are not written";
+    EXPECT_EQ(count(QStringLiteral("QQ IN ('q4', 'q5')")), 2) << "the rows after are written";
     if (c.duplicates) EXPECT_EQ(stored(keys[2], QStringLiteral("QQ")), c.storedQQ);
+    if (!c.duplicates) EXPECT_EQ(count(QStringLiteral("ClientName = ?"), {QStringLiteral("客户3")}), 0);
   }
   // A text stored longer before is no new text: appending what it holds
   // already leaves it, and the row is written.
@@ -1008,8 +1043,8 @@ TEST_P(ImportRunTest, PhoneRulesFindWhatTheEnginesLikeFindsComparingFewRecords) 
                 .owner(kMe)
                 .range(r.range)
                 .field(QString::fromLatin1(r.field), QString::fromUtf8(r.value))
-                .field(QStringLiteral("HomeFax"), std::strcmp(r.field, "HomeFax") == 0 ? QString::fromUtf8(r.value)
-                                                                                        : QStringLiteral("5678"))
+                .field(QStringLiteral("HomeFax"),
+                       std::strcmp(r.field, "HomeFax") == 0 ? QString::fromUtf8(r.value) : QStringLiteral("5678"))
                 .insert();
   for (int i = 0; i < 200; ++i)  // numbers no piece is in
     vmtest::CustomerBuilder(db())
@@ -1021,15 +1056,15 @@ TEST_P(ImportRunTest, PhoneRulesFindWhatTheEnginesLikeFindsComparingFewRecords) 
   // Office phone and mobile columns; each row's pieces.
   const QList<QStringList> rows = {
       {QStringLiteral("姓名"), QStringLiteral("办公电话"), QStringLiteral("手机")},
-      {QStringLiteral("甲"), QStringLiteral("22223333"), QString()},      // inside a list
-      {QStringLiteral("乙"), QStringLiteral("ext99"), QString()},         // another case
-      {QStringLiteral("丙"), QString(), QStringLiteral("9_0")},           // _ literally
-      {QStringLiteral("丁"), QStringLiteral("0%"), QString()},            // % literally
-      {QStringLiteral("戊"), QStringLiteral("3456"), QString()},          // 1234 | 5678: across fields
+      {QStringLiteral("甲"), QStringLiteral("22223333"), QString()},       // inside a list
+      {QStringLiteral("乙"), QStringLiteral("ext99"), QString()},          // another case
+      {QStringLiteral("丙"), QString(), QStringLiteral("9_0")},            // _ literally
+      {QStringLiteral("丁"), QStringLiteral("0%"), QString()},             // % literally
+      {QStringLiteral("戊"), QStringLiteral("3456"), QString()},           // 1234 | 5678: across fields
       {QStringLiteral("己"), QStringLiteral("777"), QStringLiteral("x")},  // hidden; x in 139x000
-      {QStringLiteral("庚"), QStringLiteral("ärger"), QString()},         // the engine decides
+      {QStringLiteral("庚"), QStringLiteral("ärger"), QString()},          // the engine decides
       {QStringLiteral("辛"), QStringLiteral(",555-0,,020-5"), QString()},  // several pieces
-      {QStringLiteral("壬"), QStringLiteral("999999999"), QString()},     // nothing
+      {QStringLiteral("壬"), QStringLiteral("999999999"), QString()},      // nothing
   };
   ImportTable table = sheet(rows);
   ImportMapping mapping = mapped(table);
@@ -1096,8 +1131,8 @@ TEST_P(ImportRunTest, DuplicateIsReadAgainOnceTheOtherWriterCommits) {
                         .owner(kMe)
                         .field(QStringLiteral("Remark"), QStringLiteral("旧"))
                         .insert();
-  const ImportTable t = sheet({{QStringLiteral("姓名"), QStringLiteral("个人备注")},
-                               {QStringLiteral("Alice"), QStringLiteral("新")}});
+  const ImportTable t =
+      sheet({{QStringLiteral("姓名"), QStringLiteral("个人备注")}, {QStringLiteral("Alice"), QStringLiteral("新")}});
   ImportPlan plan;
   plan.table = t;
   plan.mapping = mapped(t);
@@ -1127,6 +1162,206 @@ TEST_P(ImportRunTest, DuplicateIsReadAgainOnceTheOtherWriterCommits) {
   EXPECT_EQ(error, QString());
   EXPECT_EQ(updated, 1);
   EXPECT_EQ(stored(a, QStringLiteral("Remark")), QStringLiteral("他,新")) << "the other writer's value is kept";
+}
+
+// A sheet of 500 rows with a few that cannot be stored as they stand: each
+// of those is left out and named with its field and reason, every other
+// row is stored as it is, and nothing is changed on the way.
+TEST_P(ImportRunTest, RowsThatCannotBeStoredAsTheyAreAreListedAndTheRunGoesOn) {
+  const QString longMobile = QString(51, QLatin1Char('1'));
+  QList<QStringList> rows = {{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("生日"),
+                              QStringLiteral("纪念日"), QStringLiteral("颜色标志")}};
+  for (int i = 1; i <= 500; ++i)
+    rows.append({QStringLiteral("客户%1").arg(i), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
+                 QStringLiteral("1985-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QString(), QString()});
+  rows[17][1] = longMobile;                     // too long for its column
+  rows[100][2] = QStringLiteral("1985-13-45");  // no such month
+  rows[200][2] = QStringLiteral("去年");        // no date at all
+  rows[300][0] = QString();                     // no name
+  rows[405][1] = longMobile;                    // where the old run stopped
+  rows[450][3] = QStringLiteral("2023-02-29");  // no such day
+  rows[460][4] = QStringLiteral("red");         // no number
+  rows[470][2] = QStringLiteral("1985/3/4");    // a short form of a date is one
+  const ImportTable t = sheet(rows);
+  ImportPlan plan;
+  plan.table = t;
+  plan.mapping = mapped(t);
+  DuplicateResult checked;
+  ASSERT_TRUE(CheckDuplicates(db(), session, t, plan.mapping, DuplicateRules(), &checked));
+  EXPECT_EQ(checked.unnamed, QList<int>{300});
+  for (const ImportRecord& r : checked.newRecords) plan.newRows << r.row;
+  plan.unnamedRows = checked.unnamed;
+  int added = 0;
+  QList<ImportRefusal> refused;
+  EXPECT_EQ(runAll(plan, &added, nullptr, &refused), QString());
+  const QString tooLong = QStringLiteral("最多 50 个字符，这里有 51 个字符");
+  const QList<ImportRefusal> expected = {
+      {17, caption("MobileTel"), tooLong},
+      {100, caption("Birthday"), QStringLiteral("“1985-13-45”不是日期（应为 yyyy-mm-dd）")},
+      {200, caption("Birthday"), QStringLiteral("“去年”不是日期（应为 yyyy-mm-dd）")},
+      {300, caption("ClientName"), kNoNameMessage},
+      {405, caption("MobileTel"), tooLong},
+      {450, caption("ComDay"), QStringLiteral("“2023-02-29”不是日期（应为 yyyy-mm-dd）")},
+      {460, caption("TextColor"), QStringLiteral("“red”不是整数")},
+  };
+  EXPECT_EQ(refused, expected);
+  EXPECT_EQ(added, 493);
+  EXPECT_EQ(count(), 493);
+  for (int row : {17, 100, 200, 405, 450, 460})
+    EXPECT_EQ(count(QStringLiteral("ClientName = ?"), {QStringLiteral("客户%1").arg(row)}), 0) << row;
+  // What was stored is what the file holds.
+  EXPECT_EQ(count(QStringLiteral("ClientName = ? AND MobileTel = ?"),
+                  {QStringLiteral("客户499"), QStringLiteral("13900000499")}),
+            1);
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Birthday FROM CLIENTINFO WHERE ClientName = ?"),
+                        {QStringLiteral("客户470")})
+                .toDate(),
+            QDate(1985, 3, 4));
+  EXPECT_EQ(count(QStringLiteral("Birthday IS NULL")), 0) << "no date turned into none";
+  EXPECT_EQ(RefusalLine(expected[0]), QStringLiteral("第 18 行  %1：%2").arg(caption("MobileTel"), tooLong));
+  // The list as a file: a header and a line per row, every character kept.
+  const QString file = QString::fromUtf8(RefusalsFileBytes(expected).mid(3));
+  EXPECT_TRUE(RefusalsFileBytes(expected).startsWith("\xEF\xBB\xBF"));
+  EXPECT_EQ(file.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 8);
+  EXPECT_TRUE(file.contains(QStringLiteral("101,%1,“1985-13-45”不是日期（应为 yyyy-mm-dd）").arg(caption("Birthday"))))
+      << file.toStdString();
+}
+
+// With a rule ticked, a row the file repeats is a duplicate of its first
+// showing: the record is added once, and the repeat writes into it.
+TEST_P(ImportRunTest, RowsRepeatedInTheFileAreDuplicatesOfEachOther) {
+  for (const ImportFileKind kind : {ImportFileKind::Spreadsheet, ImportFileKind::CommaText}) {
+    SCOPED_TRACE(kind == ImportFileKind::Spreadsheet ? "spreadsheet" : "comma-separated text");
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    const ImportTable t = sheet({{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("电子邮件")},
+                                 {QStringLiteral("张三"), QStringLiteral("111"), QStringLiteral("z@x.com")},
+                                 {QStringLiteral("李四"), QStringLiteral("222"), QStringLiteral("l@x.com")},
+                                 {QStringLiteral("张三"), QStringLiteral("333"), QStringLiteral("z@x.com")},
+                                 {QStringLiteral("王五"), QStringLiteral("222"), QStringLiteral("w@x.com")}},
+                                kind);
+    const ImportMapping m = mapped(t);
+    struct Case {
+      const char* name;
+      QList<DuplicateRule> rules;
+      bool checkNone;
+      QStringList duplicates;
+    } cases[] = {
+        {"name", {RuleName}, false, {QStringLiteral("张三")}},
+        {"mobile", {RuleMobile}, false, {QStringLiteral("王五")}},
+        {"e-mail", {RuleEmail}, false, {QStringLiteral("张三")}},
+        {"none ticked", {}, false, {}},
+        {"not checked", {RuleName}, true, {}},
+    };
+    for (const Case& c : cases) {
+      DuplicateRules rules;
+      rules.checkNone = c.checkNone;
+      for (bool& on : rules.on) on = false;
+      for (DuplicateRule r : c.rules) rules.on[r] = true;
+      DuplicateResult result;
+      ASSERT_TRUE(CheckDuplicates(db(), session, t, m, rules, &result));
+      EXPECT_EQ(names(result.duplicates), c.duplicates) << c.name;
+    }
+    // The run: 张三 once, with what its repeat holds.
+    DuplicateRules byName;
+    DuplicateResult result;
+    ASSERT_TRUE(CheckDuplicates(db(), session, t, m, byName, &result));
+    ImportPlan plan;
+    plan.table = t;
+    plan.mapping = m;
+    plan.rules = byName;
+    plan.mayUpdate = true;
+    for (const ImportRecord& r : result.newRecords) plan.newRows << r.row;
+    plan.duplicates = result.duplicates;
+    int added = 0, updated = 0;
+    EXPECT_EQ(runAll(plan, &added, &updated), QString());
+    EXPECT_EQ(added, 3);
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(count(QStringLiteral("ClientName = ?"), {QStringLiteral("张三")}), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("ClientName = ? AND MobileTel = ?"), {QStringLiteral("张三"), QStringLiteral("333")}), 1);
+  }
+}
+
+// Comma-separated files as other programs write them arrive as written;
+// a cell whose bytes name no character keeps its row out, named before
+// the run and among the run's refusals.
+TEST_P(ImportRunTest, FilesInEveryEncodingArriveAsWritten) {
+  const QString text = QStringLiteral("姓名,手机,个人备注\r\n张三,13800138000,𠀀𪚥𠮷 € 价\r\n李四,139,䶮\r\n");
+  const auto utf16 = [](const QString& s, bool big) {
+    QByteArray out = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : s) {
+      const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+      if (big)
+        out.append(hi).append(lo);
+      else
+        out.append(lo).append(hi);
+    }
+    return out;
+  };
+  QStringEncoder gb18030("GB18030");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString encoding;
+  } files[] = {
+      {"UTF-16 LE with its mark", utf16(text, false), QStringLiteral("UTF-16 LE")},
+      {"UTF-16 BE with its mark", utf16(text, true), QStringLiteral("UTF-16 BE")},
+      {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), QStringLiteral("UTF-8")},
+      {"UTF-8 without a mark", text.toUtf8(), QStringLiteral("UTF-8")},
+      {"GB18030", gb18030.encode(text), QStringLiteral("GB18030")},
+  };
+  QTemporaryDir dir;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(f.bytes);
+    file.close();
+    ImportTable t;
+    QString error;
+    ASSERT_TRUE(ReadImportFile(path, ImportFileKind::CommaText, &t, &error)) << error.toStdString();
+    EXPECT_EQ(t.encoding, f.encoding);
+    EXPECT_TRUE(t.undecodable.isEmpty());
+    ImportPlan plan;
+    plan.table = t;
+    plan.mapping = mapped(t);
+    plan.newRows = {1, 2};
+    int added = 0;
+    EXPECT_EQ(runAll(plan, &added), QString());
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(count(QStringLiteral("ClientName = ? AND MobileTel = ? AND Remark = ?"),
+                    {QStringLiteral("张三"), QStringLiteral("13800138000"), QStringLiteral("𠀀𪚥𠮷 € 价")}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("ClientName = ? AND Remark = ?"), {QStringLiteral("李四"), QStringLiteral("䶮")}),
+              1);
+  }
+
+  // GBK text with a stray byte in 李四's remark.
+  db().execute(QStringLiteral("DELETE FROM CLIENTINFO"));
+  const QString path = dir.filePath(QStringLiteral("broken.csv"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(ToGbk(QStringLiteral("姓名,手机,个人备注\r\n张三,1,好\r\n李四,2,坏")) + "\xFF" +
+             ToGbk(QStringLiteral("了\r\n")));
+  file.close();
+  ImportTable t;
+  QString error;
+  ASSERT_TRUE(ReadImportFile(path, ImportFileKind::CommaText, &t, &error));
+  EXPECT_EQ(t.undecodable, (QList<ImportCell>{{2, 3}}));
+  EXPECT_TRUE(UndecodableCellsMessage(t).contains(QStringLiteral("第 3 行第 3 列")))
+      << UndecodableCellsMessage(t).toStdString();
+  ImportPlan plan;
+  plan.table = t;
+  plan.mapping = mapped(t);
+  plan.newRows = {1, 2};
+  QList<ImportRefusal> refused;
+  int added = 0;
+  EXPECT_EQ(runAll(plan, &added, nullptr, &refused), QString());
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(refused, (QList<ImportRefusal>{{2, caption("Remark"), kUndecodableCellMessage}}));
+  EXPECT_EQ(count(QStringLiteral("Remark LIKE ?"), {QStringLiteral("%") + QChar(0xFFFD) + QStringLiteral("%")}), 0);
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ImportRunTest);

@@ -12,6 +12,7 @@
 #include "platform/Gbk.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetWriter.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
@@ -403,8 +404,9 @@ TEST_P(ImportWizardTest, SelectAllAndNoneTickEveryRowAtOnceAndTheRunTakesThem) {
   EXPECT_EQ(count(QStringLiteral("ClientName LIKE ?"), {QStringLiteral("新客户%")}), kNew - 1);
   EXPECT_EQ(count(QStringLiteral("ClientName = ?"), {QStringLiteral("新客户5")}), 0) << "unticked by hand";
   EXPECT_EQ(count(QStringLiteral("MobileTel LIKE ?"), {QStringLiteral("9%")}), kDuplicates - 1);
-  EXPECT_EQ(count(QStringLiteral("ClientName = ? AND MobileTel LIKE ?"), {QStringLiteral("老客户0"), QStringLiteral("9%")}),
-            0)
+  EXPECT_EQ(
+      count(QStringLiteral("ClientName = ? AND MobileTel LIKE ?"), {QStringLiteral("老客户0"), QStringLiteral("9%")}),
+      0)
       << "unticked by hand";
 }
 
@@ -504,6 +506,63 @@ TEST_P(ImportWizardTest, RefusedRowIsShownAndTheWizardLeavesItsRunningState) {
   EXPECT_EQ(w.LabelFinish->text(), text) << "never the success text";
   EXPECT_EQ(CountMarks(db(), MarkSet::LastImport), 1);
   EXPECT_EQ(count(QStringLiteral("1 = 1")), 1);
+}
+
+// Rows that cannot be stored as they stand are left out, the run goes on,
+// and the finish page lists each with its row, field and reason, and saves
+// the list as a file; a file with bytes its encoding gives no character
+// for is said before anything is imported.
+TEST_P(ImportWizardTest, RowsLeftOutAreListedOnTheFinishPageAndSaved) {
+  QString mobile = QString(51, QLatin1Char('1'));
+  const QString path = writeCsv(QStringLiteral("姓名,手机,生日\r\n甲,139,1980-01-02\r\n乙,%1,1981-01-01\r\n"
+                                               "丙,137,1985-13-45\r\n,136,1990-01-01\r\n丁,135,\r\n")
+                                    .arg(mobile));
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  for (int i = 0; i < 3; ++i) w.btnNext->click();
+  boxes.clear();
+  w.btnNext->click();
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_FALSE(w.running());
+  EXPECT_EQ(count(QStringLiteral("1 = 1")), 2);
+  EXPECT_TRUE(w.LabelFinish->text().startsWith(QStringLiteral("已经完成数据的导入，但有 3 行不能照原样保存")))
+      << w.LabelFinish->text().toStdString();
+  ASSERT_FALSE(w.lstRefused->isHidden());
+  QStringList lines;
+  for (int i = 0; i < w.lstRefused->count(); ++i) lines << w.lstRefused->item(i)->text();
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("第 3 行  手机：最多 50 个字符"))) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("第 4 行  生日：“1985-13-45”不是日期（应为 yyyy-mm-dd）"));
+  EXPECT_EQ(lines[2], QStringLiteral("第 5 行  姓名：没有姓名"));
+  shot(w, QStringLiteral("page6-refused"));
+  // Saved through the file dialog, as a whole file.
+  FileDialogHook files;
+  const QString saved = dir.filePath(QStringLiteral("没有导入的行.csv"));
+  files.queueAnswer(saved);
+  w.btnSaveRefused->click();
+  ASSERT_EQ(files.records().size(), 1);
+  QFile f(saved);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll().mid(3));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("行号,字段,原因\r\n3,手机,最多 50 个字符"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("5,姓名,没有姓名")));
+
+  // A stray byte: said when the file is read, its row left out.
+  QFile broken(dir.filePath(QStringLiteral("broken.csv")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(ToGbk(QStringLiteral("姓名,手机\r\n戊,1\r\n己")) + "\xFF" + ToGbk(QStringLiteral(",2\r\n")));
+  broken.close();
+  TFxinput again(db(), session);
+  boxes.clear();
+  openFile(again, broken.fileName(), 2);
+  ASSERT_EQ(boxes.records().size(), 1);
+  EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("第 3 行第 1 列")))
+      << boxes.records()[0].text.toStdString();
+  for (int i = 0; i < 4; ++i) again.btnNext->click();
+  EXPECT_EQ(count(QStringLiteral("ClientName = ?"), {QStringLiteral("戊")}), 1);
+  EXPECT_EQ(count(QStringLiteral("ClientName LIKE ?"), {QStringLiteral("己%")}), 0);
+  ASSERT_EQ(again.lstRefused->count(), 1);
+  EXPECT_TRUE(again.lstRefused->item(0)->text().startsWith(QStringLiteral("第 3 行  姓名：含有无法识别的字符")));
 }
 
 // The duplicate check reads the stored customers on a connection of its
