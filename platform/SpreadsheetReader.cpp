@@ -1,5 +1,7 @@
 #include "platform/SpreadsheetReader.h"
 
+#include "platform/CompoundFile.h"
+#include "platform/XmlErrors.h"
 #include "platform/XmlTagScanner.h"
 
 #include <QDateTime>
@@ -8,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <freexl.h>
 #include <zip.h>
@@ -26,29 +29,20 @@ struct ZipCloser {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-// The bytes of one entry; `found` false when the archive has none by that name.
-// `unpacked`, when given, hears how far the unpacking is (bytes done, of
-// total) and may stop it by returning false.
-QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* error,
-                     const std::function<bool(qint64, qint64)>& unpacked = {}) {
-  *found = false;
-  const QByteArray utf8 = name.toUtf8();
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(archive, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0) return {};
-  *found = true;
-  // Checked before anything is unpacked: the sizes the archive declares
-  // are the most that will be read.
+// The size of an entry, checked before anything is unpacked: the size the
+// archive declares is the most that will be read. False with *error when
+// it is missing or beyond what a workbook part may hold.
+bool CheckedEntrySize(const zip_stat_t& st, const QString& name, QString* error) {
   if (!(st.valid & ZIP_STAT_SIZE)) {
     *error = QStringLiteral("文件中的 %1 没有注明大小").arg(name);
-    return {};
+    return false;
   }
   if (st.size > zip_uint64_t(SpreadsheetReader::kMaxPartBytes)) {
     *error = QStringLiteral("文件中的 %1 解压后有 %2 MB,超出可以读入的大小 (%3 MB)")
                  .arg(name)
                  .arg(st.size >> 20)
                  .arg(SpreadsheetReader::kMaxPartBytes >> 20);
-    return {};
+    return false;
   }
   if (st.size > zip_uint64_t(SpreadsheetReader::kRatioFloor)) {
     const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? std::max<zip_uint64_t>(st.comp_size, 1) : 1;
@@ -58,34 +52,73 @@ QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* 
                    .arg(packed >> 10)
                    .arg(st.size >> 20)
                    .arg(st.size / packed);
-      return {};
+      return false;
     }
   }
+  return true;
+}
+
+// Unpacks one entry a piece at a time, handing each piece to `piece` with
+// how far the unpacking is (bytes done, of total); `piece` may stop it by
+// returning false (then *error is the stop's text unless it set one).
+// `found` false when the archive has none by that name. Only a piece is
+// held at a time: a part of a gigabyte costs what its reader keeps of it.
+bool StreamEntry(zip_t* archive, const QString& name, bool* found, QString* error,
+                 const std::function<bool(QByteArrayView piece, qint64 done, qint64 total)>& piece,
+                 qint64* declared = nullptr) {
+  *found = false;
+  const QByteArray utf8 = name.toUtf8();
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(archive, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0) return true;
+  *found = true;
+  if (!CheckedEntrySize(st, name, error)) return false;
+  if (declared) *declared = qint64(st.size);
   zip_file_t* file = zip_fopen(archive, utf8.constData(), 0);
   if (!file) {
     *error = QString::fromUtf8(zip_strerror(archive));
-    return {};
+    return false;
   }
-  QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-  // In pieces, so a large part shows progress and can be stopped.
-  constexpr zip_uint64_t kPiece = zip_uint64_t(8) << 20;
+  // Small pieces: each is unpacked and read between two looks at the
+  // window, well inside its 50 ms.
+  constexpr zip_uint64_t kPiece = zip_uint64_t(256) << 10;
+  QByteArray buffer(qsizetype(std::min<zip_uint64_t>(kPiece, std::max<zip_uint64_t>(st.size, 1))), Qt::Uninitialized);
   zip_uint64_t done = 0;
   while (done < st.size) {
-    const zip_int64_t got = zip_fread(file, bytes.data() + done, std::min(kPiece, st.size - done));
+    const zip_int64_t got =
+        zip_fread(file, buffer.data(), std::min<zip_uint64_t>(zip_uint64_t(buffer.size()), st.size - done));
     if (got <= 0) break;
     done += zip_uint64_t(got);
-    if (unpacked && !unpacked(qint64(done), qint64(st.size))) {
+    if (!piece(QByteArrayView(buffer.constData(), qsizetype(got)), qint64(done), qint64(st.size))) {
       zip_fclose(file);
-      *error = SpreadsheetReader::stoppedText();
-      return {};
+      if (error->isEmpty()) *error = SpreadsheetReader::stoppedText();
+      return false;
     }
   }
   zip_fclose(file);
   if (done != st.size) {
     *error = QStringLiteral("无法读取文件中的 %1 (文件不完整或已损坏)").arg(name);
-    return {};
+    return false;
   }
-  return bytes;
+  return true;
+}
+
+// The bytes of one entry; `found` false when the archive has none by that name.
+// `unpacked`, when given, hears how far the unpacking is (bytes done, of
+// total) and may stop it by returning false.
+QByteArray ReadEntry(zip_t* archive, const QString& name, bool* found, QString* error,
+                     const std::function<bool(qint64, qint64)>& unpacked = {}) {
+  QByteArray bytes;
+  bool sized = false;
+  const bool read = StreamEntry(archive, name, found, error, [&](QByteArrayView piece, qint64 done, qint64 total) {
+    if (!sized) {
+      bytes.reserve(qsizetype(total));
+      sized = true;
+    }
+    bytes.append(piece);
+    return !unpacked || unpacked(done, total);
+  });
+  return read ? bytes : QByteArray();
 }
 
 // "AB12" -> column 27 (0-based); -1 when the reference has no letters.
@@ -206,7 +239,7 @@ bool ReadStringItem(XmlTagScanner& x, const char* end, QString* out) {
 }
 
 QString XmlError(const QString& entry, const QXmlStreamReader& xml) {
-  return QStringLiteral("%1 的格式不正确: %2").arg(entry, xml.errorString());
+  return QStringLiteral("%1 的格式不正确: %2").arg(entry, XmlErrorText(xml));
 }
 
 // A string index written in a cell's value: plain decimal digits.
@@ -220,6 +253,64 @@ bool ParseIndex(QByteArrayView digits, int* out) {
   *out = n;
   return true;
 }
+
+// The strings of xl/sharedStrings.xml from its text in pieces: each run of
+// whole <si> items is read as it is complete, and only what follows the
+// last of them waits for the next piece.
+class SharedStringsReader {
+ public:
+  explicit SharedStringsReader(QStringList* out) : m_out(out) {}
+
+  // `declared`: the part's whole size, to size the list.
+  bool feed(QByteArrayView piece, qint64 declared) {
+    m_declared = declared;
+    m_pending.append(piece);
+    const qsizetype closed = m_pending.lastIndexOf("</si>");
+    const qsizetype empty = m_pending.lastIndexOf("<si/>");
+    const qsizetype cut = std::max(closed, empty) < 0 ? 0 : std::max(closed, empty) + 5;
+    if (cut == 0) return true;
+    const bool ok = read(m_pending.first(cut));
+    m_pending.remove(0, cut);
+    return ok;
+  }
+  // The rest after the last piece.
+  bool finish() {
+    const bool ok = m_pending.isEmpty() || read(m_pending);
+    m_pending.clear();
+    return ok;
+  }
+  QString errorString() const { return m_error; }
+
+ private:
+  bool read(const QByteArray& text) {
+    XmlTagScanner x(text);
+    for (;;) {
+      const auto token = x.next();
+      if (token == XmlTagScanner::Done) return true;
+      if (token == XmlTagScanner::Error) return failed(x.errorString());
+      if (token == XmlTagScanner::StartTag && x.is("si")) {
+        QString item;
+        if (!ReadStringItem(x, "si", &item)) return failed(x.errorString());
+        m_out->append(item);
+      } else if (token == XmlTagScanner::EmptyTag && x.is("si")) {
+        m_out->append(QString());
+      } else if (token == XmlTagScanner::StartTag && x.is("sst")) {
+        // Room for the strings the part says it holds, within reason.
+        const int count = x.attribute("uniqueCount").toInt();
+        if (count > 0) m_out->reserve(std::min<qint64>(count, m_declared / 8));
+      }
+    }
+  }
+  bool failed(const QString& error) {
+    m_error = error.isEmpty() ? QStringLiteral("文件意外结束") : error;
+    return false;
+  }
+
+  QStringList* m_out;
+  QByteArray m_pending;
+  qint64 m_declared = 0;
+  QString m_error;
+};
 
 }  // namespace
 
@@ -310,60 +401,117 @@ bool SpreadsheetReader::open(const QString& path) {
   return fail(QStringLiteral("%1 不是 Excel 文件").arg(path));
 }
 
+namespace {
+
+// What a FreeXL error code means, in the user's words.
+QString XlsErrorText(int rc) {
+  switch (rc) {
+    case FREEXL_FILE_NOT_FOUND:
+      return QStringLiteral("文件不存在或不能读取");
+    case FREEXL_INSUFFICIENT_MEMORY:
+      return QStringLiteral("内存不足");
+    case FREEXL_INVALID_CFBF_HEADER:
+    case FREEXL_CFBF_READ_ERROR:
+    case FREEXL_CFBF_SEEK_ERROR:
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
+    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+    case FREEXL_INVALID_MINI_STREAM:
+    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
+      return QStringLiteral("文件的结构已损坏");
+    case FREEXL_BIFF_INVALID_BOF:
+    case FREEXL_BIFF_INVALID_SST:
+    case FREEXL_BIFF_ILLEGAL_SST_INDEX:
+      return QStringLiteral("工作簿的记录已损坏");
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+      return QStringLiteral("文件中没有 Excel 97-2003 工作簿");
+    case FREEXL_BIFF_ILLEGAL_SHEET_INDEX:
+    case FREEXL_BIFF_UNSELECTED_SHEET:
+    case FREEXL_NULL_HANDLE:
+      return QStringLiteral("文件中没有可以读取的工作表");
+    case FREEXL_INVALID_CHARACTER:
+    case FREEXL_UNSUPPORTED_CHARSET:
+      return QStringLiteral("文件中的文字编码无法识别");
+    case FREEXL_CRAFTED_FILE:
+      return QStringLiteral("文件严重损坏，可能是恶意构造的文件");
+    default:
+      return QStringLiteral("文件已损坏或不是 Excel 97-2003 工作簿");
+  }
+}
+
+QString XlsFailure(int rc) { return QStringLiteral("无法读取 Excel 文件：%1 (错误 %2)").arg(XlsErrorText(rc)).arg(rc); }
+
+const QString kEncrypted =
+    QStringLiteral("Excel 文件有密码保护（已加密），不能读取。请在 Excel 中取消密码并另存后再导入");
+
+}  // namespace
+
 bool SpreadsheetReader::readXls(const QString& path) {
-  const void* handle = nullptr;
   const QByteArray name = QFile::encodeName(path);
-  // The sheet's declared size first, without its cells: the library makes
-  // room for rows × columns cells when it loads them.
-  int rc = freexl_open_info(name.constData(), &handle);
-  if (rc == FREEXL_OK && freexl_select_active_worksheet(handle, 0) == FREEXL_OK) {
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK) {
-      if (columns > kXlsMaxColumns) {
-        freexl_close(handle);
-        return fail(QStringLiteral("工作表有 %1 列,超出 .xls 格式的 %2 列 (第 %3 列起)")
-                        .arg(columns)
-                        .arg(kXlsMaxColumns)
-                        .arg(kXlsMaxColumns + 1));
-      }
-      if (rows > unsigned(kXlsMaxRows)) {
-        freexl_close(handle);
-        return fail(QStringLiteral("工作表有 %1 行,超出 .xls 格式的 %2 行 (第 %3 行起)")
-                        .arg(rows)
-                        .arg(kXlsMaxRows)
-                        .arg(kXlsMaxRows + 1));
-      }
-      // The library sets aside room for every declared cell; a real sheet
-      // that large is no file of a few kilobytes.
-      const qint64 declared = qint64(rows) * columns;
-      const qint64 fileSize = QFileInfo(path).size();
-      if (declared > std::max(kMinPlaces * 4, 64 * fileSize)) {
-        freexl_close(handle);
-        return fail(QStringLiteral("工作表声明有 %1 行 × %2 列,与文件的大小 (%3 KB) 不符,可能是损坏或恶意构造的文件")
-                        .arg(rows)
-                        .arg(columns)
-                        .arg(fileSize >> 10));
+  // Looked at before the library loads it: the library sets aside room
+  // for every cell the first sheet declares, and cannot read an encrypted
+  // document at all.
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      return fail(QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString()));
+    CompoundFile compound;
+    if (compound.open(file.readAll())) {
+      if (compound.hasStream(QStringLiteral("EncryptedPackage"))) return fail(kEncrypted);
+      QByteArray workbook = compound.stream(QStringLiteral("Workbook"), kMaxPartBytes);
+      if (workbook.isEmpty()) workbook = compound.stream(QStringLiteral("Book"), kMaxPartBytes);
+      // The records up to the first sheet's DIMENSION (its declared size).
+      for (qsizetype at = 0; at + 4 <= workbook.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(workbook.constData() + at);
+        const quint16 length = qFromLittleEndian<quint16>(workbook.constData() + at + 2);
+        const char* body = workbook.constData() + at + 4;
+        if (at + 4 + length > workbook.size()) break;
+        if (type == 0x002F)
+          return fail(QStringLiteral("Excel 文件有密码保护，不能读取。请在 Excel 中取消密码并另存后再导入"));
+        if (type == 0x0200 && (length == 14 || length == 10)) {
+          const quint32 rows =
+              length == 14 ? qFromLittleEndian<quint32>(body + 4) : qFromLittleEndian<quint16>(body + 2);
+          const quint16 columns = qFromLittleEndian<quint16>(body + (length == 14 ? 10 : 6));
+          if (columns > kXlsMaxColumns)
+            return fail(QStringLiteral("工作表有 %1 列,超出 .xls 格式的 %2 列 (第 %3 列起)")
+                            .arg(columns)
+                            .arg(kXlsMaxColumns)
+                            .arg(kXlsMaxColumns + 1));
+          if (rows > unsigned(kXlsMaxRows))
+            return fail(QStringLiteral("工作表声明有 %1 行,超出 .xls 格式的 %2 行").arg(rows).arg(kXlsMaxRows));
+          // A real sheet that large is no file of a few kilobytes.
+          const qint64 declared = qint64(rows) * columns;
+          const qint64 fileSize = file.size();
+          if (declared > std::max(kMinPlaces * 4, 64 * fileSize))
+            return fail(
+                QStringLiteral("工作表声明有 %1 行 × %2 列,与文件的大小 (%3 KB) 不符,可能是损坏或恶意构造的文件")
+                    .arg(rows)
+                    .arg(columns)
+                    .arg(fileSize >> 10));
+          break;
+        }
+        at += 4 + length;
       }
     }
   }
-  if (handle) freexl_close(handle);
-  handle = nullptr;
+  const void* handle = nullptr;
+  int rc = FREEXL_OK;
   rc = freexl_open(name.constData(), &handle);
   auto closer = [](const void* h) {
     if (h) freexl_close(h);
   };
   std::unique_ptr<const void, decltype(closer)> guard(handle, closer);
-  if (rc != FREEXL_OK) return fail(QStringLiteral("无法读取 Excel 文件 (错误 %1)").arg(rc));
+  if (rc != FREEXL_OK) return fail(XlsFailure(rc));
   unsigned int password = 0;
   if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
-    return fail(QStringLiteral("Excel 文件有密码保护"));
+    return fail(QStringLiteral("Excel 文件有密码保护，不能读取。请在 Excel 中取消密码并另存后再导入"));
   rc = freexl_select_active_worksheet(handle, 0);
-  if (rc != FREEXL_OK) return fail(QStringLiteral("Excel 文件中没有工作表 (错误 %1)").arg(rc));
+  if (rc != FREEXL_OK) return fail(XlsFailure(rc));
   unsigned int rows = 0;
   unsigned short columns = 0;
   rc = freexl_worksheet_dimensions(handle, &rows, &columns);
-  if (rc != FREEXL_OK) return fail(QStringLiteral("无法读取工作表的大小 (错误 %1)").arg(rc));
+  if (rc != FREEXL_OK) return fail(XlsFailure(rc));
   if (rows > unsigned(kXlsMaxRows) || columns > kXlsMaxColumns)
     return fail(QStringLiteral("工作表有 %1 行 %2 列,超出 .xls 格式的 %3 行 %4 列")
                     .arg(rows)
@@ -376,7 +524,11 @@ bool SpreadsheetReader::readXls(const QString& path) {
       FreeXL_CellValue cell;
       rc = freexl_get_cell_value(handle, r, c, &cell);
       if (rc != FREEXL_OK)
-        return fail(QStringLiteral("无法读取第 %1 行第 %2 列 (错误 %3)").arg(r + 1).arg(c + 1).arg(rc));
+        return fail(QStringLiteral("无法读取第 %1 行第 %2 列: %3 (错误 %4)")
+                        .arg(r + 1)
+                        .arg(c + 1)
+                        .arg(XlsErrorText(rc))
+                        .arg(rc));
       QString text;
       switch (cell.type) {
         case FREEXL_CELL_INT:
@@ -443,6 +595,7 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     QXmlStreamReader xml(workbook);
     while (!xml.atEnd()) {
       xml.readNext();
+      if (RefuseDoctype(xml)) break;
       if (!xml.isStartElement()) continue;
       if (xml.name() == QLatin1String("workbookPr")) {
         const QString v = xml.attributes().value(QLatin1String("date1904")).toString();
@@ -462,38 +615,40 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     QXmlStreamReader xml(rels);
     while (!xml.atEnd()) {
       xml.readNext();
+      if (RefuseDoctype(xml)) break;
       if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
           xml.attributes().value(QLatin1String("Id")) == sheetRel) {
         QString target = xml.attributes().value(QLatin1String("Target")).toString();
         sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
       }
     }
+    if (xml.error() == QXmlStreamReader::CustomError)
+      return fail(XmlError(QStringLiteral("xl/_rels/workbook.xml.rels"), xml));
   }
 
-  // Shared strings.
+  // Shared strings, read as they are unpacked: only the strings are held,
+  // never the part's text, and the window hears of the reading between
+  // pieces. They are the first part of the progress, by the packed sizes.
   QStringList shared;
-  const QByteArray sst = ReadEntry(archive.get(), QStringLiteral("xl/sharedStrings.xml"), &found, &error);
-  if (!error.isEmpty()) return fail(error);
-  if (found) {
-    XmlTagScanner x(sst);
-    for (;;) {
-      const auto token = x.next();
-      if (token == XmlTagScanner::Done) break;
-      if (token == XmlTagScanner::Error)
-        return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
-      if (token == XmlTagScanner::StartTag && x.is("si")) {
-        QString item;
-        if (!ReadStringItem(x, "si", &item))
-          return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + x.errorString());
-        shared.append(item);
-      } else if (token == XmlTagScanner::EmptyTag && x.is("si")) {
-        shared.append(QString());
-      } else if (token == XmlTagScanner::StartTag && x.is("sst")) {
-        // Room for the strings the part says it holds, within reason.
-        const int count = x.attribute("uniqueCount").toInt();
-        if (count > 0) shared.reserve(std::min<qsizetype>(count, sst.size() / 8));
-      }
-    }
+  {
+    SharedStringsReader strings(&shared);
+    bool stopped = false;
+    const bool read = StreamEntry(archive.get(), QStringLiteral("xl/sharedStrings.xml"), &found, &error,
+                                  [&](QByteArrayView piece, qint64 done, qint64 total) {
+                                    if (!strings.feed(piece, total)) {
+                                      error =
+                                          QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + strings.errorString();
+                                      return false;
+                                    }
+                                    if (m_progress && !m_progress(int(done * 40 / std::max<qint64>(total, 1)))) {
+                                      stopped = true;
+                                      return false;
+                                    }
+                                    return true;
+                                  });
+    if (!read) return stopped ? fail(stoppedText()) : fail(error);
+    if (found && !strings.finish())
+      return fail(QStringLiteral("xl/sharedStrings.xml 的格式不正确: ") + strings.errorString());
   }
 
   // Styles whose number format shows a date.
@@ -506,6 +661,7 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     bool inCellXfs = false;
     while (!xml.atEnd()) {
       xml.readNext();
+      if (RefuseDoctype(xml)) break;
       if (xml.isStartElement()) {
         if (xml.name() == QLatin1String("numFmt")) {
           const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
@@ -523,10 +679,10 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     if (xml.hasError()) return fail(XmlError(QStringLiteral("xl/styles.xml"), xml));
   }
 
-  // The sheet's cells.
-  // Unpacking is the first half of the progress, the cells the second.
+  // The sheet's cells: unpacking is the next fifth of the progress, the
+  // cells the rest.
   const QByteArray sheet = ReadEntry(archive.get(), sheetPath, &found, &error, [this](qint64 done, qint64 total) {
-    return !m_progress || m_progress(int(done * 50 / std::max<qint64>(total, 1)));
+    return !m_progress || m_progress(40 + int(done * 20 / std::max<qint64>(total, 1)));
   });
   if (!found || !error.isEmpty()) return fail(error.isEmpty() ? QStringLiteral("文件中没有 %1").arg(sheetPath) : error);
   XmlTagScanner x(sheet);
@@ -546,7 +702,7 @@ bool SpreadsheetReader::readXlsx(const QString& path) {
     if (token == XmlTagScanner::Error) return fail(broken + x.errorString());
     if (token == XmlTagScanner::EndTag) continue;
     if (x.is("row")) {
-      if (++rowsSeen % 1024 == 0 && !goOn(x.size() + x.position(), 2 * x.size())) return false;
+      if (++rowsSeen % 1024 == 0 && !goOn(3 * x.size() + 2 * x.position(), 5 * x.size())) return false;
       const QByteArrayView r = x.attribute("r");
       bool ok = false;
       const qint64 number = r.size() <= 15 ? r.toLongLong(&ok) : qint64(1) << 50;

@@ -1,5 +1,7 @@
 #include "platform/XmlTagScanner.h"
 
+#include "platform/XmlErrors.h"
+
 namespace vm {
 
 namespace {
@@ -109,6 +111,7 @@ XmlTagScanner::Token XmlTagScanner::next() {
       m_textBegin = m_pos;  // text around a comment is not joined; the parts read never hold one
       continue;
     }
+    if (d[p] == '!' && m_data.mid(p, 8) == "!DOCTYPE") return fail(kDoctypeRefused);
     if (d[p] == '!' && m_data.mid(p, 8) == "![CDATA[") {
       const qsizetype e = m_data.indexOf("]]>", p);
       if (e < 0) return fail(QStringLiteral("文件意外结束"));

@@ -4,7 +4,7 @@
 // shared strings), where a general reader spends most of its time on what
 // those parts never use. It knows elements, attributes, text with the five
 // named and numeric character references, CDATA, comments and processing
-// instructions; no DTDs.
+// instructions; a document type definition is refused (XmlErrors.h).
 
 #include <QByteArray>
 #include <QByteArrayView>

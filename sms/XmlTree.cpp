@@ -1,9 +1,10 @@
 #include "sms/XmlTree.h"
 
+#include "platform/PrivateFile.h"
+#include "platform/XmlErrors.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
-
-#include "platform/PrivateFile.h"
 
 namespace vm {
 
@@ -205,7 +206,11 @@ bool XmlDocument::parse(const QByteArray& bytes, QString* error) {
   clear();
   QXmlStreamReader reader(bytes);
   while (!reader.atEnd()) {
-    if (reader.readNext() == QXmlStreamReader::StartElement) {
+    reader.readNext();
+    // A document type definition is refused before anything it declares
+    // is used (an entity the file names would be dropped, or expanded).
+    if (RefuseDoctype(reader)) break;
+    if (reader.tokenType() == QXmlStreamReader::StartElement) {
       XmlElement root;
       if (!ReadElement(reader, root)) break;
       // Whatever follows the root must still be well-formed.
@@ -216,7 +221,7 @@ bool XmlDocument::parse(const QByteArray& bytes, QString* error) {
       return true;
     }
   }
-  if (error) *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+  if (error) *error = reader.hasError() ? XmlErrorText(reader) : QStringLiteral("没有根元素");
   return false;
 }
 

@@ -7,9 +7,11 @@
 #include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
 #include "tests/platform/ZipEntries.h"
+#include "tests/support/LongStringsWorkbook.h"
 #include "tests/support/PeakMemory.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,71 @@ bool WriteXlsDeclaring(const QString& path, quint32 rows, quint16 columns) {
   return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
 }
 
+// A workbook with `name` replaced (or added) as given.
+bool WriteWorkbookWith(const QString& path, const QString& name, const QByteArray& data) {
+  auto parts = WorkbookParts();
+  parts.append(
+      {QStringLiteral("xl/worksheets/sheet1.xml"), Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")});
+  bool replaced = false;
+  for (auto& part : parts) {
+    if (part.first == name) {
+      part.second = data;
+      replaced = true;
+    }
+  }
+  if (!replaced) parts.append({name, data});
+  return vmtest::WriteZipEntries(path, parts);
+}
+
+const QByteArray kLaughs =
+    "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+    "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
+
+// A compound file (as Office writes encrypted documents) holding one
+// stream of `size` bytes named `name`: a FAT sector, a directory sector
+// and the stream's sectors.
+bool WriteCompoundFile(const QString& path, const QString& name, int size) {
+  const auto put = [](QByteArray* b, qsizetype at, quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) (*b)[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  const int dataSectors = (size + 511) / 512;
+  QByteArray f(512 * (3 + dataSectors), '\0');
+  f.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  put(&f, 0x18, 0x3E, 2);
+  put(&f, 0x1A, 3, 2);
+  put(&f, 0x1C, 0xFFFE, 2);
+  put(&f, 0x1E, 9, 2);
+  put(&f, 0x20, 6, 2);
+  put(&f, 0x2C, 1, 4);           // one FAT sector
+  put(&f, 0x30, 1, 4);           // the directory in sector 1
+  put(&f, 0x38, 4096, 4);        // mini stream cutoff
+  put(&f, 0x3C, 0xFFFFFFFE, 4);  // no mini FAT
+  put(&f, 0x44, 0xFFFFFFFE, 4);  // no DIFAT sectors
+  for (int i = 0; i < 109; ++i) put(&f, 0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF, 4);
+  const qsizetype fat = 512;  // sector 0
+  for (int i = 0; i < 128; ++i) put(&f, fat + 4 * i, 0xFFFFFFFF, 4);
+  put(&f, fat + 0, 0xFFFFFFFD, 4);  // the FAT itself
+  put(&f, fat + 4, 0xFFFFFFFE, 4);  // the directory
+  for (int s = 0; s < dataSectors; ++s) put(&f, fat + 4 * (2 + s), s + 1 < dataSectors ? 3 + s : 0xFFFFFFFE, 4);
+  const qsizetype dir = 1024;  // sector 1
+  const auto entry = [&](int index, const QString& entryName, int type, quint32 start, quint32 length, quint32 child) {
+    const qsizetype at = dir + 128 * index;
+    for (int i = 0; i < entryName.size(); ++i) put(&f, at + 2 * i, entryName[i].unicode(), 2);
+    put(&f, at + 0x40, 2 * (entryName.size() + 1), 2);
+    f[at + 0x42] = char(type);
+    f[at + 0x43] = 1;
+    put(&f, at + 0x44, 0xFFFFFFFF, 4);
+    put(&f, at + 0x48, 0xFFFFFFFF, 4);
+    put(&f, at + 0x4C, child, 4);
+    put(&f, at + 0x74, start, 4);
+    put(&f, at + 0x78, length, 4);
+  };
+  entry(0, QStringLiteral("Root Entry"), 5, 0xFFFFFFFE, 0, 1);
+  entry(1, name, 2, 2, quint32(size), 0xFFFFFFFF);
+  QFile out(path);
+  return out.open(QIODevice::WriteOnly) && out.write(f) == f.size();
+}
+
 class HostileFiles : public ::testing::Test {
  protected:
   QTemporaryDir dir;
@@ -218,14 +285,46 @@ TEST_F(HostileFiles, AreRefusedQuicklyWithinBoundedMemory) {
        "wide.xls",
        [](const QString& p) { return WriteXlsDeclaring(p, 5, 300); },
        {QStringLiteral("300"), QStringLiteral("256")}},
+      // The declared size is read before the .xls library sees the file:
+      // the library sets aside every declared cell while it reads it.
       {"an .xls of a few KB declaring the whole sheet",
        "whole.xls",
        [](const QString& p) { return WriteXlsDeclaring(p, 65536, 256); },
-       {QStringLiteral("65536"), QStringLiteral("256")},
-       // The .xls library sets aside every declared cell while it reads the
-       // sheet's size (at most the format's 65,536 × 256); what follows
-       // that is refused.
-       320},
+       {QStringLiteral("65536"), QStringLiteral("256")}},
+      {"an .xls declaring more rows than the format has",
+       "tall.xls",
+       [](const QString& p) { return WriteXlsDeclaring(p, 70000, 10); },
+       {QStringLiteral("70000"), QStringLiteral("65536"), QStringLiteral("超出 .xls 格式")}},
+      // Workbook parts with a document type definition: refused before an
+      // entity is declared, let alone expanded, and said in Chinese.
+      {"a billion laughs in workbook.xml",
+       "laughs-workbook.xlsx",
+       [](const QString& p) {
+         return WriteWorkbookWith(p, QStringLiteral("xl/workbook.xml"),
+                                  kLaughs + WorkbookParts()[0].second.replace("name=\"S\"", "name=\"&d;\""));
+       },
+       {QStringLiteral("xl/workbook.xml"), QStringLiteral("文档类型定义")}},
+      {"a billion laughs in styles.xml",
+       "laughs-styles.xlsx",
+       [](const QString& p) {
+         return WriteWorkbookWith(p, QStringLiteral("xl/styles.xml"),
+                                  kLaughs +
+                                      "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"&d;\"/>"
+                                      "</numFmts></styleSheet>");
+       },
+       {QStringLiteral("xl/styles.xml"), QStringLiteral("文档类型定义")}},
+      {"a document type definition in the shared strings",
+       "doctype-strings.xlsx",
+       [](const QString& p) {
+         return WriteWorkbookWith(p, QStringLiteral("xl/sharedStrings.xml"),
+                                  "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                  "<sst><si><t>&e;</t></si></sst>");
+       },
+       {QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("文档类型定义")}},
+      {"a password-protected workbook",
+       "secret.xlsx",
+       [](const QString& p) { return WriteCompoundFile(p, QStringLiteral("EncryptedPackage"), 8192); },
+       {QStringLiteral("密码保护")}},
   };
   for (const HostileCase& c : cases) {
     const QString file = path(c.file);
@@ -238,11 +337,50 @@ TEST_F(HostileFiles, AreRefusedQuicklyWithinBoundedMemory) {
     EXPECT_TRUE(r.errorString().contains(file)) << c.name << ": " << r.errorString().toStdString();
     for (const QString& s : c.says)
       EXPECT_TRUE(r.errorString().contains(s)) << c.name << ": " << r.errorString().toStdString();
+    // Said in the user's words: no sentence of a library's in English.
+    QString words = r.errorString();
+    words.remove(file).remove(QRegularExpression(QStringLiteral("[A-Za-z0-9_/.]+\\.(xml|rels|xlsx|xls)")));
+    for (const char* name : {"Excel", "DOCTYPE"}) words.remove(QLatin1String(name));
+    for (const QString& said : c.says) words.remove(said);
+    EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{5,}"))))
+        << c.name << ": " << r.errorString().toStdString();
     EXPECT_EQ(r.rowCount(), 0) << c.name;
     // The old reader ran for minutes and took gigabytes on the first,
     // second and sixth of these; a hang is left to the test's time-out.
     EXPECT_LT(grew, c.megabytes << 20) << c.name << ": peak grew by " << (grew >> 20) << " MB";
   }
+}
+
+// A workbook of long texts: its shared strings are read as they are
+// unpacked, so what the reader holds is the text it keeps (not the part's
+// text beside it), and the window hears of the reading for every piece.
+TEST_F(HostileFiles, LongSharedStringsAreReadAsTheyAreUnpacked) {
+  constexpr int kStrings = 4000, kLength = 32767;
+  const QString file = path("long-texts.xlsx");
+  ASSERT_TRUE(vmtest::WriteLongStringsWorkbook(file, kStrings, kLength));
+  ResetPeakMemory();
+  const qint64 before = PeakMemory();
+  SpreadsheetReader r;
+  int reports = 0;
+  int belowTheSheet = 0;  // while the strings are read
+  r.setProgress([&](int percent) {
+    ++reports;
+    if (percent < 40) ++belowTheSheet;
+    return true;
+  });
+  ASSERT_TRUE(r.open(file)) << r.errorString().toStdString();
+  const qint64 grew = PeakMemory() - before;
+  ASSERT_EQ(r.rowCount(), kStrings + 1);
+  EXPECT_EQ(r.text(1, 0), QStringLiteral("个人备注"));
+  EXPECT_EQ(r.text(0, 17), QStringLiteral("客户16"));
+  EXPECT_EQ(r.text(1, 17), QString::fromLatin1(vmtest::longstrings::Text(16, kLength)));
+  qint64 kept = 0;
+  for (int row = 0; row < r.rowCount(); ++row) kept += r.text(1, row).size() * qint64(sizeof(QChar));
+  // The part's own text (half the size of what is kept) never lies beside it.
+  EXPECT_LT(grew, kept + (64 << 20)) << "peak grew by " << (grew >> 20) << " MB for " << (kept >> 20) << " MB kept";
+  // A report for every megabyte unpacked at least.
+  EXPECT_GE(belowTheSheet, int(qint64(kStrings) * kLength / (1 << 20)));
+  EXPECT_GT(reports, belowTheSheet);
 }
 
 TEST_F(HostileFiles, AsparseButLegalSheetIsReadInBoundedMemory) {

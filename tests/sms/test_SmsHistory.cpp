@@ -140,6 +140,41 @@ TEST_F(SmsHistoryTest, ACutHistoryIsKeptAsideAndTheNextBatchLosesNothing) {
   EXPECT_EQ(SmsHistory(path()).count(), 1);
 }
 
+// A history holding a document type definition is treated as the settings
+// store treats one: refused, moved aside whole and said, never read with
+// its entities dropped or expanded.
+TEST_F(SmsHistoryTest, ADocumentTypeDefinitionIsRefusedAndTheFileKeptAside) {
+  QDir().mkpath(dir.filePath(QStringLiteral("sms")));
+  const QByteArray golden = ReadAll(DataPath(QStringLiteral("smsRecord-golden.xml")));
+  const struct {
+    const char* name;
+    QByteArray doctype;
+  } cases[] = {
+      {"an external entity", "<!DOCTYPE x [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"},
+      {"a billion laughs",
+       "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& old : QDir(dir.filePath(QStringLiteral("sms"))).entryList({QStringLiteral("smsRecord.xml*")}))
+      QFile::remove(dir.filePath(QStringLiteral("sms/")) + old);
+    QByteArray bytes = golden;
+    const qsizetype root = bytes.indexOf('<', bytes.indexOf("?>"));
+    bytes.insert(root, c.doctype + "\r\n");
+    bytes.replace("内容", "&secret;&c;");
+    WriteAll(path(), bytes);
+    SmsHistory history(path());
+    EXPECT_EQ(history.count(), 0);
+    const QString notice = history.TakeNotice();
+    EXPECT_TRUE(notice.contains(QStringLiteral("文档类型定义"))) << notice.toStdString();
+    const QStringList kept =
+        QDir(dir.filePath(QStringLiteral("sms"))).entryList({QStringLiteral("smsRecord.xml.damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("sms/")) + kept[0]), bytes);
+  }
+}
+
 // Each change starts from the file as it is now: a batch added by another
 // copy of the history (a second window, another run) is not lost.
 TEST_F(SmsHistoryTest, AppendAddsToTheFileAsItIsNowNotToAnOlderCopy) {

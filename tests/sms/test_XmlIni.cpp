@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "sms/XmlIni.h"
@@ -135,6 +136,9 @@ TEST_F(XmlIniTest, DamagedFilesAreKeptAsideAndNeverOverwritten) {
       {"cut short", good.left(good.size() / 2)},
       {"a raw control character", QByteArray(good).replace("demo", "de\x0Bmo")},
       {"no root closed", "<Xmlini><Section SectionName=\"s\">"},
+      {"a document type definition",
+       QByteArray(good).replace("<Xmlini>",
+                                "<!DOCTYPE Xmlini [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\r\n<Xmlini>")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,6 +164,10 @@ TEST_F(XmlIniTest, DamagedFilesAreKeptAsideAndNeverOverwritten) {
     EXPECT_EQ(told[0], path());
     EXPECT_EQ(told[1], keptAs);
     EXPECT_FALSE(told[2].isEmpty());
+    // Said in Chinese: the reader's own sentence is English.
+    EXPECT_FALSE(
+        QString(told[2]).remove(QStringLiteral("DOCTYPE")).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))))
+        << told[2].toStdString();
     // The store goes on in a fresh file beside it.
     EXPECT_EQ(TXmlIni(path()).ReadString(QStringLiteral("sms_config"), QStringLiteral("sms_sign"), {}),
               QStringLiteral("新"));
