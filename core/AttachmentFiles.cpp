@@ -70,11 +70,6 @@ QString WriteOpenedCopy(const QString& title, const QString& exName, const QByte
   return path;
 }
 
-QString SaveAsFileName(const QString& chosen, const QString& exName) {
-  if (exName.isEmpty() || chosen.contains(exName)) return chosen;
-  return chosen + exName;
-}
-
 void WriteWholeFile(const QString& path, const QByteArray& bytes) {
   QString error;
   if (!SaveWholeFile(path, bytes, &error)) throw SystemError(QStringLiteral("无法写入文件 %1").arg(error));

@@ -20,9 +20,6 @@ QString PrivateAttachmentFolder(const QString& tempFolder = QString());
 QString WriteOpenedCopy(const QString& title, const QString& exName, const QByteArray& bytes,
                         const QString& tempFolder = QString());
 
-// The name a saved copy gets: the chosen one, with exName appended when the
-// name does not contain it anywhere.
-QString SaveAsFileName(const QString& chosen, const QString& exName);
 // Writes the bytes to `path`, replacing an existing file.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
 // The whole content of a file.

@@ -227,11 +227,16 @@ void AttachmentPage::actAttSaveAsExecute() {
   const QString exName = m_query->text(QStringLiteral("ExName"));
   const QString proposed = m_query->text(QStringLiteral("Title")) + exName;
   const QString filter = exName.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*%1;;*.*").arg(exName);
-  const QString chosen = ChooseSaveFileName(this, QString(), proposed, filter);
+  // The type's extension goes on a name typed without one inside the
+  // dialog, before it asks about replacing: the file confirmed is written.
+  QString suffix = exName;
+  while (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+  const QString chosen = ChooseSaveFileName(this, QString(), proposed, filter, SaveDialogOption::ConfirmOverwrite,
+                                            SaveTarget::UserDocument, suffix);
   if (chosen.isEmpty()) return;
   try {
     const QByteArray bytes = ReadAttachmentBytes(conn(), m_query->value(QStringLiteral("ID")).toInt());
-    WriteWholeFile(SaveAsFileName(chosen, exName), bytes);
+    WriteWholeFile(chosen, bytes);
   } catch (const DbError& e) {
     showError(e.message());
   } catch (const SystemError& e) {

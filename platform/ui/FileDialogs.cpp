@@ -88,6 +88,9 @@ QString runDialog(QWidget* parent, const FileDialogRecord& record, bool confirmO
   if (record.save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Added before the dialog asks about replacing: what it asked about is
+    // what is written.
+    dialog.setDefaultSuffix(record.defaultSuffix);
     if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -120,7 +123,10 @@ bool refused(QWidget* parent, const QString& why) {
 
 // Every answer, the hook's included, is checked.
 QString choose(QWidget* parent, const FileDialogRecord& record, bool confirmOverwrite, SaveTarget target) {
-  const QString path = g_hook ? g_hook->take(record) : runDialog(parent, record, confirmOverwrite);
+  QString path = g_hook ? g_hook->take(record) : runDialog(parent, record, confirmOverwrite);
+  // A name without a suffix gets the default one, as the dialog gives it.
+  if (g_hook && !path.isEmpty() && !record.defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+    path += QLatin1Char('.') + record.defaultSuffix;
   if (path.isEmpty() || refused(parent, refusal(path, record.save, target))) return {};
   g_lastFolder = QFileInfo(path).absolutePath();
   return path;
@@ -161,12 +167,13 @@ class PrintDialog : public QPrintDialog {
 }  // namespace
 
 QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& filter) {
-  return choose(parent, {false, title, QString(), filter}, true, SaveTarget::UserDocument);
+  return choose(parent, {false, title, QString(), filter, QString()}, true, SaveTarget::UserDocument);
 }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& fileName, const QString& filter,
-                           SaveDialogOption option, SaveTarget target) {
-  return choose(parent, {true, title, fileName, filter}, option == SaveDialogOption::ConfirmOverwrite, target);
+                           SaveDialogOption option, SaveTarget target, const QString& defaultSuffix) {
+  return choose(parent, {true, title, fileName, filter, defaultSuffix}, option == SaveDialogOption::ConfirmOverwrite,
+                target);
 }
 
 bool RunPrintDialog(QPrinter* printer, QWidget* parent, int minPage, int maxPage) {

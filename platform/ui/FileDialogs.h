@@ -26,10 +26,13 @@ enum class SaveTarget { UserDocument, ProgramFile };
 QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& filter = QString());
 // `fileName` is proposed (a bare name goes in the start folder); `filter` in
 // Qt's form ("*.docx;;*.*").
+// `defaultSuffix` ("xls", without the dot) is added to a name typed
+// without any suffix before the dialog asks about replacing a file, so
+// the file the user confirmed is the file written.
 QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& fileName,
                            const QString& filter = QString(),
                            SaveDialogOption option = SaveDialogOption::ConfirmOverwrite,
-                           SaveTarget target = SaveTarget::UserDocument);
+                           SaveTarget target = SaveTarget::UserDocument, const QString& defaultSuffix = QString());
 
 // Qt's print dialog for `printer` with pages minPage..maxPage. Its output
 // file is chosen through the save dialog above (no completer reading the
@@ -46,10 +49,12 @@ struct FileDialogRecord {
   QString title;
   QString fileName;  // the proposed name (save dialogs)
   QString filter;
+  QString defaultSuffix;  // added to a chosen name without a suffix, as the dialog does
 };
 
 // Test hook: while installed, dialogs are recorded and answered with the
-// queued names in order (an empty name, or none queued, is a cancel).
+// queued names in order (an empty name, or none queued, is a cancel); an
+// answer is taken as the dialog takes what is typed (its default suffix).
 class FileDialogHook {
  public:
   FileDialogHook();

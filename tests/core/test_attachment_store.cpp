@@ -113,21 +113,6 @@ TEST(AttachmentSizeText, KilobytesRoundedWithSeparators) {
   for (const auto& c : cases) EXPECT_EQ(AttachmentSizeText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
 }
 
-TEST(SaveAsFileName, ExtensionAppendedOnlyWhenMissing) {
-  const struct {
-    const char* chosen;
-    const char* exName;
-    const char* result;
-  } cases[] = {
-      {"/d/合同", ".docx", "/d/合同.docx"},        {"/d/合同.docx", ".docx", "/d/合同.docx"},
-      {"/d/a.docx.bak", ".docx", "/d/a.docx.bak"},  // contained anywhere: kept
-      {"/d/a.doc", ".docx", "/d/a.doc.docx"},      {"/d/readme", "", "/d/readme"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(SaveAsFileName(QString::fromUtf8(c.chosen), QString::fromUtf8(c.exName)), QString::fromUtf8(c.result))
-        << c.chosen;
-}
-
 class OpenedCopyTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }

@@ -293,10 +293,18 @@ TEST_P(RecordPagesTest, AttachOpenChangeWriteBackSaveACopyAndRemove) {
   attach->actAttSaveAsExecute();
   EXPECT_EQ(dialogs.records().back().fileName, QStringLiteral("合同.docx"));
   EXPECT_EQ(readFile(files.filePath(QStringLiteral("副本.docx"))), QByteArray(3072, 'b'));
+  EXPECT_EQ(dialogs.records().back().defaultSuffix, QStringLiteral("docx")) << "added inside the dialog";
   dialogs.queueAnswer(files.filePath(QStringLiteral("另一个.docx")));
   attach->actAttSaveAsExecute();
   EXPECT_EQ(readFile(files.filePath(QStringLiteral("另一个.docx"))), QByteArray(3072, 'b'));
   EXPECT_FALSE(QFile::exists(files.filePath(QStringLiteral("另一个.docx.docx"))));
+  // A name the user chose with another extension, and confirmed replacing,
+  // is the file written.
+  writeFile(files.filePath(QStringLiteral("old.csv")), "old");
+  dialogs.queueAnswer(files.filePath(QStringLiteral("old.csv")));
+  attach->actAttSaveAsExecute();
+  EXPECT_EQ(readFile(files.filePath(QStringLiteral("old.csv"))), QByteArray(3072, 'b'));
+  EXPECT_FALSE(QFile::exists(files.filePath(QStringLiteral("old.csv.docx"))));
   // Over an existing file on a full disk: the old file stays and the
   // failure is said, with the reason in Chinese.
   writeFile(files.filePath(QStringLiteral("旧.docx")), "old");
