@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 
 namespace vm::report {
 
@@ -83,6 +84,35 @@ void ReportPainter::paintPage(QPainter& painter, const LaidPage& page, const QSi
   painter.restore();
 }
 
+DrawnTexts TextsDrawn(const ReportTemplate& report, const ReportPages& pages) {
+  // One text per font, each character once.
+  QHash<qint64, int> slot;
+  DrawnTexts drawn;
+  for (const LaidPage& page : pages.pages) {
+    for (const PlacedItem& item : page.items) {
+      if (item.kind == PlacedItem::Line || item.text.isEmpty()) continue;
+      if (item.band < 0 || item.band >= report.bands.size() || item.object >= report.bands[item.band].texts.size())
+        continue;
+      const TextObject& t = report.bands[item.band].texts[item.object];
+      QFont font(t.fontFamily);
+      font.setPointSizeF(qMax(0.5, double(t.fontSize)));
+      font.setBold(t.bold);
+      font.setItalic(t.italic);
+      const qint64 key = qHash(font.toString());
+      auto it = slot.find(key);
+      if (it == slot.end()) {
+        it = slot.insert(key, int(drawn.size()));
+        drawn.append({font, QString()});
+      }
+      QString& text = drawn[*it].second;
+      for (const QChar c : item.text) {
+        if (!text.contains(c)) text += c;
+      }
+    }
+  }
+  return drawn;
+}
+
 bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, const QString& path, QString* error,
                     const QString& title) {
   // Drawn in memory and put in place whole: a failure keeps the old file.
@@ -112,7 +142,7 @@ bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, cons
     return false;
   }
   QString why;
-  if (!SaveWholeFile(path, UnifyRadicalsInTextMaps(bytes.data()), &why)) {
+  if (!SaveWholeFile(path, NameDrawnCharactersInTextMaps(bytes.data(), TextsDrawn(report, pages)), &why)) {
     if (error) *error = QStringLiteral("不能写入文件 %1").arg(why);
     return false;
   }

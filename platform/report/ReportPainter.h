@@ -3,6 +3,7 @@
 // printer or a PDF file. Millimetres become device pixels by the scale of
 // the target rectangle; fonts follow the same scale.
 
+#include "platform/report/PdfTextMap.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplate.h"
 
@@ -29,6 +30,10 @@ class ReportPainter {
   QHash<qint64, QFont> m_fonts;
   double m_fontScale = -1;
 };
+
+// The texts of `pages` with the font each is drawn in (at the template's
+// size), for naming the characters in a PDF's text.
+DrawnTexts TextsDrawn(const ReportTemplate& report, const ReportPages& pages);
 
 // Every page as one PDF file. Returns false with a message in `error` when
 // the file cannot be written.

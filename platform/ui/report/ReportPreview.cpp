@@ -151,7 +151,8 @@ bool TReportPreview::printPages(QPrinter* printer) {
     printer->setOutputFileName(file);
     if (!painted)
       error = QStringLiteral("不能写入文件 %1").arg(QDir::toNativeSeparators(drawn.fileName()));
-    else if (QString why; !SaveWholeFile(file, UnifyRadicalsInTextMaps(drawn.readAll()), &why))
+    else if (QString why;
+             !SaveWholeFile(file, NameDrawnCharactersInTextMaps(drawn.readAll(), TextsDrawn(m_report, m_pages)), &why))
       error = QStringLiteral("不能写入文件 %1").arg(why);
   }
   if (error.isEmpty()) return true;

@@ -1,13 +1,16 @@
 // Report layout as a pure function, the painter on images and PDF files.
 
-#include "platform/report/ReportLayout.h"
 #include "platform/report/PdfTextMap.h"
+#include "platform/report/ReportLayout.h"
 #include "platform/report/ReportPainter.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -287,34 +290,117 @@ TEST(ReportPdf, HasOnePdfPagePerPageWithTheTexts) {
   EXPECT_TRUE(page2.contains(QStringLiteral("2/3 2026-12-13")));
 }
 
-// The CJK font draws 手 and ⼿ (and 隶, 人 …) with one glyph; the text of the
-// PDF names the ideograph printed, so a search for 手机 finds it.
-TEST(ReportPdf, TheTextIsTheCharactersPrinted) {
+// Every character the program prints, once, in order: the non-ASCII
+// characters of its sources (captions, messages, field names) and report
+// templates, and the 3,500 commonly used characters.
+QString CharactersToPrint() {
+  const QString source = qEnvironmentVariable("VM_SOURCE_DIR");
+  QString all;
+  QSet<char32_t> seen;
+  const auto take = [&](const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+      if (c < 0x80 || seen.contains(c) || QChar::isSpace(c) || c == 0xFFFD) continue;
+      const auto category = QChar::category(c);
+      if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_PrivateUse ||
+          category == QChar::Other_NotAssigned || category == QChar::Other_Surrogate)
+        continue;
+      seen.insert(c);
+      all += QString::fromUcs4(&c, 1);
+    }
+  };
+  const auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  for (const char* folder :
+       {"core", "dialogs", "mainwindow", "platform", "controls", "sms", "querytool", "initdb", "data/report"}) {
+    QDirIterator it(source + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h", "*.fr3"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) take(read(it.next()));
+  }
+  const QString common = read(source + QStringLiteral("/tests/platform/report/data/common-hanzi.txt"));
+  EXPECT_EQ(common.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3500);
+  take(common);
+  return all;
+}
+
+// A PDF reader gives back every character printed as itself: the CJK
+// fonts draw several characters with one glyph (户 and 戶, 页 and ⻚, 手
+// and ⼿), and each glyph names the character drawn with it.
+TEST(ReportPdf, EveryCharacterComesBackAsItself) {
+  const QString printed = CharactersToPrint();
+  ASSERT_GT(printed.size(), 3500);
+  const QList<uint> codes = printed.toUcs4();
+  ReportTemplate t;
+  t.page.paper = QStringLiteral("Custom");
+  t.page.size = QSizeF(420, 594);
+  t.page.margins = QMarginsF(5, 5, 5, 5);
+  Band band = MakeBand(BandType::PageHeader, 580);
+  constexpr int kPerLine = 80;
+  for (int from = 0, line = 0; from < codes.size(); from += kPerLine, ++line) {
+    TextObject text = Text(0, line * 4.5, 410, 4.5,
+                           QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()) + from,
+                                             std::min<int>(kPerLine, codes.size() - from)));
+    text.fontSize = 8;
+    text.bold = line % 5 == 4;  // the bold face names its glyphs too
+    band.texts << text;
+  }
+  t.bands << band;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("all.pdf"));
+  QString error;
+  ASSERT_TRUE(WriteReportPdf(t, LayoutReport(t, Rows(0), kToday), path, &error)) << error.toStdString();
+  const QString text = PdfText(path);
+  QSet<char32_t> back;
+  for (const char32_t c : text.toUcs4()) back.insert(c);
+  QString missing, strangers;
+  QSet<char32_t> wanted;
+  for (const uint c : codes) {
+    wanted.insert(c);
+    if (!back.contains(c)) missing += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+  }
+  for (const char32_t c : back)
+    if (c >= 0x80 && !wanted.contains(c) && !QChar::isSpace(c)) strangers += QString::fromUcs4(&c, 1);
+  EXPECT_TRUE(missing.isEmpty()) << missing.size() << " missing: " << missing.left(200).toStdString();
+  EXPECT_TRUE(strangers.isEmpty()) << "came back instead: " << strangers.left(200).toStdString();
+  // The faults seen: a customer list's caption and its page numbers.
+  EXPECT_TRUE(text.contains(QStringLiteral("客户"))) << "户 is not 戶 (U+6236)";
+  EXPECT_FALSE(text.contains(QChar(0x6236)));
+  EXPECT_FALSE(text.contains(QChar(0x2EDA))) << "页 is not ⻚";
+}
+
+// Only the maps' targets change; a change of length moves the objects
+// after it, and the cross-reference table and its pointer follow.
+TEST(ReportPdf, MendedMapsKeepTheFileWhole) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("t.pdf"));
   ReportTemplate t = ListTemplate();
-  const QString printed = QStringLiteral("手机 隶属分组 人 姓名");
-  t.bands[0].texts[0].text = printed;
+  t.bands[0].texts[0].text = QStringLiteral("客户列表 第1页 手机 隶属");
   QString error;
-  ASSERT_TRUE(WriteReportPdf(t, LayoutReport(t, Rows(1), kToday), path, &error)) << error.toStdString();
-  const QString text = PdfText(path);
-  EXPECT_TRUE(text.contains(printed)) << text.toStdString();
-  for (const char16_t radical : {u'\u2F3F', u'\u2FAA', u'\u2F08'})
-    EXPECT_FALSE(text.contains(QChar(radical))) << int(radical);
-}
-
-// Only the targets of the text maps change, never a glyph code, and the
-// file keeps its length.
-TEST(ReportPdf, OnlyRadicalTargetsOfTheTextMapsChange) {
-  const QByteArray pdf =
-      "stream\n2 beginbfchar\n<2F3F> <2F3F>\n<0005> <2FAA>\nendbfchar\n"
-      "1 beginbfrange\n<2F08> <2F09> [<2F08> <0031>]\n<0010> <0011> <2F3F>\nendbfrange\n"
-      "<2F3F> outside a map\nendstream\n";
-  const QByteArray expected =
-      "stream\n2 beginbfchar\n<2F3F> <624B>\n<0005> <96B6>\nendbfchar\n"
-      "1 beginbfrange\n<2F08> <2F09> [<4EBA> <0031>]\n<0010> <0011> <624B>\nendbfrange\n"
-      "<2F3F> outside a map\nendstream\n";
-  EXPECT_EQ(UnifyRadicalsInTextMaps(pdf), expected);
+  ASSERT_TRUE(WriteReportPdf(t, LayoutReport(t, Rows(2), kToday), path, &error)) << error.toStdString();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray pdf = f.readAll();
+  // Every object stands where the table says.
+  const qsizetype xref = pdf.mid(pdf.lastIndexOf("startxref") + 9).trimmed().split('\n').first().toLongLong();
+  ASSERT_EQ(pdf.mid(xref, 4), "xref");
+  const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+  const int count = lines[1].split(' ').value(1).toInt();
+  for (int i = 1; i < count; ++i) {
+    const QByteArray entry = lines[2 + i];
+    if (!entry.contains(" n")) continue;
+    const qint64 at = entry.left(10).toLongLong();
+    EXPECT_TRUE(pdf.mid(at).startsWith(QByteArray::number(i) + " 0 obj")) << "object " << i;
+  }
+  // And a stream's length is its bytes.
+  for (qsizetype at = pdf.indexOf("begincmap"); at >= 0; at = pdf.indexOf("begincmap", at + 1)) {
+    const qsizetype start = pdf.lastIndexOf("stream\n", at) + 7;
+    const qsizetype end = pdf.indexOf("endstream", at);
+    const qsizetype dict = pdf.lastIndexOf("/Length", start);
+    const QByteArray number = pdf.mid(dict + 8, 12).split(' ').first().split('\n').first().split('>').first();
+    EXPECT_NEAR(number.toLongLong(), end - start, 1);
+  }
+  EXPECT_TRUE(PdfText(path).contains(QStringLiteral("客户列表 第1页 手机 隶属")));
 }
 
 TEST(ReportPdf, AnUnwritablePathFails) {
