@@ -11,6 +11,7 @@
 #include "mainwindow/GroupTreePanel.h"
 #include "mainwindow/PhotoPanel.h"
 #include "mainwindow/RecordEditor.h"
+#include "mainwindow/ShellView.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/StatementStop.h"
@@ -82,6 +83,8 @@ bool TFmain::photoPanelShown() const { return m_photoPanelShown; }
 void TFmain::setPhotoPanelShown(bool shown) {
   m_photoPanelShown = shown;
   if (auto* photo = findChild<PhotoPanel*>()) photo->setVisible(shown);
+  // One setting: the view menu's item says the same, and is what is saved.
+  if (m_shell && m_shell->BXItemViewPic->isChecked() != shown) m_shell->BXItemViewPic->setChecked(shown);
 }
 
 void TFmain::OpenClientView() { FClientView->OpenClientView(); }

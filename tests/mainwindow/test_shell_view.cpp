@@ -6,7 +6,9 @@
 // a virtual X display by scripts/screenshots-shell.sh).
 #include "controls/MbCalendar.h"
 #include "core/ConfigFile.h"
+#include "core/DataModule.h"
 #include "dialogs/UFormFloat.h"
+#include "dialogs/Uset.h"
 #include "mainwindow/CalendarPane.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/RecordEditor.h"
@@ -23,6 +25,7 @@
 #include "tests/support/TestClock.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -158,6 +161,31 @@ TEST_P(ShellViewTest, ViewItemsFollowConfigAndSurviveARestart) {
     EXPECT_EQ(v.item(*w)->isChecked(), v.defaultOn);
     EXPECT_EQ(v.shown(*w), v.defaultOn);
   }
+}
+
+// The options dialog's 图片显示 and the view menu's 显示/隐藏图片 are one
+// setting: unticked in the dialog, the item is unticked too, and the panel
+// stays hidden at the next start.
+TEST_P(ShellViewTest, ThePhotoBoxOfTheOptionsAndTheViewItemAreOneSetting) {
+  TFmain* w = showWindow();
+  ASSERT_TRUE(w->shell()->BXItemViewPic->isChecked());
+  {
+    TFset options(*DM->ADOCM, DM->QrySet, *w, w);
+    options.show();
+    ASSERT_TRUE(options.CheckBoxImage->isChecked());
+    options.CheckBoxImage->click();
+    EXPECT_FALSE(w->photoPanelShown());
+    EXPECT_FALSE(w->shell()->BXItemViewPic->isChecked());
+  }
+  w = restart();
+  EXPECT_EQ(readConfig(QStringLiteral("View"), QStringLiteral("ImageDisplay")), 0);
+  EXPECT_FALSE(w->photoPanelShown());
+  EXPECT_FALSE(w->shell()->BXItemViewPic->isChecked());
+  // And the item back on shows the box ticked.
+  w->shell()->BXItemViewPic->trigger();
+  TFset options(*DM->ADOCM, DM->QrySet, *w, w);
+  options.show();
+  EXPECT_TRUE(options.CheckBoxImage->isChecked());
 }
 
 TEST_P(ShellViewTest, SearchWindowDocksUpDownFloatsAndStretchesAgain) {
@@ -326,8 +354,7 @@ TEST_P(ShellViewTest, LayoutIsSavedRestoredAtCreationAndCleared) {
   boxes.clear();
   s->BXItem2->trigger();
   ASSERT_EQ(boxes.records().size(), 1);
-  EXPECT_EQ(boxes.records()[0].text,
-            QStringLiteral("已经清空现有布局内容，重新启动软件后即可恢复到默认布局。"));
+  EXPECT_EQ(boxes.records()[0].text, QStringLiteral("已经清空现有布局内容，重新启动软件后即可恢复到默认布局。"));
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Information);
   EXPECT_TRUE(registry().valueNames(ToolBarsKey + QStringLiteral("\\Fmain")).isEmpty());
   EXPECT_TRUE(registry().valueNames(ToolBarsKey + QStringLiteral("\\Theme")).isEmpty());
@@ -339,8 +366,8 @@ TEST_P(ShellViewTest, LayoutIsSavedRestoredAtCreationAndCleared) {
 
 TEST_P(ShellViewTest, UnreadableLayoutKeepsTheDefaultAndFailuresAreReported) {
   Registry store = registry();
-  ASSERT_TRUE(store.writeString(ToolBarsKey + QStringLiteral("\\Fmain"), QStringLiteral("State"),
-                                QStringLiteral("AAAAAA==")));
+  ASSERT_TRUE(
+      store.writeString(ToolBarsKey + QStringLiteral("\\Fmain"), QStringLiteral("State"), QStringLiteral("AAAAAA==")));
   ASSERT_TRUE(store.writeString(ToolBarsKey + QStringLiteral("\\Fmain"), QStringLiteral("LeftState"),
                                 QStringLiteral("garbage!")));
   TFmain* w = showWindow();
