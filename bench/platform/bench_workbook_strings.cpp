@@ -1,10 +1,13 @@
 // Reading a workbook of long texts: 30,000 shared strings of 32,767
-// characters (about 13 MB packed, 983 MB of text), the size that took the
+// characters (11 to 13 MB packed, 983 MB of text), the size that took the
 // old reader to 3 GB and froze the window for six seconds. Prints the peak
 // memory beside the text the reader keeps (goal: at most twice that plus a
 // fixed amount), and the longest stretch between two reports to the window
 // (goal: under 50 ms), beside the unpacking alone done with zlib's own
-// reader as the yardstick.
+// reader as the yardstick. The stretches are summed up on the wall clock
+// and in the reading thread's own processor time, which other work on a
+// busy machine stretches less: median, 99th percentile, longest, and how
+// many pass 50 ms.
 //
 // VM_WORKBOOK_STRINGS (default 30000) sets the number of strings.
 #include "platform/SpreadsheetReader.h"
@@ -21,10 +24,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 constexpr int kLength = 32767;
+
+// Processor time of this thread so far.
+qint64 ThreadNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Stretches {
+  qint64 median = 0, p99 = 0, longest = 0;
+  int over = 0;  // over the goal of 50 ms
+};
+
+Stretches Summed(QList<qint64> ns) {
+  Stretches s;
+  if (ns.isEmpty()) return s;
+  std::sort(ns.begin(), ns.end());
+  s.median = ns[ns.size() / 2];
+  s.p99 = ns[std::min<qsizetype>(ns.size() - 1, ns.size() * 99 / 100)];
+  s.longest = ns.last();
+  s.over = int(std::count_if(ns.begin(), ns.end(), [](qint64 n) { return n > 50'000'000; }));
+  return s;
+}
 
 int Strings() {
   const int n = qEnvironmentVariableIntValue("VM_WORKBOOK_STRINGS");
@@ -57,26 +84,32 @@ void BM_ReadLongTexts(benchmark::State& state) {
     const qint64 before = vmtest::PeakMemory();
     vm::SpreadsheetReader reader;
     QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    int reports = 0, lastPercent = -1;
+    // The stretches between two reports, on the wall clock and in the
+    // thread's processor time.
+    QList<qint64> wall, cpu;
+    qint64 last = 0, lastCpu = ThreadNanoseconds();
+    int lastPercent = -1;
+    qint64 longest = 0;
     QString where;  // between which two reports the longest pause fell
-    reader.setProgress([&](int percent) {
-      const qint64 now = clock.nsecsElapsed();
+    const auto stretchEnds = [&](const QString& to) {
+      const qint64 now = clock.nsecsElapsed(), nowCpu = ThreadNanoseconds();
+      wall.append(now - last);
+      cpu.append(nowCpu - lastCpu);
       if (now - last > longest) {
         longest = now - last;
-        where = QStringLiteral("%1% → %2%").arg(lastPercent).arg(percent);
+        where = QStringLiteral("%1% → %2").arg(lastPercent).arg(to);
       }
       last = now;
+      lastCpu = nowCpu;
+    };
+    reader.setProgress([&](int percent) {
+      stretchEnds(QStringLiteral("%1%").arg(percent));
       lastPercent = percent;
-      ++reports;
       return true;
     });
     clock.start();
     const bool ok = reader.open(path);
-    if (clock.nsecsElapsed() - last > longest) {
-      longest = clock.nsecsElapsed() - last;
-      where = QStringLiteral("%1% → the end").arg(lastPercent);
-    }
+    stretchEnds(QStringLiteral("the end"));
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (!ok) state.SkipWithError(qPrintable(reader.errorString()));
     const qint64 peak = vmtest::PeakMemory() - before;
@@ -86,13 +119,18 @@ void BM_ReadLongTexts(benchmark::State& state) {
     state.counters["peak_MB"] = peak / 1048576.0;
     state.counters["kept_MB"] = kept / 1048576.0;
     state.counters["peak_per_kept"] = kept > 0 ? double(peak) / kept : 0;
-    state.counters["longest_pause_ms"] = longest / 1e6;
-    state.counters["reports"] = reports;
+    const Stretches w = Summed(wall), c = Summed(cpu);
+    state.counters["longest_pause_ms"] = w.longest / 1e6;
+    state.counters["longest_pause_cpu_ms"] = c.longest / 1e6;
+    state.counters["reports"] = wall.size() - 1;
     std::printf(
-        "reader: %.2f s, peak %.0f MB for %.0f MB of text kept (%.2f×; goal ≤ 2× + a fixed amount), "
-        "longest pause %.1f ms (goal < 50 ms; %s) over %d reports\n",
-        seconds, peak / 1048576.0, kept / 1048576.0, kept > 0 ? double(peak) / kept : 0.0, longest / 1e6,
-        qPrintable(where), reports);
+        "reader: %.2f s, peak %.0f MB for %.0f MB of text kept (%.2f×; goal ≤ 2× + a fixed amount)\n"
+        "pauses between reports (goal < 50 ms), %lld stretches:\n"
+        "  wall clock:        median %.1f ms, 99%% within %.1f ms, longest %.1f ms (%s), %d over 50 ms\n"
+        "  thread's processor: median %.1f ms, 99%% within %.1f ms, longest %.1f ms, %d over 50 ms\n",
+        seconds, peak / 1048576.0, kept / 1048576.0, kept > 0 ? double(peak) / kept : 0.0, qlonglong(wall.size()),
+        w.median / 1e6, w.p99 / 1e6, w.longest / 1e6, qPrintable(where), w.over, c.median / 1e6, c.p99 / 1e6,
+        c.longest / 1e6, c.over);
   }
 }
 BENCHMARK(BM_ReadLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
