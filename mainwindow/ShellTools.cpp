@@ -105,7 +105,9 @@ bool showHelp(QWidget* parent) {
     warnMissing(QStringLiteral("帮助文件不存在！"), parent);
     return false;
   }
-  return ShellOpen(path);
+  if (ShellOpen(path)) return true;
+  warnMissing(HelpNotOpenedText(path), parent);
+  return false;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // main window's 帮助, opens a page of the manual that exists (through the
 // shell hook, as the desktop's browser would get it); every topic the
 // sources name has its page; every page is UTF-8 and its links and pictures
-// resolve inside the manual.
+// resolve inside the manual; a page the desktop cannot open is named.
 #include "core/DataModule.h"
 #include "dialogs/Ubatch.h"
 #include "dialogs/Uset.h"
@@ -126,6 +126,35 @@ TEST_P(HelpButtonsTest, AMissingPageIsSaidAndNothingOpens) {
   EXPECT_TRUE(shell.calls().isEmpty());
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, QStringLiteral("帮助文件不存在！"));
+}
+
+// A desktop without a program for web pages: the page is named, with what
+// to install, where before nothing happened.
+TEST_P(HelpButtonsTest, WhenTheDesktopCannotOpenThePageItIsNamed) {
+  shell.setResult(false);
+  TFbatch window(db(), services);
+  window.show();
+  const struct {
+    const char* how;
+    const char* topic;
+    std::function<void()> run;
+  } cases[] = {
+      {"a window's 帮助", "Batch", [&] { helpButton(&window)->click(); }},
+      {"F1", "index", [] { EXPECT_FALSE(RunShellTool(ShellTool::Help)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    boxes.clear();
+    shell.clear();
+    c.run();
+    ASSERT_EQ(shell.calls().size(), 1);
+    ASSERT_EQ(boxes.records().size(), 1);
+    const QString page =
+        folder->filePath(QStringLiteral("Help/") + QString::fromLatin1(c.topic) + QStringLiteral(".html"));
+    EXPECT_EQ(boxes.records()[0].text, HelpNotOpenedText(page));
+    EXPECT_TRUE(boxes.records()[0].text.contains(page)) << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("xdg-utils")));
+  }
 }
 
 VM_INSTANTIATE_ENGINE_TEST(HelpButtonsTest);
