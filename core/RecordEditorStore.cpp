@@ -75,11 +75,10 @@ QDateTime RepairClientMain(Database& conn, const QString& clientId, const QDateT
   // record is locked after its CLIENTMAIN rows, in the order every delete
   // takes them, so neither ever waits for the other in a circle.
   const bool postgres = conn.engine() == DbEngine::PostgreSQL;
-  const QVariant present = QueryScalar(
-      conn,
-      QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID = ?") +
-          (postgres ? QStringLiteral(" FOR KEY SHARE") : QString()),
-      {clientId});
+  const QVariant present = QueryScalar(conn,
+                                       QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID = ?") +
+                                           (postgres ? QStringLiteral(" FOR KEY SHARE") : QString()),
+                                       {clientId});
   if (!present.isValid()) return {};
   InsertClientMainRow(conn, clientId, now);
   tx.commit();
@@ -177,11 +176,18 @@ const char* const kOwnedRows[][2] = {{"CLASSRECORD", "CID"},
                                      {"ATTACHMENT", "ClientID"}};
 constexpr int kOwnedTables = static_cast<int>(std::size(kOwnedRows));
 
+// Keys a DELETE takes at a time on SQLite (`perDelete`): there each key is
+// looked up on its own, so a part costs no more than its share, and the
+// window hears of the work every part instead of once a table (a minute a
+// table at a million customers). PostgreSQL joins the keys whole: by parts
+// it would read the tables once a part.
 // Deletes the records whose keys `fillKeys` puts into vm_delete_keys (it
 // returns how many) with everything attached to them, in one transaction.
-// `report(tablesDone)` follows each table.
+// `report(tablesDone)` follows each table, with the share of the table
+// under way.
 DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fillKeys,
-                                 const std::function<void(int tablesDone)>& report, StatementStop* stop) {
+                                 const std::function<void(double tablesDone)>& report, StatementStop* stop,
+                                 int perDelete) {
   DeleteOutcome out;
   const auto stopped = [&] { return stop && stop->requested(); };
   int total = 0;
@@ -196,9 +202,23 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
     // A temporary table has no statistics until asked for: without them
     // PostgreSQL plans the deletes for a handful of keys.
     if (conn.engine() == DbEngine::PostgreSQL && !stopped()) conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
+    // On SQLite the keys' row numbers run from 1 to the last inserted.
+    const qint64 part = std::max(1, perDelete);
+    const qint64 keys =
+        conn.engine() == DbEngine::SQLite
+            ? QueryScalar(conn, QStringLiteral("SELECT coalesce(max(rowid), 0) FROM vm_delete_keys")).toLongLong()
+            : 0;
     for (int t = 0; t < kOwnedTables && !stopped(); ++t) {
-      conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM vm_delete_keys)")
-                       .arg(QLatin1String(kOwnedRows[t][0]), QLatin1String(kOwnedRows[t][1])));
+      const QString del = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM vm_delete_keys")
+                              .arg(QLatin1String(kOwnedRows[t][0]), QLatin1String(kOwnedRows[t][1]));
+      if (keys <= part) {
+        conn.execute(del + QLatin1Char(')'));
+      } else {
+        for (qint64 from = 1; from <= keys && !stopped(); from += part) {
+          conn.execute(del + QStringLiteral(" WHERE rowid BETWEEN ? AND ?)"), QVariantList{from, from + part - 1});
+          report(t + double(std::min(keys, from + part - 1)) / double(keys));
+        }
+      }
       report(t + 1);
     }
     if (stopped()) {
@@ -222,16 +242,16 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
 }  // namespace
 
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress,
-                                       StatementStop* stop) {
+                                       StatementStop* stop, int sqliteKeysPerDelete) {
   // In key order the engine walks each index once instead of jumping
   // about it.
   QStringList keys = DistinctKeys(ids);
   keys.sort();
   const int total = static_cast<int>(ids.size());
   // Sending the keys counts as one table's share of the work.
-  const auto report = [&](int keysSent, int tablesDone) {
+  const auto report = [&](int keysSent, double tablesDone) {
     if (!progress || keys.isEmpty()) return;
-    const qint64 share = qint64(total) * keysSent / keys.size() + qint64(total) * tablesDone;
+    const double share = double(total) * keysSent / keys.size() + double(total) * tablesDone;
     progress(static_cast<int>(share / (kOwnedTables + 1)), total);
   };
   const auto stopped = [&] { return stop && stop->requested(); };
@@ -263,32 +283,37 @@ DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, c
         report(static_cast<int>(keys.size()), 0);
         return total;
       },
-      [&](int tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop);
+      [&](double tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop, sqliteKeysPerDelete);
   return out;
 }
 
 DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress,
-                                          StatementStop* stop) {
+                                          StatementStop* stop, int sqliteKeysPerDelete) {
   int total = 0;
-  const auto report = [&](int tablesDone) {
-    if (progress && total > 0) progress(static_cast<int>(qint64(total) * tablesDone / kOwnedTables), total);
+  const auto report = [&](double tablesDone) {
+    if (progress && total > 0) progress(static_cast<int>(double(total) * tablesDone / kOwnedTables), total);
   };
   return deleteKeyedRecords(
       conn,
       [&] {
         // The result's records, picked by the engine from its own statement.
+        // In key order on SQLite, where the deletes take the keys a part at
+        // a time by their row numbers: each part then lies together in the
+        // tables' key indexes.
         conn.execute(
-            QStringLiteral("INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r")
-                .arg(resultSql));
+            QStringLiteral("INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r%2")
+                .arg(resultSql, conn.engine() == DbEngine::SQLite ? QStringLiteral(" ORDER BY 1") : QString()));
         total = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM vm_delete_keys")).toInt();
         report(0);
         return total;
       },
-      report, stop);
+      report, stop, sqliteKeysPerDelete);
 }
 
 bool AnyClientRecord(Database& conn) {
-  return QueryScalar(conn, QStringLiteral("SELECT COUNT(*) as xcount FROM CLIENTINFO")).toInt() > 0;
+  // The first row found answers: a count reads every record (seconds on the
+  // window's thread at a million customers, after every delete).
+  return QueryScalar(conn, QStringLiteral("SELECT 1 FROM CLIENTINFO LIMIT 1")).isValid();
 }
 
 }  // namespace vm

@@ -93,14 +93,18 @@ struct DeleteOutcome {
   bool stopped = false;
   bool ok() const { return error.isEmpty() && !stopped; }
 };
+// On SQLite each table's DELETE takes `sqliteKeysPerDelete` keys at a time,
+// with progress after each part.
+inline constexpr int kSqliteKeysPerDelete = 20000;
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress = {},
-                                       StatementStop* stop = nullptr);
+                                       StatementStop* stop = nullptr, int sqliteKeysPerDelete = kSqliteKeysPerDelete);
 // The same for every record of a result (the grid's statement without its
 // ORDER BY, see MainWindowServices::selectedResultSql): the engine picks
 // the keys from the statement itself. progress(done, total) follows the
 // tables done, total being the records found.
 DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress = {},
-                                          StatementStop* stop = nullptr);
+                                          StatementStop* stop = nullptr,
+                                          int sqliteKeysPerDelete = kSqliteKeysPerDelete);
 
 // The name of the employee who owns records as `userId`; empty when there
 // is none. Throws DbError.

@@ -306,8 +306,7 @@ TEST_P(RecordEditorStoreTest, RepairsBesideReportTheDateOnceWritten) {
   std::unique_ptr<Database> holder = Database::open(temp().settings());
   ASSERT_TRUE(holder);
   holder->beginTransaction();
-  if (GetParam() == DbEngine::PostgreSQL)
-    holder->execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
+  if (GetParam() == DbEngine::PostgreSQL) holder->execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
   // Another workstation repairs this one while the table is held.
   holder->execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,4)"),
                   {repairedMeanwhile, stored});
@@ -340,9 +339,9 @@ TEST_P(RecordEditorStoreTest, RepairsBesideReportTheDateOnceWritten) {
   EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), gone), 0);
   EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), missing), 1);
   EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), repairedMeanwhile), 1);
-  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {repairedMeanwhile})
-                .toInt(),
-            4);
+  EXPECT_EQ(
+      QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {repairedMeanwhile}).toInt(),
+      4);
 }
 
 // Once its owner is gone, a repair still under way reports nothing.
@@ -400,7 +399,11 @@ TEST_P(RecordEditorStoreTest, CompanionsByNodeKindAndCopy) {
       {"root node", {}, false, {0, QStringLiteral("所有记录"), true}, {}, {}},
       {"owner node", {}, false, {0, QStringLiteral("管理员"), true}, {}, {}},
       {"no node", {}, false, {0, {}, false}, {}, {}},
-      {"copy of a source in two groups: both named", source, true, {g1, QStringLiteral("客户"), false}, {g1, g2},
+      {"copy of a source in two groups: both named",
+       source,
+       true,
+       {g1, QStringLiteral("客户"), false},
+       {g1, g2},
        QStringLiteral("客户/供应商")},
       {"copy of a source without groups",
        lonely,
@@ -474,6 +477,27 @@ TEST_P(RecordEditorStoreTest, BatchDeleteRemovesTheChosenRecordsWithEverythingTh
   // The keys' table is gone with the transaction.
   EXPECT_NO_THROW(DeleteClientRecordsBatch(db(), {ids[0]}));
   EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 5, 0, 5}));
+}
+
+// SQLite deletes a table's rows a part of the keys at a time and says so
+// after each part; the server takes each table's keys at once.
+TEST_P(RecordEditorStoreTest, BatchDeleteReportsEachPartOfATableOnSqlite) {
+  const QStringList ids = fiveRecords();
+  QList<int> progress;
+  const DeleteOutcome out = DeleteClientRecordsBatch(
+      db(), ids, [&](int done, int) { progress << done; }, nullptr, 2);
+  EXPECT_TRUE(out.ok()) << out.error.toStdString();
+  EXPECT_EQ(out.deleted, 5);
+  EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
+  EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.back(), 5);
+  // The keys sent, then each of the five tables: in three parts of at most
+  // two keys on SQLite, whole on the server.
+  if (engine() == DbEngine::SQLite)
+    EXPECT_GE(progress.size(), 1 + 5 * 3);
+  else
+    EXPECT_EQ(progress.size(), 1 + 5);
 }
 
 TEST_P(RecordEditorStoreTest, BatchDeleteIsAllOrNothingOnAFailure) {
