@@ -18,6 +18,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/WindowLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,6 +126,7 @@ TEST_P(PrintDialogTest, AnAdministratorStartsWithAllRecordsAndTheFirstTemplate) 
   ASSERT_EQ(d->CBoxReport->count(), 2);
   EXPECT_EQ(d->CBoxReport->currentText(), QStringLiteral("01客户列表.fr3"));
   EXPECT_TRUE(boxes.records().isEmpty());
+  vmtest::SaveLook(d.get(), QStringLiteral("print"));
 }
 
 TEST_P(PrintDialogTest, ANonAdministratorHasAllRecordsHiddenAndPrintsTheGrid) {
