@@ -35,6 +35,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace vm;
@@ -160,13 +161,26 @@ void runEngine(DbEngine engine, const Options& o) {
     StallMeter stall;
     StatementStop stop;
     DeleteOutcome out;
+    // The longest wait for word of the work: from the start to the first
+    // progress report, between two, and from the last to the end.
+    QElapsedTimer since;
+    double longestGapMs = 0;
     stall.start();
+    since.start();
     {
       WallTimer t(name + QStringLiteral(" delete selected"));
       RunBeside(db.settings(), &db, stop, [&](Database& worker) {
-        out = DeleteClientRecordsBatch(worker, ids, [](int, int) {}, &stop);
+        out = DeleteClientRecordsBatch(
+            worker, ids,
+            [&](int, int) {
+              longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+              since.restart();
+            },
+            &stop);
       });
     }
+    longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+    WallTimes()[name + QStringLiteral(" delete selected: progress gap")].push_back(longestGapMs);
     const double stallMs = stall.stopMs();
     WallTimes()[name + QStringLiteral(" delete selected: stall")].push_back(stallMs);
     if (!out.ok() || out.deleted != o.customers) qFatal("delete failed: %s", qPrintable(out.error));
@@ -225,6 +239,8 @@ void runEngine(DbEngine engine, const Options& o) {
   std::printf("longest stall: delete selected %.1f ms, delete all %.1f ms (goal <= 50 ms)\n",
               MedianWallMs(name + QStringLiteral(" delete selected: stall")),
               MedianWallMs(name + QStringLiteral(" delete all: stall")));
+  std::printf("longest wait for progress: delete selected %.0f ms (goal <= 2000 ms)\n",
+              MedianWallMs(name + QStringLiteral(" delete selected: progress gap")));
   std::fflush(stdout);
 }
 
