@@ -143,6 +143,10 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QStrin
   // The log says how many records are gone, also after a failure.
   if (out.deleted > 0) WriteOperationLog(MultiDeleteRemark(out.deleted));
   try {
+    // Read again beside the window's loop: a result the delete emptied is
+    // known empty only once the engine has walked its whole order (seconds
+    // at a million customers).
+    const BesideOpenings beside;
     query()->refresh();
   } catch (const DbError&) {
   }
