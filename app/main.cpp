@@ -14,6 +14,7 @@
 #include "platform/Translations.h"
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ServerWaits.h"
 
 #include <cstdio>
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   vm::InstallQtChineseTranslations();
   vm::UseChineseLocale();
   vm::InstallMessageBoxPrompts();
+  // Every call the window's thread makes to a database server runs beside
+  // its loop, with a wait it shows and a stop.
+  vm::InstallServerWaits();
   QApplication::setApplicationName(QStringLiteral("vomarkcrm"));
   QApplication::setApplicationVersion(QStringLiteral(VOMARK_VERSION));
 

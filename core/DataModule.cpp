@@ -8,10 +8,11 @@
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QPointer>
+#include <QSqlQuery>
 #include <QThread>
 
 namespace vm {
@@ -80,6 +81,7 @@ TDM::TDM(QObject* parent) : QObject(parent) {
 }
 
 TDM::~TDM() {
+  Database::SetLostListener({});
   // The queries go before the connection they run on.
   for (Dataset* d : findChildren<Dataset*>(Qt::FindDirectChildrenOnly)) delete d;
 }
@@ -100,18 +102,59 @@ void TDM::watchConnection() {
   if (!ADOCM) return;
   m_probeTimer.setInterval(ProbeIntervalMs);
   connect(&m_probeTimer, &QTimer::timeout, this, &TDM::probe, Qt::UniqueConnection);
-  ADOCM->setStateHandler([this](bool lost, const QString& words) {
-    if (lost) {
-      // A session ended while the server runs (a restart already over, an
-      // administrator) is logged in again at once.
-      m_probeTimer.start();
-      QTimer::singleShot(0, this, &TDM::probe);
-      emit connectionLost(words);
-    } else {
-      m_probeTimer.stop();
-      emit connectionRestored();
-    }
+  QPointer<TDM> self(this);
+  // Told on the thread that found it (work beside the window may run on
+  // this connection): the data module takes it on its own thread.
+  ADOCM->setStateHandler([self](bool lost, const QString& words) {
+    if (!self) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, lost, words] {
+          if (self) self->connectionStateChanged(lost, words);
+        },
+        QThread::currentThread() == self->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
   });
+  // Another connection of the program (a read beside the window, a count,
+  // an export) found the server gone: the shared one is looked at at once,
+  // so the status pane follows and the next command logs in again first.
+  Database::SetLostListener([self](const Database& lost) {
+    if (!self) return;
+    const Database* shared = self->ADOCM.get();
+    if (&lost == shared) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self] {
+          if (self) self->checkShared();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TDM::connectionStateChanged(bool lost, const QString& words) {
+  if (lost) {
+    // A session ended while the server runs (a restart already over, an
+    // administrator) is logged in again at once.
+    m_probeTimer.start();
+    QTimer::singleShot(0, this, &TDM::probe);
+    emit connectionLost(words);
+  } else {
+    m_probeTimer.stop();
+    emit connectionRestored();
+  }
+}
+
+void TDM::checkShared() {
+  if (!ADOCM || ADOCM->isLost() || ADOCM->engine() == DbEngine::SQLite) return;
+  try {
+    // A statement on the shared connection: one the server ended fails at
+    // once and is marked lost (the state handler tells the window); on a
+    // server that stopped answering it is given up at the silent limit.
+    QSqlQuery probe(ADOCM->handle());
+    if (!ADOCM->exec(probe, QStringLiteral("SELECT 1"))) ADOCM->failureMessage(probe.lastError());
+  } catch (const ServerBusy&) {
+    // The window waits on it right now: that wait finds out; look again after.
+    QTimer::singleShot(100, this, &TDM::checkShared);
+  }
 }
 
 bool TDM::Reconnect(QString* error) {

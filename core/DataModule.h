@@ -64,6 +64,9 @@ class TDM : public QObject {
  private:
   void bindQueries();
   void watchConnection();
+  void connectionStateChanged(bool lost, const QString& words);
+  // Whether the shared connection still has its session.
+  void checkShared();
   void probe();
 
   QTimer m_probeTimer;

@@ -286,8 +286,10 @@ bool ImportRun::step() {
     m_added = added;
     m_updated = updated;
     m_refusals.resize(refused);
-    if (e.isConflict(m_conn.engine()) || failedAt >= total() || failedAt < first) {
-      m_error = e.message();  // the marks, the group step, the commit or the other workstations: not a row
+    // The marks, the group step, the commit, the other workstations or the
+    // connection: not a row (and nothing to write again on a lost one).
+    if (e.isConflict(m_conn.engine()) || m_conn.isLost() || failedAt >= total() || failedAt < first) {
+      m_error = e.message();
       return false;
     }
     const int row = failedAt < m_plan.newRows.size() ? m_plan.newRows[failedAt]
@@ -306,7 +308,8 @@ bool ImportRun::step() {
       m_added = added;
       m_updated = updated;
       m_refusals.resize(refused);
-      m_error += QLatin1Char('\n') + again.message();
+      // A connection lost meanwhile is said once, not after every row's words.
+      m_error = m_conn.isLost() ? again.message() : m_error + QLatin1Char('\n') + again.message();
     }
     return false;
   }

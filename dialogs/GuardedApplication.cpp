@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ServerWaits.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -14,7 +15,14 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
   try {
+    if (event->type() == QEvent::Paint) {
+      const PaintScope painting;
+      return QApplication::notify(receiver, event);
+    }
     return QApplication::notify(receiver, event);
+  } catch (const ServerBusy&) {
+    // A timer or a queued call that came while the window waits for the
+    // server: it did nothing, and the wait's own outcome is shown.
   } catch (const DbError& e) {
     report(e.message(), true);
   } catch (const std::exception& e) {

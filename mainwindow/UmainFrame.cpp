@@ -18,6 +18,7 @@
 #include "mainwindow/UpdateCheck.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
+#include "platform/StallLog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
@@ -329,7 +330,8 @@ void TFmain::embedViews() {
 
 void TFmain::embedEditor() {
   FEditor = new RecordEditor(this);
-  FNodeCounts = new NodeCountRefresh(FGroupTree, [this]() -> Database& { return FGroupTree->database(); }, this);
+  FNodeCounts = new NodeCountRefresh(
+      FGroupTree, [this]() -> Database& { return FGroupTree->database(); }, this);
   connect(FNodeCounts, &NodeCountRefresh::finished, this, &TFmain::fitTreePane);
   connect(FGroupTree, &GroupTreePanel::recordsAddedToGroup, this, [this] { RecountNodeCaptions(); });
   FClientView->setPostClient([this] { return PostClient(); });
@@ -435,6 +437,7 @@ void TFmain::showEditorPanel(bool on) {
 }
 
 void TFmain::showConnectionLost(const QString& serverWords) {
+  if (RzDBState->text() != QStringLiteral("连接中断")) StallLogMark(QStringLiteral("db-state 连接中断"));
   RzDBState->setText(QStringLiteral("连接中断"));
   RzDBState->setToolTip(QStringLiteral("数据库连接中断：") + serverWords);
 }
@@ -445,6 +448,7 @@ void TFmain::updateDbState() {
   QString error;
   const bool answers = DM && DM->ADOCM && DatabaseAnswers(*DM->ADOCM, &error);
   if (answers) {
+    if (RzDBState->text() != QStringLiteral("已连接")) StallLogMark(QStringLiteral("db-state 已连接"));
     RzDBState->setText(QStringLiteral("已连接"));
     RzDBState->setToolTip(QStringLiteral("数据库状态"));
   } else if (DM && DM->ADOCM) {

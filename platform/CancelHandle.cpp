@@ -6,6 +6,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace vm {
 
 namespace {
@@ -23,23 +25,40 @@ sqlite3* sqliteConnectionOf(const QVariant& h) {
 
 }  // namespace
 
+PGconn* PostgresConnectionOf(const QSqlDriver* driver) { return driver ? pgConnectionOf(driver->handle()) : nullptr; }
+
+std::shared_ptr<pg_cancel> MakeCancelRequest(PGconn* conn) {
+  pg_cancel* cancel = conn ? PQgetCancel(conn) : nullptr;
+  if (!cancel) return {};
+  return std::shared_ptr<pg_cancel>(cancel, [](pg_cancel* c) { PQfreeCancel(c); });
+}
+
+void SendCancelRequest(const std::shared_ptr<pg_cancel>& cancel) {
+  if (!cancel) return;
+  // The request is a connection of its own to the server: to one that does
+  // not answer (stopped, or cut off by a firewall) it waits as long as a
+  // log-in would, so it never runs on the thread that asked. A failed
+  // request leaves the statement to run out.
+  std::thread([cancel] {
+    char error[256];
+    PQcancel(cancel.get(), error, sizeof error);
+  }).detach();
+}
+
 void CancelHandle::arm(const QSqlDriver* driver) {
   const QVariant h = driver ? driver->handle() : QVariant();
-  PGconn* conn = pgConnectionOf(h);
   // Made on the connection's thread while it is idle: the cancel request
   // holds what it needs and never touches the connection again.
-  pg_cancel* cancel = conn ? PQgetCancel(conn) : nullptr;
+  std::shared_ptr<pg_cancel> cancel = MakeCancelRequest(pgConnectionOf(h));
   QMutexLocker lock(&m_mutex);
-  if (m_cancel) PQfreeCancel(m_cancel);
-  m_cancel = cancel;
+  m_cancel = std::move(cancel);
   m_sqlite = sqliteConnectionOf(h);
   if (m_fired) stopLocked();
 }
 
 void CancelHandle::disarm() {
   QMutexLocker lock(&m_mutex);
-  if (m_cancel) PQfreeCancel(m_cancel);
-  m_cancel = nullptr;
+  m_cancel.reset();
   m_sqlite = nullptr;
 }
 
@@ -51,10 +70,7 @@ void CancelHandle::fire() {
 
 void CancelHandle::stopLocked() {
   if (m_sqlite) sqlite3_interrupt(m_sqlite);
-  if (m_cancel) {
-    char error[256];
-    PQcancel(m_cancel, error, sizeof error);  // a failed request leaves the statement to run out
-  }
+  SendCancelRequest(m_cancel);
 }
 
 }  // namespace vm

@@ -6,16 +6,28 @@
 // of an idle session; SQLite's interrupt of an idle connection does
 // nothing), so what runs next on it is not hit by a stop meant for what ran
 // before. Work that must not start after a stop looks at fired() first.
+// The request is sent from a thread of its own: fire() never waits for a
+// server that does not answer.
 
 #include <QMutex>
 
 #include <atomic>
+#include <memory>
 
 struct pg_cancel;
+struct pg_conn;
 struct sqlite3;
 class QSqlDriver;
 
 namespace vm {
+
+// The PostgreSQL connection behind a driver, or null for another engine.
+pg_conn* PostgresConnectionOf(const QSqlDriver* driver);
+// What a cancel request to `conn`'s statement needs, made on the
+// connection's thread while it is idle; null for no connection.
+std::shared_ptr<pg_cancel> MakeCancelRequest(pg_conn* conn);
+// Sends the request from a thread of its own and returns at once.
+void SendCancelRequest(const std::shared_ptr<pg_cancel>& cancel);
 
 class CancelHandle {
  public:
@@ -37,7 +49,7 @@ class CancelHandle {
   void stopLocked();
 
   QMutex m_mutex;
-  pg_cancel* m_cancel = nullptr;
+  std::shared_ptr<pg_cancel> m_cancel;
   sqlite3* m_sqlite = nullptr;
   std::atomic<bool> m_fired{false};
 };

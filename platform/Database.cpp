@@ -2,22 +2,31 @@
 
 #include "platform/PrivateFile.h"
 
+#include "platform/CancelHandle.h"
 #include "platform/EngineFunctions.h"
 #include "platform/LiveDatabaseFiles.h"
+#include "platform/ServerLink.h"
+#include "platform/ServerWait.h"
 #include "platform/SqliteFileLocks.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
-#include <algorithm>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QThread>
+#include <algorithm>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <exception>
+#include <mutex>
 
 namespace vm {
 
@@ -73,16 +82,25 @@ constexpr int kInlineReopenTimeout = 2;
 // often; in between statements fail at once.
 constexpr qint64 kInlineReopenIntervalMs = 5000;
 
+std::mutex linkCheckMutex;
+LinkCheck linkCheck;
+
 QString connectOptions(const ConnectionSettings& settings, int timeoutSeconds) {
   QStringList options;
   switch (settings.engine) {
     case DbEngine::SQLite:
       options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
       break;
-    case DbEngine::PostgreSQL:
+    case DbEngine::PostgreSQL: {
       options << QStringLiteral("connect_timeout=%1").arg(timeoutSeconds);
       options << QString::fromLatin1(kPostgresSessionOptions);
+      const LinkCheck check = ServerLinkCheck();
+      options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=%1").arg(check.idleSeconds)
+              << QStringLiteral("keepalives_interval=%1").arg(check.intervalSeconds)
+              << QStringLiteral("keepalives_count=%1").arg(check.count)
+              << QStringLiteral("tcp_user_timeout=%1").arg(check.userTimeoutMs);
       break;
+    }
     case DbEngine::SqlServer:
       break;
   }
@@ -101,7 +119,38 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
   return *static_cast<sqlite3_stmt* const*>(h.constData());
 }
 
+// Names the server a connection talks to: connections to one server share
+// its silence (ServerLink.h).
+QString serverName(const ConnectionSettings& s) {
+  return QStringLiteral("%1:%2/%3").arg(s.server).arg(s.port).arg(s.database);
+}
+
+std::mutex lostListenerMutex;
+Database::LostListener lostListener;
+
+const QString& connectingText() {
+  static const QString text = QStringLiteral("正在连接数据库服务器…（Esc 停止）");
+  return text;
+}
+
 }  // namespace
+
+LinkCheck ServerLinkCheck() {
+  std::lock_guard lock(linkCheckMutex);
+  return linkCheck;
+}
+
+void SetServerLinkCheck(const LinkCheck& check) {
+  std::lock_guard lock(linkCheckMutex);
+  linkCheck = check;
+}
+
+ServerBusy::ServerBusy() : DbError(QStringLiteral("数据库连接正忙：正在等待数据库服务器回答上一个操作。"), QString()) {}
+
+void Database::SetLostListener(LostListener listener) {
+  std::lock_guard lock(lostListenerMutex);
+  lostListener = std::move(listener);
+}
 
 QVariantList ToEngineParams(const QVariantList& params, DbEngine engine) {
   QVariantList out;
@@ -153,53 +202,79 @@ bool DbError::isConflict(DbEngine engine) const {
   return false;
 }
 
-Database::Database(const ConnectionSettings& settings, const QString& name) : m_settings(settings), m_name(name) {}
+Database::Database(const ConnectionSettings& settings, const QString& name) : m_settings(settings), m_name(name) {
+  if (settings.engine == DbEngine::PostgreSQL) m_link = std::make_shared<ServerLink>(serverName(settings));
+}
 
 Database::~Database() {
-  m_kept.clear();  // before the connection they belong to
-  {
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (db.isOpen()) db.close();
+  // The statements kept prepared go before the connection they belong to;
+  // freeing one is a statement too.
+  try {
+    serverCall([this] { m_kept.clear(); });
+  } catch (const DbError&) {
+    m_kept.clear();
   }
+  closeHandle();
+  m_handle = QSqlDatabase();
   QSqlDatabase::removeDatabase(m_name);
   if (m_liveFile) UnregisterLiveDatabaseFile(m_settings.database);
 }
 
+bool Database::openHandle(QSqlDatabase& db, const std::shared_ptr<ServerLink>& link) {
+  bool opened = false;
+  // A log-in to a server waits for it like a statement (at most the
+  // connect time-out): on the window's thread it runs beside the window.
+  if (link)
+    WaitForServer({[&] { opened = db.open(); }, link, connectingText()});
+  else
+    opened = db.open();
+  if (opened && link) link->attach(db.driver());
+  return opened;
+}
+
+void Database::closeHandle() {
+  if (m_link) m_link->detach();
+  if (m_handle.isOpen()) m_handle.close();
+}
+
+Database::Lent::Lent(Database& db) : m_db(db), m_was(db.m_lent.exchange(true)) {}
+
+Database::Lent::~Lent() { m_db.m_lent = m_was; }
+
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QString* error) {
   const QString name = nextConnectionName();
   std::unique_ptr<Database> result(new Database(settings, name));
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(driverFor(settings.engine), name);
-    switch (settings.engine) {
-      case DbEngine::SQLite:
-        InstallSqliteFileLocks();
-        // SQLite gives a new file 0644, and its -wal and -shm files the
-        // database's own mode: customer data is made owner-only here. The
-        // descriptor closed meanwhile is of a file no connection has open
-        // yet, so no SQLite lock of the process goes with it.
-        if (!settings.database.isEmpty() && settings.database != QLatin1String(":memory:") &&
-            !settings.database.startsWith(QLatin1String("file:")))
-          CreatePrivateFile(settings.database);
-        db.setDatabaseName(settings.database);
-        break;
-      case DbEngine::PostgreSQL:
-        db.setHostName(settings.server);
-        if (settings.port > 0) db.setPort(settings.port);
-        db.setDatabaseName(settings.database);
-        if (!settings.osLogin) {
-          db.setUserName(settings.user);
-          db.setPassword(settings.password);
-        }
-        break;
-      case DbEngine::SqlServer:
-        db.setDatabaseName(odbcConnectionText(settings));
-        break;
-    }
-    db.setConnectOptions(connectOptions(settings, connectTimeout(settings)));
-    if (!db.open()) {
-      if (error) *error = db.lastError().text();
-      return nullptr;
-    }
+  QSqlDatabase db = QSqlDatabase::addDatabase(driverFor(settings.engine), name);
+  result->m_handle = db;
+  switch (settings.engine) {
+    case DbEngine::SQLite:
+      InstallSqliteFileLocks();
+      // SQLite gives a new file 0644, and its -wal and -shm files the
+      // database's own mode: customer data is made owner-only here. The
+      // descriptor closed meanwhile is of a file no connection has open
+      // yet, so no SQLite lock of the process goes with it.
+      if (!settings.database.isEmpty() && settings.database != QLatin1String(":memory:") &&
+          !settings.database.startsWith(QLatin1String("file:")))
+        CreatePrivateFile(settings.database);
+      db.setDatabaseName(settings.database);
+      break;
+    case DbEngine::PostgreSQL:
+      db.setHostName(settings.server);
+      if (settings.port > 0) db.setPort(settings.port);
+      db.setDatabaseName(settings.database);
+      if (!settings.osLogin) {
+        db.setUserName(settings.user);
+        db.setPassword(settings.password);
+      }
+      break;
+    case DbEngine::SqlServer:
+      db.setDatabaseName(odbcConnectionText(settings));
+      break;
+  }
+  db.setConnectOptions(connectOptions(settings, connectTimeout(settings)));
+  if (!openHandle(result->m_handle, result->m_link)) {
+    if (error) *error = result->m_handle.lastError().text();
+    return nullptr;
   }
   if (settings.engine == DbEngine::SQLite) {
     RegisterLiveDatabaseFile(settings.database);
@@ -224,23 +299,24 @@ bool Database::copiesShareData() const {
 
 QString LostConnectionMessage(const QString& serverWords) {
   const QString words = serverWords.trimmed();
-  return QStringLiteral("与数据库服务器的连接中断了，这次操作没有完成。服务器恢复后程序会自动重新连接，"
-                        "届时再做一次即可。\r\n\r\n服务器的原话：%1")
+  return QStringLiteral(
+             "与数据库服务器的连接中断了，这次操作没有完成。服务器恢复后程序会自动重新连接，"
+             "届时再做一次即可。\r\n\r\n服务器的原话：%1")
       .arg(words.isEmpty() ? QStringLiteral("（没有给出原因）") : words);
 }
 
 bool Database::sessionGone(const QSqlError& error) {
   if (m_settings.engine == DbEngine::SQLite) return false;  // a file, no session to lose
-  QSqlDatabase db = handle();
-  if (!db.isOpen()) return true;
+  if (m_link && m_link->givenUp()) return true;
+  if (!m_handle.isOpen()) return true;
   const QString code = error.nativeErrorCode();
   if (isSessionCode(code)) return true;
   // PostgreSQL gives every error of a statement its code; none means the
   // client library gave up on the connection, or the driver refused the
   // statement: does the session still answer?
   if (m_settings.engine == DbEngine::PostgreSQL && !code.isEmpty()) return false;
-  QSqlQuery probe(db);
-  if (probe.exec(QStringLiteral("SELECT 1"))) return false;
+  QSqlQuery probe(m_handle);
+  if (exec(probe, QStringLiteral("SELECT 1"))) return false;
   const QString again = probe.lastError().nativeErrorCode();
   // A transaction the failure aborted refuses the probe, but answers.
   return again.isEmpty() || isSessionCode(again);
@@ -252,14 +328,24 @@ void Database::markLost(const QString& serverWords) {
   m_lost = true;
   m_lastReopen = QDateTime::currentMSecsSinceEpoch();
   if (m_stateHandler) m_stateHandler(true, serverWords);
+  LostListener listener;
+  {
+    std::lock_guard lock(lostListenerMutex);
+    listener = lostListener;
+  }
+  if (listener) listener(*this);
 }
 
 QString Database::failureMessage(const QSqlError& error) {
-  const QString words = error.text().trimmed();
+  QString words = error.text().trimmed();
+  // Given up for no answer: the reason is the program's, not the server's.
+  if (m_link && m_link->givenUp()) words = m_link->givenUpWords();
   if (m_lost || sessionGone(error)) {
     markLost(words.isEmpty() ? m_lostWords : words);
     return LostConnectionMessage(m_lostWords);
   }
+  // query_canceled after the user's stop.
+  if (m_stopped && error.nativeErrorCode() == QLatin1String("57014")) return QString::fromUtf8(kStoppedMessage);
   return words.isEmpty() ? QStringLiteral("数据库没有说明失败的原因。") : words;
 }
 
@@ -267,14 +353,11 @@ bool Database::reopen(QString* error) {
   m_lastReopen = QDateTime::currentMSecsSinceEpoch();
   // Let go while the old session is still the one they name: freed on the
   // new one, their names would fail there and could abort its transaction.
-  m_kept.clear();
+  serverCall([this] { m_kept.clear(); });
   ++m_session;
   QString why;
-  {
-    QSqlDatabase db = handle();
-    db.close();
-    if (!db.open()) why = db.lastError().text().trimmed();
-  }
+  closeHandle();
+  if (!openHandle(m_handle, m_link)) why = m_handle.lastError().text().trimmed();
   if (why.isEmpty()) {
     const bool wasLost = m_lost;
     m_lost = false;  // the session's own statements run now
@@ -289,7 +372,7 @@ bool Database::reopen(QString* error) {
     } catch (const DbError& e) {
       m_lost = wasLost;
       why = e.message();
-      handle().close();
+      closeHandle();
     }
   }
   if (why.isEmpty()) why = QStringLiteral("无法连接数据库服务器。");
@@ -301,18 +384,95 @@ bool Database::reopen(QString* error) {
 
 void Database::ensureOpen() {
   if (m_lost && QDateTime::currentMSecsSinceEpoch() - m_lastReopen >= kInlineReopenIntervalMs) {
-    QSqlDatabase db = handle();
-    const QString options = db.connectOptions();
-    db.setConnectOptions(connectOptions(m_settings, std::min(kInlineReopenTimeout, connectTimeout(m_settings))));
+    const QString options = m_handle.connectOptions();
+    m_handle.setConnectOptions(connectOptions(m_settings, std::min(kInlineReopenTimeout, connectTimeout(m_settings))));
     reopen();
-    handle().setConnectOptions(options);
+    m_handle.setConnectOptions(options);
   }
   if (m_transactionLost)
     throw DbError(LostConnectionMessage(QStringLiteral("连接中断时进行中的事务已被服务器撤销。")), QString());
   if (m_lost) throw DbError(LostConnectionMessage(m_lostWords), QString());
 }
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Database::handle() const { return m_handle; }
+
+bool Database::busyForThisThread() const {
+  return m_lent && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void Database::refuseWhileLent() const {
+  // The window's thread started this while the connection works for a
+  // call it waits for (or for a job beside it): nothing may run on it now.
+  if (busyForThisThread()) throw ServerBusy();
+}
+
+bool Database::serverCall(const std::function<void()>& call) const {
+  m_stopped = false;
+  refuseWhileLent();
+  const bool waiter = m_link && ServerWaiterApplies();
+  if (!m_link) {
+    call();
+    return false;
+  }
+  if (ServerWatch* watch = CurrentServerWatch()) watch->add(m_link);
+  m_link->setUnbounded(CurrentServerWaitUnbounded());
+  if (!waiter) {
+    call();
+    return false;
+  }
+  // Beside the window: the call runs on another thread, and whatever it
+  // throws is thrown here.
+  std::exception_ptr thrown;
+  {
+    const Lent lent(const_cast<Database&>(*this));
+    m_stopped = WaitForServer({[&] {
+                                 try {
+                                   call();
+                                 } catch (...) {
+                                   thrown = std::current_exception();
+                                 }
+                               },
+                               m_link, CurrentServerWaitText()});
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  return m_stopped;
+}
+
+bool Database::exec(QSqlQuery& query, const QString& text) const {
+  bool ok = false;
+  serverCall([&] { ok = query.exec(text); });
+  return ok;
+}
+
+bool Database::exec(QSqlQuery& query) const {
+  bool ok = false;
+  serverCall([&] { ok = query.exec(); });
+  return ok;
+}
+
+bool Database::prepare(QSqlQuery& query, const QString& text) const {
+  bool ok = false;
+  serverCall([&] { ok = query.prepare(text); });
+  return ok;
+}
+
+bool Database::next(QSqlQuery& query) const {
+  refuseWhileLent();
+  // A scrollable result is all here; a forward one on a server comes row
+  // by row, and a row the client library holds already needs no wait.
+  if (!m_link || !query.isForwardOnly() || !ServerWaiterApplies()) {
+    if (m_link)
+      if (ServerWatch* watch = CurrentServerWatch()) watch->add(m_link);
+    return query.next();
+  }
+  if (PGconn* conn = PostgresConnectionOf(m_handle.driver())) {
+    PQconsumeInput(conn);
+    if (!PQisBusy(conn)) return query.next();
+  }
+  bool more = false;
+  serverCall([&] { more = query.next(); });
+  return more;
+}
 
 void Database::prepareSession() {
   switch (m_settings.engine) {
@@ -326,7 +486,7 @@ void Database::prepareSession() {
       // kPostgresSessionOptions): a server or pooler may drop start-up options.
       QSqlQuery q(handle());
       const QString show = QStringLiteral("SHOW standard_conforming_strings");
-      if (!q.exec(show)) throw DbError(q.lastError().text(), show);
+      if (!exec(q, show)) throw DbError(q.lastError().text(), show);
       if (!q.next() || q.value(0).toString() != QLatin1String("on"))
         throw DbError(QStringLiteral("无法为 PostgreSQL 连接开启 standard_conforming_strings，"
                                      "为避免数据被错误解释，不使用此连接。"),
@@ -336,7 +496,7 @@ void Database::prepareSession() {
       // a screen of 40 rows read in under a millisecond), which pays off
       // only for long analytic statements. A server older than JIT (before
       // 11) refuses the setting: nothing to turn off there.
-      q.exec(QStringLiteral("SET jit = off"));
+      exec(q, QStringLiteral("SET jit = off"));
       break;
     }
     case DbEngine::SqlServer:
@@ -345,6 +505,9 @@ void Database::prepareSession() {
 }
 
 QString Database::translate(const QString& sql) const {
+  // Every statement is translated first: the cache below belongs to the
+  // thread the connection works for.
+  refuseWhileLent();
   for (const Translated& t : m_translated)
     if (!t.sql.isNull() && t.sql == sql) return t.text;
   Translated& slot = m_translated[m_nextTranslated++ % m_translated.size()];
@@ -380,8 +543,9 @@ void RunTranslated(QSqlQuery& query, const QString& text, const QVariantList& pa
 
 void Database::run(QSqlQuery& query, const QString& text, const QVariantList& params) {
   ensureOpen();
-  if (!execTranslated(query, text, params, m_settings.engine))
-    throw DbError(failureMessage(query.lastError()), text, query.lastError().nativeErrorCode());
+  bool ok = false;
+  serverCall([&] { ok = execTranslated(query, text, params, m_settings.engine); });
+  if (!ok) throw DbError(failureMessage(query.lastError()), text, query.lastError().nativeErrorCode());
 }
 
 Database::KeptStatement Database::takeKept(const QString& sql) {
@@ -395,7 +559,7 @@ Database::KeptStatement Database::takeKept(const QString& sql) {
   KeptStatement kept{sql, std::make_unique<QSqlQuery>(handle()), m_session};
   kept.query->setForwardOnly(true);
   const QString text = translate(sql);
-  if (!kept.query->prepare(text)) throw DbError(failureMessage(kept.query->lastError()), text);
+  if (!prepare(*kept.query, text)) throw DbError(failureMessage(kept.query->lastError()), text);
   return kept;
 }
 
@@ -403,14 +567,20 @@ void Database::giveBackKept(KeptStatement statement) {
   if (!statement.query || statement.session != m_session) return;
   statement.query->finish();  // SQLite: no read stays open between runs
   m_kept.insert(m_kept.begin(), std::move(statement));
-  if (static_cast<int>(m_kept.size()) > kKeptStatements) m_kept.pop_back();
+  if (static_cast<int>(m_kept.size()) <= kKeptStatements) return;
+  // Letting one go is a statement on a server: it waits as statements do.
+  // While the connection is busy for another call it stays a while longer.
+  try {
+    serverCall([this] { m_kept.pop_back(); });
+  } catch (const DbError&) {
+  }
 }
 
 QVariant Database::firstValue(const QString& sql, const QVariantList& params) {
   QSqlQuery q(handle());
   q.setForwardOnly(true);
   run(q, translate(sql), params);
-  return q.next() ? q.value(0) : QVariant();
+  return next(q) ? q.value(0) : QVariant();
 }
 
 QVariant Database::insertReturningKey(const QString& sql, const QVariantList& params, const QString& keyColumn) {
@@ -473,11 +643,16 @@ std::vector<Database::ColumnKind> Database::columnKinds(const QSqlQuery& result)
 void Database::ensureEngineObjects() {
   if (m_settings.engine != DbEngine::PostgreSQL) return;  // SQLite's are registered at open
   QString error;
-  if (!InstallPostgresFunctions(handle(), &error))
-    throw DbError(error, QStringLiteral("CREATE EXTENSION citext / CREATE FUNCTION"));
+  bool installed = false;
+  serverCall([&] { installed = InstallPostgresFunctions(handle(), &error); });
+  if (!installed) throw DbError(error, QStringLiteral("CREATE EXTENSION citext / CREATE FUNCTION"));
 }
 
-QStringList Database::tableNames() const { return handle().tables(QSql::Tables); }
+QStringList Database::tableNames() const {
+  QStringList names;
+  serverCall([&] { names = handle().tables(QSql::Tables); });
+  return names;
+}
 
 bool Database::hasTable(const QString& name) const { return tableNames().contains(name, Qt::CaseInsensitive); }
 
@@ -496,9 +671,9 @@ QStringList Database::indexNames() {
   }
   QSqlQuery q(handle());
   q.setForwardOnly(true);
-  if (!q.exec(sql)) throw DbError(q.lastError().text(), sql);
+  if (!exec(q, sql)) throw DbError(failureMessage(q.lastError()), sql);
   QStringList names;
-  while (q.next()) names << q.value(0).toString();
+  while (next(q)) names << q.value(0).toString();
   return names;
 }
 
@@ -509,25 +684,36 @@ void Database::beginTransaction() {
     // lock once another connection holds it: SQLite fails it at once instead
     // of waiting the busy time-out. Starting as a writer waits its turn.
     QSqlQuery q(handle());
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (!exec(q, QStringLiteral("BEGIN IMMEDIATE")))
       throw DbError(failureMessage(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"), q.lastError().nativeErrorCode());
     m_inTransaction = true;
     return;
   }
-  if (!handle().transaction())
-    throw DbError(failureMessage(handle().lastError()), QStringLiteral("BEGIN"), handle().lastError().nativeErrorCode());
+  bool begun = false;
+  serverCall([&] { begun = m_handle.transaction(); });
+  if (!begun)
+    throw DbError(failureMessage(m_handle.lastError()), QStringLiteral("BEGIN"),
+                  m_handle.lastError().nativeErrorCode());
   m_inTransaction = true;
 }
 void Database::commit() {
   ensureOpen();
-  if (!handle().commit())
-    throw DbError(failureMessage(handle().lastError()), QStringLiteral("COMMIT"), handle().lastError().nativeErrorCode());
+  bool committed = false;
+  serverCall([&] { committed = m_handle.commit(); });
+  if (!committed)
+    throw DbError(failureMessage(m_handle.lastError()), QStringLiteral("COMMIT"),
+                  m_handle.lastError().nativeErrorCode());
   m_inTransaction = false;
 }
 void Database::rollback() {
   m_inTransaction = false;
   m_transactionLost = false;
-  handle().rollback();
+  // Undoing runs from destructors: a connection busy for another call is
+  // left as it is (its session's transaction ends with the session).
+  try {
+    serverCall([this] { m_handle.rollback(); });
+  } catch (const DbError&) {
+  }
 }
 
 QString Database::ensureSessionTable(const QString& name, const QString& columns) {
@@ -543,7 +729,7 @@ QString Database::ensureSessionTable(const QString& name, const QString& columns
                                          QRegularExpression::CaseInsensitiveOption);
   text.replace(create, QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS"));
   QSqlQuery q(handle());
-  RunTranslated(q, text, {}, m_settings.engine);
+  serverCall([&] { RunTranslated(q, text, {}, m_settings.engine); });
   return name;
 }
 
@@ -564,9 +750,12 @@ void Database::lockRowsInKeyOrder(const QString& table, const QString& key, cons
   }
   QSqlQuery q(handle());
   q.setForwardOnly(true);
-  RunTranslated(q, translate(sql), params, m_settings.engine);
-  while (q.next()) {
-  }
+  const QString text = translate(sql);
+  serverCall([&] {
+    RunTranslated(q, text, params, m_settings.engine);
+    while (q.next()) {
+    }
+  });
 }
 
 }  // namespace vm

@@ -18,12 +18,15 @@
 #include <QVariant>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace vm {
+
+class ServerLink;
 
 struct ConnectionSettings {
   DbEngine engine = DbEngine::SQLite;
@@ -35,6 +38,22 @@ struct ConnectionSettings {
   bool osLogin = false;            // log in as the operating-system user
   int connectTimeoutSeconds = 10;  // 0 or less: 10 seconds
 };
+
+// How a server connection notices a dead link (PostgreSQL): TCP keepalives
+// on an idle socket, and a limit on data sent and not acknowledged. A
+// dropped port or a vanished server then ends in an error within seconds
+// instead of TCP's minutes of back-off.
+struct LinkCheck {
+  int idleSeconds = 5;        // before the first keepalive
+  int intervalSeconds = 2;    // between keepalives
+  int count = 3;              // unanswered keepalives that end the link
+  int userTimeoutMs = 10000;  // data sent and not acknowledged
+};
+LinkCheck ServerLinkCheck();
+void SetServerLinkCheck(const LinkCheck& check);  // tests
+
+// The message of a statement the user stopped.
+inline constexpr char kStoppedMessage[] = "查询已停止";
 
 // A failed statement. what() is the engine's message (UTF-8); code() the
 // engine's own error code where it gave one (SQLSTATE on PostgreSQL, the
@@ -54,6 +73,15 @@ class DbError : public std::runtime_error {
   QString m_message;
   QString m_sql;
   QString m_code;
+};
+
+// A statement the window's thread started while its connection was busy
+// with one the window waits for (platform/ServerWait.h): a timer or a
+// queued call that came meanwhile. Nothing was run; the last-resort
+// handler lets it pass silently.
+class ServerBusy : public DbError {
+ public:
+  ServerBusy();
 };
 
 class Database {
@@ -94,8 +122,49 @@ class Database {
 
   DbEngine engine() const { return m_settings.engine; }
   const ConnectionSettings& settings() const { return m_settings; }
+  // The Qt connection, usable from the one thread that works on this
+  // connection at the moment (see serverCall).
   QSqlDatabase handle() const;
   QString connectionName() const { return m_name; }
+
+  // Runs `call`, a call into the engine on this connection that may wait
+  // for the server, the way the calling thread waits for servers
+  // (platform/ServerWait.h): on the window's thread beside its loop,
+  // elsewhere in place, and on SQLite always in place. Returns true when
+  // the user stopped it. On the window's thread while the connection is
+  // busy with a call the window waits for, throws ServerBusy and runs
+  // nothing.
+  bool serverCall(const std::function<void()>& call) const;
+  // QSqlQuery's calls through serverCall. A failure is read from the
+  // query (failureMessage); a stopped statement fails as the engine's
+  // cancel makes it fail.
+  bool exec(QSqlQuery& query, const QString& text) const;
+  bool exec(QSqlQuery& query) const;
+  bool prepare(QSqlQuery& query, const QString& text) const;
+  // The next row: in place where the engine has it already, else as any
+  // other call that waits for the server.
+  bool next(QSqlQuery& query) const;
+  // Whether a statement started here now would meet ServerBusy: the
+  // connection works for another thread on this (the window's) thread's
+  // behalf.
+  bool busyForThisThread() const;
+  // The link the connection's calls are watched on (null for SQLite).
+  std::shared_ptr<ServerLink> link() const { return m_link; }
+
+  // While it lives, the connection works for another thread (a job run
+  // beside the window on the window's connection): statements the
+  // window's thread starts on it meanwhile fail with ServerBusy.
+  class Lent {
+   public:
+    explicit Lent(Database& db);
+    ~Lent();
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+
+   private:
+    Database& m_db;
+    bool m_was;
+  };
 
   // Runs one statement. Throws DbError on failure. A statement that has no
   // meaning on this engine (see TranslateSql) succeeds without running.
@@ -176,10 +245,15 @@ class Database {
   // under way is gone with the old session: statements and its commit fail
   // until it is rolled back.
   bool reopen(QString* error = nullptr);
-  // Told on this connection's thread when it is found lost (with the
-  // server's words) and when it is open again (lost false).
+  // Told on the thread that found it lost (with the server's words) and
+  // on the thread that opened it again (lost false).
   using StateHandler = std::function<void(bool lost, const QString& serverWords)>;
   void setStateHandler(StateHandler handler) { m_stateHandler = std::move(handler); }
+  // Told, on the thread that found it, whenever any connection of the
+  // process is found lost: the other connections to that server may be
+  // gone too. One for the process (the data module's).
+  using LostListener = std::function<void(const Database& lost)>;
+  static void SetLostListener(LostListener listener);
 
   // Statements kept prepared on this connection for reads run again and
   // again with new values (KeptQuery). takeKept hands out the one kept for
@@ -204,10 +278,19 @@ class Database {
   void markLost(const QString& serverWords);
   // Before a statement: a lost connection logs in again or fails at once.
   void ensureOpen();
+  void refuseWhileLent() const;
+
+  // Opens the Qt connection `db` through serverCall's waiting.
+  static bool openHandle(QSqlDatabase& db, const std::shared_ptr<ServerLink>& link);
+  void closeHandle();
 
   ConnectionSettings m_settings;
   QString m_name;
-  bool m_liveFile = false;  // an SQLite file registered in LiveDatabaseFiles
+  QSqlDatabase m_handle;
+  std::shared_ptr<ServerLink> m_link;
+  mutable std::atomic<bool> m_lent{false};
+  mutable std::atomic<bool> m_stopped{false};  // the user stopped the last call
+  bool m_liveFile = false;                     // an SQLite file registered in LiveDatabaseFiles
   int m_rowsAffected = 0;
   // The last statements translated: a grid reopens the same few.
   struct Translated {
@@ -218,8 +301,8 @@ class Database {
   bool m_lost = false;
   bool m_inTransaction = false;    // between beginTransaction and commit or rollback
   bool m_transactionLost = false;  // logged in again inside a transaction: it is gone
-  QString m_lostWords;        // the server's words when the connection was lost
-  qint64 m_lastReopen = 0;    // ms since epoch of the last attempt to log in again
+  QString m_lostWords;             // the server's words when the connection was lost
+  qint64 m_lastReopen = 0;         // ms since epoch of the last attempt to log in again
   StateHandler m_stateHandler;
   std::vector<KeptStatement> m_kept;  // the most recently used first
   int m_session = 0;                  // counts log-ins

@@ -3,6 +3,7 @@
 #include "platform/FirstRowsRace.h"
 #include "platform/Query.h"
 #include "platform/ReversedOrder.h"
+#include "platform/ServerWait.h"
 #include "platform/SqlText.h"
 #include "platform/SqliteRows.h"
 #include "platform/StatementStop.h"
@@ -514,7 +515,7 @@ void Dataset::openSource() {
     if (!m_sourceError.isEmpty()) fail(m_sourceError, text);
     return;
   }
-  if (cursor && !QSqlQuery(reader->handle()).exec(QStringLiteral("SELECT 1"))) {
+  if (QSqlQuery probe(reader->handle()); cursor && !reader->exec(probe, QStringLiteral("SELECT 1"))) {
     // A reader idle since the last opening may have lost its server (a
     // restart, a dropped network): one fresh log-in.
     m_reader.reset();
@@ -529,7 +530,7 @@ void Dataset::openSource() {
     // are fetched, from one snapshot.
     m_source.setForwardOnly(true);
     const auto run = [&](const QString& statement) {
-      if (m_source.exec(statement)) return;
+      if (reader->exec(m_source, statement)) return;
       const QString error = reader->failureMessage(m_source.lastError());
       m_source = QSqlQuery();
       // The next opening logs in afresh: the reader may have lost its server.
@@ -562,8 +563,8 @@ void Dataset::openSource() {
         [&] {
           // FETCH 0 gives the result's fields, no rows: the keys are read
           // beside only a result that has its key.
-          declared = !race.stopped() && m_source.exec(declare) &&
-                     m_source.exec(QStringLiteral("FETCH 0 FROM %1").arg(kCursorName));
+          declared = !race.stopped() && reader->exec(m_source, declare) &&
+                     reader->exec(m_source, QStringLiteral("FETCH 0 FROM %1").arg(kCursorName));
           if (!declared) return;
           const bool keyed = !keysSql.isEmpty() && m_source.record().indexOf(raceKey) >= 0;
           outcome = race.run(firstRows, fetch, settings, keyed ? keysSql : QString());
@@ -590,7 +591,7 @@ void Dataset::openSource() {
     // nothing stays pending on the connection; a forward-only one would keep
     // the connection busy until read to its end.
     m_source.setForwardOnly(reading != Database::ResultReading::Buffered);
-    if (!m_source.exec(text)) {
+    if (!reader->exec(m_source, text)) {
       const QString error = reader->failureMessage(m_source.lastError());
       m_source = QSqlQuery();
       fail(error, text);
@@ -795,10 +796,11 @@ bool Dataset::nextSourceRow(int wanted) {
     if (!m_sourceError.isEmpty()) qWarning("Dataset: %s", qPrintable(m_sourceError));
     return false;
   }
-  if (m_source.next()) return true;
+  Database* source = m_ownReader && m_reader ? m_reader.get() : m_db;
+  if (source->next(m_source)) return true;
   if (m_source.lastError().isValid()) {
     // The result stopped short of its end (a failed step, a lost session).
-    m_sourceError = (m_ownReader && m_reader ? m_reader.get() : m_db)->failureMessage(m_source.lastError());
+    m_sourceError = source->failureMessage(m_source.lastError());
     qWarning("Dataset: %s", qPrintable(m_sourceError));
     return false;
   }
@@ -806,7 +808,7 @@ bool Dataset::nextSourceRow(int wanted) {
   const int rows = std::clamp(wanted, kChunkRows, kMaxFetchRows);
   QSqlQuery fetch(m_reader->handle());
   fetch.setForwardOnly(true);
-  if (!fetch.exec(QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(kCursorName))) {
+  if (!m_reader->exec(fetch, QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(kCursorName))) {
     // The reader lost its connection: the rows read so far stay, and
     // readError() says the result is not complete.
     m_sourceError = m_reader->failureMessage(fetch.lastError());
@@ -815,7 +817,7 @@ bool Dataset::nextSourceRow(int wanted) {
   }
   m_source = std::move(fetch);
   m_cursorDone = m_source.size() >= 0 && m_source.size() < rows;
-  return m_source.next();
+  return m_reader->next(m_source);
 }
 
 int Dataset::readChunk(int rows, bool notify, int keysOnlyBelow) {
@@ -883,7 +885,13 @@ void Dataset::endSource() {
   m_source = QSqlQuery();
   if (m_cursor && m_reader) {
     // Ends the cursor with its transaction; a broken connection has neither.
-    QSqlQuery(m_reader->handle()).exec(QStringLiteral("ROLLBACK"));
+    // A reader busy for a call the window waits for is dropped instead.
+    try {
+      QSqlQuery rollback(m_reader->handle());
+      m_reader->exec(rollback, QStringLiteral("ROLLBACK"));
+    } catch (const ServerBusy&) {
+      m_reader.reset();
+    }
   }
   m_cursor = false;
   m_cursorDone = false;
@@ -924,7 +932,7 @@ QString keyArray(const QVariantList& keys) {
 // are not carried for a grid).
 QSqlQuery* Dataset::residentLookup() const {
   if (m_residentQuery && m_residentOpening == m_openings) return m_residentQuery.get();
-  m_residentQuery.reset();
+  dropPrepared(m_residentQuery);
   const int key = m_keyColumns.front();
   bool byName = !m_slotOf.empty();
   QStringList columns;
@@ -948,11 +956,22 @@ QSqlQuery* Dataset::residentLookup() const {
     sql += QStringLiteral(" IN (") + QStringList(kLookupRows, QStringLiteral("?")).join(u',') + u')';
   auto q = std::make_unique<QSqlQuery>(m_db->handle());
   q->setForwardOnly(true);
-  if (!q->prepare(sql)) throw DbError(m_db->failureMessage(q->lastError()), sql);
+  if (!m_db->prepare(*q, sql)) throw DbError(m_db->failureMessage(q->lastError()), sql);
   m_residentQuery = std::move(q);
   m_residentOpening = m_openings;
   m_residentByName = byName;
   return m_residentQuery.get();
+}
+
+void Dataset::dropPrepared(std::unique_ptr<QSqlQuery>& query) const {
+  if (!query) return;
+  try {
+    m_db->serverCall([&] { query.reset(); });
+  } catch (const ServerBusy&) {
+    // The connection works for another call: the statement is left to the
+    // session, which frees it when it ends.
+    (void)query.release();
+  }
 }
 
 // Reads the rows around `row` that hold only their keys, by key, from the
@@ -986,15 +1005,15 @@ void Dataset::makeResident(int row) const {
         const QVariantList values = ToEngineParams(known, m_db->engine());
         for (int i = 0; i < kLookupRows; ++i) q->bindValue(i, i < values.size() ? values[i] : QVariant());
       }
-      if (!q->exec()) {
+      if (!m_db->exec(*q)) {
         const DbError error(m_db->failureMessage(q->lastError()), q->lastQuery());
-        m_residentQuery.reset();
+        dropPrepared(m_residentQuery);
         if (attempt == 0) continue;
         throw error;
       }
       const int keyAt = m_residentByName ? m_slotOf[key] : key;
       const int columns = q->record().count();
-      while (q->next()) {
+      while (m_db->next(*q)) {
         const QList<int> rows = rowsOfKey.take(q->value(keyAt).toString());
         if (rows.isEmpty()) continue;
         Row values;
@@ -1056,29 +1075,30 @@ Dataset::Row Dataset::readWhole(int row) const {
     const QVariant key = ToEngineParams({m_keys[row]}, m_db->engine()).value(0);
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (!m_wholeQuery || m_wholeOpening != m_openings) {
+        dropPrepared(m_wholeQuery);
         m_wholeQuery = std::make_unique<QSqlQuery>(m_db->handle());
         m_wholeQuery->setForwardOnly(true);
         m_wholeOpening = m_openings;
-        if (!m_wholeQuery->prepare(m_lookupSql + QStringLiteral(" = ?"))) {
+        if (!m_db->prepare(*m_wholeQuery, m_lookupSql + QStringLiteral(" = ?"))) {
           m_wholeFailure = m_db->failureMessage(m_wholeQuery->lastError());
           qWarning("Dataset: %s", qPrintable(m_wholeFailure));
-          m_wholeQuery.reset();
+          dropPrepared(m_wholeQuery);
           break;
         }
       }
       m_wholeQuery->bindValue(0, key);
-      if (!m_wholeQuery->exec()) {
+      if (!m_db->exec(*m_wholeQuery)) {
         // Prepared on a connection since opened again, or over a table
         // since changed: once more.
         if (attempt == 1) {
           m_wholeFailure = m_db->failureMessage(m_wholeQuery->lastError());
           qWarning("Dataset: %s", qPrintable(m_wholeFailure));
         }
-        m_wholeQuery.reset();
+        dropPrepared(m_wholeQuery);
         continue;
       }
       m_wholeFailure.clear();
-      if (m_wholeQuery->next())
+      if (m_db->next(*m_wholeQuery))
         for (int c = 0; c < fieldCount(); ++c) whole.append(m_wholeQuery->value(c));
       m_wholeQuery->finish();
       break;
@@ -1121,7 +1141,15 @@ const QVariant& Dataset::rawCell(int row, int column) const {
     m_gapCell = QVariant();
     return m_gapCell;
   }
-  if (row == m_current && (m_wholeRow == row || slotOf(column) < 0)) return wholeCurrent()[column];
+  if (row == m_current && m_wholeRow == row) return wholeCurrent()[column];
+  // A row not in memory while the window waits for the connection (a
+  // paint during the wait): nothing yet; the window paints again after.
+  if (m_db->busyForThisThread() && !(slotOf(column) >= 0 && !m_rows[row].isEmpty())) {
+    NoteUnreadDuringWait();
+    m_gapCell = QVariant();
+    return m_gapCell;
+  }
+  if (row == m_current && slotOf(column) < 0) return wholeCurrent()[column];
   if (slotOf(column) >= 0) {
     makeResident(row);
     return m_rows[row][slotOf(column)];
@@ -1203,7 +1231,7 @@ void Dataset::readFetchedRows() {
   if (!m_cursor || !m_source.isActive()) return;
   const int key = m_keyColumns.front();
   std::vector<Row> rows;
-  while (m_source.next()) {
+  while (m_reader->next(m_source)) {
     m_keys.push_back(m_source.value(key));
     rows.push_back(keptValues([this](int c) { return m_source.value(c); }));
   }
@@ -1463,7 +1491,7 @@ bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std
   // were.
   QSqlQuery q(m_reader->handle());
   q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("SAVEPOINT vm_tail"))) {
+  if (!m_reader->exec(q, QStringLiteral("SAVEPOINT vm_tail"))) {
     *failure = q.lastError().text();
     return false;
   }
@@ -1472,9 +1500,9 @@ bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std
   cancel.arm(q.driver());
   const bool ran = RunWaited(
       [&] {
-        ok = q.exec(sql);
+        ok = m_reader->exec(q, sql);
         if (ok) {
-          while (q.next()) keep([&q](int c) { return q.value(c); });
+          while (m_reader->next(q)) keep([&q](int c) { return q.value(c); });
           ok = !q.lastError().isValid();
         }
         meanwhile();
@@ -1484,7 +1512,8 @@ bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std
   if (!ok && ran) *failure = q.lastError().text();
   if (ok && ran && tailPlanHook()) tailPlanHook()(sql);
   q = QSqlQuery(m_reader->handle());
-  q.exec(ok && ran ? QStringLiteral("RELEASE SAVEPOINT vm_tail") : QStringLiteral("ROLLBACK TO SAVEPOINT vm_tail"));
+  m_reader->exec(
+      q, ok && ran ? QStringLiteral("RELEASE SAVEPOINT vm_tail") : QStringLiteral("ROLLBACK TO SAVEPOINT vm_tail"));
   return ran && ok;
 }
 
@@ -1820,8 +1849,8 @@ void Dataset::clearResult() {
   m_windowed = false;
   m_slotOf.clear();
   m_lookupSql.clear();
-  m_residentQuery.reset();
-  m_wholeQuery.reset();
+  dropPrepared(m_residentQuery);
+  dropPrepared(m_wholeQuery);
   m_resident = 0;
   m_focus = 0;
   forgetWhole();
@@ -2055,8 +2084,11 @@ const QStringList& Dataset::tableColumns(const QString& table) const {
 QStringList Dataset::tablePrimaryKey(const QString& table) const {
   auto known = m_tablePrimaryKeys.constFind(table.toLower());
   if (known == m_tablePrimaryKeys.cend()) {
-    QSqlIndex primary = m_db->handle().primaryIndex(table);
-    if (primary.isEmpty()) primary = m_db->handle().primaryIndex(table.toLower());  // PostgreSQL folds names
+    QSqlIndex primary;
+    m_db->serverCall([&] {
+      primary = m_db->handle().primaryIndex(table);
+      if (primary.isEmpty()) primary = m_db->handle().primaryIndex(table.toLower());  // PostgreSQL folds names
+    });
     QStringList names;
     for (int i = 0; i < primary.count(); ++i) names << primary.fieldName(i);
     known = m_tablePrimaryKeys.insert(table.toLower(), names);
@@ -2455,9 +2487,13 @@ QStringList Dataset::changedMeanwhile(const std::vector<int>& columns, bool* gon
   if (m_db->engine() == DbEngine::PostgreSQL) sql += QStringLiteral(" FOR UPDATE");
   QSqlQuery q(m_db->handle());
   q.setForwardOnly(true);
-  RunTranslated(q, m_db->translate(sql), keyValuesOfWhole(m_original), m_db->engine());
+  const QString text = m_db->translate(sql);
+  const QVariantList params = keyValuesOfWhole(m_original);
+  m_db->serverCall([&] {
+    RunTranslated(q, text, params, m_db->engine());
+    *gone = !q.next();
+  });
   QStringList changed;
-  *gone = !q.next();
   if (*gone) return changed;
   for (int i = 0; i < static_cast<int>(columns.size()); ++i)
     if (!sameStored(columns[i], q.value(i), m_original[columns[i]])) changed << m_fields[columns[i]];
@@ -2538,8 +2574,13 @@ void Dataset::reloadCurrent() {
       QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(names.join(QStringLiteral(", ")), m_baseTable, keyCondition());
   QSqlQuery q(m_db->handle());
   q.setForwardOnly(true);
-  RunTranslated(q, m_db->translate(sql), key, m_db->engine());
-  if (!q.next()) {
+  const QString text = m_db->translate(sql);
+  bool found = false;
+  m_db->serverCall([&] {
+    RunTranslated(q, text, key, m_db->engine());
+    found = q.next();
+  });
+  if (!found) {
     m_current = -2;
     removeRow(row);
     const int next = ensureRow(row) ? row : static_cast<int>(m_rows.size()) - 1;

@@ -52,10 +52,6 @@ class RecordConflict : public DbError {
   QStringList m_fields;
 };
 
-// The message of the DbError an opening fails with when the user stopped
-// it (platform/WaitBeside.h).
-inline constexpr char kStoppedMessage[] = "查询已停止";
-
 class Dataset : public QObject {
   Q_OBJECT
 
@@ -368,6 +364,9 @@ class Dataset : public QObject {
   void makeResident(int row) const;
   // The statement makeResident reads rows by key with (throws DbError).
   QSqlQuery* residentLookup() const;
+  // Lets a statement prepared on the shared connection go: on a server
+  // that is a statement too, and waits as one.
+  void dropPrepared(std::unique_ptr<QSqlQuery>& query) const;
   void trimWindow() const;
   // The whole record at `row`, read by key (null values when it is gone).
   Row readWhole(int row) const;

@@ -21,7 +21,7 @@ void KeptQuery::open(const QString& sql, const QVariantList& params) {
     m_statement = m_db.takeKept(sql);
     QSqlQuery& q = *m_statement.query;
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (q.exec()) return;
+    if (m_db.exec(q)) return;
     const QSqlError error = q.lastError();
     const QString text = q.lastQuery();
     // Freed now, not kept: while the session is still the one that knows it.
@@ -33,7 +33,7 @@ void KeptQuery::open(const QString& sql, const QVariantList& params) {
 
 bool KeptQuery::next() {
   if (!m_statement.query) return false;
-  if (m_statement.query->next()) return true;
+  if (m_db.next(*m_statement.query)) return true;
   const QSqlError error = m_statement.query->lastError();
   if (error.isValid())
     throw DbError(m_db.failureMessage(error), m_statement.query->lastQuery(), error.nativeErrorCode());

@@ -18,7 +18,7 @@ void Query::open(const QString& sql, const QVariantList& params) {
 }
 
 bool Query::next() {
-  if (m_query.next()) return true;
+  if (m_db.next(m_query)) return true;
   // A result that stops with an error (the connection lost in the middle,
   // the rest discarded by another statement on the connection) has not
   // reached the end of its rows.

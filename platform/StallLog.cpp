@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QTimer>
 
 namespace vm {
@@ -15,11 +16,21 @@ namespace {
 constexpr int kTickMs = 2;
 constexpr qint64 kReportedNs = 50 * 1000 * 1000;
 
+class StallLog;
+QPointer<StallLog> activeLog;
+
 class StallLog : public QObject {
  public:
+  void mark(const QString& what) {
+    m_file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + " mark " + what.toUtf8() + '\n');
+    m_file.flush();
+  }
+
   StallLog(const QString& path, QObject* parent) : QObject(parent), m_file(path) {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
     m_timer.setTimerType(Qt::PreciseTimer);
+    // It measures the loop during the window's waits for a server too.
+    m_timer.setProperty("vmRunsDuringWaits", true);
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_clock.start();
@@ -30,6 +41,11 @@ class StallLog : public QObject {
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
     const qint64 now = m_clock.nsecsElapsed();
+    // A message box shown is what the user is told: marked with its words.
+    if (event->type() == QEvent::Show && qstrcmp(receiver->metaObject()->className(), "QMessageBox") == 0)
+      mark(QStringLiteral("box %1: %2")
+               .arg(receiver->property("windowTitle").toString(),
+                    receiver->property("text").toString().simplified().left(80)));
     if (now - m_eventAt > m_longest.ns) m_longest = {now - m_eventAt, m_event};
     m_eventAt = now;
     // Only the pointer to the class's static name and the type are kept for
@@ -77,7 +93,15 @@ class StallLog : public QObject {
 
 }  // namespace
 
-QObject* StartStallLog(const QString& path, QObject* parent) { return new StallLog(path, parent); }
+QObject* StartStallLog(const QString& path, QObject* parent) {
+  auto* log = new StallLog(path, parent);
+  activeLog = log;
+  return log;
+}
+
+void StallLogMark(const QString& what) {
+  if (activeLog) activeLog->mark(what);
+}
 
 void StartStallLogFromEnvironment() {
   const QString path = qEnvironmentVariable("VOMARK_STALL_LOG");

@@ -16,10 +16,18 @@ class QObject;
 
 namespace vm {
 
+// Also, with the log on, a line
+//   <ms since the epoch> mark <what>
+// for each moment the window marks (a wait for the server shown, a message
+// box, the status pane's connection state), so a driver can time them.
+
 // Call once the application object exists, on the GUI thread.
 void StartStallLogFromEnvironment();
 
 // The meter writing to `path`, owned by `parent` (tests).
 QObject* StartStallLog(const QString& path, QObject* parent);
+
+// Writes a mark line to the log when one runs (GUI thread).
+void StallLogMark(const QString& what);
 
 }  // namespace vm

@@ -1,6 +1,8 @@
 #include "platform/ui/WorkBeside.h"
 
+#include "platform/ServerWait.h"
 #include "platform/WaitBeside.h"
+#include "platform/ui/ServerWaits.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -8,13 +10,20 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcutEvent>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -137,23 +146,109 @@ class InputHold : public QObject {
   std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
-// Runs `body` on a worker thread while this thread's loop runs with input
+// The loop's timers wait while one call into the engine runs beside the
+// window: what they start would meet the busy connection. A timer event
+// kept back comes again (a QTimer is stopped and started afresh at the
+// end); those marked to run during waits (the stall meter, the wait's own)
+// go on.
+class TimerHold : public QObject {
+ public:
+  TimerHold() { qApp->installEventFilter(this); }
+  ~TimerHold() override {
+    qApp->removeEventFilter(this);
+    for (const QPointer<QTimer>& timer : std::as_const(m_held))
+      if (timer) timer->start();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Timer || watched->property(kRunsDuringWaits).toBool()) return false;
+    if (auto* timer = qobject_cast<QTimer*>(watched)) {
+      timer->stop();
+      m_held.append(timer);
+    }
+    return true;
+  }
+
+ private:
+  QList<QPointer<QTimer>> m_held;
+};
+
+// Runs the body on a worker thread while this thread's loop runs with input
 // held back; true when the stop keys were pressed meanwhile.
-bool runWithHold(const std::function<void()>& body, const std::function<void()>& onStop,
-                 QWidget* stopButton = nullptr, int quickMs = kBesideQuickMs) {
+bool runWithHold(const HeldRun& run) {
+  ServerWatch ownWatch;
+  ServerWatch* watch = run.watch ? run.watch : &ownWatch;
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+  };
+  auto done = std::make_shared<Done>();
   QEventLoop loop;
-  std::unique_ptr<QThread> worker(QThread::create(body));
-  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  worker->start();
+  QPointer<QEventLoop> loopAlive(&loop);
+  const auto body = [&run, watch, done, loopAlive] {
+    {
+      const ServerWatchScope scope(watch);
+      run.body();
+    }
+    {
+      std::lock_guard lock(done->mutex);
+      done->done = true;
+    }
+    done->ended.notify_all();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [loopAlive] {
+          if (loopAlive) loopAlive->quit();
+        },
+        Qt::QueuedConnection);
+  };
+  std::unique_ptr<QThread> worker;
+  if (run.pool) {
+    run.pool->start(body);
+  } else {
+    worker.reset(QThread::create(body));
+    worker->start();
+  }
+  const auto waitDone = [&done](int ms) {
+    std::unique_lock lock(done->mutex);
+    if (ms < 0) {
+      done->ended.wait(lock, [&] { return done->done; });
+      return true;
+    }
+    return done->ended.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done->done; });
+  };
   // Most work ends at once: a wait well below what the eye notices spares
   // it the loop and the cursor.
-  if (worker->wait(QDeadlineTimer(quickMs))) return false;
-  InputHold hold(onStop, stopButton);
+  if (waitDone(run.quickMs)) {
+    if (worker) worker->wait();
+    return false;
+  }
+  ServerWaitMonitor monitor(watch, run.waitText.isEmpty() ? DefaultServerWaitText() : run.waitText, run.oneCall);
+  std::optional<TimerHold> timers;
+  if (run.oneCall) timers.emplace();
+  const auto onStop = [&run, &monitor] {
+    if (run.onStop) run.onStop();
+    monitor.stopped();
+  };
+  std::optional<InputHold> hold;
+  std::optional<StopKeys> keys;
+  if (run.holdInput)
+    hold.emplace(onStop, run.stopButton ? run.stopButton : static_cast<QWidget*>(monitor.stopButton()));
+  else
+    keys.emplace(onStop);
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  loop.exec();
-  worker->wait();
+  if (!waitDone(0)) loop.exec();
+  waitDone(-1);
+  if (worker) worker->wait();
   QApplication::restoreOverrideCursor();
-  return hold.stopped();
+  // What was painted meanwhile may lack rows the busy connection could not
+  // read: painted again, now.
+  if (TakeUnreadDuringWait())
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) window->update();
+  return hold ? hold->stopped() : keys->stopped();
 }
 
 }  // namespace
@@ -164,25 +259,31 @@ void SetClickStopsWorkBeside(QWidget* widget, std::function<bool(const QPoint&)>
     QObject::connect(widget, &QObject::destroyed, [widget] { clickStoppers().remove(widget); });
   clickStoppers().insert(widget, std::move(stops));
 }
+bool RunHeld(const HeldRun& run) { return runWithHold(run); }
 
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error, QWidget* stopButton) {
   bool opened = false;
   QString openError;
-  runWithHold(
-      [&] {
-        std::unique_ptr<Database> conn = Database::open(settings, &openError);
-        if (!conn) return;
-        opened = true;
-        try {
-          stop.attach(*conn);
-        } catch (const DbError&) {
-          // Without the process id the stop waits for the next statement.
-        }
-        work(*conn);
-        stop.detach();
-      },
-      [&] { stop.request(control); }, stopButton);
+  ServerWatch watch;
+  HeldRun run;
+  run.body = [&] {
+    std::unique_ptr<Database> conn = Database::open(settings, &openError);
+    if (!conn) return;
+    opened = true;
+    watch.add(conn->link());
+    try {
+      stop.attach(*conn);
+    } catch (const DbError&) {
+      // Without the process id the stop waits for the next statement.
+    }
+    work(*conn);
+    stop.detach();
+  };
+  run.onStop = [&] { stop.request(control); };
+  run.stopButton = stopButton;
+  run.watch = &watch;
+  runWithHold(run);
   // Reports still queued belong to the run just ended.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   if (!opened && error) *error = openError;
@@ -196,7 +297,11 @@ BesideOpenings::BesideOpenings(int quickMs)
           work();
           return true;
         }
-        return !runWithHold(work, interrupt, nullptr, quickMs);
+        HeldRun run;
+        run.body = work;
+        run.onStop = interrupt;
+        run.quickMs = quickMs;
+        return !runWithHold(run);
       })) {}
 
 BesideOpenings::~BesideOpenings() { SetBesideRunner(std::move(m_previous)); }

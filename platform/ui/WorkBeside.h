@@ -18,11 +18,18 @@
 #include <QString>
 
 class QPoint;
+class QThreadPool;
 class QWidget;
 
 #include <functional>
 
 namespace vm {
+
+class ServerWatch;
+
+// A timer whose object has this property set true goes on while a call
+// the window waits for runs beside it (ServerWaits.h).
+inline constexpr char kRunsDuringWaits[] = "vmRunsDuringWaits";
 
 // Runs `work` on a connection opened with `settings` on a worker thread and
 // returns once it has ended. `control` is no longer used (a stop needs no
@@ -43,6 +50,27 @@ void SetClickStopsWorkBeside(QWidget* widget, std::function<bool(const QPoint& p
 // How long the GUI thread waits for work run beside before it turns its
 // loop (and shows the busy cursor): most work ends within it.
 inline constexpr int kBesideQuickMs = 15;
+
+// Work the window's thread waits for, beside its loop.
+struct HeldRun {
+  std::function<void()> body;     // run once on a worker thread
+  std::function<void()> onStop;   // the user asked to stop (on this thread)
+  QWidget* stopButton = nullptr;  // the window's own stop button, which the mouse still reaches
+  int quickMs = kBesideQuickMs;
+  // The statements whose silence the window shows (the body's statements
+  // on servers join it by themselves), and what it then says.
+  ServerWatch* watch = nullptr;
+  QString waitText;
+  // One call into the engine (ServerWaits.h): the panel shows once it has
+  // run a while, with its own stop button, and the loop's timers wait.
+  bool oneCall = false;
+  QThreadPool* pool = nullptr;  // where the body runs; null: a thread of its own
+  // False: input goes to the windows as usual (a modal window whose own
+  // stop asks first); only the stop keys are taken.
+  bool holdInput = true;
+};
+// Runs it and returns once the body has ended; true when the user stopped.
+bool RunHeld(const HeldRun& run);
 
 // While it lives, RunWaited (platform/WaitBeside.h) runs its work beside
 // the event loop of the GUI thread, input held back and the stop keys

@@ -26,7 +26,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -35,12 +34,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
+#include <thread>
 
 using namespace vm;
 
@@ -314,6 +315,41 @@ TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAga
   RecordProperty("longest_pause_ms", static_cast<int>(longest));
 }
 
+// A connection of the program's other than the window's own finds the
+// server's sessions ended (a restart): the window's connection is looked
+// at at once, so the status pane says 连接中断 without another action and
+// the program logs in again before the next command, which then works at
+// the first try.
+TEST_P(MainWindowErrorsTest, AnotherConnectionsLossIsShownInTheStatusPaneAtOnce) {
+  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+  TFmain* w = showWindow();
+  EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
+  QStringList stateAtLoss;
+  QObject::connect(DM, &TDM::connectionLost, w, [&] { stateAtLoss << dbState()->text(); });
+  std::unique_ptr<Database> worker = DM->ADOCM->clone();
+  ASSERT_TRUE(worker);
+  ASSERT_GE(vmtest::TerminateOtherSessions(db()), 2);
+  QString failure;
+  std::thread([&] {
+    try {
+      worker->execute(QStringLiteral("SELECT 1"));
+    } catch (const DbError& e) {
+      failure = e.message();
+    }
+  }).join();
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("与数据库服务器的连接中断了"))) << failure.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !stateAtLoss.isEmpty(); }, 5000)) << "the status pane stayed 已连接";
+  EXPECT_EQ(stateAtLoss, QStringList{QStringLiteral("连接中断")});
+  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
+  boxes.clear();
+  QMetaObject::invokeMethod(
+      w, [w] { w->Nrefesh->trigger(); }, Qt::QueuedConnection);
+  QTest::qWait(200);
+  EXPECT_TRUE(boxes.records().isEmpty()) << boxes.records().value(0).text.toStdString();
+  EXPECT_FALSE(DM->ConnectionLost());
+}
+
 // The server stays away for a while (the database takes no new sessions,
 // as during a restart): saves fail at once in Chinese with the edit kept,
 // the status pane keeps saying so while the probe finds no server, and the
@@ -328,7 +364,8 @@ TEST_P(MainWindowErrorsTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter
   TFmain* w = showWindow();
   const auto limitSessions = [&](int limit) {
     QSqlQuery q(db().handle());
-    ASSERT_TRUE(q.exec(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT %2").arg(temp().settings().database).arg(limit)))
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT %2").arg(temp().settings().database).arg(limit)))
         << q.lastError().text().toStdString();
   };
   QElapsedTimer clock;
