@@ -6,11 +6,17 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace vm {
 
 namespace {
+
+// How long a stop waits for the server to take its cancel request.
+constexpr int kCancelAnswerMs = 80;
 
 PGconn* pgConnectionOf(const QVariant& h) {
   // The driver names the type "PGconn*" or, by its struct, "pg_conn*".
@@ -37,12 +43,28 @@ void SendCancelRequest(const std::shared_ptr<pg_cancel>& cancel) {
   if (!cancel) return;
   // The request is a connection of its own to the server: to one that does
   // not answer (stopped, or cut off by a firewall) it waits as long as a
-  // log-in would, so it never runs on the thread that asked. A failed
-  // request leaves the statement to run out.
-  std::thread([cancel] {
+  // log-in would, so it runs on a thread of its own. An answering server
+  // has taken it within a moment, and the caller waits that moment: a
+  // stop asked for after its statement ended then reaches an idle session
+  // (which drops it), not the next statement. A failed request leaves the
+  // statement to run out.
+  struct Sent {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool sent = false;
+  };
+  auto sent = std::make_shared<Sent>();
+  std::thread([cancel, sent] {
     char error[256];
     PQcancel(cancel.get(), error, sizeof error);
+    {
+      std::lock_guard lock(sent->mutex);
+      sent->sent = true;
+    }
+    sent->done.notify_all();
   }).detach();
+  std::unique_lock lock(sent->mutex);
+  sent->done.wait_for(lock, std::chrono::milliseconds(kCancelAnswerMs), [&] { return sent->sent; });
 }
 
 void CancelHandle::arm(const QSqlDriver* driver) {

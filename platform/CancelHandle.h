@@ -6,8 +6,8 @@
 // of an idle session; SQLite's interrupt of an idle connection does
 // nothing), so what runs next on it is not hit by a stop meant for what ran
 // before. Work that must not start after a stop looks at fired() first.
-// The request is sent from a thread of its own: fire() never waits for a
-// server that does not answer.
+// The request is sent from a thread of its own: fire() waits a moment at
+// most for a server that does not answer.
 
 #include <QMutex>
 
@@ -26,7 +26,8 @@ pg_conn* PostgresConnectionOf(const QSqlDriver* driver);
 // What a cancel request to `conn`'s statement needs, made on the
 // connection's thread while it is idle; null for no connection.
 std::shared_ptr<pg_cancel> MakeCancelRequest(pg_conn* conn);
-// Sends the request from a thread of its own and returns at once.
+// Sends the request from a thread of its own; returns once the server
+// took it, or after a moment (80 ms) when it does not answer.
 void SendCancelRequest(const std::shared_ptr<pg_cancel>& cancel);
 
 class CancelHandle {
