@@ -3,6 +3,7 @@
 #include "core/ClientFieldLists.h"
 #include "core/GroupStore.h"
 #include "core/Session.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
@@ -25,27 +26,26 @@ QString ownerJoin(const QString& condition) {
 }
 
 // The same for the records linked to the groups of groupCondition, each once.
-QString groupJoin(const QString& groupCondition, int range, const QString& last) {
+QString groupJoin(const QString& groupCondition, const QString& visible) {
   return QStringLiteral(
              " SELECT CI.*,Employee.Name,Dept.DeptName FROM CLIENTINFO AS CI,(SELECT C.CID FROM CLASSRECORD AS C "
              "WHERE (") +
          groupCondition +
          QStringLiteral(
              ") GROUP BY C.CID ) AS T1,Employee,Dept  WHERE ((CI.UserID = Employee.ID) and (Employee.DeptID = "
-             "Dept.DeptID) and (CI.ClientID = T1.CID) AND (CI.RangeEdit < ") +
-         QString::number(range) + QStringLiteral(") and (") + last + QStringLiteral(")) ");
+             "Dept.DeptID) and (CI.ClientID = T1.CID) AND ") +
+         visible + QStringLiteral(") ");
 }
 
 QString systemNodeQuery(const rCatalogData& node, const Session& session) {
-  const QString range = QString::number(session.Range);
   switch (node.Kind) {
     case KindAllRecords:
-      return ownerJoin(QStringLiteral("(CI.RangeEdit < ") + range + QStringLiteral(") and (") + session.UserFilter +
-                       QStringLiteral(")"));
+      return ownerJoin(VisibleRecordCondition(session, QStringLiteral("CI.")));
     case KindPublic:
-      return ownerJoin(QStringLiteral("(RangeEdit < ") + range + QStringLiteral(") and (IsPublic <> 0)"));
-    case KindOwner:  // every record of the owner, whatever its level
-      return ownerJoin(QStringLiteral("(UserID = '") + SqlQuote(node.UserID) + QStringLiteral("')"));
+      return ownerJoin(VisiblePublicCondition(session));
+    case KindOwner:  // the owner's records among those the user may see
+      return ownerJoin(QStringLiteral("(CI.UserID = '") + SqlQuote(node.UserID) + QStringLiteral("') and ") +
+                       VisibleRecordCondition(session, QStringLiteral("CI.")));
     default:  // the owners' heading lists nothing
       return {};
   }
@@ -61,8 +61,8 @@ QString groupNodeQuery(Database& conn, const rCatalogData& node, const Session& 
     subGroups.chop(3);  // the last "OR "
     groupCondition = QStringLiteral("(C.CLASSID = ") + id + QStringLiteral(") OR ") + subGroups + QStringLiteral(" ");
   }
-  const QString last = node.Kind == KindPublic ? QStringLiteral("IsPublic <> 0") : session.UserFilter;
-  return groupJoin(groupCondition, session.Range, last);
+  return groupJoin(groupCondition, node.Kind == KindPublic ? VisiblePublicCondition(session, QStringLiteral("CI."))
+                                                           : VisibleRecordCondition(session, QStringLiteral("CI.")));
 }
 
 }  // namespace
@@ -187,19 +187,19 @@ QString KeywordStatement(const KeywordSearch& s, const Session& session) {
   // found sorted, instead of walking the sort column's index over them all.
   const QStringList terms = SplitKeywordTerms(s.keyword);
   if (terms.isEmpty()) return {};
-  const QString range = QString::number(session.Range);
   QString sql;
   if (!s.insideNode) {
     sql = QStringLiteral(
               "SELECT CI.*, Employee.Name, Dept.DeptName FROM CLIENTINFO CI WITH (INDEX(0)) INNER JOIN Employee ON "
               "CI.UserID = "
-              "Employee.ID INNER JOIN Dept ON Employee.DeptID = Dept.DeptID WHERE (CI.RangeEdit < ") +
-          range + QStringLiteral(") AND (") + session.UserFilter + QStringLiteral(") AND ") +
+              "Employee.ID INNER JOIN Dept ON Employee.DeptID = Dept.DeptID WHERE ") +
+          VisibleRecordCondition(session, QStringLiteral("CI.")) + QStringLiteral(" AND ") +
           KeywordCondition(terms, s.fields, true);
   } else {
     if (s.nodeSql.isEmpty()) return {};
-    sql = QStringLiteral("SELECT * FROM (") + s.nodeSql + QStringLiteral(") DERIVEDTBL WHERE ((RangeEdit < ") + range +
-          QStringLiteral(") and ") + KeywordCondition(terms, s.fields, false) + QStringLiteral(")");
+    sql = QStringLiteral("SELECT * FROM (") + s.nodeSql + QStringLiteral(") DERIVEDTBL WHERE (") +
+          RecordLevelCondition(session.Range) + QStringLiteral(" and ") + KeywordCondition(terms, s.fields, false) +
+          QStringLiteral(")");
   }
   return sql + s.orderBy;
 }

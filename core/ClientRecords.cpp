@@ -1,4 +1,5 @@
 #include "core/ClientRecords.h"
+#include "core/Visibility.h"
 
 #include "platform/Database.h"
 #include "platform/Query.h"
@@ -37,11 +38,12 @@ void DeleteClientRecords(Database& conn, const QString& clientId) { deleteRows(c
 
 void DeleteClientLinks(Database& conn, const QString& clientId) { deleteRows(conn, clientId, false); }
 
-bool GetClientNameMobile(Database& conn, const QString& clientId, QString& name, QString& mobile) {
+bool GetClientNameMobile(Database& conn, const Session& session, const QString& clientId, QString& name,
+                         QString& mobile) {
   Query q(conn);
-  q.open(QStringLiteral("select %1,%2 from %3 where (%4 = '%5')")
-             .arg(QStringLiteral("ClientName"), QStringLiteral("MobileTel"), QStringLiteral("CLIENTINFO"),
-                  QStringLiteral("ClientID"), SqlQuote(clientId)));
+  q.open(QStringLiteral("select ClientName,MobileTel from CLIENTINFO where ") +
+             AndReadable(QStringLiteral("(ClientID = ?)"), session),
+         {clientId});
   if (!q.next()) return false;
   name = q.text(QStringLiteral("ClientName")).trimmed();
   mobile = q.text(QStringLiteral("MobileTel")).trimmed();

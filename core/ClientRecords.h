@@ -7,6 +7,7 @@
 namespace vm {
 
 class Database;
+struct Session;
 
 // Deletes the record's group links, CLIENTMAIN row, CLIENTINFO row, contact
 // records and attachments in one transaction: all of them or none. Throws
@@ -15,7 +16,9 @@ void DeleteClientRecords(Database& conn, const QString& clientId);
 // The same, keeping the CLIENTINFO row (a discarded new record).
 void DeleteClientLinks(Database& conn, const QString& clientId);
 
-// False when there is no such record; otherwise name and mobile, trimmed.
-bool GetClientNameMobile(Database& conn, const QString& clientId, QString& name, QString& mobile);
+// False when there is no such record the user may read (Visibility.h);
+// otherwise name and mobile, trimmed.
+bool GetClientNameMobile(Database& conn, const Session& session, const QString& clientId, QString& name,
+                         QString& mobile);
 
 }  // namespace vm

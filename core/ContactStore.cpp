@@ -3,6 +3,7 @@
 #include "core/ClientQuery.h"
 #include "core/RecordEditorStore.h"
 #include "core/Session.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetWriter.h"
@@ -55,15 +56,9 @@ QDateTime asDateTime(const QVariant& value) {
 }  // namespace
 
 QString VisibleClientCondition(const Session& session, const QString& alias) {
-  const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-  const QString level =
-      QStringLiteral("(") + p + QStringLiteral("RangeEdit < ") + QString::number(session.Range) + QStringLiteral(")");
-  const QString isPublic = QStringLiteral("(") + p + QStringLiteral("IsPublic <> 0)");
-  // The filter names UserID bare: only CLIENTINFO has that column.
-  if (session.UserFilter.trimmed().isEmpty())
-    return QStringLiteral("(") + level + QStringLiteral(" and ") + isPublic + QStringLiteral(")");
-  return QStringLiteral("(") + level + QStringLiteral(" and ((") + session.UserFilter + QStringLiteral(") or ") +
-         isPublic + QStringLiteral("))");
+  return QLatin1Char('(') +
+         VisibleOwnOrPublicCondition(session, alias.isEmpty() ? QString() : alias + QLatin1Char('.')) +
+         QLatin1Char(')');
 }
 
 QString ContactListSql(const QString& clientId) {

@@ -5,6 +5,7 @@
 #include "core/CustomerNumberCounter.h"
 #include "core/GroupWrite.h"
 #include "core/RecordSteps.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -40,8 +41,8 @@ QString GroupList(const QList<int>& ids) {
 QString GroupCondition(const NumberingTarget& target) {
   return QStringLiteral(
              "(CLIENTINFO.ClientID IN (SELECT CLASSRECORD.CID FROM CLASSRECORD WHERE "
-             "CLASSRECORD.CLASSID IN (%1))) AND (CLIENTINFO.RangeEdit < %2)")
-      .arg(GroupList(target.groupIds), QString::number(target.userRange));
+             "CLASSRECORD.CLASSID IN (%1))) AND %2")
+      .arg(GroupList(target.groupIds), RecordLevelCondition(target.userRange, QStringLiteral("CLIENTINFO.")));
 }
 
 QStringList ReadClientIds(Database& conn, const QString& sql) {
@@ -121,10 +122,11 @@ QList<SortFieldChoice> ReadNumberingSortFields(Database& conn) {
 QList<GroupChoice> ReadGroupsBelowRange(Database& conn, int range) {
   QList<GroupChoice> out;
   Query q(conn);
-  q.open(QStringLiteral("SELECT * FROM CLASS WHERE (RangeRefer < ?) ORDER BY ClassSort ASC"), {range});
+  q.open(QStringLiteral("SELECT * FROM CLASS WHERE ") + GroupLevelCondition(range) +
+         QStringLiteral(" ORDER BY ClassSort ASC"));
   while (q.next())
     out.append({q.integer(QStringLiteral("ID")), q.integer(QStringLiteral("PID")), q.text(QStringLiteral("Caption"))});
-  return out;
+  return ReachableGroups(out);
 }
 
 QString BuildClientIDFilter(const QStringList& ids, const QString& column) {

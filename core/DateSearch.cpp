@@ -1,6 +1,7 @@
 #include "core/DateSearch.h"
 
 #include "core/Session.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/SqlText.h"
@@ -68,8 +69,7 @@ bool DateSearchComplete(const DateSearch& s) {
 
 QString DateSearchStatement(const DateSearch& s, const Session& session) {
   if (!isDateField(s.field) || !DateSearchComplete(s)) return {};
-  QString sql = QStringLiteral("SELECT * FROM CLIENTINFO where (RangeEdit < %1)").arg(session.Range);
-  if (!session.UserFilter.trimmed().isEmpty()) sql += QStringLiteral(" and (") + session.UserFilter + QLatin1Char(')');
+  const QString sql = QStringLiteral("SELECT * FROM CLIENTINFO where ") + VisibleRecordCondition(session);
   const QString& f = s.field;
   switch (s.mode) {
     case DateSearchMode::Day:
@@ -101,13 +101,14 @@ QStringList DateListYears(QDate first, QDate last, const QDate& today) {
   return years;
 }
 
-QStringList FillDateLists(Database& conn, const QString& field, const QDate& today) {
+QStringList FillDateLists(Database& conn, const Session& session, const QString& field, const QDate& today) {
   QDate first, last;
   if (isDateField(field)) {
     try {
       Query q(conn);
       // The first and last non-NULL values in the column's order.
-      q.open(QStringLiteral("SELECT MIN(%1) AS FirstDate, MAX(%1) AS LastDate FROM CLIENTINFO").arg(field));
+      q.open(QStringLiteral("SELECT MIN(%1) AS FirstDate, MAX(%1) AS LastDate FROM CLIENTINFO WHERE %2")
+                 .arg(field, VisibleRecordCondition(session)));
       if (q.next()) {
         first = toDate(q.value(QStringLiteral("FirstDate")));
         last = toDate(q.value(QStringLiteral("LastDate")));

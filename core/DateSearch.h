@@ -53,8 +53,9 @@ QString AllClientsStatement();
 // lie between the two, plus one; only the first year when they are the same
 // day (today's year when nothing is dated).
 QStringList DateListYears(QDate first, QDate last, const QDate& today);
-// The same over the records: the first and last non-NULL values of the
-// column. A failing read leaves today for both (the list is today's year).
-QStringList FillDateLists(Database& conn, const QString& field, const QDate& today);
+// The same over the records the user sees: the first and last non-NULL
+// values of the column. A failing read leaves today for both (the list is
+// today's year).
+QStringList FillDateLists(Database& conn, const Session& session, const QString& field, const QDate& today);
 
 }  // namespace vm

@@ -2,6 +2,7 @@
 
 #include "core/ClientQuery.h"
 #include "core/GroupTree.h"
+#include "core/Visibility.h"
 #include "platform/Query.h"
 #include "platform/SqliteRows.h"
 
@@ -136,10 +137,9 @@ void ExportRecords::open() {
   const QString countSql =
       m_sel.scope == ExportScope::All
           ? QStringLiteral(
-                "SELECT COUNT(*) FROM CLIENTINFO AS CI WHERE ((CI.RangeEdit < %1) and (%2) and (CI.UserID IN "
+                "SELECT COUNT(*) FROM CLIENTINFO AS CI WHERE (%1 and (CI.UserID IN "
                 "(SELECT Employee.ID FROM Employee,Dept WHERE Employee.DeptID = Dept.DeptID)))")
-                .arg(m_sel.session.Range)
-                .arg(m_sel.session.UserFilter)
+                .arg(VisibleRecordCondition(m_sel.session, QStringLiteral("CI.")))
           : QStringLiteral("SELECT COUNT(*) FROM (") + SplitOrderBy(sql) + QStringLiteral(") vm_count");
   m_total = QueryScalar(m_conn, countSql).toInt();
   openQuery(sql, m_fields);

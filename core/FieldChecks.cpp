@@ -1,11 +1,35 @@
 #include "core/FieldChecks.h"
 
+#include "core/DbHelpers.h"
+#include "core/Visibility.h"
+
 namespace vm {
 
 bool MobileLengthInvalid(const QString& field, const QString& text) {
   const bool mobile = field.compare(QLatin1String("MobileTel"), Qt::CaseInsensitive) == 0 ||
                       field.compare(QLatin1String("MobileTel2"), Qt::CaseInsensitive) == 0;
   return mobile && text.length() != 11;
+}
+
+namespace {
+
+// The customers the user may read, as a table for the count helpers: an
+// administrator's warnings look at the whole table, as before.
+QString visibleClients(const Session& session) {
+  const QString readable = ReadableRecordCondition(session);
+  if (readable.isEmpty()) return QStringLiteral("CLIENTINFO");
+  return QStringLiteral("(SELECT * FROM CLIENTINFO WHERE %1) VC").arg(readable);
+}
+
+}  // namespace
+
+bool ClientValueTaken(Database& conn, const Session& session, const QString& field, const QString& value,
+                      const QString& exceptClientId) {
+  return ValueExists(conn, visibleClients(session), field, value, QStringLiteral("ClientID"), exceptClientId);
+}
+
+bool ClientNumberTaken(Database& conn, const Session& session, const QString& number, const QString& exceptClientId) {
+  return PhoneNumberExists(conn, visibleClients(session), number, exceptClientId);
 }
 
 bool IsPhoneCheckField(const QString& field) {

@@ -9,12 +9,23 @@
 
 namespace vm {
 
+class Database;
+struct Session;
+
 // Whether a mobile field's (MobileTel, MobileTel2) trimmed text has the
 // wrong length; other fields never do.
 bool MobileLengthInvalid(const QString& field, const QString& text);
 
 // The fields whose editors run the telephone check.
 bool IsPhoneCheckField(const QString& field);
+
+// Whether another record the user may read (Visibility.h) holds `value` in
+// `field` (ClientName, COName), or holds `number` in one of its telephone
+// fields; exceptClientId is the record being edited (empty for a new one).
+// A record the user may not see is neither named nor counted. Throw DbError.
+bool ClientValueTaken(Database& conn, const Session& session, const QString& field, const QString& value,
+                      const QString& exceptClientId);
+bool ClientNumberTaken(Database& conn, const Session& session, const QString& number, const QString& exceptClientId);
 
 // Splits a telephone text at "," from the left and asks `taken` about each
 // trimmed, non-empty piece in turn; returns the first piece it accepts, or

@@ -1,6 +1,7 @@
 #include "core/GroupStore.h"
 
 #include "core/GroupRecords.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
@@ -154,7 +155,7 @@ void collectSubGroups(Database& conn, int groupId, int range, QVector<int>& ids,
   QVector<int> level;
   {
     Query q(conn);
-    q.open(QStringLiteral("SELECT ID,Caption FROM CLASS WHERE (PID = ?) AND (RangeRefer < ?)"), {groupId, range});
+    q.open(QStringLiteral("SELECT ID,Caption FROM CLASS WHERE (PID = ?) AND ") + GroupLevelCondition(range), {groupId});
     while (q.next()) level.append(q.integer(QStringLiteral("ID")));
   }
   for (int id : level) {

@@ -1,4 +1,5 @@
 #include "core/GroupTreeReader.h"
+#include "core/Visibility.h"
 
 #include "platform/Query.h"
 
@@ -72,8 +73,9 @@ class TreeReader {
     std::vector<rCatalogData> level;
     {
       Query q(m_conn);
-      q.open(QStringLiteral("SELECT * FROM CLASS WHERE ((PID = ?) and (RangeRefer < ?)) Order by ClassSort ASC"),
-             {pid, m_params.level});
+      q.open(QStringLiteral("SELECT * FROM CLASS WHERE ((PID = ?) and ") + GroupLevelCondition(m_params.level) +
+                 QStringLiteral(") Order by ClassSort ASC"),
+             {pid});
       while (q.next()) {
         rCatalogData d;
         d.ID = q.integer(QStringLiteral("ID"));

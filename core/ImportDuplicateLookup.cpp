@@ -222,7 +222,7 @@ int DuplicateLookup::keep(const Query& q, int first) {
   return number;
 }
 
-QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& columns, QVariantList* params) const {
+QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& columns) const {
   // One join per kind of key, each by the comparison the row-by-row lookup
   // made: the columns and keys are of the same type, so they compare alike.
   QStringList parts;
@@ -230,7 +230,7 @@ QString DuplicateLookup::pairsStatement(const QString& keyTable, const QString& 
     if (!m_kindUsed[kind]) continue;
     QStringList terms;
     for (const QString& column : ColumnsOf(kind)) terms << QStringLiteral("(C.%1 = K.KeyText)").arg(column);
-    const QString visible = VisibleRecordsCondition(m_session, params);
+    const QString visible = VisibleRecordsCondition(m_session);
     if (m_conn.engine() == DbEngine::PostgreSQL) {
       // Each key looked up through the column's index: among many stored
       // customers of the same name the server expects each key to find
@@ -293,11 +293,10 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
     selected << QStringLiteral("C.") + c;
   std::vector<QStringList> keysFound(m_found.size());
   QStringList allKeys;
-  QVariantList params;
-  const QString pairs = pairsStatement(keyTable, selected.join(QLatin1Char(',')), &params);
+  const QString pairs = pairsStatement(keyTable, selected.join(QLatin1Char(',')));
   if (!pairs.isEmpty()) {
     Query q(m_conn);
-    q.open(pairs, params);
+    q.open(pairs);
     while (q.next()) {
       const int item = q.value(0).toInt();
       if (item < m_first || item >= m_end) continue;
@@ -316,8 +315,7 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
     QStringList terms;
     for (const QString& column : ColumnsOf(KeyPhone))
       terms << QStringLiteral("(C.%1 LIKE N.KeyText ESCAPE '!')").arg(column);
-    QVariantList phoneParams;
-    const QString visible = VisibleRecordsCondition(m_session, &phoneParams);
+    const QString visible = VisibleRecordsCondition(m_session);
     QStringList unread;
     const auto pair = [&](const QVariant& itemValue, const QVariant& keyValue) {
       const int item = itemValue.toInt();
@@ -341,8 +339,7 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
                                   "JOIN CLIENTINFO C ON (C.ClientID = N.ClientID) WHERE (%1) AND (%2)")
                        .arg(terms.join(QStringLiteral(" OR ")), m_conn.translate(visible)),
                    QVariantList{PostgresTextArray(m_nearItems), PostgresTextArray(m_nearKeys),
-                                PostgresTextArray(m_nearTexts)} +
-                       phoneParams);
+                                PostgresTextArray(m_nearTexts)});
         while (q.next()) pair(q.value(0), q.value(1));
         if (q.lastError().isValid()) throw DbError(m_conn.failureMessage(q.lastError()), QString());
       }
@@ -355,8 +352,7 @@ void DuplicateLookup::lookUp(const QList<ImportRecord>& records, int first, int 
                             "WHERE (%5) AND (%2) AND (%3)")
                  .arg(m_nearTable, terms.join(QStringLiteral(" OR ")), visible,
                       lockFirst ? QStringLiteral("C.ClientID") : selected.join(QLatin1Char(',')),
-                      lockFirst ? QStringLiteral("C.ClientID = N.ClientID") : QStringLiteral("C._rowid_ = N.RowNo")),
-             phoneParams);
+                      lockFirst ? QStringLiteral("C.ClientID = N.ClientID") : QStringLiteral("C._rowid_ = N.RowNo")));
       while (q.next())
         pair(q.value(0), lockFirst ? q.value(1) : QVariant(m_records[size_t(keep(q, 1))].key));
     }
@@ -581,7 +577,7 @@ void DuplicateLookup::readStored(const QStringList& keys, bool lock) {
                                 QStringLiteral("ClientID IN (%1)").arg(Placeholders(chunk.size())), KeyParams(chunk));
     // Still visible to the user now that it is locked.
     QVariantList params = KeyParams(chunk);
-    const QString visible = VisibleRecordsCondition(m_session, &params);
+    const QString visible = VisibleRecordsCondition(m_session);
     Query q(m_conn);
     q.open(QStringLiteral("SELECT %1 FROM CLIENTINFO WHERE (ClientID IN (%2)) AND (%3)%4")
                .arg(m_read.join(QLatin1Char(',')), Placeholders(chunk.size()), visible,

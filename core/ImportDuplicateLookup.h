@@ -99,7 +99,7 @@ class DuplicateLookup {
   // writes a row.
   QString embeddedChanges();
   QList<Key> keysOf(const ImportRecord& record, int item) const;
-  QString pairsStatement(const QString& keyTable, const QString& columns, QVariantList* params) const;
+  QString pairsStatement(const QString& keyTable, const QString& columns) const;
   // The columns read of each record found: its key, the mapped fields, the
   // columns the keys are compared with and those of its visibility.
   void chooseColumns();

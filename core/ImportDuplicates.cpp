@@ -5,6 +5,7 @@
 #include "core/PersonName.h"
 #include "core/Session.h"
 #include "core/SubstringSearch.h"
+#include "core/Visibility.h"
 #include "platform/Query.h"
 #include "platform/StatementStop.h"
 
@@ -36,14 +37,7 @@ QStringList RuleCaptions(Database& conn) {
   return captions;
 }
 
-QString VisibleRecordsCondition(const Session& session, QVariantList* params) {
-  params->append(session.Range);
-  // The filter is built by BuildUserFilter with its owners quoted.
-  if (!session.UserFilter.trimmed().isEmpty())
-    return QStringLiteral("(RangeEdit < ?) AND (") + session.UserFilter + QStringLiteral(")");
-  params->append(session.UserID);
-  return QStringLiteral("(RangeEdit < ?) AND (UserID = ?)");
-}
+QString VisibleRecordsCondition(const Session& session) { return VisibleRecordCondition(session); }
 
 namespace {
 
@@ -103,12 +97,9 @@ bool CheckDuplicates(Database& conn, const Session& session, const ImportTable& 
   QSet<QString> names, emails, coNames, coAddresses;
   QString phones;
   if (!columns.isEmpty()) {
-    QVariantList params;
-    const QString where = VisibleRecordsCondition(session, &params);
     Query q(conn);
-    q.open(
-        QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM CLIENTINFO WHERE ") + where,
-        params);
+    q.open(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM CLIENTINFO WHERE ") +
+           VisibleRecordsCondition(session));
     const int cName = q.columnIndex(QStringLiteral("ClientName"));
     const int cEmail = q.columnIndex(QStringLiteral("Email"));
     const int cCoName = q.columnIndex(QStringLiteral("COName"));

@@ -49,9 +49,9 @@ struct DuplicateResult {
 // DbError.
 QStringList RuleCaptions(Database& conn);
 
-// The condition on CLIENTINFO's columns under which `session` sees a record,
-// with its values in *params.
-QString VisibleRecordsCondition(const Session& session, QVariantList* params);
+// The condition on CLIENTINFO's columns under which `session` sees a record
+// (the lists' rule, Visibility.h).
+QString VisibleRecordsCondition(const Session& session);
 
 extern const QString kNameNotMappedMessage;  // "姓名必须为相应的映射字段名，请按上一步进行映射。"
 

@@ -3,6 +3,7 @@
 #include "core/ClientQuery.h"
 
 #include "core/Session.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/SqlText.h"
@@ -17,12 +18,6 @@ constexpr int kInListSize = 500;
 
 const QString kOwnerColumns = QStringLiteral("select CI.*,Employee.Name,Dept.DeptName ");
 
-// The owner condition; an empty filter (no user logged in) adds none.
-QString OwnerCondition(const Session& session) {
-  const QString filter = session.UserFilter.trimmed();
-  return filter.isEmpty() ? QString() : QStringLiteral(" and (") + session.UserFilter + QLatin1Char(')');
-}
-
 // FROM and WHERE of the group statement.
 QString GroupsBody(const QList<int>& groupIds, const Session& session) {
   QStringList lists;
@@ -35,8 +30,8 @@ QString GroupsBody(const QList<int>& groupIds, const Session& session) {
   return QStringLiteral(
              "FROM CLIENTINFO CI INNER JOIN Employee ON CI.UserID = Employee.ID INNER JOIN Dept ON "
              "Employee.DeptID = Dept.DeptID WHERE ((CI.ClientID IN (SELECT CLASSRECORD.CID FROM CLASSRECORD WHERE ") +
-         lists.join(QStringLiteral(" or ")) + QStringLiteral(")) and (CI.RangeEdit < ") +
-         QString::number(session.Range) + QLatin1Char(')') + OwnerCondition(session) + QLatin1Char(')');
+         lists.join(QStringLiteral(" or ")) + QStringLiteral(")) and ") +
+         VisibleRecordCondition(session, QStringLiteral("CI.")) + QLatin1Char(')');
 }
 
 }  // namespace
@@ -67,16 +62,16 @@ QString PrintAllStatement(const Session& session) {
   return kOwnerColumns +
          QStringLiteral(
              "from CLIENTINFO AS CI,Employee,Dept where ((CI.UserID = Employee.ID) and (Employee.DeptID = "
-             "Dept.DeptID) and (CI.RangeEdit < ") +
-         QString::number(session.Range) + QLatin1Char(')') + OwnerCondition(session) + QLatin1Char(')');
+             "Dept.DeptID) and ") +
+         VisibleRecordCondition(session, QStringLiteral("CI.")) + QLatin1Char(')');
 }
 
-QString PrintSelectedStatement(const QStringList& ids) {
+QString PrintSelectedStatement(const QStringList& ids, const Session& session) {
   return kOwnerColumns +
          QStringLiteral(
              "from CLIENTINFO AS CI,Employee,Dept where ((CI.UserID = Employee.ID) and (Employee.DeptID = "
              "Dept.DeptID) and ") +
-         BuildClientIdFilter(ids) + QLatin1Char(')');
+         AndReadable(BuildClientIdFilter(ids), session, QStringLiteral("CI.")) + QLatin1Char(')');
 }
 
 QString PrintGroupsStatement(const QList<int>& groupIds, const Session& session) {
@@ -110,8 +105,9 @@ QList<PrintSortField> ReadPrintSortFields(Database& conn) {
 namespace {
 void ReadChildren(Database& conn, int range, int parent, QList<PrintGroup>* out, QSet<int>* seen) {
   Query q(conn);
-  q.open(QStringLiteral("select ID, Caption from CLASS where (RangeRefer < ?) and (PID = ?) order by ClassSort ASC"),
-         {range, parent});
+  q.open(QStringLiteral("select ID, Caption from CLASS where ") + GroupLevelCondition(range) +
+             QStringLiteral(" and (PID = ?) order by ClassSort ASC"),
+         {parent});
   while (q.next()) {
     PrintGroup g;
     g.id = q.integer(QStringLiteral("ID"));

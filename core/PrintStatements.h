@@ -29,8 +29,9 @@ QString BuildClientIdFilter(const QStringList& ids);
 // Every record the user may see (view level and owner filter), with the
 // owner's Name and DeptName.
 QString PrintAllStatement(const Session& session);
-// The records of the given IDs, whatever their level.
-QString PrintSelectedStatement(const QStringList& ids);
+// The records of the given IDs that the user may read (any record for an
+// administrator).
+QString PrintSelectedStatement(const QStringList& ids, const Session& session);
 // The records linked to any of the groups, each once, that the user may
 // see (view level and owner filter).
 QString PrintGroupsStatement(const QList<int>& groupIds, const Session& session);

@@ -1,6 +1,7 @@
 #include "core/RecordDetails.h"
 
 #include "core/PersonName.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 
@@ -65,11 +66,12 @@ QString DetailValueText(const QString& field, const QVariant& value, bool withTi
   return value.toString();
 }
 
-RecordSummary ReadRecordSummary(Database& conn, const QString& clientId) {
+RecordSummary ReadRecordSummary(Database& conn, const Session& session, const QString& clientId) {
   RecordSummary s;
   {
     Query q(conn);
-    q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE ClientID = ?"), {clientId});
+    q.open(QStringLiteral("SELECT * FROM CLIENTINFO WHERE ") + AndReadable(QStringLiteral("(ClientID = ?)"), session),
+           {clientId});
     if (q.next()) {
       s.found = true;
       s.COName = ColumnText(q, QStringLiteral("COName"));
@@ -113,7 +115,7 @@ RecordOwner ReadRecordOwner(Database& conn, const QString& userId) {
   return o;
 }
 
-QStringList BuildDetailLines(Database& conn, const QString& clientId) {
+QStringList BuildDetailLines(Database& conn, const Session& session, const QString& clientId) {
   QStringList lines;
   // The captions first: a statement opened while the record's result is
   // pending would end it on a server connection.
@@ -126,7 +128,8 @@ QStringList BuildDetailLines(Database& conn, const QString& clientId) {
   }
   Query q(conn);
   q.open(QStringLiteral("SELECT CI.*,Employee.Name,Dept.DeptName FROM CLIENTINFO AS CI,Employee,Dept WHERE "
-                        "((CI.UserID = Employee.ID) and (Employee.DeptID = Dept.DeptID) and (CI.ClientID = ?))"),
+                        "((CI.UserID = Employee.ID) and (Employee.DeptID = Dept.DeptID) and ") +
+             AndReadable(QStringLiteral("(CI.ClientID = ?)"), session, QStringLiteral("CI.")) + QLatin1Char(')'),
          {clientId});
   if (!q.next()) return lines;
   for (const auto& [field, caption] : fields) {

@@ -15,6 +15,7 @@
 namespace vm {
 
 class Database;
+struct Session;
 
 struct RecordSummary {
   bool found = false;
@@ -23,7 +24,9 @@ struct RecordSummary {
   QByteArray Photo;        // empty when there is none
   QString LastModifyDate;  // CLIENTMAIN's, empty without its row
 };
-RecordSummary ReadRecordSummary(Database& conn, const QString& clientId);
+// The record as the details window heads it; not found when there is no
+// such record or the user may not read it (Visibility.h).
+RecordSummary ReadRecordSummary(Database& conn, const Session& session, const QString& clientId);
 
 struct RecordOwner {
   bool found = false;
@@ -34,8 +37,9 @@ RecordOwner ReadRecordOwner(Database& conn, const QString& userId);
 
 // "<caption> : <value>" for each listed field (IsDetail = 0, in ViewSort
 // order) that has a value; dates as yyyy-MM-dd. Empty when the record, its
-// owner or the owner's department is not found.
-QStringList BuildDetailLines(Database& conn, const QString& clientId);
+// owner or the owner's department is not found, or the user may not read
+// the record.
+QStringList BuildDetailLines(Database& conn, const Session& session, const QString& clientId);
 
 // A value as the details window shows it: dates (also as SQLite's text) as
 // yyyy-MM-dd, with the time when it is not midnight and `withTime`.

@@ -3,6 +3,7 @@
 #include "core/ClientMainTurn.h"
 #include "core/GroupWrite.h"
 #include "core/LunarBirthday.h"
+#include "core/Visibility.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
@@ -109,11 +110,7 @@ int count(Database& conn, const QString& sql) { return QueryScalar(conn, sql).to
 
 }  // namespace
 
-QString VisibleClientsCondition(const Session& session) {
-  const QString range = QStringLiteral("(RangeEdit < %1)").arg(session.Range);
-  if (session.UserFilter.trimmed().isEmpty()) return range;
-  return QStringLiteral("%1 and ((%2) or (IsPublic <> 0))").arg(range, session.UserFilter);
-}
+QString VisibleClientsCondition(const Session& session) { return VisibleOwnOrPublicCondition(session); }
 
 QString BirthdayRemindSql(int days, const QDate& today, const Session& session) {
   QString tday = QStringLiteral("CASE %1").arg(monthDayOf(QStringLiteral("Birthday")));

@@ -37,11 +37,11 @@ void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, cons
   tree->expandAll();
 }
 
-void ReadGroupCheckTree(Database& conn, TmbCheckTreeView* tree, const QString& rootCaption,
+void ReadGroupCheckTree(Database& conn, const Session& session, TmbCheckTreeView* tree, const QString& rootCaption,
                         const std::function<void(const QString&)>& failed) {
   QList<GroupChoice> groups;
   try {
-    groups = ReadImportGroups(conn);
+    groups = ReadVisibleGroups(conn, session);
   } catch (const DbError& e) {
     failed(e.message());
   }

@@ -12,6 +12,7 @@ namespace vm {
 
 class Database;
 class TmbCheckTreeView;
+struct Session;
 
 // A headerless tree "CheckTree" whose checks neither spread to parents or
 // children nor exclude each other, the root's included.
@@ -20,9 +21,9 @@ TmbCheckTreeView* MakeFreeCheckTree(QWidget* parent);
 // Groups whose parent is missing (or part of a cycle) are not reached.
 void FillGroupCheckTree(TmbCheckTreeView* tree, const QString& rootCaption, const QList<GroupChoice>& groups);
 
-// Reads the groups and fills the tree with them; a failed read leaves the
-// root alone and hands its message to `failed`.
-void ReadGroupCheckTree(Database& conn, TmbCheckTreeView* tree, const QString& rootCaption,
+// Reads the groups the user sees and fills the tree with them; a failed
+// read leaves the root alone and hands its message to `failed`.
+void ReadGroupCheckTree(Database& conn, const Session& session, TmbCheckTreeView* tree, const QString& rootCaption,
                         const std::function<void(const QString&)>& failed);
 
 }  // namespace vm

@@ -300,8 +300,9 @@ void TFSeach::cxRBtnDateClick() {
 void TFSeach::cxRBtnAllClick() { hideDateBoxes(); }
 
 void TFSeach::FillDateLists() {
-  const QStringList years = (DM && DM->ADOCM) ? vm::FillDateLists(*DM->ADOCM, FDateField, Clock::currentDate())
-                                              : DateListYears({}, {}, Clock::currentDate());
+  const QStringList years = (DM && DM->ADOCM)
+                                ? vm::FillDateLists(*DM->ADOCM, CurrentSession, FDateField, Clock::currentDate())
+                                : DateListYears({}, {}, Clock::currentDate());
   cxCboxYear->clear();
   cxCboxYear->addItems(years);
   cxCboxYear->setCurrentIndex(-1);

@@ -82,7 +82,7 @@ void TFSelectClass::FormShow() {
 }
 
 void TFSelectClass::FillTree(const QString& rootCaption) {
-  FillGroupCheckTree(CheckTree, rootCaption, ReadImportGroups(*DM->ADOCM));
+  FillGroupCheckTree(CheckTree, rootCaption, ReadVisibleGroups(*DM->ADOCM, CurrentSession));
 }
 
 QTreeWidgetItem* TFSelectClass::nodeOfGroup(int id) const {
@@ -113,7 +113,7 @@ void TFSelectClass::BtnYesClick() {
   const bool inserting = q && q->state() == Dataset::State::Insert;
   if (!inserting && !CheckRight(CurrentRightModule, 103, true)) return;
   QString error;
-  if (!SetRecordClasses(*DM->ADOCM, FClientID, ids, &error)) {
+  if (!SetRecordClasses(*DM->ADOCM, CurrentSession, FClientID, ids, &error)) {
     ShowMessageBox(error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
     return;
   }

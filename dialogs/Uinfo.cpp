@@ -4,6 +4,7 @@
 #include "core/DbHelpers.h"
 #include "core/FieldSettings.h"
 #include "core/RecordDetails.h"
+#include "core/Session.h"
 #include "dialogs/FormOpening.h"
 #include "dialogs/UChangeUserID.h"
 #include "dialogs/USelectClass.h"
@@ -228,7 +229,7 @@ void TFinfo::showPhoto() {
 void TFinfo::FormShow() {
   RecordSummary s;
   try {
-    s = ReadRecordSummary(m_conn, FClientID);
+    s = ReadRecordSummary(m_conn, CurrentSession, FClientID);
   } catch (const DbError& e) {
     showError(e.message());
   }
@@ -287,7 +288,7 @@ void TFinfo::BuildDetailText(QPlainTextEdit* memo, const QString& clientId) {
   memo->setUpdatesEnabled(false);
   memo->clear();
   try {
-    memo->setPlainText(BuildDetailLines(m_conn, clientId).join(QLatin1Char('\n')));
+    memo->setPlainText(BuildDetailLines(m_conn, CurrentSession, clientId).join(QLatin1Char('\n')));
   } catch (const DbError& e) {
     showError(e.message());
   }

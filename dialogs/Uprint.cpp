@@ -316,7 +316,7 @@ QString TFprint::PrintStatement() {
                        QMessageBox::Ok, this);
         return {};
       }
-      return PrintSelectedStatement(m_in.selectedIds) + BuildOrderBy();
+      return PrintSelectedStatement(m_in.selectedIds, m_in.session) + BuildOrderBy();
     case 3:
       return m_in.gridSql;
     case 4: {

@@ -615,7 +615,7 @@ void TFxinput::CheckDuplicatesStep() {
 }
 
 void TFxinput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
-  ReadGroupCheckTree(m_conn, tree, rootCaption, [this](const QString& message) { showFailure(message); });
+  ReadGroupCheckTree(m_conn, m_session, tree, rootCaption, [this](const QString& message) { showFailure(message); });
 }
 
 // ---- the run --------------------------------------------------------------

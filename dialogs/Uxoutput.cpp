@@ -204,7 +204,8 @@ void TFxoutput::setScope(int scope) {
 }
 
 void TFxoutput::FillGroupTree(TmbCheckTreeView* tree, const QString& rootCaption) {
-  ReadGroupCheckTree(m_conn, tree, rootCaption, [this](const QString& message) { showFailure(message); });
+  ReadGroupCheckTree(m_conn, CurrentSession, tree, rootCaption,
+                     [this](const QString& message) { showFailure(message); });
 }
 
 void TFxoutput::btnSaveListClick() {

@@ -75,11 +75,9 @@ void RecordEditor::cxClientNameExit(QWidget*) {
   if (query()->state() == Dataset::State::Edit) {
     // Leaving the name as it was asks nothing.
     if (name == CurrentClientName) return;
-    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), name.trimmed(),
-                        QStringLiteral("ClientID"), CurrentClientID);
+    found = ClientValueTaken(conn(), CurrentSession, QStringLiteral("ClientName"), name.trimmed(), CurrentClientID);
   } else if (query()->state() == Dataset::State::Insert) {
-    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("ClientName"), name.trimmed(),
-                        QStringLiteral("ClientID"), QString());
+    found = ClientValueTaken(conn(), CurrentSession, QStringLiteral("ClientName"), name.trimmed(), QString());
   } else {
     return;
   }
@@ -97,11 +95,9 @@ void RecordEditor::cxCONameExit(QWidget* sender) {
   if (cxClientName->text().isEmpty() || company.isEmpty()) return;
   bool found = false;
   if (query()->state() == Dataset::State::Edit)
-    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("COName"), company.trimmed(),
-                        QStringLiteral("ClientID"), CurrentClientID);
+    found = ClientValueTaken(conn(), CurrentSession, QStringLiteral("COName"), company.trimmed(), CurrentClientID);
   else if (query()->state() == Dataset::State::Insert)
-    found = ValueExists(conn(), QStringLiteral("CLIENTINFO"), QStringLiteral("COName"), company.trimmed(),
-                        QStringLiteral("ClientID"), QString());
+    found = ClientValueTaken(conn(), CurrentSession, QStringLiteral("COName"), company.trimmed(), QString());
   else
     return;
   if (!found) return;
@@ -123,7 +119,7 @@ void RecordEditor::cxEF1Exit(QWidget* sender) {
   if (state != Dataset::State::Edit && state != Dataset::State::Insert) return;
   const QString except = state == Dataset::State::Edit ? CurrentClientID : QString();
   FirstTakenNumber(text, [&](const QString& number) {
-    if (!PhoneNumberExists(conn(), QStringLiteral("CLIENTINFO"), number, except)) return false;
+    if (!ClientNumberTaken(conn(), CurrentSession, number, except)) return false;
     ShowCheckNotice(NumberTakenText(number));
     return true;
   });

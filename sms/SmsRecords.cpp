@@ -1,15 +1,14 @@
 #include "sms/SmsRecords.h"
 
 #include "core/ClientRecords.h"
+#include "core/Visibility.h"
 #include "platform/Query.h"
 #include "sms/SmsNumbers.h"
 
 namespace vm {
 
 QString AddAllStatement(int viewLevel) {
-  return QStringLiteral("SELECT %1,%2 FROM CLIENTINFO where (RangeEdit < %3)")
-      .arg(QStringLiteral("ClientName"), QStringLiteral("MobileTel"))
-      .arg(viewLevel);
+  return QStringLiteral("SELECT ClientName,MobileTel FROM CLIENTINFO where ") + RecordLevelCondition(viewLevel);
 }
 
 int AddNumbersFromQuery(Database& db, const QString& sql, const QString& prefixList, RecipientList& list) {
@@ -30,13 +29,14 @@ int AddNumbersFromQuery(Database& db, const QString& sql, const QString& prefixL
   return added;
 }
 
-int AddSelectedRecords(Database& db, const QStringList& clientIds, const QString& prefixList, RecipientList& list) {
+int AddSelectedRecords(Database& db, const Session& session, const QStringList& clientIds, const QString& prefixList,
+                       RecipientList& list) {
   const MobilePrefixes prefixes(prefixList);
   int added = 0;
   for (const QString& id : clientIds) {
     QString name;
     QString mobile;
-    if (!GetClientNameMobile(db, id, name, mobile)) continue;
+    if (!GetClientNameMobile(db, session, id, name, mobile)) continue;
     list.AddNumberNode(mobile, prefixes, name);
     ++added;
   }

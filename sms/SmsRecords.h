@@ -10,8 +10,10 @@ namespace vm {
 
 class Database;
 class RecipientList;
+struct Session;
 
-// "SELECT ClientName,MobileTel FROM CLIENTINFO where (RangeEdit < <level>)"
+// "SELECT ClientName,MobileTel FROM CLIENTINFO where (RangeEdit < <level>)":
+// an administrator's "all records", whoever owns them.
 QString AddAllStatement(int viewLevel);
 
 // AddNumbersFromQuery: runs the statement and appends one row per result
@@ -19,9 +21,10 @@ QString AddAllStatement(int viewLevel);
 // the number of rows added. Throws DbError.
 int AddNumbersFromQuery(Database& db, const QString& sql, const QString& prefixList, RecipientList& list);
 
-// One row per ID that names a record (name and mobile as GetClientNameMobile
-// has them); IDs without a record add nothing. Returns the rows added.
-// Throws DbError.
-int AddSelectedRecords(Database& db, const QStringList& clientIds, const QString& prefixList, RecipientList& list);
+// One row per ID that names a record the user may read (name and mobile as
+// GetClientNameMobile has them); other IDs add nothing. Returns the rows
+// added. Throws DbError.
+int AddSelectedRecords(Database& db, const Session& session, const QStringList& clientIds, const QString& prefixList,
+                       RecipientList& list);
 
 }  // namespace vm

@@ -218,7 +218,7 @@ void TFsms::actAddSelectExecute() {
       if (!whole.isEmpty())
         AddNumbersFromQuery(*DM->ADOCM, whole, FPrefixList, FRecipients);
       else
-        AddSelectedRecords(*DM->ADOCM, ids, FPrefixList, FRecipients);
+        AddSelectedRecords(*DM->ADOCM, CurrentSession, ids, FPrefixList, FRecipients);
     });
   } catch (const DbError& error) {
     Inform(this, error.message(), QMessageBox::Critical);

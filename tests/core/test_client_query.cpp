@@ -110,14 +110,15 @@ TEST_P(ClientQueryTest, NodeStatementTextPerKind) {
       {"all records", nodeData(1, KindAllRecords),
        ownerJoin(QStringLiteral("(CI.RangeEdit < 3) and (%1)").arg(filterE1E2))},
       {"public records", nodeData(1, KindPublic), ownerJoin(QStringLiteral("(RangeEdit < 3) and (IsPublic <> 0)"))},
-      {"owner node", nodeData(1, KindOwner, 0, QStringLiteral("o'1")), ownerJoin(QStringLiteral("(UserID = 'o''1')"))},
+      {"owner node", nodeData(1, KindOwner, 0, QStringLiteral("o'1")),
+       ownerJoin(QStringLiteral("(CI.UserID = 'o''1') and (CI.RangeEdit < 3) and (%1)").arg(filterE1E2))},
       {"owners heading", nodeData(1, KindGroup), QString()},
       {"group with sub-groups", nodeData(0, KindGroup, 1),
        groupJoin(QStringLiteral("(C.CLASSID = 1) OR (CLASSID = 2)  "), 3, filterE1E2)},
       {"group without sub-groups", nodeData(0, KindGroup, 2),
        groupJoin(QStringLiteral("C.CLASSID = 2"), 3, filterE1E2)},
       {"public group", nodeData(0, KindPublic, 1),
-       groupJoin(QStringLiteral("(C.CLASSID = 1) OR (CLASSID = 2)  "), 3, QStringLiteral("IsPublic <> 0"))},
+       groupJoin(QStringLiteral("(C.CLASSID = 1) OR (CLASSID = 2)  "), 3, QStringLiteral("CI.IsPublic <> 0"))},
   };
   for (const Case& c : cases)
     EXPECT_EQ(BuildClientQuery(db(), c.node, ViewerSession(kRange, filterE1E2)), c.expected) << c.what;
@@ -138,8 +139,12 @@ TEST_P(ClientQueryTest, NodeStatementRowsRespectGroupsLevelsAndOwners) {
       {"all records, low level", nodeData(1, KindAllRecords), 1, true, {"c1", "c2", "c4", "c6"}},
       {"public records of every owner", nodeData(1, KindPublic), kRange, false, {"c2"}},
       {"public records, high level", nodeData(1, KindPublic), 9, false, {"c2", "c3"}},
-      {"owner whatever the level", nodeData(1, KindOwner, 0, QStringLiteral("e1")), 1, false, {"c1", "c3", "c4", "c6"}},
-      {"owner outside the filter", nodeData(1, KindOwner, 0, QStringLiteral("e2")), 1, false, {"c2", "c7"}},
+      // An owner's node lists what the lists' rule lets the user see: c3 is
+      // above his level, and an owner outside his filter shows nothing.
+      {"owner below the level", nodeData(1, KindOwner, 0, QStringLiteral("e1")), 1, false, {"c1", "c4", "c6"}},
+      {"owner, high level", nodeData(1, KindOwner, 0, QStringLiteral("e1")), 9, false, {"c1", "c3", "c4", "c6"}},
+      {"owner in the filter", nodeData(1, KindOwner, 0, QStringLiteral("e2")), kRange, true, {"c2", "c7"}},
+      {"owner outside the filter", nodeData(1, KindOwner, 0, QStringLiteral("e2")), 9, false, {}},
       // c1 is in groups 1 and 2 and is listed once; c4's group is hidden.
       {"group and sub-groups", nodeData(0, KindGroup, 1), kRange, true, {"c1", "c2", "c7"}},
       {"group, own only", nodeData(0, KindGroup, 1), kRange, false, {"c1"}},

@@ -5,6 +5,7 @@
 #include "core/PersonName.h"
 #include "core/PinyinCode.h"
 #include "core/Schema.h"
+#include "core/Session.h"
 #include "initdb/InstallerSchema.h"
 #include "platform/Gbk.h"
 #include "platform/Query.h"
@@ -114,10 +115,12 @@ TEST_P(ClientRecordsTest, ClientNameAndMobile) {
       {"missing", false, "unchanged", "unchanged"},
       {"c1' OR '1'='1", false, "unchanged", "unchanged"},
   };
+  Session admin;
+  admin.IsSystem = true;  // reads any record
   for (const Case& c : cases) {
     QString name = QStringLiteral("unchanged");
     QString mobile = QStringLiteral("unchanged");
-    EXPECT_EQ(GetClientNameMobile(db(), QString::fromUtf8(c.id), name, mobile), c.found) << c.id;
+    EXPECT_EQ(GetClientNameMobile(db(), admin, QString::fromUtf8(c.id), name, mobile), c.found) << c.id;
     EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.id;
     EXPECT_EQ(mobile, QString::fromUtf8(c.mobile)) << c.id;
   }

@@ -233,24 +233,24 @@ TEST(DateListYears, FromTheFirstYearByWholeYearsBetween) {
 
 TEST_P(DateSearchTest, TheYearListSkipsUndatedRecordsAtBothEnds) {
   const QDate today(2026, 12, 13);
-  // Registrations 2023-12-31 .. 2024-05-15 (d and e included: the list reads
-  // the whole table), f has none.
-  EXPECT_EQ(FillDateLists(db(), kInput, today), (QStringList{"2023", "2024"}));
+  // Registrations 2023-12-31 .. 2024-05-15 of the records the viewer sees
+  // (d and e are not his), f has none.
+  EXPECT_EQ(FillDateLists(db(), viewer(), kInput, today), (QStringList{"2023", "2024"}));
   // Births 1990-05-15 .. 2024-02-29: 33.8 years.
   QStringList births;
   for (int y = 1990; y <= 2024; ++y) births << QString::number(y);
-  EXPECT_EQ(FillDateLists(db(), kBirthday, today), births);
+  EXPECT_EQ(FillDateLists(db(), viewer(), kBirthday, today), births);
   // Anniversaries 2023-12-31 18:00 .. 2024-01-01 09:00.
-  EXPECT_EQ(FillDateLists(db(), kComDay, today), (QStringList{"2023", "2024"}));
+  EXPECT_EQ(FillDateLists(db(), viewer(), kComDay, today), (QStringList{"2023", "2024"}));
   // An unknown column reads nothing.
-  EXPECT_EQ(FillDateLists(db(), QStringLiteral("ClientName"), today), QStringList{"2026"});
+  EXPECT_EQ(FillDateLists(db(), viewer(), QStringLiteral("ClientName"), today), QStringList{"2026"});
 
   db().execute(QStringLiteral("UPDATE CLIENTINFO SET ComDay = NULL"));
-  EXPECT_EQ(FillDateLists(db(), kComDay, today), QStringList{"2026"});
+  EXPECT_EQ(FillDateLists(db(), viewer(), kComDay, today), QStringList{"2026"});
   // A record dated before the floor starts the list at 1900.
   CustomerBuilder(db()).owner(e1).field(kComDay, at(1850, 1, 1)).insert();
   CustomerBuilder(db()).owner(e1).field(kComDay, at(1902, 3, 1)).insert();
-  EXPECT_EQ(FillDateLists(db(), kComDay, today), (QStringList{"1900", "1901", "1902"}));
+  EXPECT_EQ(FillDateLists(db(), viewer(), kComDay, today), (QStringList{"1900", "1901", "1902"}));
 }
 
 VM_INSTANTIATE_ENGINE_TEST(DateSearchTest);

@@ -72,7 +72,7 @@ TEST(ViewQueryText, KeywordStatementOutsideAndInsideTheNode) {
   const Session viewer = ViewerSession(3, QStringLiteral(" (UserID = 'e1') "));
   EXPECT_EQ(KeywordStatement(s, viewer),
             kSearchHead +
-                "3) AND ( (UserID = 'e1') ) AND ((CI.ClientName LIKE '%张%' ESCAPE '!') OR (Name LIKE '%张%' ESCAPE "
+                "3) and ( (UserID = 'e1') ) AND ((CI.ClientName LIKE '%张%' ESCAPE '!') OR (Name LIKE '%张%' ESCAPE "
                 "'!')) AND "
                 "((CI.ClientName LIKE '%O''K%' ESCAPE '!') OR (Name LIKE '%O''K%' ESCAPE '!')) ORDER BY ClientSName");
 

@@ -348,7 +348,9 @@ TEST_P(PrintDialogTest, TheDesignerWorksOnThePrintQueryAsItStands) {
 TEST_P(PrintDialogTest, PrintDataUsesTheAliasesAndPrintsDatesAsDays) {
   db().execute(QStringLiteral("UPDATE CLIENTINFO SET Love = ?, Birthday = ? WHERE ClientID = ?"),
                {QStringLiteral("围棋"), QDateTime(QDate(1980, 2, 29), QTime(0, 0)), c1});
-  query.setSql(PrintSelectedStatement({c1}));
+  Session admin;  // reads any record by its key
+  admin.IsSystem = true;
+  query.setSql(PrintSelectedStatement({c1}, admin));
   query.open();
   const report::ReportData data = ReadPrintData(query);
   ASSERT_EQ(data.rows.size(), 1);

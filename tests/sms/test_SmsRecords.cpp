@@ -7,6 +7,7 @@
 
 #include "../support/Builders.h"
 #include "../support/InstalledDatabase.h"
+#include "core/Session.h"
 #include "platform/Database.h"
 #include "sms/SmsNumbers.h"
 #include "sms/SmsRecords.h"
@@ -17,6 +18,13 @@ using namespace vmtest;
 namespace {
 
 const QString kPrefixes = QStringLiteral("133,153");
+
+// An administrator reads any record by its key.
+Session adminSession() {
+  Session s;
+  s.IsSystem = true;
+  return s;
+}
 
 class SmsRecordsTest : public InstalledEngineTest {
  protected:
@@ -69,7 +77,7 @@ TEST_P(SmsRecordsTest, SelectedIdsAddFoundRecordsInOrder) {
   const QString a = Customer("甲", "13300000001", 0);
   const QString b = Customer("乙", " 15300000002 ", 0);
   RecipientList list;
-  const int added = AddSelectedRecords(db(), {b, QStringLiteral("{no-such-id}"), a}, kPrefixes, list);
+  const int added = AddSelectedRecords(db(), adminSession(), {b, QStringLiteral("{no-such-id}"), a}, kPrefixes, list);
   EXPECT_EQ(added, 2);
   EXPECT_EQ(Rows(list), (QStringList{"15300000002/乙", "13300000001/甲"}));
 }
