@@ -158,7 +158,7 @@ bool UpdateLogin(Database& conn, const LoginChange& login, const QString& actorU
     if (login.userId != orig && readLogin(conn, login.userId).exists) return fail(error, kLoginExistsMessage);
     const bool willBeAdmin = isAdministratorGroup(conn, login.moduleId);
     if (!actorIsSystem && (before.admin || willBeAdmin)) return fail(error, kAdminOnlyMessage);
-    if (!MayChangeLogin(conn, actor, orig, login.userId, login.moduleId, login.range, login.forbid))
+    if (!MayChangeLogin(conn, actor, orig, login.userId, login.moduleId, login.range))
       return fail(error, kAdminOnlyMessage);
     const bool wasActiveAdmin = before.admin && !before.forbid;
     const bool staysActiveAdmin = willBeAdmin && !login.forbid;

@@ -66,27 +66,30 @@ bool MayAddLogin(Database& conn, const ActorRights& actor, const QString& userId
   return LoginWithinActor(conn, actor, userId, moduleId, range);
 }
 
+bool MayManageLogin(Database& conn, const ActorRights& actor, const QString& userId) {
+  if (actor.administrator || (!actor.userId.isEmpty() && userId == actor.userId)) return true;
+  return storedLoginWithinActor(conn, actor, userId);
+}
+
 bool MayChangeLogin(Database& conn, const ActorRights& actor, const QString& origUserId, const QString& newUserId,
-                    const QString& moduleId, int range, bool forbid) {
+                    const QString& moduleId, int range) {
   if (actor.administrator) return true;
   Query q(conn);
-  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer, IsForbid FROM RightUser WHERE (UserID = ?)"), {origUserId});
+  q.open(QStringLiteral("SELECT RightModuleID, RangeRefer FROM RightUser WHERE (UserID = ?)"), {origUserId});
   if (!q.next()) return false;
   const QString beforeModule = q.text(QStringLiteral("RightModuleID"));
   const int beforeRange = q.value(QStringLiteral("RangeRefer")).toInt();
-  const QVariant beforeForbid = q.value(QStringLiteral("IsForbid"));
-  const bool wasForbidden = !beforeForbid.isNull() && beforeForbid.toInt() != 0;
   // His own login: the stopped flag only.
   if (origUserId == actor.userId || newUserId == actor.userId)
     return newUserId == origUserId && beforeModule == moduleId && beforeRange == range;
-  if (LoginWithinActor(conn, actor, newUserId, moduleId, range)) return true;
-  // Beyond him, before and after: lowered or stopped, nothing raised.
-  return newUserId == origUserId && moduleId == beforeModule && range <= beforeRange && (forbid || !wasForbidden);
+  // A login that sees or does more than he does is not his to stop, lower
+  // or move, before or after the change.
+  return LoginWithinActor(conn, actor, origUserId, beforeModule, beforeRange) &&
+         LoginWithinActor(conn, actor, newUserId, moduleId, range);
 }
 
 bool MaySetPassword(Database& conn, const ActorRights& actor, const QString& userId) {
-  if (actor.administrator || (!actor.userId.isEmpty() && userId == actor.userId)) return true;
-  return storedLoginWithinActor(conn, actor, userId);
+  return MayManageLogin(conn, actor, userId);
 }
 
 bool MayDeleteLogin(Database& conn, const ActorRights& actor, const QString& userId) {

@@ -4,8 +4,8 @@
 // rights, or gives any group a right he does not hold himself. Nor does
 // anybody else make a login he could use to do or see more than he can: a
 // non-administrator adds or changes logins, and sets passwords, only within
-// his own rights, nor takes a login away from somebody who can do or see
-// more than he can. What the acting user holds is read from the database,
+// his own rights, and does not change, stop, delete or set the password of a
+// login that can do or see more than he can. What the acting user holds is read from the database,
 // inside the caller's transaction, so no window can widen it by what it
 // passes.
 
@@ -34,11 +34,17 @@ ActorRights LoadActorRights(Database& conn, const QString& actorUserId);
 // (the caller refuses with kAdminOnlyMessage). Throw DbError.
 // A new login for `userId` in the given group with the given view level.
 bool MayAddLogin(Database& conn, const ActorRights& actor, const QString& userId, const QString& moduleId, int range);
-// An edit of the login of `origUserId` to the given employee, group, view
-// level and stopped flag. A login already beyond the actor may still be
-// stopped or have its view level lowered.
+// Whether the actor may touch the stored login of `userId` at all (change,
+// stop, delete, set its password): an administrator any, anybody his own,
+// and otherwise only a login that sees and does nothing beyond him (not a
+// higher view level, not an administrators' group, no right or query right
+// he lacks). False for no login.
+bool MayManageLogin(Database& conn, const ActorRights& actor, const QString& userId);
+// An edit of the login of `origUserId` to the given employee, group and view
+// level (and any stopped flag): a login he may manage, kept within his
+// rights. His own login keeps its group and level.
 bool MayChangeLogin(Database& conn, const ActorRights& actor, const QString& origUserId, const QString& newUserId,
-                    const QString& moduleId, int range, bool forbid);
+                    const QString& moduleId, int range);
 // A new password for the login of `userId`: whoever knows it can log in
 // as that user.
 bool MaySetPassword(Database& conn, const ActorRights& actor, const QString& userId);

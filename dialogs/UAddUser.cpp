@@ -125,13 +125,24 @@ void TFAdduser::setEditedLogin(const QString& userId, const QString& deptId, con
   }
   cbbDept->setEnabled(false);
   cbbUser->setEnabled(false);
-  // His own view level and rights group: an administrator's to change
-  // (core/ refuses it too).
+  // His own view level and rights group are an administrator's to change,
+  // and a login that sees or does more than he does is not his to touch at
+  // all (core/ refuses both too).
+  bool beyond = false;
+  try {
+    beyond = !MayManageLogin(*DM->ADOCM, m_actor, userId);
+  } catch (const DbError& e) {
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    beyond = !m_actor.administrator;
+  }
   const bool ownLogin = userId == CurrentUserID && !CurrentUserIsSystem;
   for (QWidget* w : {static_cast<QWidget*>(cbbRight), static_cast<QWidget*>(seRanger)}) {
-    w->setEnabled(!ownLogin);
-    w->setToolTip(ownLogin ? kAdminOnlyMessage : QString());
+    w->setEnabled(!ownLogin && !beyond);
+    w->setToolTip(ownLogin || beyond ? kAdminOnlyMessage : QString());
   }
+  chkIsForbid->setEnabled(!beyond);
+  chkIsForbid->setToolTip(beyond ? kAdminOnlyMessage : QString());
+  btnOk->setEnabled(!beyond);
   m_loading = false;
 }
 
@@ -181,7 +192,8 @@ void TFAdduser::limitEmployees() {
 }
 
 void TFAdduser::limitRange(int shownRange) {
-  // An edited login's higher level may stay or be lowered, not raised.
+  // An edited login's higher level is shown as it is (the login is then
+  // beyond him and its fields are disabled).
   seRanger->setMaximum(m_actor.administrator ? 100 : std::clamp(std::max(m_actor.range, shownRange), 1, 100));
 }
 

@@ -181,6 +181,8 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
       {"clerk: raises a login above his view level", edit(m_clerk, m_peer, m_peer, m_lesser, 31, false), false},
       {"clerk: moves a login onto whom he does not see", edit(m_clerk, m_peer, m_stranger, m_lesser, 20, false), false},
       {"clerk: starts a stopped login beyond him", edit(m_clerk, m_boss, m_boss, m_support, 10, false), false},
+      {"clerk: stops a login beyond him", edit(m_clerk, m_unseen, m_unseen, m_service, 0, true), false},
+      {"clerk: lowers a login beyond him", edit(m_clerk, m_high, m_high, m_lesser, 40, false), false},
       {"clerk: raises a login beyond him", edit(m_clerk, m_boss, m_boss, m_support, 11, true), false},
       {"clerk: the password of a login with a right he lacks", password(m_clerk, m_boss), false},
       {"clerk: the password of a login above his view level", password(m_clerk, m_high), false},
@@ -190,8 +192,6 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
       // ... and within his own rights, what he may.
       {"clerk: adds a login within his rights", add(m_clerk, m_newbie, m_lesser, 30), true},
       {"clerk: lowers a login within his rights", edit(m_clerk, m_peer, m_peer, m_lesser, 10, false), true},
-      {"clerk: stops a login beyond him", edit(m_clerk, m_unseen, m_unseen, m_service, 0, true), true},
-      {"clerk: lowers a login beyond him", edit(m_clerk, m_high, m_high, m_lesser, 40, false), true},
       // Nor does he take a login away from somebody beyond him, alone or
       // with its employee.
       {"clerk: deletes a login with a right he lacks", removeLogin(m_clerk, m_boss), false},
@@ -285,6 +285,66 @@ TEST_P(RightsEscalationTest, OnlyAnAdministratorRaisesRights) {
   EXPECT_TRUE(VerifyLoginPassword(
       QStringLiteral("新密码"),
       QueryScalar(db(), QStringLiteral("SELECT UserPassWord FROM RightUser WHERE UserID = ?"), {m_clerk}).toString()));
+}
+
+// A login that sees or does more than the clerk (a higher view level, a
+// right he lacks, the administrators' group) is not his to stop, lower,
+// raise, move, delete or give a password; one within his rights is, and an
+// administrator may do all of it to any login.
+TEST_P(RightsEscalationTest, ALoginRicherThanTheClerkIsNotHisToTouch) {
+  struct Login {
+    QString user, group;
+    int range;
+    QString password;  // its current one, typed by whoever is no administrator
+  };
+  enum Action { Stop, Lower, Raise, ChangeGroup, SetPassword, Delete };
+  const char* const names[] = {"stops",  "lowers", "raises", "moves to another group", "sets the password of",
+                               "deletes"};
+  const auto act = [&](Action a, const QString& actor, const Login& l, QString* e) {
+    switch (a) {
+      case Stop:
+        return UpdateLogin(db(), {l.user, l.user, l.group, true, l.range}, actor, e);
+      case Lower:
+        return UpdateLogin(db(), {l.user, l.user, l.group, false, l.range - 5}, actor, e);
+      case Raise:
+        return UpdateLogin(db(), {l.user, l.user, l.group, false, l.range + 5}, actor, e);
+      case ChangeGroup:
+        return UpdateLogin(db(), {l.user, l.user, m_sales, false, l.range}, actor, e);
+      case SetPassword:
+        return ChangeLoginPassword(db(), l.user, l.password, QStringLiteral("新的"), actor, e);
+      case Delete:
+        return DeleteLogin(db(), l.user, actor, e);
+    }
+    return false;
+  };
+  const struct {
+    const char* who;
+    QString actor;
+    Login login;
+    bool allowed;
+  } cases[] = {
+      {"clerk on a login above his view level", m_clerk, {m_high, m_lesser, 50, {}}, false},
+      {"clerk on a login with a right he lacks", m_clerk, {m_boss, m_support, 10, {}}, false},
+      {"clerk on a login that sees whom he does not", m_clerk, {m_watcher, m_watch, 10, {}}, false},
+      {"clerk on an administrator's login", m_clerk, {m_admin2, m_adminGroup, 60, {}}, false},
+      {"clerk on a poorer login", m_clerk, {m_peer, m_lesser, 20, QStringLiteral("旧的")}, true},
+      {"administrator on a richer login", m_admin2, {m_high, m_lesser, 50, {}}, true},
+  };
+  for (const auto& c : cases) {
+    for (Action a : {Stop, Lower, Raise, ChangeGroup, SetPassword, Delete}) {
+      SCOPED_TRACE(std::string(c.who) + ": " + names[a]);
+      const QStringList before = rightsRows();
+      QString error;
+      const bool ok = act(a, c.actor, c.login, &error);
+      EXPECT_EQ(ok, c.allowed) << error.toStdString();
+      if (!c.allowed) {
+        EXPECT_EQ(error, kAdminOnlyMessage);
+        EXPECT_EQ(rightsRows(), before) << "a refusal changes nothing";
+      } else {
+        EXPECT_NE(rightsRows(), before) << "what is allowed is done";
+      }
+    }
+  }
 }
 
 // What the rights window shows follows the same rules.

@@ -23,6 +23,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/WindowLook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -372,7 +373,9 @@ TEST_P(RightsWindowTest, ClerkRaisesNoRightsOfHisOwn) {
   EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
   EXPECT_EQ(loginField(m_clerk, QStringLiteral("RangeRefer")).toInt(), 30);
 
-  // Another clerk's login is his to edit as before.
+  // Another clerk's login, whose records he sees, is his to edit.
+  QString error;
+  ASSERT_TRUE(ApplyQueryRights(db(), m_admin, m_sales, {m_clerk2}, &error)) << error.toStdString();
   pick(m_clerk2);
   OnModal<TFAdduser>([&](TFAdduser* d) {
     EXPECT_TRUE(d->seRanger->isEnabled());
@@ -460,19 +463,27 @@ TEST_P(RightsWindowTest, ClerkMakesNoLoginBeyondHisRights) {
   EXPECT_EQ(loginField(seen, QStringLiteral("RightModuleID")).toString(), lesser);
   EXPECT_EQ(loginField(seen, QStringLiteral("RangeRefer")).toInt(), 30);
 
-  // A login above his view level: lowered, not raised.
+  // A login above his view level is not his to change, stop or lower: the
+  // dialog shows it with its fields and "确认" disabled.
   hook.clear();
   pick(rich);
   OnModal<TFAdduser>([&](TFAdduser* d) {
-    EXPECT_EQ(d->seRanger->maximum(), 90);
-    EXPECT_FALSE(itemEnabled(d->cbbRight, S("客服组")));
-    EXPECT_TRUE(itemEnabled(d->cbbRight, S("销售组"))) << "the group it has";
+    EXPECT_EQ(d->seRanger->value(), 90);
+    for (QWidget* field : {static_cast<QWidget*>(d->cbbRight), static_cast<QWidget*>(d->seRanger),
+                           static_cast<QWidget*>(d->chkIsForbid), static_cast<QWidget*>(d->btnOk)})
+      EXPECT_FALSE(field->isEnabled());
+    EXPECT_EQ(d->chkIsForbid->toolTip(), kAdminOnlyMessage);
+    vmtest::SaveLook(d, QStringLiteral("clerk-edits-a-richer-login"));
     d->seRanger->setValue(80);
-    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    d->btnOkClick();  // what gets past the window: refused by core/
+    EXPECT_TRUE(d->isVisible());
+    d->reject();
   });
   w->actEdit->trigger();
-  EXPECT_TRUE(hook.records().isEmpty());
-  EXPECT_EQ(loginField(rich, QStringLiteral("RangeRefer")).toInt(), 80);
+  ASSERT_EQ(hook.records().size(), 1);
+  EXPECT_EQ(hook.records()[0].text, kAdminOnlyMessage);
+  EXPECT_EQ(loginField(rich, QStringLiteral("RangeRefer")).toInt(), 90);
+  hook.clear();
 
   // Nor its password: no dialog opens, nothing changes.
   const QString before = loginField(rich, QStringLiteral("UserPassWord")).toString();
