@@ -7,6 +7,7 @@
 #include "core/ClientMainRepairs.h"
 #include "core/ClientRecords.h"
 #include "core/ColumnLengths.h"
+#include "core/ConflictRetry.h"
 #include "core/CustomerNumber.h"
 #include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
@@ -539,7 +540,10 @@ bool RecordEditor::PostClient() {
     {
       const QScopedValueRollback settling(m_settling, true);
       try {
-        posted = q->post();
+        // Another workstation writing (a busy or locked database) undoes
+        // the save's transaction: it runs again, as batch commands do, and
+        // the typed values stay in the editors whatever the outcome.
+        posted = RetryOnConflict(*q->database(), [q] { return q->post(); });
       } catch (const RecordConflict& conflict) {
         posted = resolveSaveConflict(conflict);
       }

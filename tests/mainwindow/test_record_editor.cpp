@@ -6,6 +6,7 @@
 // through the message-box hook.
 #include "controls/ChnCalendarPicker.h"
 #include "core/AppState.h"
+#include "core/ConflictRetry.h"
 #include "core/CustomerNumberCounter.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
@@ -53,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -1461,5 +1463,101 @@ TEST_P(RecordEditorTest, NumberPanel) {
 }
 
 VM_INSTANTIATE_ENGINE_TEST(RecordEditorTest);
+
+// ------------------------------------------- another workstation writing
+
+// SQLite: another workstation's write transaction makes a save meet a busy
+// database. The save runs again as batch commands do; while the writer
+// holds on, it gives up in Chinese with the engine's words below, keeping
+// what was typed. (The program waits ten seconds a run for the lock; the
+// test a tenth of one.)
+class RecordEditorBusyTest : public RecordEditorTest {
+ protected:
+  // Another connection's write transaction, ended by release() or at the
+  // end of the test.
+  class WriterElsewhere {
+   public:
+    explicit WriterElsewhere(const ConnectionSettings& settings, std::function<bool()> releaseWhen = {}) {
+      std::promise<bool> started;
+      std::future<bool> ready = started.get_future();
+      m_thread = std::thread([this, settings, releaseWhen, started = std::move(started)]() mutable {
+        std::unique_ptr<Database> conn = Database::open(settings);
+        bool ok = false;
+        try {
+          if (conn) {
+            conn->beginTransaction();  // a writer's: holds the write lock from here
+            conn->execute(QStringLiteral("UPDATE CLIENTINFO SET COName = COName WHERE 1 = 0"));
+            ok = true;
+          }
+        } catch (const DbError&) {
+        }
+        started.set_value(ok);
+        if (!ok) return;
+        while (!m_release && !(releaseWhen && releaseWhen())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        conn->rollback();
+      });
+      m_ok = ready.get();
+    }
+    ~WriterElsewhere() { release(); }
+    bool ok() const { return m_ok; }
+    void release() {
+      m_release = true;
+      if (m_thread.joinable()) m_thread.join();
+    }
+
+   private:
+    std::atomic<bool> m_release{false};
+    bool m_ok = false;
+    std::thread m_thread;
+  };
+
+  void editName(const QString& id, const QString& typed) {
+    openAllRows();
+    moveTo(id);
+    editor->BXItemTEdit->trigger();
+    type(editor->cxClientName, typed);
+    DM->ADOCM->execute(QStringLiteral("PRAGMA busy_timeout = 100"));
+  }
+};
+
+TEST_P(RecordEditorBusyTest, ASaveTriesAgainWhileAnotherWorkstationWritesThenSaysSo) {
+  const QString id = customer(QStringLiteral("张三"));
+  editName(id, QStringLiteral("张三丰"));
+  WriterElsewhere writer(temp().settings());
+  ASSERT_TRUE(writer.ok());
+  const int before = ConflictsMet();
+  editor->BtnACKClick();
+  EXPECT_EQ(ConflictsMet() - before, kConflictAttempts) << "every run met the writer";
+  ASSERT_EQ(boxes.records().size(), 1);
+  const MessageBoxRecord box = boxes.records().back();
+  EXPECT_EQ(box.title, QStringLiteral("错误"));
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("其他工作站正在修改相同的记录"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QStringLiteral("locked"))) << "the engine's words below: " << box.text.toStdString();
+  // What was typed stays, to be saved once the writer is done.
+  EXPECT_EQ(q()->state(), Dataset::State::Edit);
+  EXPECT_EQ(editor->cxClientName->text(), QStringLiteral("张三丰"));
+  writer.release();
+  EXPECT_EQ(value(id, QStringLiteral("ClientName")), QStringLiteral("张三"));
+  boxes.clear();
+  editor->BtnACKClick();
+  EXPECT_TRUE(boxes.records().isEmpty()) << boxTexts().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(value(id, QStringLiteral("ClientName")), QStringLiteral("张三丰"));
+}
+
+TEST_P(RecordEditorBusyTest, ASaveWhoseWriterFinishesMeanwhileIsSaved) {
+  const QString id = customer(QStringLiteral("李四"));
+  editName(id, QStringLiteral("李四光"));
+  const int before = ConflictsMet();
+  // The writer holds on until the save met it once.
+  WriterElsewhere writer(temp().settings(), [before] { return ConflictsMet() > before; });
+  ASSERT_TRUE(writer.ok());
+  editor->BtnACKClick();
+  EXPECT_GE(ConflictsMet() - before, 1);
+  EXPECT_TRUE(boxes.records().isEmpty()) << boxTexts().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(q()->state(), Dataset::State::Browse);
+  EXPECT_EQ(value(id, QStringLiteral("ClientName")), QStringLiteral("李四光"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, RecordEditorBusyTest, ::testing::Values(DbEngine::SQLite), vmtest::EngineName);
 
 }  // namespace
