@@ -12,6 +12,7 @@
 #include "dialogs/UChangeUserID.h"
 #include "dialogs/USelectSort.h"
 #include "platform/Database.h"
+#include "platform/LockWait.h"
 #include "platform/ui/GridDelegates.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
@@ -29,9 +30,12 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vm {
 
@@ -101,6 +105,9 @@ TFbatch::TFbatch(Database& conn, MainWindowServices& services, QWidget* parent)
   Gauge = new QProgressBar(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));
   Gauge->hide();
+  lblWait = new QLabel(QString::fromUtf8(kWaitingForLocksText), this);
+  lblWait->setObjectName(QStringLiteral("lblWait"));
+  lblWait->hide();
   btnYes = new QPushButton(QStringLiteral("确认(&A)"), this);
   btnYes->setObjectName(QStringLiteral("btnYes"));
   btnYes->setAutoDefault(false);
@@ -128,6 +135,7 @@ TFbatch::TFbatch(Database& conn, MainWindowServices& services, QWidget* parent)
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(btnUserID);
   bottom->addWidget(Gauge, 1);
+  bottom->addWidget(lblWait);
   bottom->addStretch(0);
   bottom->addWidget(btnYes);
   bottom->addWidget(btnClose);
@@ -331,18 +339,38 @@ TFbatch::RunEnd TFbatch::runBeside(const BesideWork& work, QString* error) {
     Gauge->setRange(0, qMax(1, total));
     Gauge->setValue(done);
   });
+  // Another workstation's row locks hold the run up: said after a second,
+  // for as long as it lasts.
+  LockWaitProbe locks;
+  std::optional<LockWaitWatch> watch;
+  watch.emplace(m_conn.settings(), locks);
+  QTimer waitShown;
+  connect(&waitShown, &QTimer::timeout, this, [&] { lblWait->setVisible(watch->waiting()); });
+  waitShown.start(100);
   bool failed = false;
-  if (!RunBeside(m_conn.settings(), &m_conn, stop,
-                 [&](Database& worker) {
-                   try {
-                     work(worker, progress, &stop);
-                   } catch (const DbError& e) {
-                     failed = true;
-                     *error = e.message();
-                   }
-                 },
-                 error))
+  m_runStop = &stop;
+  if (!RunBeside(
+          m_conn.settings(), &m_conn, stop,
+          [&](Database& worker) {
+            try {
+              locks.attach(worker);
+            } catch (const DbError&) {
+              // Without its session the wait is not named; the run goes on.
+            }
+            try {
+              work(worker, progress, &stop);
+            } catch (const DbError& e) {
+              failed = true;
+              *error = e.message();
+            }
+            locks.detach();
+          },
+          error, btnClose))
     failed = true;
+  m_runStop = nullptr;
+  waitShown.stop();
+  watch.reset();
+  lblWait->hide();
   Gauge->hide();
   // A stop that came after the last step leaves the change made.
   if (!failed) return RunEnd::Done;
@@ -461,7 +489,14 @@ void TFbatch::btnChangeBelongClick() {
   }
 }
 
-void TFbatch::btnCloseClick() { reject(); }
+void TFbatch::btnCloseClick() {
+  // While a change runs, "取消" stops it as Escape does.
+  if (m_runStop) {
+    m_runStop->request();
+    return;
+  }
+  reject();
+}
 
 void TFbatch::btnHelpClick() { ShowHelpTopic(QStringLiteral("Batch"), this); }
 

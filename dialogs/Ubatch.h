@@ -5,7 +5,8 @@
 // fills only the fields to change and confirms; each change is one
 // transaction of core/BatchModify.h. Counting and changing run beside the
 // window's event loop on a connection of their own, the gauge showing the
-// steps; Escape or Ctrl+T stops them and then nothing is changed.
+// steps; Escape, Ctrl+T or "取消" stops them and then nothing is changed.
+// A run waiting for another workstation's row locks says so after a second.
 // The group text and the group links change together, after their own
 // question. Changes cannot be undone, so each one is asked for first.
 
@@ -17,6 +18,7 @@
 #include <functional>
 
 class QGroupBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -50,6 +52,7 @@ class TFbatch : public TFbase {
   TmbCheckTreeView* CTree;
   QTableView* vGridB;  // caption | value, one row per field
   QProgressBar* Gauge;
+  QLabel* lblWait;  // shown while a run waits for another workstation's locks
   QPushButton* btnYes;
   QPushButton* btnClose;
   QPushButton* btnHelp;
@@ -107,6 +110,9 @@ class TFbatch : public TFbase {
   QString FClassCaptions;
   int FClassViewRow = -1;
   bool m_filled = false;
+  StatementStop* m_runStop = nullptr;  // the running change's, while one runs
 };
+
+inline const char* const kWaitingForLocksText = "正在等待其他工作站释放这些记录…（Esc 停止）";
 
 }  // namespace vm

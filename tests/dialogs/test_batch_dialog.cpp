@@ -583,6 +583,66 @@ TEST_P(BatchDialogTest, EscapeStopsTheChangeAndKeepsEveryRecord) {
   for (const char* id : {"a", "b", "c"}) EXPECT_EQ(stored(id, "ClientGrade"), QStringLiteral("VIP")) << id;
 }
 
+// A change waiting for another workstation's locks (a row lock on
+// PostgreSQL, the write lock on SQLite): on PostgreSQL the window says so
+// once it has waited a second; Escape and "取消" both stop the change, the
+// window stays and no record is written.
+TEST_P(BatchDialogTest, AWaitForAnotherWorkstationsLocksIsSaidAndStopped) {
+  const bool postgres = engine() == DbEngine::PostgreSQL;
+  const QString count2 = QStringLiteral("即将修改 2 条记录，此操作不能恢复，是否要执行？");
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "取消" : "Escape");
+    TFbatch* d = open();
+    type("ClientGrade", QStringLiteral("VIP"));
+    std::unique_ptr<Database> workstation = db().clone();
+    ASSERT_TRUE(workstation);
+    QSqlQuery hold(workstation->handle());
+    if (postgres) {
+      ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
+      ASSERT_TRUE(hold.exec(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID = 'b' FOR UPDATE")));
+    } else {
+      ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    bool shownAtOnce = true;
+    bool shown = false;
+    QString shownText;
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      ++ticks;
+      if (ticks == 6) shownAtOnce = d->lblWait->isVisible();  // well within the first second
+      if (d->lblWait->isVisible()) {
+        shown = true;
+        shownText = d->lblWait->text();
+      }
+      // On SQLite nothing is said: the stop comes after the same second.
+      if (!(shown || (!postgres && ticks >= 24)) || !d->Gauge->isVisible()) return;
+      watch.stop();
+      if (byButton)
+        QTest::mouseClick(d->btnClose, Qt::LeftButton);
+      else
+        QTest::keyClick(d->vGridB, Qt::Key_Escape);
+      QSqlQuery(workstation->handle()).exec(QStringLiteral("ROLLBACK"));
+    });
+    watch.start(50);
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::Yes);
+    QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    watch.stop();
+    EXPECT_FALSE(shownAtOnce);
+    EXPECT_EQ(shown, postgres);
+    if (postgres) EXPECT_EQ(shownText, QString::fromUtf8(kWaitingForLocksText));
+    EXPECT_EQ(boxTexts(), (QStringList{count2, kBatchStoppedMessage}));
+    for (const char* id : {"a", "b", "c"}) EXPECT_EQ(stored(id, "ClientGrade"), QStringLiteral("普通")) << id;
+    EXPECT_FALSE(closed()) << "the stop ends the change, not the window";
+    EXPECT_FALSE(d->lblWait->isVisible());
+    QSqlQuery(workstation->handle()).exec(QStringLiteral("ROLLBACK"));
+  }
+  // Not running, "取消" closes the window as before.
+  QTest::mouseClick(dialog->btnClose, Qt::LeftButton);
+  EXPECT_TRUE(closed());
+}
+
 TEST_P(BatchDialogTest, TheOwnerChangesOnlyWhenAnEmployeeIsChosen) {
   struct Case {
     const char* what;
