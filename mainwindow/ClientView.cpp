@@ -643,7 +643,13 @@ int ClientView::OpenNode(GroupTree& tree, GroupNode* node) {
 
 void ClientView::Refresh() {
   if (!gridShown() || !m_query->isOpen()) return;
+  // The rows selected stay selected: a command that worked on them (a
+  // batch change) refreshes the view afterwards, and its next run is meant
+  // for the same records. A whole result selected is the refreshed result.
+  const bool allSelected = m_allSelected;
   m_allSelected = false;
+  const QStringList selected = m_selectedIds;
+  const int rowsRead = m_query->loadedRowCount();
   QString failure;
   {
     OpeningGuard guard(cxGDB, m_busy);
@@ -658,9 +664,25 @@ void ClientView::Refresh() {
     showQueryFailure(failure);
   } else {
     recountShown();
+    if (allSelected)
+      SelectAll();
+    else
+      reselect(selected, rowsRead);
   }
   fillGroupValues();
   onSelectionChanged(false);
+}
+
+void ClientView::reselect(const QStringList& ids, int rows) {
+  if (ids.size() < 2) return;  // one row is the current one, which refresh() keeps
+  while (m_query->loadedRowCount() < rows && m_model->canFetchMore({})) m_model->fetchMore({});
+  QSet<QString> wanted(ids.cbegin(), ids.cend());
+  QItemSelection selection;
+  const int last = m_model->columnCount() - 1;
+  for (int r = 0; r < m_query->loadedRowCount() && !wanted.isEmpty(); ++r)
+    if (wanted.remove(m_model->clientIdAt(r))) selection.select(m_model->index(r, 0), m_model->index(r, last));
+  if (!selection.isEmpty())
+    cxGDB->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ClientView::recountShown() {

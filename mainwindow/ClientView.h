@@ -215,6 +215,9 @@ class ClientView : public QWidget {
   // The rows shown are counted again, as their opening counted them (a
   // refresh shows what other workstations added or deleted meanwhile).
   void recountShown();
+  // Selects again the rows of these records among the first `rows` rows
+  // (read on as far as that), keeping the current row.
+  void reselect(const QStringList& ids, int rows);
   void onPinyinTabChanged(int index);
   void onCurrentRowChanged();
   void showSearchOptions();

@@ -581,6 +581,35 @@ TEST_P(ClientViewTest, SelectionGivesSelectedIdsAndStatusTexts) {
   EXPECT_TRUE(view->selectedResultSql().isEmpty());
 }
 
+// A command that worked on the selected records (a batch change) refreshes
+// the view: the same records stay selected, also one further down than the
+// rows read again, and the current record stays current.
+TEST_P(ClientViewTest, ARefreshKeepsTheSelectedRecordsSelected) {
+  ASSERT_EQ(openCounted(systemNode(KindAllRecords)), kCustomers - 1);
+  const int far = 120;
+  while (query()->loadedRowCount() <= far && view->model()->canFetchMore({})) view->model()->fetchMore({});
+  ASSERT_GT(query()->loadedRowCount(), far);
+  selectRows({far, 5, 2});
+  // The last row clicked is the current one, as Ctrl+click leaves it.
+  view->cxGDB->selectionModel()->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(query()->currentRow(), 2);
+  const QString current = query()->text(QStringLiteral("ClientID"));
+  QStringList selected = view->selectedIds();
+  ASSERT_EQ(selected.size(), 3);
+  // What the batch change wrote, read by the refresh.
+  db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientGrade = 'VIP' WHERE ClientID IN (?, ?, ?)"),
+               {selected[0], selected[1], selected[2]});
+  view->Refresh();
+  QStringList after = view->selectedIds();
+  selected.sort();
+  after.sort();
+  EXPECT_EQ(after, selected);
+  EXPECT_TRUE(view->multiSelected());
+  EXPECT_EQ(query()->text(QStringLiteral("ClientID")), current);
+  EXPECT_EQ(query()->text(QStringLiteral("ClientGrade")), QStringLiteral("VIP"));
+}
+
 TEST_P(ClientViewTest, SelectionIsNotTrackedWhileTheEditorAddsARecord) {
   ASSERT_EQ(view->OpenNode(groupNode(1)), kGroupMembers + 2);
   int opState = 3;

@@ -806,16 +806,19 @@ TEST_P(RecordEditorTest, DeleteSeveralRecords) {
   EXPECT_TRUE(window->FSelectedIDs.isEmpty());
 }
 
-// The word on a selection of several rows goes when the rows are read again
-// (as a batch change does) and only one row stays selected.
-TEST_P(RecordEditorTest, ASelectionCountDoesNotOutliveTheSelection) {
+// Rows read again (as after a batch change) keep their selection, and the
+// word on it stays true; once one row is picked it goes.
+TEST_P(RecordEditorTest, ASelectionCountFollowsTheSelection) {
   QStringList ids;
   for (int i = 0; i < 3; ++i) ids << customer(QStringLiteral("客户%1").arg(i));
   open(groupNode(group, QStringLiteral("客户")));
   selectRows(ids);
   EXPECT_EQ(status(), QStringLiteral("当前操作已选择了 3 条记录"));
   view->Refresh();
-  ASSERT_LE(view->selectedIds().size(), 1);
+  EXPECT_EQ(view->selectedIds().size(), 3);
+  EXPECT_EQ(status(), QStringLiteral("当前操作已选择了 3 条记录"));
+  view->cxGDB->selectRow(0);
+  ASSERT_EQ(view->selectedIds().size(), 1);
   EXPECT_FALSE(status().contains(QStringLiteral("已选择了 3 条")));
 }
 
