@@ -561,15 +561,21 @@ TEST_P(BatchDialogTest, EscapeStopsTheChangeAndKeepsEveryRecord) {
       ASSERT_TRUE(hold.exec(QStringLiteral("LOCK TABLE CLIENTINFO IN EXCLUSIVE MODE")));
     }
     bool pressed = false;
-    QTimer::singleShot(400, [&] {
-      EXPECT_TRUE(d->Gauge->isVisible());
+    // Escape once the change runs (the count's question answered), however
+    // long the count took.
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      if (boxes.records().isEmpty() || !d->Gauge->isVisible()) return;
+      press.stop();
       QTest::keyClick(d->vGridB, Qt::Key_Escape);
       pressed = true;
       QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK"));
     });
+    press.start(200);
     boxes.clear();
     boxes.queueAnswer(QMessageBox::Yes);
     QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    press.stop();
     EXPECT_TRUE(pressed);
     EXPECT_EQ(boxTexts(), k.texts);
     for (const char* id : {"a", "b", "c"}) EXPECT_EQ(stored(id, "ClientGrade"), QStringLiteral("普通")) << id;
