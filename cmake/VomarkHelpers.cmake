@@ -14,7 +14,11 @@ endfunction()
 
 # vm_add_tests(LIBS <targets...>)
 # Every test_*.cpp in the calling folder becomes one test executable,
-# registered with CTest under <folder>.<file>.
+# registered with CTest under <folder>.<file>. A program whose cases passed
+# but some were skipped exits 77 (tests/support/TestMain.cpp): CTest shows
+# it as skipped. A test_*_x11.cpp runs on a virtual X display of its own
+# (xvfb-run picks a free one) instead of offscreen.
+find_program(VM_XVFB_RUN xvfb-run)
 function(vm_add_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
@@ -32,9 +36,18 @@ function(vm_add_tests)
     if(NOT VM_ASAN)
       target_link_options(${target} PRIVATE -Wl,--strip-debug)
     endif()
-    add_test(NAME ${folder}.${stem} COMMAND ${target})
+    if(stem MATCHES "_x11$")
+      # Without xvfb-run the test fails (its command is missing): never skipped.
+      add_test(NAME ${folder}.${stem}
+               COMMAND ${VM_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${target}>)
+      set(platform xcb)
+    else()
+      add_test(NAME ${folder}.${stem} COMMAND ${target})
+      set(platform offscreen)
+    endif()
     set_tests_properties(${folder}.${stem} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VM_PROGRAM_DIR=${VM_PROGRAM_DIR};VM_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
+      ENVIRONMENT "QT_QPA_PLATFORM=${platform};VM_PROGRAM_DIR=${VM_PROGRAM_DIR};VM_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
+      SKIP_RETURN_CODE 77
       TIMEOUT 600)
   endforeach()
 endfunction()

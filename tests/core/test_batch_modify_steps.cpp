@@ -12,11 +12,10 @@
 #include "platform/Transaction.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 
-#include <QElapsedTimer>
 
 #include <functional>
-#include <thread>
 
 using namespace vm;
 
@@ -393,28 +392,15 @@ TEST_P(BatchStepsTest, ARecordAnotherWorkstationHoldsIsWaitedForAndWritten) {
     other->execute(QStringLiteral("UPDATE CLIENTINFO SET COAddress = 'B', ClientName = 'moved' WHERE ClientID = ?"),
                    {held});
     int rows = -1;
-    QString failure;
-    QElapsedTimer waited;
-    waited.start();
-    std::thread change([&] {
-      // A connection belongs to the thread that opened it.
-      auto conn = Database::open(temp().settings());
-      if (!conn) {
-        failure = QStringLiteral("no connection");
-        return;
-      }
+    vmtest::Workstation change(temp().settings());
+    change.start([&](Database& conn) {
       SetBatchStepSize(3);
-      try {
-        rows = ApplySetClause(*conn, scope.request, QStringLiteral("ClientGrade = 'VIP'"));
-      } catch (const DbError& e) {
-        failure = e.message();
-      }
+      rows = ApplySetClause(conn, scope.request, QStringLiteral("ClientGrade = 'VIP'"));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(change.waitsForALock(db())) << "the change did not wait for the other workstation";
     other->execute(QStringLiteral("COMMIT"));
     change.join();
-    EXPECT_EQ(failure, QString());
-    EXPECT_GE(waited.elapsed(), 400) << "the change waited for the other workstation";
+    EXPECT_FALSE(change.threw()) << change.error().toStdString();
     EXPECT_EQ(rows, group1.size());
     EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientGrade = 'VIP'")).toInt(),
               group1.size());

@@ -72,10 +72,11 @@ TEST_P(NumberCounterTest, WorkstationsTakingNumbersAtOnceGetDistinctOnes) {
   EXPECT_EQ(*distinct.rbegin(), QStringLiteral("A%1").arg(kWorkstations * kEach, 4, 10, QLatin1Char('0')));
 }
 
-// The child: gives one number, says which, and waits to be killed.
-TEST(NumberCounterChild, GivesANumberAndWaitsToBeKilled) {
+// The child: gives one number, says which, and waits to be killed. Run
+// only by KilledAfterGivingANumber (a disabled case, not one of the suite).
+TEST(NumberCounterChild, DISABLED_GivesANumberAndWaitsToBeKilled) {
   const QByteArray engine = qgetenv("VM_NUMBER_CHILD_ENGINE");
-  if (engine.isEmpty()) GTEST_SKIP() << "run by KilledAfterGivingANumber";
+  ASSERT_FALSE(engine.isEmpty()) << "run by KilledAfterGivingANumber";
   ConnectionSettings settings;
   if (engine == "sqlite") {
     settings.engine = DbEngine::SQLite;
@@ -98,7 +99,8 @@ TEST_P(NumberCounterTest, KilledAfterGivingANumberTheRestartedProgramGivesANewOn
   env.insert(QStringLiteral("VM_NUMBER_CHILD_DATABASE"), temp().settings().database);
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=NumberCounterChild.GivesANumberAndWaitsToBeKilled")});
+              {QStringLiteral("--gtest_also_run_disabled_tests"),
+               QStringLiteral("--gtest_filter=NumberCounterChild.DISABLED_GivesANumberAndWaitsToBeKilled")});
   ASSERT_TRUE(child.waitForStarted());
   QString given;
   while (given.isEmpty() && child.waitForReadyRead(30000)) {

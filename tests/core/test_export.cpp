@@ -491,8 +491,11 @@ TEST_P(ExportTest, AStatementOnTheSharedConnectionDoesNotEndTheRead) {
   }
 }
 
-TEST_P(ExportTest, AReadCutByAKilledBackendIsAFailure) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+// Cases for PostgreSQL alone: a server session to end.
+class ExportPostgresTest : public ExportTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(ExportPostgresTest, vm::DbEngine::PostgreSQL);
+
+TEST_P(ExportPostgresTest, AReadCutByAKilledBackendIsAFailure) {
   constexpr int kRecords = 6000;
   insertMany(db(), kRecords, me, 4000);  // some 24 MB
   auto killer = db().clone();

@@ -117,9 +117,12 @@ TEST_P(GroupRaceTest, ConcurrentAddsNeverCollideOrGetLost) {
   EXPECT_TRUE(unreachable(db()).empty());
 }
 
-TEST_P(GroupRaceTest, AnAddWhoseIdIsTakenMeanwhileTakesTheNextOne) {
+// Cases for PostgreSQL alone: single writer.
+class GroupRacePostgresTest : public GroupRaceTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(GroupRacePostgresTest, vm::DbEngine::PostgreSQL);
+
+TEST_P(GroupRacePostgresTest, AnAddWhoseIdIsTakenMeanwhileTakesTheNextOne) {
   // SQLite has one writer at a time: nobody can take the id meanwhile.
-  if (engine() == DbEngine::SQLite) GTEST_SKIP() << "single writer";
   // An empty table gives an add no group row to wait on: another
   // workstation adds group 1 between this add's reading and its insert.
   auto other = db().clone();

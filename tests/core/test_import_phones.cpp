@@ -251,11 +251,14 @@ TEST_P(ImportPhonesTest, LaterLookupsSeeWhatAnotherConnectionWrote) {
   EXPECT_TRUE(found(7).isEmpty());
 }
 
+// Cases for PostgreSQL alone: one writer at a time: no transaction spans a lookup.
+class ImportPhonesPostgresTest : public ImportPhonesTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(ImportPhonesPostgresTest, vm::DbEngine::PostgreSQL);
+
 // A server: a transaction that began before the first lookup read the
 // numbers and commits after it (its number is older than the lookup's) is
 // still seen by the next lookup, while another stays open all along.
-TEST_P(ImportPhonesTest, LaterLookupsSeeATransactionOlderThanTheFirstRead) {
-  if (db().engine() == DbEngine::SQLite) GTEST_SKIP() << "one writer at a time: no transaction spans a lookup";
+TEST_P(ImportPhonesPostgresTest, LaterLookupsSeeATransactionOlderThanTheFirstRead) {
   const QString early = vmtest::CustomerBuilder(db()).name(QStringLiteral("A")).owner(kMe)
                             .field(QStringLiteral("COTel"), QStringLiteral("010-1000")).insert();
   const QString renumbered = vmtest::CustomerBuilder(db()).name(QStringLiteral("B")).owner(kMe)

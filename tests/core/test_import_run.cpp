@@ -1122,10 +1122,13 @@ TEST_P(ImportRunTest, PhoneRulesFindWhatTheEnginesLikeFindsComparingFewRecords) 
   if (lite) EXPECT_LT(likesOfLookup, 300) << "LIKE evaluated for the records near a piece only";
 }
 
+// Cases for PostgreSQL alone: one writer at a time: nothing to wait for in a step.
+class ImportRunPostgresTest : public ImportRunTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(ImportRunPostgresTest, vm::DbEngine::PostgreSQL);
+
 // Another workstation holding a duplicate's record: the run waits for it
 // and appends to the value it committed, not to the one read before.
-TEST_P(ImportRunTest, DuplicateIsReadAgainOnceTheOtherWriterCommits) {
-  if (db().engine() == DbEngine::SQLite) GTEST_SKIP() << "one writer at a time: nothing to wait for in a step";
+TEST_P(ImportRunPostgresTest, DuplicateIsReadAgainOnceTheOtherWriterCommits) {
   const QString a = vmtest::CustomerBuilder(db())
                         .name(QStringLiteral("Alice"))
                         .owner(kMe)

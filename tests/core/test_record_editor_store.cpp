@@ -11,9 +11,9 @@
 #include "platform/StatementStop.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -200,6 +200,14 @@ class RecordEditorStoreTest : public vmtest::InstalledEngineTest {
   }
   QStringList fiveRecords();
   QList<int> ownedRows(const QStringList& ids);
+  // The repairs' worker has met the held table: a server shows it waiting,
+  // SQLite's worker is under way (the held write lock lets it write nothing).
+  bool workerWaits() {
+    if (engine() == DbEngine::PostgreSQL)
+      return count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                  "wait_event_type = 'Lock'")) > 0;
+    return QThreadPool::globalInstance()->activeThreadCount() > 0;
+  }
 };
 
 TEST_P(RecordEditorStoreTest, ClientMainRepair) {
@@ -303,34 +311,39 @@ TEST_P(RecordEditorStoreTest, RepairsBesideReportTheDateOnceWritten) {
   const QString repairedMeanwhile = vmtest::CustomerBuilder(db()).name(QStringLiteral("赵六")).insert();
   const QString gone = NewGuidText();  // deleted before its turn
   db().execute(QStringLiteral("DELETE FROM CLIENTMAIN"));
-  std::unique_ptr<Database> holder = Database::open(temp().settings());
-  ASSERT_TRUE(holder);
-  holder->beginTransaction();
-  if (GetParam() == DbEngine::PostgreSQL) holder->execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
-  // Another workstation repairs this one while the table is held.
-  holder->execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,4)"),
-                  {repairedMeanwhile, stored});
+  // Another workstation holds the table until let go, and repairs one of
+  // the records meanwhile.
+  vmtest::Hold tableHeld;
+  vmtest::Workstation holder(temp().settings());
+  holder.holdsAt(tableHeld);
+  holder.start([&](Database& conn) {
+    conn.beginTransaction();
+    if (conn.engine() == DbEngine::PostgreSQL) conn.execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
+    conn.execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID,LastModifyDate,Frequency) VALUES(?,?,4)"),
+                 {repairedMeanwhile, stored});
+    tableHeld.arriveAndWait();
+    conn.commit();
+  });
+  ASSERT_TRUE(tableHeld.waitArrived()) << holder.error().toStdString();
 
   QObject context;
   QHash<QString, QList<QDateTime>> shown;
   ClientMainRepairs repairs(temp().settings(), &context,
                             [&](const QString& id, const QDateTime& at) { shown[id] << at; });
-  QElapsedTimer asked;
-  asked.start();
   repairs.request(missing, now);
   repairs.request(missing, now);  // asked again before its turn: once
   repairs.request(gone, now);
   repairs.request(repairedMeanwhile, now);
-  EXPECT_LT(asked.elapsed(), 200);
-  QElapsedTimer held;
-  held.start();
-  while (held.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(holder.finished()) << "asking waited for the table";
+  // The worker meets the held table while the loop turns: nothing is
+  // reported meanwhile.
+  int turns = 0;
+  EXPECT_TRUE(vmtest::WaitForState([&] { return workerWaits() && ++turns >= 20; }));
   EXPECT_TRUE(shown.isEmpty()) << "nothing is written while the table is held";
-  holder->commit();
+  tableHeld.release();
+  holder.join();
 
-  QElapsedTimer waited;
-  waited.start();
-  while (shown.size() < 2 && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(vmtest::WaitForState([&] { return shown.size() >= 2; }));
   ASSERT_EQ(shown.value(missing).size(), 1);
   EXPECT_EQ(TimestampText(shown.value(missing).front()), QStringLiteral("2026-05-06 07:08:09"));
   ASSERT_EQ(shown.value(repairedMeanwhile).size(), 1);
@@ -357,14 +370,13 @@ TEST_P(RecordEditorStoreTest, RepairsOfAGoneOwnerReportNothing) {
   {
     ClientMainRepairs repairs(temp().settings(), &context, [&](const QString&, const QDateTime&) { ++reports; });
     repairs.request(id, QDateTime::currentDateTime());
-    QThread::msleep(100);  // the worker waits for the table
+    EXPECT_TRUE(vmtest::WaitForState([&] { return workerWaits(); })) << "the worker waits for the table";
   }
   holder->commit();
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Once the repair under way ended, whatever it posted has arrived.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
+  QCoreApplication::processEvents();
   EXPECT_EQ(reports, 0);
-  QThreadPool::globalInstance()->waitForDone(10000);
   // The repair under way still ended.
   EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 1);
 }

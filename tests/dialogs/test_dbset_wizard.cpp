@@ -485,10 +485,7 @@ TEST_F(WizardConnectionTest, UnreachableServerFails) {
 
 TEST_F(WizardConnectionTest, PostgresServerWithAndWithoutTheDatabase) {
   vmtest::TempDatabase temp(DbEngine::PostgreSQL);
-  if (!temp.ok()) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << temp.error().toStdString();
-    GTEST_SKIP() << "VOMARK_TEST_PG not set";
-  }
+  VM_REQUIRE_POSTGRES_DATABASE(temp);
   const ConnectionSettings& s = temp.settings();
   const QString server = QStringLiteral("%1:%2").arg(s.server).arg(s.port > 0 ? s.port : 5432);
   test(DbEngine::PostgreSQL, server, s.database, s.user, s.password);

@@ -5,6 +5,7 @@
 #include "dialogs/GuardedApplication.h"
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/CaseSummary.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -133,5 +134,5 @@ int main(int argc, char** argv) {
   GuardedApplication app(argc, argv);
   InstallMessageBoxPrompts();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return vmtest::RunAllTestsWithSummary(argv[0]);
 }

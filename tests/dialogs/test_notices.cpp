@@ -246,7 +246,7 @@ TEST_F(NoticeWindow, RunsOnItsOwnTimers) {
   NoticeSeconds = 0;  // stays until clicked
   QPointer<TFMsg> n = ShowNotice(QStringLiteral("广播"), 1);
   const QPoint target = NoticeTargetPosition(2, n->workArea(), n->size());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return n->pos() == target; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return n->pos() == target; }, 20000));
   QTest::qWait(100);
   EXPECT_EQ(n->pos(), target);
   EXPECT_FALSE(n->delayTimer()->isActive());

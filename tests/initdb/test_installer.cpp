@@ -103,10 +103,7 @@ TEST(InstallerTest, DefaultMakesTheEmbeddedDatabaseAndItsSettings) {
 
 TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPassword) {
   ConnectionSettings pg;
-  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
-    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
-    GTEST_SKIP() << "VOMARK_TEST_PG not set";
-  }
+  VM_REQUIRE_POSTGRES(QStringLiteral("postgres"), &pg);
   SetPasswordKeyOverride(DefaultPasswordKey());
   QTemporaryDir dir;
   InstallOptions o;
@@ -143,10 +140,7 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
 // completes that database and makes nothing in the maintenance database.
 TEST(InstallerTest, PostgresDatabaseOwnedByTheRoleIsCompletedInPlace) {
   vmtest::TempDatabase temp(DbEngine::PostgreSQL, false);
-  if (!temp.ok()) {
-    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << temp.error().toStdString();
-    GTEST_SKIP() << "VOMARK_TEST_PG not set";
-  }
+  VM_REQUIRE_POSTGRES_DATABASE(temp);
   const ConnectionSettings& pg = temp.settings();
   SetPasswordKeyOverride(DefaultPasswordKey());
   QTemporaryDir dir;
@@ -449,10 +443,7 @@ TEST_F(InitdbTest, SettingsDbsetIniCannotHoldAreRefused) {
 // that fails: the old file stays and the run says it failed.
 TEST_F(InitdbTest, FullDiskFailsTheInstallAndKeepsTheOldSettings) {
   ConnectionSettings pg;
-  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
-    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
-    GTEST_SKIP() << "VOMARK_TEST_PG not set";
-  }
+  VM_REQUIRE_POSTGRES(QStringLiteral("postgres"), &pg);
   const QString name = QStringLiteral("vmtfull_%1").arg(QCoreApplication::applicationPid());
   const QStringList args = {QStringLiteral("--batch"),    QStringLiteral("--force"),
                             QStringLiteral("--engine"),   QStringLiteral("postgresql"),

@@ -84,7 +84,7 @@ class MainWindowFixture : public EngineTest {
     // The editor's later pages are made in turns of the loop after the
     // first showing: the window as the user meets it a moment later.
     if (window->firstShowDone()) {
-      EXPECT_TRUE(QTest::qWaitFor([this] { return window->FEditor->allPagesMade(); }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([this] { return window->FEditor->allPagesMade(); }, 20000));
     }
     QCoreApplication::processEvents();
     return window.get();

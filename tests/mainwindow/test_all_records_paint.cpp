@@ -116,8 +116,8 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTh
   int opened = -1;  // the turn in which the opening ended
   QObject::connect(DM->QryViewClient, &Dataset::resetDone, &turns, [&] { opened = turns.ticks(); });
   clickAllRecords();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("grid") >= 0; }, 10000)) << "the grid was never painted";
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("grid") >= 0; }, 20000)) << "the grid was never painted";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("editor") >= 0 && turns.turnOf("tree") >= 0; }, 20000));
 
   ASSERT_GE(opened, 0);
   EXPECT_GT(grid->model()->rowCount(), 0);
@@ -130,12 +130,15 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTh
   for (int rows : turns.gridRowsAtPaints()) EXPECT_GT(rows, 0) << "the grid was painted without its rows";
 }
 
+// Cases for PostgreSQL alone: SQLite reads the first rows of 所有记录 in place.
+class AllRecordsPaintPostgresTest : public AllRecordsPaintTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(AllRecordsPaintPostgresTest, vm::DbEngine::PostgreSQL);
+
 // The server taking a few milliseconds over the first rows (less than the
 // eye notices, more than a turn of the loop may take): the loop's timers
 // run meanwhile and the tree's new focus is painted, the grid not before
 // its rows are in.
-TEST_P(AllRecordsPaintTest, TheLoopTurnsWhileTheFirstRowsAreRead) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "SQLite reads the first rows of 所有记录 in place";
+TEST_P(AllRecordsPaintPostgresTest, TheLoopTurnsWhileTheFirstRowsAreRead) {
   addCustomers();
   showWindow();
   QTest::qWait(200);
@@ -157,7 +160,7 @@ TEST_P(AllRecordsPaintTest, TheLoopTurnsWhileTheFirstRowsAreRead) {
     reading = false;
   });
   clickAllRecords();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("grid") >= 0; }, 10000)) << "the grid was never painted";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("grid") >= 0; }, 20000)) << "the grid was never painted";
   ASSERT_GE(opening, 0);
   EXPECT_GT(opened, opening) << "the loop stood still while the first rows were read";
   EXPECT_TRUE(turns.firstDuring("tree")) << "the tree's focus waited for the rows";

@@ -387,14 +387,12 @@ TEST_P(CardPagesTest, TheShownMainWindowCarriesTheCardAndThePhoto) {
   openGroup();
   show(a);
   toPage(editor->TabSheetCard);
-  QTest::qWait(100);
-  EXPECT_TRUE(card->cxDBLabel[0]->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return card->cxDBLabel[0]->isVisible(); }, 20000));
   EXPECT_EQ(card->cxDBLabel[0]->text(), S("远山贸易有限公司"));
   EXPECT_EQ(card->cxDBLabel[7]->text(), QStringLiteral("13900001111"));
   saveGrab(window.get(), "card-page-window");
   toPage(editor->TabSheetNormal);
-  QTest::qWait(100);
-  EXPECT_TRUE(photo->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return photo->isVisible(); }, 20000));
   window->setPhotoPanelShown(false);
   EXPECT_FALSE(photo->isVisible());
   window->setPhotoPanelShown(true);

@@ -443,6 +443,8 @@ TEST_P(ClientViewTest, StopKeysEndASlowKeywordSearchAndTheGridKeepsItsNode) {
     QTest::keyClick(view->Edtkey, Qt::Key_Return);
     watch.stop();
     EXPECT_TRUE(pressed) << "the search ran beside the window's loop";
+    // The slow statement runs a minute or more: ending within half of it
+    // is the stop's doing on any machine.
     EXPECT_LT(clock.elapsed(), 30000) << "stopped, not run out";
     EXPECT_EQ(pane2, QString::fromUtf8(kStoppedMessage));
     EXPECT_TRUE(boxes.records().isEmpty());

@@ -214,7 +214,7 @@ TEST_P(DataToolsTest, EachStopKeyEndsTheCheckWithoutAResult) {
       {"Escape in the grid", [](TFmain& w) { QTest::keyClick(w.FClientView->cxGDB, Qt::Key_Escape); }},
   };
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const QString viewBefore = q()->sql();

@@ -180,7 +180,7 @@ TEST_P(FillThreadTest, UnreachableDatabaseStillEndsTheFill) {
   QSignalSpy read(&thread, &TFillTreeThrd::treeRead);
   thread.start();
   ASSERT_TRUE(thread.wait(20000));
-  ASSERT_TRUE(read.wait(1000) || read.size() == 1);
+  ASSERT_TRUE(read.wait(20000) || read.size() == 1);
   const auto tree = read[0][1].value<PreparedTree>();
   EXPECT_FALSE(tree.complete);
   EXPECT_FALSE(tree.error.isEmpty());

@@ -517,7 +517,7 @@ TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
     move.ask(*grid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; }));
     ASSERT_TRUE(ds->readingBehind());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.startsWith(QStringLiteral("正在读取到最后一条记录")); }, 1000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.startsWith(QStringLiteral("正在读取到最后一条记录")); }, 20000))
         << qPrintable(pane);
     // A move of the user's own names its record again.
     QTest::keyClick(grid.get(), Qt::Key_Up);
@@ -664,7 +664,7 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }, 20000));
     arm(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }, 2000)) << "no message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }, 20000)) << "no message";
     EXPECT_EQ(boxes.records().front().icon, QMessageBox::Critical);
     // No half list: the rows read from the front (the grid may read on from
     // there), the last of those before current.

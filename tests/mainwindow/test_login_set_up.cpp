@@ -15,9 +15,9 @@
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
 #include "tests/support/LockHeldElsewhere.h"
+#include "tests/support/LockWaits.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -110,10 +110,7 @@ class LoginSetUpTest : public vmtest::MainWindowFixture {
   }
   // The line is written beside the window: it arrives a moment later.
   bool waitForLoginLines(int expected) {
-    QElapsedTimer clock;
-    clock.start();
-    while (loginLines() != expected && clock.elapsed() < 10000) QTest::qWait(20);
-    return loginLines() == expected;
+    return vmtest::WaitForState([&] { return loginLines() == expected; });
   }
 };
 
@@ -121,29 +118,23 @@ class LoginSetUpTest : public vmtest::MainWindowFixture {
 // server: a lock on the table) does not hold the window's first showing:
 // the line follows once the table is free.
 TEST_P(LoginSetUpTest, TheLoginLineWaitsForTheLogNotTheWindow) {
-  constexpr int kHeldMs = 3000;
-  vmtest::LockHeldElsewhere other(
-      db().settings(),
-      [](Database& conn) {
-        if (conn.engine() == DbEngine::SQLite)
-          conn.execute(
-              QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), '别人', '占用')"));
-        else
-          conn.execute(QStringLiteral("LOCK TABLE XLOG IN EXCLUSIVE MODE"));
-      },
-      kHeldMs);
+  // Held until the window has shown (or the state bound passed).
+  vmtest::LockHeldElsewhere other(db().settings(), [](Database& conn) {
+    if (conn.engine() == DbEngine::SQLite)
+      conn.execute(QStringLiteral("INSERT INTO XLOG(WriteDate, Operator, Remark) VALUES(GETDATE(), '别人', '占用')"));
+    else
+      conn.execute(QStringLiteral("LOCK TABLE XLOG IN EXCLUSIVE MODE"));
+  });
   ASSERT_TRUE(other.taken());
 
-  QElapsedTimer clock;
-  clock.start();
   window = std::make_unique<TFmain>();
   Fmain = window.get();
   window->setTrayAvailableOverride(false);
   window->show();
-  const qint64 shownAfter = clock.elapsed();
   EXPECT_TRUE(window->firstShowDone());
-  EXPECT_LT(shownAfter, kHeldMs / 2) << "the window waited for the log's table";
-  EXPECT_EQ(loginLines(), 0);
+  EXPECT_FALSE(other.gaveUp()) << "the window waited for the log's table";
+  EXPECT_EQ(loginLines(), 0) << "the line was written while the table was held";
+  other.release();
   other.join();
   EXPECT_TRUE(waitForLoginLines(1));
   waitForFill();
@@ -188,8 +179,9 @@ TEST_P(LoginSetUpTest, TheLoopTurnsBetweenTheSlicesOfTheWindowsBuilding) {
     if (seen.isEmpty() || seen.last() != progress) seen << progress;
   });
   turn.start();
-  EXPECT_TRUE(QTest::qWaitFor([editor] { return editor->allPagesMade(); }, 5000));
-  QTest::qWait(20);
+  EXPECT_TRUE(vmtest::WaitForState([editor] { return editor->allPagesMade(); }));
+  // A turn of the loop after the last slice sees it.
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !seen.isEmpty() && seen.last() == pagesProgress(editor); }));
   turn.stop();
   // The loop may or may not turn once before the first slice.
   if (!seen.isEmpty() && seen.first() == 0) seen.removeFirst();

@@ -22,7 +22,6 @@
 #include "tests/support/TestClock.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -143,7 +142,7 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
     QCoreApplication::exit(0);
   });
   watch.start();
-  const bool timedOut = !RunMainWindowWithin(20000);
+  const bool timedOut = !RunMainWindowWithin(vmtest::kStateBoundMs);
   turn.stop();
   ASSERT_FALSE(timedOut);
 
@@ -162,48 +161,59 @@ TEST_P(StartUpTest, TheLoopTurnsBetweenThePartsOfTheWindowAndOfItsSetUp) {
   EXPECT_TRUE(editState) << "the settings";
 }
 
+// Cases for PostgreSQL alone: an SQLite writer holds no reader back.
+class StartUpPostgresTest : public StartUpTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(StartUpPostgresTest, vm::DbEngine::PostgreSQL);
+
 // The editor's lists are read beside the loop, on a connection of their
 // own: a server holding the dictionary's table holds neither the loop nor
 // the window, which shows with the lists once the table is free.
-TEST_P(StartUpTest, TheEditorsListsAreReadBesideTheLoop) {
-  if (db().engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "an SQLite writer holds no reader back";
-  constexpr int kHeldMs = 2000;
+TEST_P(StartUpPostgresTest, TheEditorsListsAreReadBesideTheLoop) {
   db().execute(QStringLiteral("DELETE FROM DICT"));
   db().execute(
       QStringLiteral("INSERT INTO DICT(SortName,SortSmOldName,SortSmName,Content,Taxis) VALUES(?,?,?,?,0)"),
       {QStringLiteral("联系人信息"), QStringLiteral("ClientSex"), QStringLiteral("ClientSex"), QStringLiteral("男")});
   // Held from before the window's making, by a thread of its own: the
-  // loop it would hold could not end it.
+  // loop it would hold could not end it. Let go once the loop has turned
+  // while the lists' reading waits for the table.
   vmtest::LockHeldElsewhere other(
-      db().settings(), [](Database& conn) { conn.execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE")); },
-      kHeldMs);
+      db().settings(), [](Database& conn) { conn.execute(QStringLiteral("LOCK TABLE DICT IN ACCESS EXCLUSIVE MODE")); });
   ASSERT_TRUE(other.taken());
-  QElapsedTimer held;
-  held.start();
+  const auto readerWaits = [this] {
+    return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                            "AND wait_event_type = 'Lock' AND pid <> pg_backend_pid()"))
+               .toInt() > 0;
+  };
 
-  qint64 longestGap = 0, shownAfter = -1;
-  bool listFilled = false;
-  QElapsedTimer gap;
+  constexpr int kTurnsWhileHeld = 20;
+  int turnsWhileHeld = 0;
+  bool shownWhileHeld = false, shown = false, listFilled = false;
   QTimer turn;
   turn.setInterval(0);
   QObject::connect(&turn, &QTimer::timeout, [&] {
     if (!Fmain) return;
-    if (!gap.isValid()) gap.start();
-    if (shownAfter < 0) longestGap = qMax(longestGap, gap.restart());
-    if (shownAfter < 0 && Fmain->firstShowDone()) {
-      shownAfter = held.elapsed();
+    if (!other.released()) {
+      ++turnsWhileHeld;
+      if (Fmain->firstShowDone()) shownWhileHeld = true;
+      if (turnsWhileHeld >= kTurnsWhileHeld && readerWaits()) other.release();
+      return;
+    }
+    if (!shown && Fmain->firstShowDone()) {
+      shown = true;
       const auto* sex = Fmain->FEditor->widgetAs<QComboBox>(QStringLiteral("cxClientSex"));
       listFilled = sex && sex->count() == 1;
     }
-    if (shownAfter >= 0 && Fmain->FEditor->allPagesMade() && !Fmain->FGroupTree->isFilling()) QCoreApplication::exit(0);
+    if (shown && Fmain->FEditor->allPagesMade() && !Fmain->FGroupTree->isFilling()) QCoreApplication::exit(0);
   });
   turn.start();
-  const bool timedOut = !RunMainWindowWithin(20000);
+  const bool timedOut = !RunMainWindowWithin(vmtest::kStateBoundMs);
   turn.stop();
+  other.release();
   other.join();
   ASSERT_FALSE(timedOut);
-  EXPECT_LT(longestGap, kHeldMs / 2) << "the loop waited for the dictionary's table";
-  EXPECT_GE(shownAfter, kHeldMs - 100) << "the window showed before its lists were read";
+  EXPECT_GE(turnsWhileHeld, kTurnsWhileHeld) << "the loop waited for the dictionary's table";
+  EXPECT_FALSE(other.gaveUp()) << "the lists' reading never waited for the table";
+  EXPECT_FALSE(shownWhileHeld) << "the window showed before its lists were read";
   EXPECT_TRUE(listFilled);
 }
 

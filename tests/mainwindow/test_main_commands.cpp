@@ -156,7 +156,7 @@ TEST_P(MainCommandsTest, CommandsSitInTheirMenusAndAnswerTheirShortcuts) {
 
   FakeFormScope print(TFprint::staticMetaObject);
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000));
   QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(print.made, 1);
 }

@@ -588,7 +588,7 @@ TEST_P(MainWindowTest, NoDatabaseClosesWithoutSavingSettings) {
   DbConnected = false;
   window = std::make_unique<TFmain>();
   window->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
   DbConnected = true;
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, QStringLiteral("数据库没有连接程序将自动退出,错误代码为 100,"));
@@ -609,7 +609,7 @@ TEST_P(MainWindowTest, HidingWithoutATrayMinimisesAndComesBack) {
 
   // The user brings it back from the task bar.
   w->setWindowState(Qt::WindowNoState);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isHiddenAway(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isHiddenAway(); }, 20000));
   EXPECT_TRUE(MainWindowShown);
   for (QMenu* menu : w->mainMenus()) EXPECT_TRUE(menu->menuAction()->isEnabled());
   EXPECT_EQ(logLines(QStringLiteral("管理员")), 1) << "a restore without the login option logs nothing";

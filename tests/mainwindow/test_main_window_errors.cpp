@@ -23,6 +23,7 @@
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/CaseSummary.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,14 +190,17 @@ TEST_P(MainWindowErrorsTest, FirstLoginOpensNoPlaceholderPage) {
   }
 }
 
+// Cases for PostgreSQL alone: a server session to end.
+class MainWindowErrorsPostgresTest : public MainWindowErrorsTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(MainWindowErrorsPostgresTest, vm::DbEngine::PostgreSQL);
+
 // The server ends the program's sessions (a restart, an administrator)
 // under browsing, a save and the exit: each failure is said once, in
 // Chinese with the server's words, the status pane says so at the failing
 // statement, the program logs in again by itself, the edit survives and
 // the next save writes it. The longest pause of the window's event loop
 // meanwhile is printed.
-TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAgain) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+TEST_P(MainWindowErrorsPostgresTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAgain) {
   const QString lost = QStringLiteral("与数据库服务器的连接中断了");
   const QString id = NewGuidText();
   db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
@@ -230,7 +234,7 @@ TEST_P(MainWindowErrorsTest, EndedSessionsAreSaidInChineseAndTheProgramLogsInAga
   const auto saidOnceInChinese = [&](const char* what) {
     SCOPED_TRACE(what);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // a second box the same failure would show
     ASSERT_EQ(boxes.records().size(), 1);
     const MessageBoxRecord& box = boxes.records()[0];
     EXPECT_TRUE(box.text.contains(lost)) << box.text.toStdString();
@@ -354,8 +358,7 @@ TEST_P(MainWindowErrorsTest, AnotherConnectionsLossIsShownInTheStatusPaneAtOnce)
 // as during a restart): saves fail at once in Chinese with the edit kept,
 // the status pane keeps saying so while the probe finds no server, and the
 // program logs in again by itself once the server is back.
-TEST_P(MainWindowErrorsTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+TEST_P(MainWindowErrorsPostgresTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter) {
   const QString lost = QStringLiteral("与数据库服务器的连接中断了");
   const QString id = NewGuidText();
   db().execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,ClientSName,UserID,IsPublic,RangeEdit) "
@@ -404,7 +407,7 @@ TEST_P(MainWindowErrorsTest, AServerAwayForAWhileIsWaitedForAndTheEditSavedAfter
   boxes.clear();
   command([&] { w->PostClient(); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
-  QTest::qWait(50);
+  QCoreApplication::processEvents();  // a second box the same failure would show
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
   EXPECT_EQ(q->state(), Dataset::State::Edit);
@@ -433,5 +436,5 @@ int main(int argc, char** argv) {
   GuardedApplication app(argc, argv);
   InstallMessageBoxPrompts();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return vmtest::RunAllTestsWithSummary(argv[0]);
 }

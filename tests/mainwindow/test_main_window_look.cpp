@@ -13,7 +13,6 @@
 #include "mainwindow/ClientGrid.h"
 #include "mainwindow/ClientView.h"
 #include "mainwindow/GroupTreePanel.h"
-#include "mainwindow/HotKey.h"
 #include "mainwindow/Umain.h"
 #include "platform/AppPaths.h"
 #include "platform/Query.h"
@@ -139,7 +138,7 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->resize(1180, 720);
   window->FGroupTree->VSTreeSort->expandAll();
-  QTest::qWait(100);
+  QCoreApplication::sendPostedEvents();  // the layouts the resize asked for
 
   // The first look, before any node is clicked: the grid has its column
   // headers, the tree pane shows all its buttons and the captions in full.
@@ -175,7 +174,9 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
   GroupNode* all = topNode(QStringLiteral("所有记录"));
   ASSERT_NE(all, nullptr);
   window->FGroupTree->focusNode(all);
-  QTest::qWait(200);
+  // The records and their count come in turns of the loop.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->RzSP1->text().contains(QStringLiteral("320")); }, 20000))
+      << window->RzSP1->text().toStdString();
 
   EXPECT_EQ(window->FClientView->cxGDB->model()->rowCount() > 0, true);
   EXPECT_EQ(grid->horizontalHeader()->count(), window->FClientView->model()->columnCount());
@@ -199,17 +200,19 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
 
   // A group and a selection of several rows.
   GroupNode* customers = topNode(QStringLiteral("所有记录"));
-  if (customers && customers->childCount() > 0) window->FGroupTree->focusNode(customers->child(0));
+  ASSERT_TRUE(customers && customers->childCount() > 0);
+  QSignalSpy opened(window->FClientView, &ClientView::nodeOpened);
+  window->FGroupTree->focusNode(customers->child(0));
+  EXPECT_TRUE(opened.count() > 0 || opened.wait(20000));
   window->FClientView->cxGDB->selectRow(1);
-  QTest::qWait(100);
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, {}));
   save(window.get(), QStringLiteral("main-window-group"));
 
-  // The File menu, open.
-  window->menuBar()->setActiveAction(window->mnuFile->menuAction());
-  QTest::qWait(200);
-  if (window->mnuFile->isVisible()) {
-    const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
+  // The File menu, open, for a person to look at.
+  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) {
+    window->menuBar()->setActiveAction(window->mnuFile->menuAction());
+    if (QTest::qWaitFor([&] { return window->mnuFile->isVisible(); }, 20000)) {
       QPixmap shot = window->grab();
       QPainter p(&shot);
       p.drawPixmap(window->mapFromGlobal(window->mnuFile->pos()), window->mnuFile->grab());
@@ -218,42 +221,6 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
     }
   }
   window->mnuFile->hide();
-}
-
-// On X11 the window grabs Ctrl+F8 at its first showing; a press of it
-// (as the X server delivers it) hides the window and the next brings it back.
-TEST_F(MainWindowLookTest, HotKeyOnX11) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-  window = std::make_unique<TFmain>();
-  Fmain = window.get();
-  window->setTrayAvailableOverride(true);
-  QSignalSpy filled(window->FGroupTree, &GroupTreePanel::treeFilled);
-  window->show();
-  ASSERT_TRUE(filled.count() > 0 || filled.wait(20000));
-  GlobalHotKey* key = window->hotKey();
-  ASSERT_TRUE(key->isRegistered());
-  ASSERT_FALSE(key->keyCodes().empty());
-  EXPECT_EQ(key->modifierMask(), 4);
-
-  // An xcb key-press event: response type 2, detail the key code, state at
-  // byte 28 (little-endian), 32 bytes in all.
-  const auto press = [&](quint16 state) {
-    alignas(8) unsigned char event[32] = {};
-    event[0] = 2;
-    event[1] = key->keyCodes().front();
-    event[28] = static_cast<unsigned char>(state & 0xff);
-    event[29] = static_cast<unsigned char>(state >> 8);
-    qintptr result = 0;
-    return key->nativeEventFilter(QByteArrayLiteral("xcb_generic_event_t"), event, &result);
-  };
-  EXPECT_FALSE(press(0));  // F8 alone is not the hot key
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(press(4 | 16));  // Ctrl with Num Lock
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_TRUE(press(4));
-  EXPECT_TRUE(window->isVisible());
-  window->close();
-  EXPECT_FALSE(key->isRegistered());
 }
 
 }  // namespace

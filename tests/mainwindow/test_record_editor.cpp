@@ -30,6 +30,7 @@
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
 
@@ -50,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -136,13 +138,9 @@ class RecordEditorTest : public vmtest::EngineTest {
     return vmtest::CustomerBuilder(db()).name(name).owner(adminId).inGroup(group).insert();
   }
   void moveTo(const QString& id) { ASSERT_TRUE(q()->locate(QStringLiteral("ClientID"), id)); }
-  // The shown record's last change, within ten seconds.
+  // The shown record's last change, once it shows.
   bool waitForLastChange() {
-    QElapsedTimer waited;
-    waited.start();
-    while (editor->cxLastDateView->text().isEmpty() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !editor->cxLastDateView->text().isEmpty();
+    return vmtest::WaitForState([this] { return !editor->cxLastDateView->text().isEmpty(); });
   }
   int count(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params).toInt(); }
   int rowsOf(const QString& table, const QString& key, const QString& id) {
@@ -517,33 +515,30 @@ TEST_P(RecordEditorTest, ARecordLackingItsBookkeepingRowShowsWithoutWaitingForTh
   EXPECT_EQ(editor->cxLastDateView->text(), QStringLiteral("2025-01-02 03:04:05"));
   // The opening may have shown the other first: its repair ends, then its
   // row goes.
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
+  QCoreApplication::processEvents();
   db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = ?"), {missing});
 
-  constexpr int kHeldMs = 1500;
-  std::promise<void> holding;
-  std::thread holder([&, settings = temp().settings()] {
-    std::unique_ptr<Database> conn = Database::open(settings);
-    conn->beginTransaction();  // SQLite: the write lock
-    if (settings.engine == DbEngine::PostgreSQL)
-      conn->execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
-    holding.set_value();
-    QThread::msleep(kHeldMs);
-    conn->commit();
+  // Another workstation holds the table until the move has shown the record.
+  vmtest::Hold tableHeld;
+  vmtest::Workstation holder(temp().settings());
+  holder.holdsAt(tableHeld);
+  holder.start([&tableHeld](Database& conn) {
+    conn.beginTransaction();  // SQLite: the write lock
+    if (conn.engine() == DbEngine::PostgreSQL) conn.execute(QStringLiteral("LOCK TABLE CLIENTMAIN IN EXCLUSIVE MODE"));
+    tableHeld.arriveAndWait();
+    conn.commit();
   });
-  holding.get_future().wait();
-  QElapsedTimer moving;
-  moving.start();
+  ASSERT_TRUE(tableHeld.waitArrived()) << holder.error().toStdString();
   moveTo(missing);
-  const qint64 moved = moving.elapsed();
+  EXPECT_FALSE(holder.finished()) << "the move waited for the other workstation";
   EXPECT_EQ(CurrentClientID, missing);
   EXPECT_EQ(editor->cxClientName->text(), QStringLiteral("乙"));
-  EXPECT_LT(moved, kHeldMs / 2);
   EXPECT_TRUE(editor->cxLastDateView->text().isEmpty());
+  tableHeld.release();
   EXPECT_TRUE(waitForLastChange());
   holder.join();
+  EXPECT_FALSE(holder.threw()) << holder.error().toStdString();
   EXPECT_EQ(editor->cxLastDateView->text().left(10), QDate::currentDate().toString(Qt::ISODate));
   EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), missing), 1);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT Frequency FROM CLIENTMAIN WHERE CMID = ?"), {missing}).toInt(), 1);

@@ -402,7 +402,7 @@ TEST_P(RecordEditorExtrasTest, GroupButtonOpensTheChooserOnlyWhileEditing) {
   const QString id = showRecord(QStringLiteral("组"));
   // Browse mode: nothing opens.
   button("cxClassView")->trigger();
-  QTest::qWait(30);
+  QCoreApplication::processEvents();  // a dialog opened from a posted call would be up now
   EXPECT_TRUE(modalClasses.isEmpty());
   editMode(true);
   whenModal([&](QWidget* modal) {
@@ -424,7 +424,7 @@ TEST_P(RecordEditorExtrasTest, InitialsCommandOnlyInEditModeAndKeptBySave) {
   EXPECT_EQ(editor->BXItemEditPY->text(), QStringLiteral("编辑当前拼音"));
   const QString id = showRecord(QStringLiteral("曾小贤"));
   editor->BXItemEditPY->trigger();
-  QTest::qWait(30);
+  QCoreApplication::processEvents();  // a dialog opened from a posted call would be up now
   EXPECT_TRUE(modalClasses.isEmpty());
 
   editMode(true);

@@ -175,14 +175,12 @@ TEST_F(RecordPagesLookTest, PagesAndDialogs) {
   save(window.get(), QStringLiteral("record-page-fast-input"));
 
   window->PageControlM->setCurrentWidget(editor->TabSheetAttachment);
-  QTest::qWait(100);
-  EXPECT_EQ(editor->FAttachmentPage->cxGridAttachDB->model()->rowCount(), 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor->FAttachmentPage->cxGridAttachDB->model()->rowCount() == 3; }, 20000));
   expectButtonsShown(editor->FAttachmentPage->bxbarAtt);
   save(window.get(), QStringLiteral("record-page-attachments"));
 
   window->PageControlM->setCurrentWidget(editor->TabSheetContact);
-  QTest::qWait(100);
-  EXPECT_EQ(editor->FContactPage->cxGridContactDB->model()->rowCount(), 4);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor->FContactPage->cxGridContactDB->model()->rowCount() == 4; }, 20000));
   expectButtonsShown(editor->FContactPage->bxbarAction);
   EXPECT_TRUE(editor->FContactPage->btnSeach->isVisible());
   save(window.get(), QStringLiteral("record-page-contacts"));

@@ -491,23 +491,27 @@ TEST_P(ShellViewTest, TheFloatingWindowKeepsClearOfTheMenusAtAnyScale) {
       s->BXItemViewFloat->setChecked(true);
       ASSERT_NE(FormFloat, nullptr);
       ASSERT_TRUE(FormFloat->frameGeometry().intersects(menus)) << "placed as stored first";
-      QTest::qWait(20);
-      EXPECT_FALSE(FormFloat->frameGeometry().intersects(menus));
+      // It moves off in a later turn of the loop.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !FormFloat->frameGeometry().intersects(menus); }, 20000));
       EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(FormFloat->frameGeometry()));
     }
   }
   bar->setFont(normal);
 }
 
+// Every theme and tab style is shown and grabbed: into VOMARK_SCREENSHOT_DIR
+// for a person to look at (scripts/screenshots-shell.sh), else into a
+// folder of the test's own.
 TEST_P(ShellViewTest, Screenshots) {
-  const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "VOMARK_SCREENSHOT_DIR not set";
+  QTemporaryDir own;
+  const QString wanted = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
+  const QString dir = wanted.isEmpty() ? own.path() : wanted;
   QDir().mkpath(dir);
   writeConfig(QStringLiteral("CalendarBar"), QStringLiteral("Enable"), 1);
   TFmain* w = showWindow();
   w->resize(1100, 720);
   const auto shot = [&](const QString& name) {
-    QTest::qWait(300);
+    if (!wanted.isEmpty()) QTest::qWait(300);  // for a person's eyes: whatever still moves settles
     ASSERT_TRUE(w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
   };
   shot(QStringLiteral("shell-office2003-flat-calendar"));
@@ -519,7 +523,7 @@ TEST_P(ShellViewTest, Screenshots) {
   shot(QStringLiteral("shell-tristan-slanted"));
   ASSERT_NE(FormFloat, nullptr);
   FormFloat->move(w->geometry().right() - 60, w->geometry().top() + 60);
-  QTest::qWait(300);
+  if (!wanted.isEmpty()) QTest::qWait(300);
   ASSERT_TRUE(FormFloat->grab().scaled(144, 144).save(QDir(dir).filePath(QStringLiteral("shell-float.png"))));
   if (QScreen* screen = w->screen()) {
     ASSERT_TRUE(screen->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("shell-desktop.png"))));

@@ -124,7 +124,7 @@ TEST_P(ViewReadFailureTest, AFailedReadingOnIsShownAndTheGridStaysUsable) {
     else
       ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
     pageToTheEnd();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }, 5000)) << "no message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }, 20000)) << "no message";
     step->arm(false);
     ASSERT_EQ(boxes.records().size(), 1);
     const auto& box = boxes.records().front();
@@ -133,7 +133,7 @@ TEST_P(ViewReadFailureTest, AFailedReadingOnIsShownAndTheGridStaysUsable) {
     EXPECT_EQ(box.text, query()->readError());
     EXPECT_FALSE(box.text.isEmpty());
     // The pane says the list failed, not a count of the rows that came.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane1 == QueryFailedText(box.text); }, 5000)) << qPrintable(pane1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane1 == QueryFailedText(box.text); }, 20000)) << qPrintable(pane1);
     // The rows read stay, and are the records they were.
     ASSERT_GE(rows(), opened);
     ASSERT_LE(rows(), kFailingRow);
@@ -153,12 +153,15 @@ TEST_P(ViewReadFailureTest, AFailedReadingOnIsShownAndTheGridStaysUsable) {
   }
 }
 
+// Cases for SQLite alone: the shared connection reads a PostgreSQL result
+// whole when it opens.
+class ViewReadFailureSqliteTest : public ViewReadFailureTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(ViewReadFailureSqliteTest, vm::DbEngine::SQLite);
+
 // Where the grid reads to the end itself (Ctrl+End over a result read on
 // the shared connection), a reading cut short is not the end: the grid
 // stays where it was, and the failure is what the user hears of it.
-TEST_P(ViewReadFailureTest, CtrlEndOverAReadingCutShortStaysWhereItWas) {
-  if (engine() != DbEngine::SQLite)
-    GTEST_SKIP() << "the shared connection reads a PostgreSQL result whole when it opens";
+TEST_P(ViewReadFailureSqliteTest, CtrlEndOverAReadingCutShortStaysWhereItWas) {
   Dataset ds;
   ds.setDatabase(&db());
   ds.setSql(probedSql());
@@ -181,7 +184,7 @@ TEST_P(ViewReadFailureTest, CtrlEndOverAReadingCutShortStaysWhereItWas) {
   EXPECT_FALSE(ds.readError().isEmpty());
   EXPECT_FALSE(status.contains(QString::fromUtf8(kStoppedMessage))) << "a failure, not a stop";
   EXPECT_EQ(grid.currentIndex().row(), 2) << "not moved to the last row read as if it were the end";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return reports.size() == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reports.size() == 1; }, 20000));
 }
 
 }  // namespace

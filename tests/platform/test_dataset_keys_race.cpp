@@ -29,7 +29,10 @@ namespace {
 
 constexpr int kRows = 3000;
 constexpr int kWindow = 100;
-constexpr int kSlowMs = 8000;  // a cursor this slow would fail the time checks below
+// A plan slower than any machine this runs on (it is cancelled once the
+// other side wins): an opening that ends before half of it did not wait
+// for it. Generous, so a loaded machine never fails the time checks below.
+constexpr int kSlowMs = 120000;
 
 // A key-word search: a filter over several fields, sorted by an indexed one.
 const char* kSearchSql =
@@ -269,11 +272,14 @@ TEST_P(DatasetKeysRaceTest, AStopWhileTheTailIsReadLeavesTheResultAsItWas) {
   EXPECT_EQ(rowsOf(ds), expected);
 }
 
+// Cases for SQLite alone: the hint steers SQLite's plan alone.
+class DatasetKeysRaceSqliteTest : public DatasetKeysRaceTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(DatasetKeysRaceSqliteTest, vm::DbEngine::SQLite);
+
 // On SQLite the rows of a search are read again through the key's index:
 // the statement's scan hint is left out of the look-ups, where it made
 // every screen (and every move of the current record) a scan of the table.
-TEST_P(DatasetKeysRaceTest, RowsAreLookedUpByTheirKeyNotByAScan) {
-  if (engine() != vm::DbEngine::SQLite) GTEST_SKIP() << "the hint steers SQLite's plan alone";
+TEST_P(DatasetKeysRaceSqliteTest, RowsAreLookedUpByTheirKeyNotByAScan) {
   vm::SetRaceDelaysForTests(kSlowMs, 0);
   Dataset ds;
   setUpView(ds);

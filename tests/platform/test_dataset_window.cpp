@@ -301,8 +301,11 @@ TEST_P(DatasetWindowTest, ResultWithoutKeyIsNotWindowed) {
   EXPECT_EQ(ds.text(QStringLiteral("ClientName")), nameOf(kRows - 1));
 }
 
-TEST_P(DatasetWindowTest, AReadCutShortSaysSo) {
-  if (engine() != vm::DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+// Cases for PostgreSQL alone: a server session to end.
+class DatasetWindowPostgresTest : public DatasetWindowTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(DatasetWindowPostgresTest, vm::DbEngine::PostgreSQL);
+
+TEST_P(DatasetWindowPostgresTest, AReadCutShortSaysSo) {
   Dataset ds;
   openView(ds);
   EXPECT_TRUE(ds.readError().isEmpty());

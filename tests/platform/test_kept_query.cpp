@@ -89,8 +89,11 @@ TEST_P(KeptQueryTest, TheStatementIsPreparedOnceAndKeptBetweenRuns) {
     EXPECT_LE(preparedOnServer(db(), QStringLiteral("%FROM Kept WHERE ID%")), Database::kKeptStatements);
 }
 
-TEST_P(KeptQueryTest, NoReadStaysOpenBetweenRuns) {
-  if (engine() != DbEngine::SQLite) GTEST_SKIP() << "SQLite keeps a stepped statement's read open";
+// Cases for SQLite alone: SQLite keeps a stepped statement's read open.
+class KeptQuerySqliteTest : public KeptQueryTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(KeptQuerySqliteTest, vm::DbEngine::SQLite);
+
+TEST_P(KeptQuerySqliteTest, NoReadStaysOpenBetweenRuns) {
   {
     KeptQuery q(db());
     q.open(QStringLiteral("SELECT Name FROM Kept WHERE ID >= ?"), {1});
@@ -118,8 +121,11 @@ TEST_P(KeptQueryTest, ReadsGoOnInATransactionAfterLoggingInAgain) {
   EXPECT_EQ(read(*other, 1), QStringLiteral("名1/12"));
 }
 
-TEST_P(KeptQueryTest, ASessionEndedByTheServerIsReplacedAtTheNextRead) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server's session";
+// Cases for PostgreSQL alone: a server's session.
+class KeptQueryPostgresTest : public KeptQueryTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(KeptQueryPostgresTest, vm::DbEngine::PostgreSQL);
+
+TEST_P(KeptQueryPostgresTest, ASessionEndedByTheServerIsReplacedAtTheNextRead) {
   EXPECT_EQ(read(*other, 2), QStringLiteral("名2/20"));
   ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
   EXPECT_THROW(read(*other, 2), DbError);  // reported as lost

@@ -26,10 +26,7 @@ class PostgresSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ConnectionSettings s;
-    if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &s)) {
-      if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << "PostgreSQL is required in CI";
-      GTEST_SKIP() << "VOMARK_TEST_PG not set";
-    }
+    VM_REQUIRE_POSTGRES(QStringLiteral("postgres"), &s);
   }
 
   // A database with nothing of the program's in it.

@@ -116,8 +116,11 @@ TEST_P(RowInserterTest, ARefusedRowThrowsTheEnginesWordsAndCode) {
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM RI_T")).toInt(), 3);
 }
 
-TEST_P(RowInserterTest, AConnectionLoggedInAgainEndsTheStatementWithoutTouchingTheOldSession) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a file has no session to log in again";
+// Cases for PostgreSQL alone: a file has no session to log in again.
+class RowInserterPostgresTest : public RowInserterTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(RowInserterPostgresTest, vm::DbEngine::PostgreSQL);
+
+TEST_P(RowInserterPostgresTest, AConnectionLoggedInAgainEndsTheStatementWithoutTouchingTheOldSession) {
   auto insert = std::make_unique<RowInserter>(db(), QStringLiteral("RI_T"), QStringList{QStringLiteral("K")});
   insert->bind(0, QStringLiteral("BEFORE"));
   insert->insert();

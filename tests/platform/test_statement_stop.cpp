@@ -4,9 +4,10 @@
 // it, or twice leaves the connection as it was, and the flag tells the work.
 #include "platform/CancelHandle.h"
 #include "platform/StatementStop.h"
+#include "tests/support/LongStatement.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,16 +20,7 @@ using namespace vm;
 
 namespace {
 
-class StatementStopTest : public vmtest::EngineTest {
- protected:
-  // About half a minute of work for the engine if nobody stops it.
-  QString endless() const {
-    return engine() == DbEngine::PostgreSQL ? QStringLiteral("SELECT pg_sleep(30)")
-                                            : QStringLiteral(
-                                                  "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
-                                                  "WHERE n < 3000000000) SELECT count(*) FROM r");
-  }
-};
+class StatementStopTest : public vmtest::EngineTest {};
 
 bool runs(Database& conn, const QString& sql, QString* error = nullptr) {
   QSqlQuery q(conn.handle());
@@ -42,28 +34,24 @@ bool runs(Database& conn, const QString& sql, QString* error = nullptr) {
 TEST_P(StatementStopTest, TheRunningStatementStopsWithoutAConnectionOfTheCallers) {
   for (const int requests : {1, 2}) {
     SCOPED_TRACE(requests);
+    const vmtest::LongStatement statement(engine());
     StatementStop stop;
-    std::atomic<bool> started{false};
     bool failed = false;
     QString error;
-    QElapsedTimer clock;
     std::unique_ptr<QThread> worker(QThread::create([&] {
       std::unique_ptr<Database> conn = Database::open(temp().settings());
       ASSERT_TRUE(conn);
       stop.attach(*conn);
-      started = true;
-      clock.start();
-      failed = !runs(*conn, endless(), &error);
+      failed = !runs(*conn, statement.countSql(), &error);
       stop.detach();
     }));
     worker->start();
-    while (!started) QThread::msleep(2);
-    QThread::msleep(300);  // well inside the statement
+    EXPECT_TRUE(vmtest::WaitForState([&] { return statement.running(&db()); })) << "the statement never began";
     for (int i = 0; i < requests; ++i) stop.request();
-    ASSERT_TRUE(worker->wait(20000)) << "the statement was not stopped";
+    // The statement runs on far beyond the bound unless the stop ends it.
+    ASSERT_TRUE(worker->wait(vmtest::kStateBoundMs)) << "the statement was not stopped";
     EXPECT_TRUE(failed);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_TRUE(stop.requested());
   }
 }
@@ -113,22 +101,25 @@ TEST_P(StatementStopTest, AStopBeforeOrAfterTheStatementLeavesTheConnectionAsItW
 // connection of the waiting thread: fired from another thread while a
 // statement runs, that statement ends; disarmed, it reaches nothing.
 TEST_P(StatementStopTest, ACancelHandleStopsTheStatementOfItsConnection) {
+  const vmtest::LongStatement statement(engine());
+  statement.addTo(db());
   CancelHandle cancel;
   EXPECT_FALSE(cancel.fired());
   QSqlQuery q(db().handle());
   cancel.arm(q.driver());
   std::unique_ptr<QThread> firing(QThread::create([&] {
-    QThread::msleep(300);
+    // Once the statement runs (the server's view needs a connection here).
+    std::unique_ptr<Database> observer;
+    if (engine() == DbEngine::PostgreSQL) observer = Database::open(temp().settings());
+    vmtest::WaitForState([&] { return statement.running(observer.get()); });
     cancel.fire();
   }));
-  QElapsedTimer clock;
-  clock.start();
   firing->start();
-  EXPECT_FALSE(q.exec(endless()));
+  // It runs on far beyond the bound unless the handle ends it.
+  EXPECT_FALSE(q.exec(statement.countSql()));
   firing->wait();
   cancel.disarm();
   EXPECT_TRUE(cancel.fired());
-  EXPECT_LT(clock.elapsed(), 10000);
   // Disarmed, it reaches nothing.
   cancel.fire();
   EXPECT_TRUE(runs(db(), QStringLiteral("SELECT 1")));

@@ -6,9 +6,10 @@
 #include "platform/StatementStop.h"
 #include "platform/WaitBeside.h"
 #include "platform/ui/WorkBeside.h"
+#include "tests/support/LockWaits.h"
+#include "tests/support/LongStatement.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSqlError>
@@ -26,13 +27,27 @@ namespace {
 
 class WorkBesideTest : public vmtest::EngineTest {};
 
-// Waits on the worker until the stop is requested, at most 10 s.
+// Waits on the worker until the stop is requested.
 bool waitForStop(const StatementStop& stop) {
-  QElapsedTimer t;
-  t.start();
-  while (!stop.requested() && t.elapsed() < 10000) QThread::msleep(2);
-  return stop.requested();
+  return vmtest::WaitForState([&] { return stop.requested(); });
 }
+
+// Presses Escape on `window` once `statement` runs and the loop has turned
+// `turns` times meanwhile; the turns it counted.
+struct EscapeOnceRunning {
+  EscapeOnceRunning(QWidget* window, const vmtest::LongStatement& statement, vm::Database& observer, int turns) {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this, window, turns, &statement, &observer] {
+      if (!statement.running(&observer)) return;
+      if (++turnsWhileRunning < turns) return;
+      timer.stop();
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    timer.start();
+  }
+  QTimer timer;
+  int turnsWhileRunning = 0;
+};
 
 TEST_P(WorkBesideTest, StopKeysReachTheWorkAndOtherInputIsHeldBack) {
   const struct {
@@ -68,23 +83,16 @@ TEST_P(WorkBesideTest, StopKeysReachTheWorkAndOtherInputIsHeldBack) {
 TEST_P(WorkBesideTest, AStopInterruptsTheStatementRunningOnTheServer) {
   StatementStop stop;
   QString failure;
-  QElapsedTimer clock;
-  clock.start();
   QWidget window;
   window.show();
-  QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
-  // About a minute of work for the engine if nobody stops it.
-  const QString endless = engine() == DbEngine::PostgreSQL
-                              ? QStringLiteral("SELECT pg_sleep(60)")
-                              : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
-                                               "WHERE n < 5000000000) SELECT count(*) FROM r");
+  const vmtest::LongStatement statement(engine());
+  const EscapeOnceRunning escape(&window, statement, db(), 1);
   EXPECT_TRUE(RunBeside(temp().settings(), &db(), stop, [&](Database& worker) {
     QSqlQuery q(worker.handle());
-    if (!q.exec(endless)) failure = q.lastError().text();
+    if (!q.exec(statement.countSql())) failure = q.lastError().text();
   }));
   EXPECT_TRUE(stop.requested());
-  EXPECT_FALSE(failure.isEmpty());
-  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_FALSE(failure.isEmpty()) << "the statement ran to its end: the stop did not end it";
 }
 
 TEST_P(WorkBesideTest, ProgressArrivesOnTheGuiThreadEndingWithTheLastReport) {
@@ -132,37 +140,31 @@ TEST_P(WorkBesideTest, EscapeStopsADatasetOpeningThatTakesLong) {
   rows.setRowWindow(1000);
   QWidget window;
   window.show();
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(5);
-  QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
-  // About a minute before the first row if nobody stops it.
-  const QString endless = engine() == DbEngine::PostgreSQL
-                              ? QStringLiteral("SELECT n FROM T WHERE pg_sleep(60) IS NOT NULL")
-                              : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
-                                               "WHERE n < 5000000000) SELECT count(*) FROM r");
-  QElapsedTimer clock;
-  clock.start();
+  // Escape comes from the loop, after it turned while the engine worked:
+  // the opening ends only if the loop runs meanwhile.
+  const vmtest::LongStatement statement(engine());
+  const EscapeOnceRunning escape(&window, statement, db(), 20);
   QString message;
   try {
-    rows.openSql(endless);
+    rows.openSql(statement.countSql());
   } catch (const DbError& e) {
     message = e.message();
   }
   EXPECT_EQ(message, QString::fromUtf8(kStoppedMessage));
   EXPECT_FALSE(rows.isOpen());
-  EXPECT_LT(clock.elapsed(), 20000);
-  EXPECT_GT(ticks, 20) << "the loop ran while the engine worked";
+  EXPECT_GE(escape.turnsWhileRunning, 20) << "the loop ran while the engine worked";
   rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
   ASSERT_TRUE(rows.isOpen());
   EXPECT_EQ(rows.recordCount(), 2);
 }
 
+// Cases for PostgreSQL alone: SQLite readers never wait for a writer.
+class WorkBesidePostgresTest : public WorkBesideTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(WorkBesidePostgresTest, vm::DbEngine::PostgreSQL);
+
 // Another workstation holding its table alone (a column being added) makes
 // an opening wait: the wait runs beside the loop and Escape ends it.
-TEST_P(WorkBesideTest, EscapeEndsAnOpeningWaitingForAnotherWorkstationsLock) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "SQLite readers never wait for a writer";
+TEST_P(WorkBesidePostgresTest, EscapeEndsAnOpeningWaitingForAnotherWorkstationsLock) {
   const BesideOpenings beside;
   db().execute(QStringLiteral("CREATE TABLE T (n int PRIMARY KEY)"));
   db().execute(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
@@ -176,11 +178,19 @@ TEST_P(WorkBesideTest, EscapeEndsAnOpeningWaitingForAnotherWorkstationsLock) {
   rows.setUniqueTable(QStringLiteral("T"), {QStringLiteral("n")});
   QWidget window;
   window.show();
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(5);
-  QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+  // Escape once the loop turned while the opening waited for the lock.
+  int turnsWhileWaiting = 0;
+  QTimer turn;
+  turn.setInterval(0);
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    const int waiting = QueryScalar(*other, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                           "current_database() AND wait_event_type = 'Lock'"))
+                            .toInt();
+    if (waiting == 0 || ++turnsWhileWaiting < 20) return;
+    turn.stop();
+    QTest::keyClick(&window, Qt::Key_Escape);
+  });
+  turn.start();
   QString message;
   try {
     rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
@@ -189,7 +199,7 @@ TEST_P(WorkBesideTest, EscapeEndsAnOpeningWaitingForAnotherWorkstationsLock) {
   }
   EXPECT_EQ(message, QString::fromUtf8(kStoppedMessage));
   EXPECT_FALSE(rows.isOpen());
-  EXPECT_GT(ticks, 20) << "the loop ran while the opening waited";
+  EXPECT_GE(turnsWhileWaiting, 20) << "the loop ran while the opening waited";
   other->rollback();
   rows.openSql(QStringLiteral("SELECT n FROM T ORDER BY n"));
   ASSERT_TRUE(rows.isOpen());

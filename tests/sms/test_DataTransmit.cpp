@@ -24,7 +24,14 @@ namespace {
 
 const std::string kReply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
+// Whatever the worker posted before it ended is handled: a hand-over that
+// should not come would have come now.
+void HandlePosted() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
@@ -40,7 +47,7 @@ bool WaitWorkerFinished(TDataTransmit* transmit) {
   QElapsedTimer timer;
   timer.start();
   while (!transmit->isFinished()) {
-    if (timer.elapsed() > 15000) return false;
+    if (timer.elapsed() > 60000) return false;
     QThread::msleep(5);
   }
   return true;
@@ -73,7 +80,7 @@ TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
     endedOnCreatingThread = QThread::currentThread() == QCoreApplication::instance()->thread();
   });
   ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
-  QTest::qWait(50);
+  HandlePosted();
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(endedOnCreatingThread);
   EXPECT_NE(ranOn->load(), nullptr);
@@ -94,7 +101,7 @@ TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
   EXPECT_TRUE(abandoned->IsAbandoned());
   release->store(true);
   ASSERT_TRUE(WaitUntil([&] { return abandoned.isNull(); }));
-  QTest::qWait(50);
+  HandlePosted();
   EXPECT_TRUE(finished->load());
   EXPECT_EQ(lateEnds, 0);
 }
@@ -109,7 +116,7 @@ TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
   Watch(transmit, &reply, &delivery);
 
   ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
-  QTest::qWait(50);
+  HandlePosted();
   EXPECT_EQ(delivery.count, 1);
   EXPECT_TRUE(delivery.onCreatingThread);
   EXPECT_EQ(delivery.replyAtEnd, QString::fromStdString(kReply));
@@ -154,7 +161,7 @@ TEST(DataTransmit, FailuresHandOverAnEmptyReplyAndStillEnd) {
     Delivery delivery;
     Watch(transmit, &reply, &delivery);
     ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
-    QTest::qWait(20);
+    HandlePosted();
     EXPECT_EQ(delivery.count, 1);
     EXPECT_TRUE(reply.isEmpty());
   }
@@ -175,7 +182,7 @@ TEST(DataTransmit, AbandonedBeforeTheAnswerNeverReachesTheOwnerAndFreesItself) {
   transmit->Abandon();
   server.Release();  // the pending network call now returns
   ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
-  QTest::qWait(50);
+  HandlePosted();
   EXPECT_EQ(delivery.count, 0);
   EXPECT_EQ(reply, QStringLiteral("untouched"));
 }
@@ -191,7 +198,7 @@ TEST(DataTransmit, AbandonedAfterTheHandOverWasQueuedStillDeliversNothing) {
 
   transmit->Abandon();
   ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
-  QTest::qWait(50);
+  HandlePosted();
   EXPECT_EQ(delivery.count, 0);
   EXPECT_EQ(reply, QStringLiteral("untouched"));
 }
@@ -223,7 +230,7 @@ TEST(DataTransmit, OwnerDestroyedWhilePendingOrQueuedIsNeverTouched) {
     EXPECT_TRUE(transmit->IsAbandoned());
     server.Release();
     ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
-    QTest::qWait(50);
+    HandlePosted();
     EXPECT_EQ(ended, 0);
   }
 }

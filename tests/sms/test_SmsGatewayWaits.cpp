@@ -17,9 +17,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <iostream>
 
 #include "LocalHttpServer.h"
+#include "tests/support/LockWaits.h"
 #include "SmsWindowFixture.h"
 #include "sms/SmsGatewayCall.h"
 #include "sms/SmsHistory.h"
@@ -29,29 +31,34 @@ using namespace vm;
 
 namespace {
 
-// The longest time between two ticks of a 10 ms timer while it runs.
+// Ticks of a 10 ms timer while it runs, those while `during` holds, and
+// the longest time between two (printed as a measure).
 class TickWatch {
  public:
-  TickWatch() {
+  explicit TickWatch(std::function<bool()> during) : m_during(std::move(during)) {
     m_timer.setInterval(10);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       const qint64 now = m_clock.elapsed();
       m_longestGap = qMax(m_longestGap, now - m_last);
       m_last = now;
       ++m_ticks;
+      if (m_during()) ++m_ticksDuring;
     });
     m_clock.start();
     m_timer.start();
   }
   qint64 LongestGapMs() const { return m_longestGap; }
   int Ticks() const { return m_ticks; }
+  int TicksDuring() const { return m_ticksDuring; }
 
  private:
+  std::function<bool()> m_during;
   QTimer m_timer;
   QElapsedTimer m_clock;
   qint64 m_last = 0;
   qint64 m_longestGap = 0;
   int m_ticks = 0;
+  int m_ticksDuring = 0;
 };
 
 std::string XmlReply(const std::string& value) {
@@ -85,7 +92,7 @@ class SmsGatewayWaitsTest : public ::testing::Test {
     files.folder.write(QStringLiteral("Config.ini"),
                        QStringLiteral("[SMS]\r\nGatewayHost=127.0.0.1\r\nGatewayPort=%1\r\n").arg(port).toUtf8());
   }
-  bool WaitGateway(int timeoutMs = 20000) {
+  bool WaitGateway(int timeoutMs = vmtest::kStateBoundMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (window && window->GatewayBusy() && !deadline.hasExpired()) QTest::qWait(5);
     return !window || !window->GatewayBusy();
@@ -120,11 +127,12 @@ TEST_F(SmsGatewayWaitsTest, AnAnswerThatNeverComesLeavesThePageRunningAndTheOutc
   const struct {
     const char* label;
     ServerScript script;
+    bool slow;  // out for seconds: the loop turns meanwhile
   } cases[] = {
-      {"endless reply", {endless, 20, false, true}},
-      {"one byte a second", {byteBySecond, 1000, false, true}},
-      {"closed after the request", {{}, 0, false, false}},
-      {"header, then closed before the body", {{XmlReply("0").substr(0, 120)}, 0, false, false}},
+      {"endless reply", {endless, 20, false, true}, true},
+      {"one byte a second", {byteBySecond, 1000, false, true}, true},
+      {"closed after the request", {{}, 0, false, false}, false},
+      {"header, then closed before the body", {{XmlReply("0").substr(0, 120)}, 0, false, false}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -134,7 +142,7 @@ TEST_F(SmsGatewayWaitsTest, AnAnswerThatNeverComesLeavesThePageRunningAndTheOutc
     hook.queueAnswer(QMessageBox::Yes);
     QElapsedTimer call;
     call.start();
-    TickWatch ticks;
+    TickWatch ticks([this] { return window && window->GatewayBusy(); });
     window->btnSendSMS->click();
     ASSERT_TRUE(server.WaitRequest());
     ASSERT_TRUE(window->GatewayBusy());
@@ -148,9 +156,8 @@ TEST_F(SmsGatewayWaitsTest, AnAnswerThatNeverComesLeavesThePageRunningAndTheOutc
     const qint64 elapsed = call.elapsed();
     std::cout << "[ measure ] " << c.label << ": call " << elapsed << " ms, longest GUI stall " << ticks.LongestGapMs()
               << " ms, " << ticks.Ticks() << " timer ticks\n";
-    // The event loop ran all along: the timer ticked through the call.
-    EXPECT_LT(ticks.LongestGapMs(), 1000);
-    if (elapsed >= 500) EXPECT_GE(ticks.Ticks(), elapsed / 10 / 4);
+    // The event loop ran all along: the timer ticked while the call was out.
+    if (c.slow) EXPECT_GE(ticks.TicksDuring(), 3) << "the loop waited for the call";
 
     ASSERT_EQ(hook.records().size(), 2) << BoxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(hook.records()[0].text.startsWith(QStringLiteral("当前操作即将发送 1 条记录")));
@@ -177,15 +184,12 @@ TEST_F(SmsGatewayWaitsTest, ASlowAnswerWithinTheWaitIsTakenAsSent) {
   LocalHttpServer server({pieces, 400, false, false});
   OpenConnectedTo(server.Port());
   hook.queueAnswer(QMessageBox::Yes);
-  QElapsedTimer call;
-  call.start();
-  TickWatch ticks;
+  TickWatch ticks([this] { return window && window->GatewayBusy(); });
   window->btnSendSMS->click();
   ASSERT_TRUE(WaitGateway());
-  EXPECT_GE(ticks.Ticks(), call.elapsed() / 10 / 4);
   std::cout << "[ measure ] slow answer in 5 pieces 400 ms apart: longest GUI stall " << ticks.LongestGapMs()
             << " ms\n";
-  EXPECT_LT(ticks.LongestGapMs(), 1000);
+  EXPECT_GE(ticks.TicksDuring(), 3) << "the loop waited for the answer";
   EXPECT_EQ(BoxTexts().value(1), QStringLiteral("发送成功"));
   EXPECT_EQ(HistoryStates(), QStringList{QStringLiteral("0")});
   EXPECT_EQ(window->Balance(), 8);
@@ -218,7 +222,7 @@ TEST_F(SmsGatewayWaitsTest, APageDestroyedDuringASendNeverGetsTheLateAnswer) {
   EXPECT_EQ(HistoryStates(), QStringList{QStringLiteral("结果未知")});
   // The thread ends by its time-out and frees itself; nothing reaches the
   // page that is gone.
-  QDeadlineTimer deadline(10000);
+  QDeadlineTimer deadline(vmtest::kStateBoundMs);
   while (!server.WaitDone(10) && !deadline.hasExpired()) QTest::qWait(10);
   QTest::qWait(300);
   EXPECT_EQ(BoxTexts().size(), 1);

@@ -1,11 +1,12 @@
 #pragma once
 // Another session holding a lock while the test goes on: a connection of
 // its own, in a thread of its own, begins a transaction, runs `take` and
-// rolls back `heldMs` later.
+// rolls back once the test lets go (release()), or once kStateBoundMs have
+// passed, so a test that never lets go fails instead of hanging.
 
 #include "platform/Database.h"
+#include "tests/support/LockWaits.h"
 
-#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,10 +16,10 @@ namespace vmtest {
 
 class LockHeldElsewhere {
  public:
-  LockHeldElsewhere(const vm::ConnectionSettings& settings, std::function<void(vm::Database&)> take, int heldMs) {
+  LockHeldElsewhere(const vm::ConnectionSettings& settings, std::function<void(vm::Database&)> take) {
     std::promise<bool> locked;
     m_taken = locked.get_future().share();
-    m_thread = std::thread([settings, take = std::move(take), heldMs, locked = std::move(locked)]() mutable {
+    m_thread = std::thread([this, settings, take = std::move(take), locked = std::move(locked)]() mutable {
       std::unique_ptr<vm::Database> conn = vm::Database::open(settings);
       bool ok = false;
       try {
@@ -31,23 +32,37 @@ class LockHeldElsewhere {
       }
       locked.set_value(ok);
       if (!ok) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+      if (!m_letGo.arriveAndWait()) m_gaveUp = true;
       conn->rollback();
     });
   }
-  ~LockHeldElsewhere() { join(); }
+  ~LockHeldElsewhere() {
+    release();
+    join();
+  }
   LockHeldElsewhere(const LockHeldElsewhere&) = delete;
   LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
 
   // Whether the lock was taken; waits until it is or failed.
   bool taken() const { return m_taken.get(); }
-  // Waits for the hold's end.
+  // Lets go of the lock; whether the test had let go is released().
+  void release() {
+    m_released = true;
+    m_letGo.release();
+  }
+  bool released() const { return m_released; }
+  // Whether it let go by itself, the bound passed before release().
+  bool gaveUp() const { return m_gaveUp; }
+  // Waits for the hold's end (release() first).
   void join() {
     if (m_thread.joinable()) m_thread.join();
   }
 
  private:
   std::shared_future<bool> m_taken;
+  Hold m_letGo;
+  std::atomic<bool> m_released{false};
+  std::atomic<bool> m_gaveUp{false};
   std::thread m_thread;
 };
 

@@ -5,16 +5,31 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace vmtest {
 
 namespace {
 bool inCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
 }  // namespace
 
+bool SqliteOnlyRun() { return !inCi() && qEnvironmentVariable("VOMARK_TEST_SQLITE_ONLY") == QLatin1String("1"); }
+
 std::vector<vm::DbEngine> TestEngines() {
   std::vector<vm::DbEngine> engines{vm::DbEngine::SQLite};
-  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG") || inCi()) engines.push_back(vm::DbEngine::PostgreSQL);
+  if (!SqliteOnlyRun()) engines.push_back(vm::DbEngine::PostgreSQL);
   return engines;
+}
+
+std::vector<vm::DbEngine> TestEnginesAmong(std::initializer_list<vm::DbEngine> wanted) {
+  std::vector<vm::DbEngine> out;
+  for (vm::DbEngine e : TestEngines())
+    if (std::find(wanted.begin(), wanted.end(), e) != wanted.end()) out.push_back(e);
+  return out;
+}
+
+bool RequirePostgres(const QString& name, vm::ConnectionSettings* out) {
+  return !SqliteOnlyRun() && PostgresSettings(name, out);
 }
 
 std::string EngineName(const ::testing::TestParamInfo<vm::DbEngine>& info) {
@@ -64,7 +79,9 @@ TempDatabase::TempDatabase(vm::DbEngine engine, bool engineObjects) {
   m_pgName = QStringLiteral("vmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
   vm::ConnectionSettings admin;
   if (!PostgresSettings(QStringLiteral("postgres"), &admin)) {
-    m_error = QStringLiteral("VOMARK_TEST_PG is not set: PostgreSQL is required in CI");
+    m_error = QStringLiteral(
+        "VOMARK_TEST_PG is not set: PostgreSQL is required "
+        "(VOMARK_TEST_SQLITE_ONLY=1 declares a run on SQLite alone)");
     m_pgName.clear();
     return;
   }

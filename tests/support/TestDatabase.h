@@ -1,9 +1,11 @@
 #pragma once
-// Database fixtures for tests that run on every engine: SQLite always, and
+// Database fixtures for tests that run on every engine: SQLite, and
 // PostgreSQL from VOMARK_TEST_PG ("host=…;port=…;user=…;password=…"), a
 // role that owns the test databases it creates, as on a customer's server.
-// In CI (CI=true) PostgreSQL is required: without it the tests fail instead
-// of skipping.
+// PostgreSQL is required: without VOMARK_TEST_PG its cases fail instead of
+// vanishing, unless the run is declared one on SQLite alone
+// (VOMARK_TEST_SQLITE_ONLY=1, refused in CI), which every program's summary
+// then says.
 
 #include "platform/Database.h"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,16 @@
 namespace vmtest {
 
 std::vector<vm::DbEngine> TestEngines();
+// Of `wanted`, the engines this run tests: a suite whose cases hold on one
+// engine only (a server's sessions, SQLite's one writer) is made for it alone.
+std::vector<vm::DbEngine> TestEnginesAmong(std::initializer_list<vm::DbEngine> wanted);
+// A run declared to test SQLite alone (never in CI).
+bool SqliteOnlyRun();
+// Settings of the test PostgreSQL server for database `name`, for a test of
+// PostgreSQL that is not a suite over TestEngines: false when this is a run
+// on SQLite alone (the caller skips); a failure of the calling test when
+// VOMARK_TEST_PG is missing otherwise. Use through VM_REQUIRE_POSTGRES.
+bool RequirePostgres(const QString& name, vm::ConnectionSettings* out);
 std::string EngineName(const ::testing::TestParamInfo<vm::DbEngine>& info);
 
 // A fresh, empty database, removed again at the end. It has the engine
@@ -74,3 +87,29 @@ class EngineTest : public ::testing::TestWithParam<vm::DbEngine> {
 
 #define VM_INSTANTIATE_ENGINE_TEST(Suite) \
   INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(vmtest::TestEngines()), vmtest::EngineName)
+
+// A suite whose cases hold on the one engine given (vm::DbEngine::…): on the
+// other no case of it exists (none is skipped), and a run on SQLite alone
+// has none of a PostgreSQL suite.
+#define VM_INSTANTIATE_ENGINE_TEST_ON(Suite, Engine)    \
+  GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Suite); \
+  INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(vmtest::TestEnginesAmong({Engine})), vmtest::EngineName)
+
+// In a test of PostgreSQL outside the engine suites: fills `settings` for
+// database `name`, or skips the test in a run on SQLite alone, or fails it.
+#define VM_REQUIRE_POSTGRES(name, settings)                                   \
+  do {                                                                        \
+    if (!vmtest::RequirePostgres((name), (settings))) {                       \
+      if (vmtest::SqliteOnlyRun()) GTEST_SKIP() << "a run on SQLite alone";   \
+      FAIL() << "VOMARK_TEST_PG is not set: PostgreSQL is required "          \
+                "(VOMARK_TEST_SQLITE_ONLY=1 declares a run on SQLite alone)"; \
+    }                                                                         \
+  } while (0)
+
+// The same for a TempDatabase on PostgreSQL made by the test: skips in a run
+// on SQLite alone, fails when the database could not be made.
+#define VM_REQUIRE_POSTGRES_DATABASE(temp)                                \
+  do {                                                                    \
+    if (vmtest::SqliteOnlyRun()) GTEST_SKIP() << "a run on SQLite alone"; \
+    if (!(temp).ok()) FAIL() << (temp).error().toStdString();             \
+  } while (0)

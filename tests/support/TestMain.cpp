@@ -1,6 +1,7 @@
 // Shared main() of every test executable: a QApplication exists for the
 // whole run so widgets, timers and SQL drivers work headless.
 #include "platform/ui/MessageBox.h"
+#include "tests/support/CaseSummary.h"
 
 #include <QApplication>
 
@@ -11,5 +12,5 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vm::InstallMessageBoxPrompts();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return vmtest::RunAllTestsWithSummary(argv[0]);
 }
