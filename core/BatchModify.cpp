@@ -450,6 +450,7 @@ int updateInSteps(Database& conn, const QString& assignments, const QVariantList
         if (progress) progress(lockingGauge(qint64(rows.size()), total, records.keysListedFirst), total);
       }
       conn.execute(QStringLiteral("CLOSE %1").arg(cursor));
+      conn.rowsLocked(QStringLiteral("CLIENTINFO"));
       std::sort(rows.begin(), rows.end());
       const QString write = QStringLiteral("UPDATE CLIENTINFO SET %1 WHERE ctid = ANY (?)").arg(assignments);
       for (size_t from = 0; from < rows.size(); from += part) {

@@ -738,6 +738,7 @@ void Database::lockRowsInKeyOrder(const QString& table, const QString& key, cons
   QString sql;
   switch (m_settings.engine) {
     case DbEngine::SQLite:
+      rowsLocked(table);  // the transaction holds the whole database
       return;
     case DbEngine::PostgreSQL:
       // Counted on the server: the keys need not travel.
@@ -756,6 +757,7 @@ void Database::lockRowsInKeyOrder(const QString& table, const QString& key, cons
     while (q.next()) {
     }
   });
+  rowsLocked(table);
 }
 
 }  // namespace vm

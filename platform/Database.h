@@ -222,6 +222,16 @@ class Database {
   void lockRowsInKeyOrder(const QString& table, const QString& key, const QString& condition,
                           const QVariantList& params = {});
 
+  // Told on this connection's thread each time it has taken row locks inside
+  // a transaction (lockRowsInKeyOrder, a save's check of its row), before it
+  // writes under them, with the table's name. The program sets none: tests
+  // hold a workstation there to show another one waiting for it.
+  using RowsLockedHook = std::function<void(const QString& table)>;
+  void setRowsLockedHook(RowsLockedHook hook) { m_rowsLockedHook = std::move(hook); }
+  void rowsLocked(const QString& table) const {
+    if (m_rowsLockedHook) m_rowsLockedHook(table);
+  }
+
   QString translate(const QString& sql) const;
 
   // Runs an already translated statement on `query` (a query of this
@@ -304,6 +314,7 @@ class Database {
   QString m_lostWords;             // the server's words when the connection was lost
   qint64 m_lastReopen = 0;         // ms since epoch of the last attempt to log in again
   StateHandler m_stateHandler;
+  RowsLockedHook m_rowsLockedHook;
   std::vector<KeptStatement> m_kept;  // the most recently used first
   int m_session = 0;                  // counts log-ins
 };

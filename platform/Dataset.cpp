@@ -2526,6 +2526,7 @@ void Dataset::postUpdate(bool anyway) {
     const QStringList changed = changedMeanwhile(columns, &gone);
     if (gone) throw RecordConflict(RecordConflict::Kind::Deleted, {}, sql);
     if (!changed.isEmpty()) throw RecordConflict(RecordConflict::Kind::Changed, changed, sql);
+    m_db->rowsLocked(m_baseTable);
   }
   m_db->execute(sql, params);
   if (m_db->rowsAffected() == 0) {
