@@ -6,6 +6,7 @@
 #include "core/DatabaseRepair.h"
 #include "platform/AppPaths.h"
 #include "tests/querytool/SideFileFixture.h"
+#include "tests/support/FailingSystemCalls.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDatabase.h"
 
@@ -122,6 +123,25 @@ TEST_F(DataFileCompactionTest, TheConfiguredPasswordOpensTheFile) {
   EXPECT_EQ(result.status, CompactionResult::Status::Compacted);
   EXPECT_GT(result.sizeBefore, 0);
   EXPECT_GT(result.sizeAfter, 0);
+}
+
+// The disk cannot make the compacted file safe (its sync fails): the
+// compaction fails, says so, and the file holds what it held.
+TEST_F(DataFileCompactionTest, AFailingSyncLeavesTheFileAsItWas) {
+  writeDataFile(QStringLiteral("qazmer=pulvex"), 2000, 10);
+  const QByteArray before = bytes();
+  CompactionResult result;
+  {
+    vmtest::FailingSystemCall badSectors(vmtest::SystemCall::Sync, EIO, path());
+    result = CompactDataFile(path(), DataFilePassword(folder()));
+    EXPECT_GT(badSectors.failures(), 0);
+  }
+  EXPECT_EQ(result.status, CompactionResult::Status::Failed);
+  EXPECT_FALSE(result.error.trimmed().isEmpty());
+  EXPECT_EQ(bytes(), before);
+  SideFile file(path());
+  file.open(QStringLiteral("qazmer=pulvex"));
+  EXPECT_EQ(file.select(QStringLiteral("SELECT count(*) FROM notes")).rows.value(0).value(0).toInt(), 10);
 }
 
 // A wrong password and a file held by another program: the failure is

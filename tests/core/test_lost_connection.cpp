@@ -12,6 +12,7 @@
 #include "platform/Transaction.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/TcpRelay.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -65,8 +66,11 @@ TEST_P(LostConnectionTest, AFailingStatementIsNoLostConnection) {
   EXPECT_NO_THROW(conn->execute(QStringLiteral("SELECT count(*) FROM CLIENTINFO")));
 }
 
-TEST_P(LostConnectionTest, AnEndedSessionIsLostAtOnceAndLogsInAgain) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+// Cases for PostgreSQL alone: a server session to end.
+class LostConnectionPostgresTest : public LostConnectionTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(LostConnectionPostgresTest, vm::DbEngine::PostgreSQL);
+
+TEST_P(LostConnectionPostgresTest, AnEndedSessionIsLostAtOnceAndLogsInAgain) {
   QList<bool> states;
   QString words;
   conn->setStateHandler([&](bool lost, const QString& w) {
@@ -100,8 +104,36 @@ TEST_P(LostConnectionTest, AnEndedSessionIsLostAtOnceAndLogsInAgain) {
       << "the session is set up as at the first log-in";
 }
 
-TEST_P(LostConnectionTest, WhatIsLeftOfATransactionDoesNotRunOnTheNewSession) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+// A network that goes away: the client library finds the socket closed and
+// reports it with no error code. The connection is lost all the same, says
+// so in Chinese, and logs in again once the server can be reached.
+TEST_P(LostConnectionPostgresTest, ALossWithoutAnErrorCodeIsLostToo) {
+  ConnectionSettings settings = temp().settings();
+  vmtest::TcpRelay network(settings.server, settings.port > 0 ? settings.port : 5432);
+  ASSERT_NE(network.port(), 0);
+  settings.port = network.port();
+  QString error;
+  auto viaNetwork = Database::open(settings, &error);
+  ASSERT_NE(viaNetwork, nullptr) << error.toStdString();
+  QList<bool> states;
+  viaNetwork->setStateHandler([&](bool lost, const QString&) { states << lost; });
+  EXPECT_EQ(QueryScalar(*viaNetwork, QStringLiteral("SELECT count(*) FROM CLIENTINFO")).toInt(), customers());
+  network.cut();
+  try {
+    viaNetwork->execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = 'x' WHERE 1 = 0"));
+    FAIL() << "the statement ran over a network that is gone";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.code().isEmpty()) << "the client library gave the code " << e.code().toStdString();
+    EXPECT_TRUE(e.message().startsWith(kLost)) << e.message().toStdString();
+  }
+  EXPECT_TRUE(viaNetwork->isLost());
+  EXPECT_EQ(states, QList<bool>{true});
+  ASSERT_TRUE(viaNetwork->reopen(&error)) << error.toStdString();
+  EXPECT_EQ(states, (QList<bool>{true, false}));
+  EXPECT_NO_THROW(viaNetwork->execute(QStringLiteral("UPDATE CLIENTINFO SET ClientName = 'x' WHERE 1 = 0")));
+}
+
+TEST_P(LostConnectionPostgresTest, WhatIsLeftOfATransactionDoesNotRunOnTheNewSession) {
   const auto insert = [this](const char* id) {
     conn->execute(QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic) VALUES (?, ?, 0, 0)"),
                   {QString::fromLatin1(id), QString::fromLatin1(id)});
@@ -126,8 +158,7 @@ TEST_P(LostConnectionTest, WhatIsLeftOfATransactionDoesNotRunOnTheNewSession) {
   EXPECT_EQ(customers(), 1);
 }
 
-TEST_P(LostConnectionTest, TheDataModuleLogsInAgainByItself) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+TEST_P(LostConnectionPostgresTest, TheDataModuleLogsInAgainByItself) {
   TDM dm;
   dm.attach(std::move(conn));
   QSignalSpy lost(&dm, &TDM::connectionLost);
@@ -141,8 +172,7 @@ TEST_P(LostConnectionTest, TheDataModuleLogsInAgainByItself) {
   EXPECT_NO_THROW(dm.QryViewClient->openSql(QStringLiteral("SELECT * FROM CLIENTINFO")));
 }
 
-TEST_P(LostConnectionTest, AnImportOnAnEndedSessionFailsInChineseAndTheNextOneWrites) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+TEST_P(LostConnectionPostgresTest, AnImportOnAnEndedSessionFailsInChineseAndTheNextOneWrites) {
   const Session session = vmtest::ViewerSession(5, QStringLiteral(" (1 = 1) "), true);
   const auto plan = [this](int rows) {
     ImportPlan p;

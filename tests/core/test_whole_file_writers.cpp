@@ -10,6 +10,7 @@
 #include "platform/SpreadsheetWriter.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportTemplateFormat.h"
+#include "tests/support/FailingSystemCalls.h"
 #include "tests/support/FailingWrites.h"
 
 #include <QDir>
@@ -152,6 +153,45 @@ TEST(WholeFileWriters, AFileSizeLimitKeepsTheOldFileAndSaysWhy) {
     EXPECT_TRUE(error.contains(QStringLiteral("文件超出系统允许的大小"))) << c.name << ": " << error.toStdString();
     EXPECT_FALSE(error.contains(QLatin1String("Unknown"), Qt::CaseInsensitive)) << c.name;
     EXPECT_EQ(FilesIn(dir.path()), QStringList{QString::fromLatin1(c.file)}) << c.name;
+  }
+}
+
+// The disk refuses one step of the writing: a write (full), the sync of the
+// new file (bad sectors) or the rename over the old one (a folder that
+// refuses it). Each writer fails, keeps the old file byte for byte, leaves
+// no temporary file and says why in Chinese.
+TEST(WholeFileWriters, AFailingWriteSyncOrRenameKeepsTheOldFileAndSaysWhy) {
+  const struct {
+    const char* what;
+    vmtest::SystemCall call;
+    int errnum;
+    const char* reason;
+  } failures[] = {
+      {"write", vmtest::SystemCall::Write, ENOSPC, "磁盘空间不足"},
+      {"fsync", vmtest::SystemCall::Sync, EIO, "磁盘读写错误"},
+      {"rename", vmtest::SystemCall::Rename, EACCES, "没有写入权限"},
+  };
+  for (const auto& f : failures) {
+    for (const WriterCase& c : Writers()) {
+      SCOPED_TRACE(std::string(f.what) + " fails for " + c.name);
+      QTemporaryDir dir;
+      const QString path = dir.filePath(QString::fromLatin1(c.file));
+      const QByteArray old = "the old content, kept";
+      ASSERT_TRUE(WriteAll(path, old));
+      QString error;
+      bool ok = true;
+      int failed = 0;
+      {
+        vmtest::FailingSystemCall failing(f.call, f.errnum, dir.path());
+        ok = c.write(path, &error);
+        failed = failing.failures();
+      }
+      EXPECT_GT(failed, 0) << "the writer made no such call";
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(ReadAll(path), old);
+      EXPECT_TRUE(error.contains(QString::fromUtf8(f.reason))) << error.toStdString();
+      EXPECT_EQ(FilesIn(dir.path()), QStringList{QString::fromLatin1(c.file)});
+    }
   }
 }
 
