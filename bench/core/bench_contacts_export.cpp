@@ -7,6 +7,7 @@
 // the page's list within 1.5 times the same SELECT without the bytes (the
 // list never reads the bytes; the yardstick reads each value once, as a
 // list showing them must; what remains is the dataset's own work).
+#include "bench/data/BenchSize.h"
 #include "core/AttachmentStore.h"
 #include "core/ContactStore.h"
 #include "core/DbHelpers.h"
@@ -30,10 +31,10 @@
 
 namespace {
 
-constexpr int kContacts = 100000;
-constexpr int kCustomers = 1000;
-constexpr int kAttachments = 100;
-constexpr int kAttachmentBytes = 5 * 1024 * 1024;
+const int kContacts = vmbench::BenchSize(100000, 300);
+const int kCustomers = vmbench::BenchSize(1000, 30);
+const int kAttachments = vmbench::BenchSize(100, 3);
+const int kAttachmentBytes = vmbench::BenchSize(5 * 1024 * 1024, 64 * 1024);
 
 struct Engine {
   std::unique_ptr<vmtest::TempDatabase> temp;

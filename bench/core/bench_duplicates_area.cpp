@@ -4,6 +4,7 @@
 // - the region conversion beside the same UPDATEs with the regions taken
 //   from a map loaded beforehand.
 // The goal for each: at least half the speed of its yardstick.
+#include "bench/data/BenchSize.h"
 #include "core/AreaConversion.h"
 #include "core/DbHelpers.h"
 #include "core/DuplicateCheck.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kCustomers = 100000;
+const int kCustomers = vmbench::BenchSize(100000, 300);
 
 const QString kCityFile = QStringLiteral(VM_CITY_FILE);
 

@@ -11,6 +11,7 @@
 //
 // Goals: the workbook within 1.5 times the engine feeding libxlsxwriter;
 // comma text at least half the speed of reading the rows.
+#include "bench/data/BenchSize.h"
 #include "bench/data/BenchTempDatabases.h"
 #include "core/ExportRecords.h"
 #include "core/ExportRun.h"
@@ -41,7 +42,7 @@ namespace {
 
 vm::DbEngine g_engine = vm::DbEngine::SQLite;
 
-constexpr int kRows = 100000;
+const int kRows = vmbench::BenchSize(100000, 300);
 const QStringList kFields = {QStringLiteral("ClientName"),  QStringLiteral("ClientSex"), QStringLiteral("COName"),
                              QStringLiteral("COHeadship"),  QStringLiteral("COTel"),     QStringLiteral("COFax"),
                              QStringLiteral("COAddress"),   QStringLiteral("COPost"),    QStringLiteral("MobileTel"),

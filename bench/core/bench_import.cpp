@@ -636,7 +636,10 @@ int main(int argc, char** argv) {
   const EngineRows yardstickRows = YardstickRows(rows);
   std::unique_ptr<Database> storedDb;
 
-  for (DbEngine engine : vmtest::TestEngines()) {
+  // PostgreSQL where VOMARK_TEST_PG names a server.
+  std::vector<DbEngine> engines{DbEngine::SQLite};
+  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) engines.push_back(DbEngine::PostgreSQL);
+  for (DbEngine engine : engines) {
     if (!only.isEmpty() && EngineLabel(engine).toLower() != only) continue;
     const int engineRounds = rounds > 0 ? rounds : engine == DbEngine::SQLite ? kRuns : kServerRuns;
     const QString stored = engine == DbEngine::SQLite ? storedFile : storedPg;

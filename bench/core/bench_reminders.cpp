@@ -14,6 +14,7 @@
 // CnBirthday plus one UPDATE of the marked rows; the contact check's tick
 // within 50 ms on the window's thread. Figures by wall clock, the ratios printed at
 // the end. Both engines (PostgreSQL with VOMARK_TEST_PG).
+#include "bench/data/BenchSize.h"
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/WallRatios.h"
 #include "core/DbHelpers.h"
@@ -44,7 +45,7 @@
 namespace {
 
 const int kCustomers = qEnvironmentVariableIsEmpty("VM_BENCH_CUSTOMERS")
-                           ? 100000
+                           ? vmbench::BenchSize(100000, 300)
                            : qEnvironmentVariableIntValue("VM_BENCH_CUSTOMERS");
 const int kContacts = 2 * kCustomers;
 constexpr int kDays = 7;

@@ -3,6 +3,7 @@
 // which engines ("--engine sqlite|postgresql|both"; PostgreSQL only where
 // VOMARK_TEST_PG names a server).
 
+#include "bench/data/BenchSize.h"
 #include "platform/Database.h"
 
 #include <QApplication>
@@ -15,8 +16,8 @@
 namespace vmbench {
 
 struct EngineOptions {
-  int customers = 100000;
-  int runs = 3;
+  int customers = BenchSize(100000, 300);
+  int runs = BenchSize(3, 1);
   bool sqlite = true;
   bool postgres = true;
 

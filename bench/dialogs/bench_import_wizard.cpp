@@ -38,6 +38,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace vm;
 
@@ -134,7 +135,10 @@ int main(int argc, char** argv) {
     }
     peaks[QStringLiteral("reader alone")].push_back(peak.megabytes());
   }
-  for (DbEngine engine : vmtest::TestEngines()) {
+  // PostgreSQL where VOMARK_TEST_PG names a server.
+  std::vector<DbEngine> engines{DbEngine::SQLite};
+  if (!qEnvironmentVariableIsEmpty("VOMARK_TEST_PG")) engines.push_back(DbEngine::PostgreSQL);
+  for (DbEngine engine : engines) {
     Database& db = BenchTempDatabase(engine, [rows](Database& d) {
                      vmtest::InstallDatabase(d);
                      StoreCustomers(d, rows);

@@ -4,6 +4,7 @@
 // longest stall of the GUI thread meanwhile, the worker's reading alone,
 // and the raw engine running the same statements and the count statements
 // behind the counts the tree shows.
+#include "bench/data/BenchSize.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
@@ -31,8 +32,8 @@ using namespace vm;
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kGroups = 2000;
+const int kCustomers = vmbench::BenchSize(100000, 300);
+const int kGroups = vmbench::BenchSize(2000, 40);
 constexpr int kOwners = 20;
 
 void exec(sqlite3* db, const char* sql) {

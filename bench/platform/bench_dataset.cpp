@@ -1,5 +1,6 @@
 // Opening the customer view: a Dataset over 100,000 customer rows against
 // the same work done through QSqlQuery and through the SQLite C API.
+#include "bench/data/BenchSize.h"
 #include "platform/Dataset.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = vmbench::BenchSize(100000, 300);
 constexpr int kShown = 100;  // rows a grid shows after opening
 const QString kSelect = QStringLiteral("SELECT * FROM CLIENTINFO");
 

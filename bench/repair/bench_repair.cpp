@@ -6,6 +6,7 @@
 // longest stretch without a look at the events (the window would not paint
 // during it); exits 1 when the run is slower than 20% of the statements or
 // holds the events back for 250 ms or more.
+#include "bench/data/BenchSize.h"
 #include "core/DatabaseRepair.h"
 #include "core/Schema.h"
 #include "initdb/InstallerSchema.h"
@@ -26,10 +27,10 @@ using namespace vm;
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kLinks = 200000;
-constexpr int kMainRows = 100000;
-constexpr int kContacts = 10000;
+const int kCustomers = vmbench::BenchSize(100000, 300);
+const int kLinks = vmbench::BenchSize(200000, 600);
+const int kMainRows = vmbench::BenchSize(100000, 300);
+const int kContacts = vmbench::BenchSize(10000, 30);
 constexpr int kGroups = 50;
 
 std::unique_ptr<Database> openFile(const QString& path) {

@@ -3,6 +3,7 @@
 // QPdfWriter. Goal: the report at 50% or more of the direct drawing's
 // speed; the ratio is printed at the end of the run.
 
+#include "bench/data/BenchSize.h"
 #include "core/PrintBinding.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportPainter.h"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace vm::report;
 
-constexpr int kCustomers = 10000;
+const int kCustomers = vmbench::BenchSize(10000, 100);
 
 const ReportTemplate& ListTemplate() {
   static const ReportTemplate t = [] {

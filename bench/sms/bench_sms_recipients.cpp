@@ -3,6 +3,7 @@
 // columns through Query (goal: at least half its speed), and "删除重号" over
 // 20,000 rows against sorting and de-duplicating the same numbers in a plain
 // vector (goal: at least half its speed).
+#include "bench/data/BenchSize.h"
 #include "core/DbHelpers.h"
 #include "platform/Database.h"
 #include "platform/Query.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kRows = 20000;
+const int kCustomers = vmbench::BenchSize(100000, 300);
+const int kRows = vmbench::BenchSize(20000, 200);
 const QString kPrefixes = QStringLiteral("134,135,136,137,138,139,150,151,152,157,158,159,182,183,187,188,147");
 
 // Freed before the application object, which their connections need.
