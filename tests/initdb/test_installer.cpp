@@ -480,10 +480,7 @@ TEST_F(InitdbTest, FullDiskFailsTheInstallAndKeepsTheOldSettings) {
 // the embedded database and a login as the system user need none.
 TEST_F(InitdbTest, PasswordFromTheEnvironmentOrAskedWhenLeftOut) {
   ConnectionSettings pg;
-  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
-    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
-    GTEST_SKIP() << "VOMARK_TEST_PG not set";
-  }
+  VM_REQUIRE_POSTGRES(QStringLiteral("postgres"), &pg);
   SetPasswordKeyOverride(DefaultPasswordKey());
   const QString name = QStringLiteral("vmtpw_%1").arg(QCoreApplication::applicationPid());
   const QStringList server = {QStringLiteral("--batch"),    QStringLiteral("--force"),
@@ -537,10 +534,7 @@ TEST_F(InitdbTest, PasswordFromTheEnvironmentOrAskedWhenLeftOut) {
 // server's words, with what they mean in Chinese before them.
 TEST_F(InitdbTest, ConnectionFailuresAreExplainedBesideTheServersWords) {
   ConnectionSettings pg;
-  if (!vmtest::PostgresSettings(QStringLiteral("postgres"), &pg)) {
-    ASSERT_NE(qEnvironmentVariable("CI"), QStringLiteral("true")) << "PostgreSQL is required in CI";
-    GTEST_SKIP() << "VOMARK_TEST_PG not set";
-  }
+  VM_REQUIRE_POSTGRES(QStringLiteral("postgres"), &pg);
   const struct {
     const char* what;
     QString server;

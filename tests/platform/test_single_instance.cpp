@@ -34,7 +34,9 @@ class GuardHolder {
     env.insert(QStringLiteral("VM_GUARD_FOLDER"), folder);
     env.insert(QStringLiteral("VM_GUARD_PROGRAM"), program);
     m_process.setProcessEnvironment(env);
-    m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GuardChild.Holds")});
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=GuardChild.DISABLED_Holds")});
   }
   ~GuardHolder() {
     m_process.closeWriteChannel();  // the child lets go and ends
@@ -56,10 +58,11 @@ class GuardHolder {
   QProcess m_process;
 };
 
-// The child: holds the guard until its input closes.
-TEST(GuardChild, Holds) {
+// The child: holds the guard until its input closes. Run only as another
+// process by the tests below (a disabled case, not one of the suite).
+TEST(GuardChild, DISABLED_Holds) {
   const QString folder = qEnvironmentVariable("VM_GUARD_FOLDER");
-  if (folder.isEmpty()) GTEST_SKIP() << "only run as another process by the tests below";
+  ASSERT_FALSE(folder.isEmpty()) << "only run as another process by the tests below";
   vm::SingleInstanceGuard guard(folder, qEnvironmentVariable("VM_GUARD_PROGRAM"));
   std::cout << (guard.alreadyRunning() ? "refused" : "held") << std::endl;
   std::string line;
