@@ -1,7 +1,7 @@
 #pragma once
 // System calls that fail on demand, for the files of one folder. A test
 // program that includes this header (in one of its files: it defines them)
-// has its own fsync, fdatasync, rename, write, pwrite and pwrite64, which
+// has its own fsync, fdatasync, rename, write, fwrite, pwrite and pwrite64, which
 // its code and every library it loads (SQLite, Qt) then call. They pass
 // through to the C library's until a FailingSystemCall arms one kind: from
 // then on those calls fail with the errno given for files whose path
@@ -122,6 +122,14 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   static const auto next = vmtest::failing_calls::real<ssize_t (*)(int, const void*, size_t)>("write");
   if (vmtest::failing_calls::fails(vmtest::SystemCall::Write, fd)) return -1;
   return next(fd, buffer, count);
+}
+
+// The C library's buffered streams write through an internal call that
+// bypasses write() above (the workbook writer's zip file is one).
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+  static const auto next = vmtest::failing_calls::real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  if (vmtest::failing_calls::fails(vmtest::SystemCall::Write, ::fileno(stream))) return 0;
+  return next(buffer, size, count, stream);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
