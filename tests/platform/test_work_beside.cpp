@@ -33,18 +33,21 @@ bool waitForStop(const StatementStop& stop) {
 }
 
 // Presses Escape on `window` once `statement` runs and the loop has turned
-// `turns` times meanwhile; the turns it counted.
+// `turns` times meanwhile; the turns it counted. It looks through a
+// connection of its own: the one under test is busy with the statement.
 struct EscapeOnceRunning {
-  EscapeOnceRunning(QWidget* window, const vmtest::LongStatement& statement, vm::Database& observer, int turns) {
+  EscapeOnceRunning(QWidget* window, const vmtest::LongStatement& statement, const vm::Database& tested, int turns)
+      : observer(tested.clone()) {
     timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [this, window, turns, &statement, &observer] {
-      if (!statement.running(&observer)) return;
+    QObject::connect(&timer, &QTimer::timeout, [this, window, turns, &statement] {
+      if (!statement.running(observer.get())) return;
       if (++turnsWhileRunning < turns) return;
       timer.stop();
       QTest::keyClick(window, Qt::Key_Escape);
     });
     timer.start();
   }
+  std::unique_ptr<vm::Database> observer;
   QTimer timer;
   int turnsWhileRunning = 0;
 };
