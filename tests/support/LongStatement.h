@@ -61,10 +61,12 @@ class LongStatement {
   // SQLite needs none).
   bool running(vm::Database* observer) const {
     if (m_engine == vm::DbEngine::SQLite) return started();
-    return observer && vm::QueryScalar(*observer, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname "
-                                                                 "= current_database() AND state = 'active' AND "
-                                                                 "query LIKE '%vm-long%' AND pid <> pg_backend_pid()"))
-                               .toInt() > 0;
+    // Its text, or its sleep where a cursor's FETCH runs it.
+    return observer &&
+           vm::QueryScalar(*observer, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                     "current_database() AND state = 'active' AND (query LIKE "
+                                                     "'%vm-long%' OR wait_event = 'PgSleep') AND pid <> pg_backend_pid()"))
+                   .toInt() > 0;
   }
 
  private:
