@@ -371,6 +371,10 @@ TEST_P(RecordEditorStoreTest, RepairsOfAGoneOwnerReportNothing) {
     ClientMainRepairs repairs(temp().settings(), &context, [&](const QString&, const QDateTime&) { ++reports; });
     repairs.request(id, QDateTime::currentDateTime());
     EXPECT_TRUE(vmtest::WaitForState([&] { return workerWaits(); })) << "the worker waits for the table";
+    // On SQLite that state is only the pool's thread running, which may not
+    // have taken the request yet; nothing shows it waiting for the lock, so
+    // a pause stays here until something does.
+    if (engine() == DbEngine::SQLite) QThread::msleep(100);
   }
   holder->commit();
   // Once the repair under way ended, whatever it posted has arrived.
