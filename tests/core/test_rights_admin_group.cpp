@@ -75,7 +75,7 @@ TEST_P(RightsAdminGroupTest, OnlyTheAdministratorsGroupRuleRefuses) {
        [&](Database& c, const ActorRights& a, const QString& g) { return MayAddLogin(c, a, m_newbie, g, 10); }},
       {"a login moved into the group",
        [&](Database& c, const ActorRights& a, const QString& g) {
-         return MayChangeLogin(c, a, m_assistant, m_assistant, g, 10, false);
+         return MayChangeLogin(c, a, m_assistant, m_assistant, g, 10);
        }},
       {"the group's rights in the rights window",
        [](Database& c, const ActorRights& a, const QString& g) { return MayEditGroup(c, a, g); }},
