@@ -324,8 +324,7 @@ TEST_P(MainWindowErrorsPostgresTest, EndedSessionsAreSaidInChineseAndTheProgramL
 // at at once, so the status pane says 连接中断 without another action and
 // the program logs in again before the next command, which then works at
 // the first try.
-TEST_P(MainWindowErrorsTest, AnotherConnectionsLossIsShownInTheStatusPaneAtOnce) {
-  if (engine() != DbEngine::PostgreSQL) GTEST_SKIP() << "a server session to end";
+TEST_P(MainWindowErrorsPostgresTest, AnotherConnectionsLossIsShownInTheStatusPaneAtOnce) {
   TFmain* w = showWindow();
   EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   QStringList stateAtLoss;

@@ -140,8 +140,10 @@ TEST_P(ServerWaitsTest, EveryCallIntoAServerGoesThroughTheOneWaiter) {
   }
 }
 
-TEST_P(ServerWaitsTest, EscCancelsAStatementTheServerIsBusyWith) {
-  if (!server()) GTEST_SKIP() << "a server to cancel on";
+// What follows needs a server to stop, cancel on or watch.
+class ServerWaitsOnServerTest : public ServerWaitsTest {};
+
+TEST_P(ServerWaitsOnServerTest, EscCancelsAStatementTheServerIsBusyWith) {
   InstallServerWaits();
   QWidget window;
   window.show();
@@ -154,8 +156,7 @@ TEST_P(ServerWaitsTest, EscCancelsAStatementTheServerIsBusyWith) {
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT 7")).toInt(), 7);
 }
 
-TEST_P(ServerWaitsTest, AStatementOnAStoppedServerEndsOnEscAndItsConnectionIsLost) {
-  if (!server()) GTEST_SKIP() << "a server to stop";
+TEST_P(ServerWaitsOnServerTest, AStatementOnAStoppedServerEndsOnEscAndItsConnectionIsLost) {
   vmtest::FreezableLink link(temp().settings());
   ASSERT_TRUE(link.ok());
   std::unique_ptr<Database> conn = Database::open(link.through(temp().settings()));
@@ -180,8 +181,7 @@ TEST_P(ServerWaitsTest, AStatementOnAStoppedServerEndsOnEscAndItsConnectionIsLos
   EXPECT_TRUE(conn->isLost());
 }
 
-TEST_P(ServerWaitsTest, AServerSilentPastTheLimitIsGivenUpAndTheDataModuleLogsInAgain) {
-  if (!server()) GTEST_SKIP() << "a server to stop";
+TEST_P(ServerWaitsOnServerTest, AServerSilentPastTheLimitIsGivenUpAndTheDataModuleLogsInAgain) {
   SetServerAnswerLimitMs(1500);
   vmtest::FreezableLink link(temp().settings());
   std::unique_ptr<Database> conn = Database::open(link.through(temp().settings()));
@@ -202,8 +202,7 @@ TEST_P(ServerWaitsTest, AServerSilentPastTheLimitIsGivenUpAndTheDataModuleLogsIn
   EXPECT_EQ(QueryScalar(*dm.ADOCM, QStringLiteral("SELECT 7")).toInt(), 7);
 }
 
-TEST_P(ServerWaitsTest, WhileTheWindowWaitsItPaintsItsTimersWaitAndItsConnectionRunsNothingElse) {
-  if (!server()) GTEST_SKIP() << "a server to stop";
+TEST_P(ServerWaitsOnServerTest, WhileTheWindowWaitsItPaintsItsTimersWaitAndItsConnectionRunsNothingElse) {
   SetServerAnswerLimitMs(2000);
   vmtest::FreezableLink link(temp().settings());
   std::unique_ptr<Database> conn = Database::open(link.through(temp().settings()));
@@ -252,8 +251,7 @@ TEST_P(ServerWaitsTest, WhileTheWindowWaitsItPaintsItsTimersWaitAndItsConnection
   EXPECT_GT(ticks, after) << "the timer goes on after the wait";
 }
 
-TEST_P(ServerWaitsTest, AStatementOfAnyThreadIsGivenUpAtTheLimit) {
-  if (!server()) GTEST_SKIP() << "a server to stop";
+TEST_P(ServerWaitsOnServerTest, AStatementOfAnyThreadIsGivenUpAtTheLimit) {
   SetServerAnswerLimitMs(1500);
   vmtest::FreezableLink link(temp().settings());
   const ConnectionSettings through = link.through(temp().settings());
@@ -276,8 +274,7 @@ TEST_P(ServerWaitsTest, AStatementOfAnyThreadIsGivenUpAtTheLimit) {
   EXPECT_TRUE(lost);
 }
 
-TEST_P(ServerWaitsTest, WorkBesideTheWindowSaysItWaitsAndItsStopEndsASilentStatement) {
-  if (!server()) GTEST_SKIP() << "a server to stop";
+TEST_P(ServerWaitsOnServerTest, WorkBesideTheWindowSaysItWaitsAndItsStopEndsASilentStatement) {
   vmtest::FreezableLink link(temp().settings());
   InstallServerWaits();
   QWidget window;
@@ -305,8 +302,7 @@ TEST_P(ServerWaitsTest, WorkBesideTheWindowSaysItWaitsAndItsStopEndsASilentState
   EXPECT_TRUE(message.startsWith(kLost)) << message.toStdString();
 }
 
-TEST_P(ServerWaitsTest, ServerConnectionsCheckTheirLinkWithKeepalives) {
-  if (!server()) GTEST_SKIP() << "a server connection";
+TEST_P(ServerWaitsOnServerTest, ServerConnectionsCheckTheirLinkWithKeepalives) {
   const QVariant h = db().handle().driver()->handle();
   auto* conn = *static_cast<PGconn* const*>(h.constData());
   ASSERT_NE(conn, nullptr);
@@ -324,5 +320,6 @@ TEST_P(ServerWaitsTest, ServerConnectionsCheckTheirLinkWithKeepalives) {
 }
 
 VM_INSTANTIATE_ENGINE_TEST(ServerWaitsTest);
+VM_INSTANTIATE_ENGINE_TEST_ON(ServerWaitsOnServerTest, vm::DbEngine::PostgreSQL);
 
 }  // namespace
