@@ -74,6 +74,10 @@ QString PrintSelectedStatement(const QStringList& ids, const Session& session) {
          AndReadable(BuildClientIdFilter(ids), session, QStringLiteral("CI.")) + QLatin1Char(')');
 }
 
+QString PrintWholeResultStatement(const QString& resultSql) {
+  return QStringLiteral("SELECT * FROM (%1) CI").arg(resultSql);
+}
+
 QString PrintGroupsStatement(const QList<int>& groupIds, const Session& session) {
   return QStringLiteral(" SELECT CI.*, Employee.Name, Dept.DeptName ") + GroupsBody(groupIds, session);
 }

@@ -32,6 +32,9 @@ QString PrintAllStatement(const Session& session);
 // The records of the given IDs that the user may read (any record for an
 // administrator).
 QString PrintSelectedStatement(const QStringList& ids, const Session& session);
+// Every record of the grid's whole result (its own statement, selected as a
+// whole), ready for an ORDER BY of PrintOrderBy.
+QString PrintWholeResultStatement(const QString& resultSql);
 // The records linked to any of the groups, each once, that the user may
 // see (view level and owner filter).
 QString PrintGroupsStatement(const QList<int>& groupIds, const Session& session);

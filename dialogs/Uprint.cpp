@@ -308,8 +308,7 @@ QString TFprint::PrintStatement() {
   switch (FScope) {
     case 2:
       // 选择全部: every record of the grid's result, in the order chosen here.
-      if (!m_in.selectedResultSql.isEmpty())
-        return QStringLiteral("SELECT * FROM (%1) CI").arg(m_in.selectedResultSql) + BuildOrderBy();
+      if (!m_in.selectedResultSql.isEmpty()) return PrintWholeResultStatement(m_in.selectedResultSql) + BuildOrderBy();
       if (m_in.selectedIds.isEmpty()) {
         SetPromptTimeout(ProgramOptions.PromptSeconds, false);
         ShowMessageBox(QStringLiteral("对不起,您没有选择任何记录。"), kSystemTitle, QMessageBox::Question,

@@ -67,7 +67,8 @@ QString entryFile(const QString& desktopId) {
     QString candidate = QDir(folder).filePath(desktopId);
     if (QFileInfo(candidate).isFile()) return candidate;
     QString nested = desktopId;
-    for (qsizetype dash = nested.indexOf(QLatin1Char('-')); dash > 0; dash = nested.indexOf(QLatin1Char('-'), dash + 1)) {
+    for (qsizetype dash = nested.indexOf(QLatin1Char('-')); dash > 0;
+         dash = nested.indexOf(QLatin1Char('-'), dash + 1)) {
       nested[dash] = QLatin1Char('/');
       candidate = QDir(folder).filePath(nested);
       if (QFileInfo(candidate).isFile()) return candidate;
@@ -98,9 +99,9 @@ QStringList CurrentDesktops() {
 }
 
 QStringList DefaultApplicationsFor(const QString& mimeType) {
-  // The lists in the order the specification of default applications
-  // gives: user config, system config, user data, system data; in each
-  // folder the current desktops' own lists before the common one.
+  // The lists in the order the desktops read them: user config, system
+  // config, user data, system data; in each folder the current desktops'
+  // own lists before the common one.
   QStringList folders{configHome()};
   folders << configDirs();
   folders << QDir(dataHome()).filePath(QStringLiteral("applications"));
@@ -112,7 +113,8 @@ QStringList DefaultApplicationsFor(const QString& mimeType) {
   QStringList ids;
   for (const QString& folder : folders)
     for (const QString& name : names) {
-      const QString value = readGroup(QDir(folder).filePath(name), QStringLiteral("Default Applications")).value(mimeType);
+      const QString value =
+          readGroup(QDir(folder).filePath(name), QStringLiteral("Default Applications")).value(mimeType);
       for (const QString& id : value.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (!ids.contains(id.trimmed())) ids << id.trimmed();
     }
