@@ -158,7 +158,8 @@ QString ContactExportText(const QString& field, const QVariant& value) {
   return text;
 }
 
-ContactExportOutcome ExportContactRecords(Database& conn, const QString& sql, const QString& path) {
+ContactExportOutcome ExportContactRecords(Database& conn, const QString& sql, const QString& path,
+                                          const std::function<bool(int rows)>& progress) {
   ContactExportOutcome out;
   const QList<ContactExportColumn>& columns = ContactExportColumns();
   try {
@@ -185,6 +186,12 @@ ContactExportOutcome ExportContactRecords(Database& conn, const QString& sql, co
         return out;
       }
       ++out.rows;
+      if (progress && !progress(out.rows)) {
+        writer.discard();
+        out.rows = 0;
+        out.stopped = true;
+        return out;
+      }
     } while (q.next());
     if (!writer.close()) out.error = writer.errorString();
   } catch (const DbError& e) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vm {
 
 class Database;
@@ -55,12 +57,15 @@ QString ContactExportSql(ContactExportMode mode, const QString& currentClientId,
 QString ContactExportText(const QString& field, const QVariant& value);
 
 struct ContactExportOutcome {
-  int rows = 0;   // records written; 0: none found and no file made
-  QString error;  // why the export failed (the engine's or the writer's message)
+  int rows = 0;          // records written; 0: none found (or stopped) and no file made
+  QString error;         // why the export failed (the engine's or the writer's message)
+  bool stopped = false;  // the user stopped it: no file made
   bool ok() const { return error.isEmpty(); }
 };
 // Runs the statement and writes its records under the captions to a new
-// workbook at `path`, every cell as text. Never throws.
-ContactExportOutcome ExportContactRecords(Database& conn, const QString& sql, const QString& path);
+// workbook at `path`, every cell as text. `progress`, when set, is told
+// the records written so far; false from it stops the export. Never throws.
+ContactExportOutcome ExportContactRecords(Database& conn, const QString& sql, const QString& path,
+                                          const std::function<bool(int rows)>& progress = {});
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 #include "core/PrintBinding.h"
 
 #include "platform/Dataset.h"
+#include "platform/Query.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -129,19 +130,23 @@ QString PrintText(const QVariant& value) {
 
 namespace {
 
-// The catalog's names of the query's fields and their columns.
-void PrintColumns(const Dataset& query, QStringList* names, QList<int>* columns) {
+// The catalog's names of a result's fields and their columns.
+void PrintColumns(const QStringList& fields, QStringList* names, QList<int>* columns) {
+  const auto fieldIndex = [&fields](const QString& name) {
+    for (int i = 0; i < fields.size(); ++i)
+      if (fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+  };
   QSet<QString> named;
   for (const PrintAlias& a : PrintAliases()) {
     named.insert(a.field.toLower());
     if (a.hidden) continue;
-    const int column = query.fieldIndex(a.field);
+    const int column = fieldIndex(a.field);
     if (column < 0) continue;
     *names << a.alias;
     *columns << column;
   }
   const report::FieldCatalog catalog = PrintCatalog();
-  const QStringList fields = query.fieldNames();
   for (int i = 0; i < fields.size(); ++i)
     if (!named.contains(fields[i].toLower()) && !names->contains(fields[i], Qt::CaseInsensitive)) {
       // PostgreSQL folds names; the catalog's spelling is the one templates use.
@@ -156,7 +161,7 @@ void PrintColumns(const Dataset& query, QStringList* names, QList<int>* columns)
 QStringList PrintFieldNames(const Dataset& query) {
   QStringList names;
   QList<int> columns;
-  PrintColumns(query, &names, &columns);
+  PrintColumns(query.fieldNames(), &names, &columns);
   return names;
 }
 
@@ -164,7 +169,7 @@ report::ReportData ReadPrintData(Dataset& query) {
   report::ReportData data;
   data.dataset = PrintDatasetName;
   QList<int> columns;
-  PrintColumns(query, &data.fields, &columns);
+  PrintColumns(query.fieldNames(), &data.fields, &columns);
   if (!query.isOpen()) return data;
   for (query.first(); !query.eof(); query.next()) {
     QStringList row;
@@ -175,6 +180,28 @@ report::ReportData ReadPrintData(Dataset& query) {
   }
   // A report of part of the records is no report of them.
   if (!query.readError().isEmpty()) throw DbError(query.readError(), query.sql());
+  return data;
+}
+
+report::ReportData ReadPrintRows(Database& conn, const QString& sql, const std::function<bool(int rows)>& progress,
+                                 bool* stopped) {
+  report::ReportData data;
+  data.dataset = PrintDatasetName;
+  if (stopped) *stopped = false;
+  Query q(conn);
+  q.open(sql);
+  QList<int> columns;
+  PrintColumns(q.columnNames(), &data.fields, &columns);
+  while (q.next()) {
+    QStringList row;
+    row.reserve(columns.size());
+    for (int column : columns) row << PrintText(q.value(column));
+    data.rows << row;
+    if (progress && !progress(int(data.rows.size()))) {
+      if (stopped) *stopped = true;
+      break;
+    }
+  }
   return data;
 }
 

@@ -8,9 +8,11 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace vm {
 
+class Database;
 class Dataset;
 
 extern const QString PrintDatasetName;  // "frxDSPrint"
@@ -35,6 +37,13 @@ report::FieldCatalog PrintCatalog();
 // query's current row is left at its end. Throws DbError, also when the
 // rows stop before the end of the result.
 report::ReportData ReadPrintData(Dataset& query);
+
+// The same for the rows of `sql` read on `conn` one by one (beside the
+// window), telling `progress` each row read; false from it stops the
+// reading, with *stopped set and the rows so far. Throws DbError, also
+// when the rows stop before the end of the result.
+report::ReportData ReadPrintRows(Database& conn, const QString& sql, const std::function<bool(int rows)>& progress = {},
+                                 bool* stopped = nullptr);
 
 // The names under which ReadPrintData gives the fields of `query`.
 QStringList PrintFieldNames(const Dataset& query);

@@ -14,6 +14,7 @@
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplateFormat.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
 #include "platform/ui/report/ReportDesigner.h"
 #include "platform/ui/report/ReportPreview.h"
 
@@ -367,18 +368,49 @@ bool TFprint::LoadChosenTemplate(report::ReportTemplate* out) {
 }
 
 void TFprint::BBtnReviewClick() {
-  if (!OpenPrintQuery()) return;
-  report::ReportTemplate chosen;
-  if (!LoadChosenTemplate(&chosen)) return;
+  QString sql;
   try {
-    const report::ReportData data = ReadPrintData(*m_in.qryPrint);
-    report::ReportPages pages = report::LayoutReport(chosen, data, Clock::currentDate());
-    report::TReportPreview preview(chosen, std::move(pages), QFileInfo(CBoxReport->currentText()).completeBaseName(),
-                                   this);
-    ShowModal(&preview);
+    sql = PrintStatement();
   } catch (const DbError& e) {
     ShowMessageBox(e.message(), kSystemTitle, QMessageBox::Critical, QMessageBox::Ok, this);
+    return;
   }
+  if (sql.isEmpty()) return;
+  report::ReportTemplate chosen;
+  if (!LoadChosenTemplate(&chosen)) return;
+  // The print query keeps the statement for the designer; the rows are
+  // read, and the pages laid out, beside the window with progress and a
+  // stop, on the window's connection (whose session the statement may
+  // name).
+  m_in.qryPrint->close();
+  m_in.qryPrint->setSql(sql);
+  const QDate today = Clock::currentDate();
+  report::ReportPages pages;
+  QString error;
+  bool read = false;
+  const bool stopped =
+      RunWithProgress({this, QStringLiteral("打印预览"), QStringLiteral("正在准备打印预览 ..."), m_in.db},
+                      [&](const BesideProgress& progress) {
+                        try {
+                          bool cut = false;
+                          const report::ReportData data = ReadPrintRows(
+                              *m_in.db, sql, [&](int rows) { return progress(rows, 0); }, &cut);
+                          if (cut) return;
+                          pages = report::LayoutReport(chosen, data, today,
+                                                       [&](int done) { return progress(done, int(data.rows.size())); });
+                          read = true;
+                        } catch (const DbError& e) {
+                          error = e.message();
+                        }
+                      });
+  if (!error.isEmpty()) {
+    ShowMessageBox(error, kSystemTitle, QMessageBox::Critical, QMessageBox::Ok, this);
+    return;
+  }
+  if (stopped || !read) return;
+  report::TReportPreview preview(chosen, std::move(pages), QFileInfo(CBoxReport->currentText()).completeBaseName(),
+                                 this);
+  ShowModal(&preview);
 }
 
 void TFprint::BBtnDesignClick() {

@@ -643,9 +643,23 @@ void TFxinput::RunImport() {
 
   ImportRun run(m_conn, m_session, std::move(plan));
   GaugeF->setMaximum(std::max(1, run.total()));
-  while (!FStopRequested && run.step()) {
-    GaugeF->setValue(run.done());
-    QCoreApplication::processEvents();
+  // The steps run beside the window on its connection (the run's marks
+  // belong to its session), which the window leaves alone meanwhile. The
+  // wizard takes its input as usual: 中止操作 (or Esc) asks first, and a
+  // stop takes effect between two steps.
+  {
+    const auto progress = ProgressOnGui(GaugeF, [this](int done, int) { GaugeF->setValue(done); });
+    const Database::Lent lent(m_conn);
+    HeldRun steps;
+    steps.body = [&] {
+      while (!FStopRequested && run.step()) progress(run.done(), run.total());
+    };
+    steps.onStop = [this] {
+      QMetaObject::invokeMethod(
+          this, [this] { btnExitClick(); }, Qt::QueuedConnection);
+    };
+    steps.holdInput = false;
+    RunHeld(steps);
   }
   GaugeF->setValue(run.done());
   m_imported = true;

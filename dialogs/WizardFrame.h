@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <atomic>
+
 #include <functional>
 
 class QFrame;
@@ -81,7 +83,8 @@ class TWizardFrame : public QDialog {
   QPushButton* btnExit;
   QPushButton* btnHelp;
 
-  bool FStopRequested = false;
+  // Read by work running beside the window.
+  std::atomic<bool> FStopRequested{false};
   // Whether a run is going on (btnExit's tag 1).
   bool running() const { return m_running; }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
 
 #include <QAction>
 #include <QCursor>
@@ -331,8 +332,15 @@ void ContactPage::ExportContacts(Database& db, int mode) {
     showError(e.message());
     return;
   }
-  const ContactExportOutcome out = ExportContactRecords(db, sql, path);
+  // Read and written beside the window with progress and a stop, on the
+  // window's connection.
+  ContactExportOutcome out;
+  RunWithProgress({this, QStringLiteral("导出联系记录"), QStringLiteral("正在导出联系记录 ..."), &db},
+                  [&](const BesideProgress& progress) {
+                    out = ExportContactRecords(db, sql, path, [&](int rows) { return progress(rows, 0); });
+                  });
   if (!out.ok() || out.rows == 0) QFile::remove(path);
+  if (out.stopped) return;
   if (!out.ok()) {
     showError(out.error);
     return;

@@ -1,5 +1,6 @@
 #include "platform/report/ReportLayout.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vm::report {
@@ -15,9 +16,21 @@ struct BandPlacement {
   double width;  // the band's width (a card column's for several columns)
 };
 
+std::function<void()>& pageWorkHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
 
-ReportPages LayoutReport(const ReportTemplate& report, const ReportData& data, const QDate& today) {
+void SetPageWorkHookForTests(std::function<void()> hook) { pageWorkHook() = std::move(hook); }
+
+void CallPageWorkHook() {
+  if (pageWorkHook()) pageWorkHook()();
+}
+
+ReportPages LayoutReport(const ReportTemplate& report, const ReportData& data, const QDate& today,
+                         const std::function<bool(int rows)>& progress) {
   ReportPages out;
   const PageSetup& page = report.page;
   out.pageSize = page.orientedSize();
@@ -119,9 +132,15 @@ ReportPages LayoutReport(const ReportTemplate& report, const ReportData& data, c
         laid.items << item;
       }
     };
-    for (const BandPlacement& at : pages[p]) place(at);
+    int lastRow = -1;
+    for (const BandPlacement& at : pages[p]) {
+      place(at);
+      lastRow = std::max(lastRow, at.row);
+    }
     if (footer >= 0) place({footer, -1, {left, footerTop}, width});
     out.pages << laid;
+    CallPageWorkHook();
+    if (progress && !progress(lastRow >= 0 ? lastRow + 1 : 0)) break;
   }
   return out;
 }

@@ -17,6 +17,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace vm::report {
 
 struct PlacedItem {
@@ -39,6 +41,14 @@ struct ReportPages {
 };
 
 // `today` prints as [Date]. A field the data lacks prints empty.
-ReportPages LayoutReport(const ReportTemplate& report, const ReportData& data, const QDate& today);
+// `progress`, when set, is told after each page how many rows are laid
+// out; false from it stops the layout (the pages so far are returned).
+ReportPages LayoutReport(const ReportTemplate& report, const ReportData& data, const QDate& today,
+                         const std::function<bool(int rows)>& progress = {});
+
+// Tests: called once a page by the work that lays out, prints or writes
+// pages, on the thread that does it.
+void SetPageWorkHookForTests(std::function<void()> hook);
+void CallPageWorkHook();
 
 }  // namespace vm::report

@@ -114,7 +114,7 @@ DrawnTexts TextsDrawn(const ReportTemplate& report, const ReportPages& pages) {
 }
 
 bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, const QString& path, QString* error,
-                    const QString& title) {
+                    const QString& title, const std::function<bool(int done, int total)>& progress) {
   // Drawn in memory and put in place whole: a failure keeps the old file.
   QBuffer bytes;
   bytes.open(QIODevice::WriteOnly);
@@ -135,6 +135,12 @@ bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, cons
   for (int i = 0; i < pages.pages.size(); ++i) {
     if (i > 0) pdf.newPage();
     drawer.paintPage(painter, pages.pages[i], pages.pageSize, target);
+    CallPageWorkHook();
+    if (progress && !progress(i + 1, int(pages.pages.size()))) {
+      painter.end();
+      if (error) error->clear();
+      return false;
+    }
   }
   if (pages.pages.isEmpty()) painter.drawText(QPointF(0, 0), QString());
   if (!painter.end()) {

@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QHash>
 
+#include <functional>
+
 class QPainter;
 
 namespace vm::report {
@@ -36,8 +38,10 @@ class ReportPainter {
 DrawnTexts TextsDrawn(const ReportTemplate& report, const ReportPages& pages);
 
 // Every page as one PDF file. Returns false with a message in `error` when
-// the file cannot be written.
+// the file cannot be written. `progress`, when set, is told each page
+// drawn; false from it stops the writing: false returns with `error` empty
+// and the file as it was.
 bool WriteReportPdf(const ReportTemplate& report, const ReportPages& pages, const QString& path, QString* error,
-                    const QString& title = {});
+                    const QString& title = {}, const std::function<bool(int done, int total)>& progress = {});
 
 }  // namespace vm::report

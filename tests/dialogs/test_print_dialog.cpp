@@ -9,6 +9,7 @@
 #include "platform/Dataset.h"
 #include "platform/Query.h"
 #include "platform/report/ReportFiles.h"
+#include "platform/report/ReportLayout.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/report/ReportDesigner.h"
 #include "platform/ui/report/ReportPreview.h"
@@ -25,10 +26,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace vm;
 using vmtest::CustomerBuilder;
@@ -276,17 +281,39 @@ TEST_P(PrintDialogTest, PreviewShowsTheRecordsThroughTheChosenTemplate) {
   int pages = 0;
   QString firstPageNames;
   const auto saved = TFprint::ShowModal;
+  QStringList names;
   TFprint::ShowModal = [&](QDialog* dialog) {
     seen = qobject_cast<report::TReportPreview*>(dialog);
-    if (seen) pages = seen->pageCount();
+    if (!seen) return;
+    pages = seen->pageCount();
+    for (const report::LaidPage& page : seen->pages().pages)
+      for (const report::PlacedItem& item : page.items) names << item.text;
   };
+  // Read and laid out beside the window: every page off its thread, while
+  // its loop turns (a call posted to it runs while the page waits).
+  int laid = 0, offWindow = 0;
+  bool loopTurned = false;
+  report::SetPageWorkHookForTests([&] {
+    ++laid;
+    if (QThread::currentThread() != qApp->thread()) ++offWindow;
+    auto answered = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        qApp, [answered] { answered->release(); }, Qt::QueuedConnection);
+    loopTurned = answered->tryAcquire(1, 5000);
+  });
   auto d = dialog(true);
   d->BBtnReview->click();
+  report::SetPageWorkHookForTests({});
   TFprint::ShowModal = saved;
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(pages, 1);
   EXPECT_TRUE(boxes.records().isEmpty());
-  EXPECT_EQ(printed().size(), 3);
+  for (const char* shown : {"张三", "李四", "钱七"}) EXPECT_TRUE(names.contains(QString::fromUtf8(shown))) << shown;
+  for (const char* hidden : {"王五", "赵六"}) EXPECT_FALSE(names.contains(QString::fromUtf8(hidden))) << hidden;
+  EXPECT_EQ(laid, 1);
+  EXPECT_EQ(offWindow, 1) << "laid out on the window's thread";
+  EXPECT_TRUE(loopTurned) << "the window's loop stood still while the pages were laid out";
+  EXPECT_EQ(query.sql(), d->PrintStatement()) << "the print query keeps the statement for the designer";
 }
 
 TEST_P(PrintDialogTest, AnUnreadableTemplateIsNamedAndNothingIsPreviewed) {

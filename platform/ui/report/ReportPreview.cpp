@@ -5,13 +5,13 @@
 #include "platform/report/ReportPainter.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryFile>
@@ -25,8 +25,6 @@ TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const Q
   setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : QStringLiteral("打印预览 - ") + title);
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   resize(900, 700);
-  m_printer = new QPrinter(QPrinter::ScreenResolution);
-  preparePrinter(m_printer);
 
   toolBar = new QToolBar(this);
   toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -50,9 +48,8 @@ TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const Q
   toolBar->addSeparator();
   actClose = toolBar->addAction(QStringLiteral("关闭"));
 
-  view = new QPrintPreviewWidget(m_printer, this);
-  connect(view, &QPrintPreviewWidget::paintRequested, this, &TReportPreview::paintPages);
-  connect(view, &QPrintPreviewWidget::previewChanged, this, &TReportPreview::updatePageControls);
+  view = new ReportPageView(m_report, m_pages, this);
+  connect(view, &ReportPageView::currentPageChanged, this, &TReportPreview::updatePageControls);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -69,19 +66,16 @@ TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const Q
   });
   connect(actZoomIn, &QAction::triggered, view, [this] { view->zoomIn(1.25); });
   connect(actZoomOut, &QAction::triggered, view, [this] { view->zoomOut(1.25); });
-  connect(actWholePage, &QAction::triggered, view, &QPrintPreviewWidget::fitInView);
-  connect(actPageWidth, &QAction::triggered, view, &QPrintPreviewWidget::fitToWidth);
+  connect(actWholePage, &QAction::triggered, view, &ReportPageView::fitInView);
+  connect(actPageWidth, &QAction::triggered, view, &ReportPageView::fitToWidth);
   connect(actPrint, &QAction::triggered, this, &TReportPreview::printWithDialog);
   connect(actPdf, &QAction::triggered, this, &TReportPreview::pdfWithDialog);
   connect(actClose, &QAction::triggered, this, &QDialog::reject);
   view->fitInView();
-  view->updatePreview();
+  updatePageControls();
 }
 
-TReportPreview::~TReportPreview() {
-  delete view;  // paints through the printer
-  delete m_printer;
-}
+TReportPreview::~TReportPreview() = default;
 
 int TReportPreview::currentPage() const { return view->currentPage(); }
 
@@ -109,25 +103,33 @@ void TReportPreview::preparePrinter(QPrinter* printer) const {
   printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-bool TReportPreview::paintPages(QPrinter* printer) {
-  QPainter painter;
-  if (!painter.begin(printer)) return false;
-  ReportPainter drawer(m_report);
-  const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
-  const QRectF target(0, 0, paper.width(), paper.width() * m_pages.pageSize.height() / m_pages.pageSize.width());
+bool TReportPreview::paintPages(QPrinter* printer, bool* stopped) {
   // Copies and page ranges chosen in the print dialog.
   int from = 1, to = pageCount();
   if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
     from = qMax(1, printer->fromPage());
     to = qMin(pageCount(), printer->toPage());
   }
-  bool first = true;
-  for (int p = from; p <= to; ++p) {
-    if (!first) printer->newPage();
-    first = false;
-    drawer.paintPage(painter, m_pages.pages[p - 1], m_pages.pageSize, target);
-  }
-  return painter.end();
+  bool painted = false;
+  *stopped = RunWithProgress(
+      {this, QStringLiteral("打印"), QStringLiteral("正在打印 ...")}, [&](const BesideProgress& progress) {
+        QPainter painter;
+        if (!painter.begin(printer)) return;
+        ReportPainter drawer(m_report);
+        const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+        const QRectF target(0, 0, paper.width(), paper.width() * m_pages.pageSize.height() / m_pages.pageSize.width());
+        for (int p = from; p <= to; ++p) {
+          if (p > from) printer->newPage();
+          drawer.paintPage(painter, m_pages.pages[p - 1], m_pages.pageSize, target);
+          CallPageWorkHook();
+          if (!progress(p - from + 1, to - from + 1)) {
+            printer->abort();
+            return;
+          }
+        }
+        painted = painter.end();
+      });
+  return painted && !*stopped;
 }
 
 bool TReportPreview::printTo(QPrinter* printer) {
@@ -137,7 +139,8 @@ bool TReportPreview::printTo(QPrinter* printer) {
 
 bool TReportPreview::printPages(QPrinter* printer) {
   const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
-  if (file.isEmpty()) return paintPages(printer);
+  bool stopped = false;
+  if (file.isEmpty()) return paintPages(printer, &stopped);
   // Printed into a file: drawn into a private file of its own first, its
   // text made what was printed (as a saved PDF's), then put in place whole
   // by the one writer, which refuses the files it must never replace.
@@ -147,8 +150,9 @@ bool TReportPreview::printPages(QPrinter* printer) {
     error = QStringLiteral("%1: %2").arg(drawn.fileName(), drawn.errorString());
   } else {
     printer->setOutputFileName(drawn.fileName());
-    const bool painted = paintPages(printer);
+    const bool painted = paintPages(printer, &stopped);
     printer->setOutputFileName(file);
+    if (stopped) return false;
     if (!painted)
       error = QStringLiteral("不能写入文件 %1").arg(QDir::toNativeSeparators(drawn.fileName()));
     else if (QString why;
@@ -168,7 +172,13 @@ void TReportPreview::printWithDialog() {
 
 bool TReportPreview::exportPdf(const QString& path) {
   QString error;
-  if (WriteReportPdf(m_report, m_pages, path, &error, m_title)) return true;
+  bool written = false;
+  const bool stopped = RunWithProgress({this, QStringLiteral("导出PDF"), QStringLiteral("正在导出PDF ...")},
+                                       [&](const BesideProgress& progress) {
+                                         written = WriteReportPdf(m_report, m_pages, path, &error, m_title, progress);
+                                       });
+  if (written) return true;
+  if (stopped && error.isEmpty()) return false;
   ShowMessageBox(error, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok, this);
   return false;
 }

@@ -1,17 +1,19 @@
 #pragma once
 // The report preview (modal): the laid-out pages on screen with page
 // navigation, zoom, whole page and page width, and from there printing
-// (the program's print dialog, FileDialogs.h) or a PDF file.
+// (the program's print dialog, FileDialogs.h) or a PDF file. Pages are
+// drawn as they come into view; printing and the PDF are drawn beside the
+// window with progress and a stop (ProgressBeside.h).
 
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/ui/report/ReportPageView.h"
 
 #include <QDialog>
 
 class QAction;
 class QLabel;
 class QPrinter;
-class QPrintPreviewWidget;
 class QSpinBox;
 class QToolBar;
 
@@ -24,16 +26,17 @@ class TReportPreview : public QDialog {
   ~TReportPreview() override;
 
   int pageCount() const { return int(m_pages.pages.size()); }
+  const ReportPages& pages() const { return m_pages; }
   int currentPage() const;  // from 1
   void setCurrentPage(int page);
   double zoomFactor() const;
 
   // Prints every page on `printer` (set to the template's paper); a PDF
   // file is written whole or not at all. False (with the reason shown)
-  // when the pages could not be printed.
+  // when the pages could not be printed, or the user stopped.
   bool printTo(QPrinter* printer);
   // Writes the pages as a PDF file; shows the error and returns false when
-  // the file cannot be written.
+  // the file cannot be written, or the user stopped.
   bool exportPdf(const QString& path);
 
   QToolBar* toolBar;
@@ -50,10 +53,12 @@ class TReportPreview : public QDialog {
   QAction* actClose;
   QSpinBox* spinPage;
   QLabel* lblPages;
-  QPrintPreviewWidget* view;
+  ReportPageView* view;
 
  private:
-  bool paintPages(QPrinter* printer);
+  // Draws the chosen pages on `printer` beside the window; false after a
+  // stop (*stopped) or a failure.
+  bool paintPages(QPrinter* printer, bool* stopped);
   bool printPages(QPrinter* printer);
   void preparePrinter(QPrinter* printer) const;
   void printWithDialog();
@@ -63,7 +68,6 @@ class TReportPreview : public QDialog {
   ReportTemplate m_report;
   ReportPages m_pages;
   QString m_title;
-  QPrinter* m_printer;
 };
 
 }  // namespace vm::report

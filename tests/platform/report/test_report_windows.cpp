@@ -17,15 +17,20 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace vm;
 using namespace vm::report;
@@ -93,10 +98,10 @@ TEST(ReportPreview, NavigatesZoomsAndNumbersItsPages) {
   EXPECT_EQ(preview.currentPage(), 1);
 
   preview.actWholePage->trigger();
-  EXPECT_EQ(preview.view->zoomMode(), QPrintPreviewWidget::FitInView);
+  EXPECT_EQ(preview.view->zoomMode(), ReportPageView::ZoomMode::FitInView);
   const double whole = preview.zoomFactor();
   preview.actPageWidth->trigger();
-  EXPECT_EQ(preview.view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+  EXPECT_EQ(preview.view->zoomMode(), ReportPageView::ZoomMode::FitToWidth);
   const double zoom = preview.zoomFactor();
   preview.actZoomIn->trigger();
   EXPECT_GT(preview.zoomFactor(), zoom);
@@ -124,6 +129,107 @@ TEST(ReportPreview, PrintsAndSavesEveryPage) {
   EXPECT_FALSE(preview.exportPdf(QStringLiteral("/nonexistent/x.pdf")));
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("/nonexistent/x.pdf")));
+}
+
+// A report of thousands of pages: the preview opens at once and draws the
+// pages in view, not every page.
+TEST(ReportPreview, DrawsOnlyThePagesInView) {
+  const ReportTemplate t = ListTemplate();
+  const ReportPages pages = LayoutReport(t, Rows(13 * 2000), QDate(2026, 1, 1));
+  ASSERT_EQ(pages.pages.size(), 2000);
+  TReportPreview preview(t, pages, QStringLiteral("名单"));
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  preview.actWholePage->trigger();
+  preview.view->viewport()->repaint();
+  EXPECT_GE(preview.view->pagesPaintedLast(), 1);
+  EXPECT_LE(preview.view->pagesPaintedLast(), 3);
+  preview.actLast->trigger();
+  preview.view->viewport()->repaint();
+  EXPECT_EQ(preview.currentPage(), 2000);
+  EXPECT_GE(preview.view->pagesPaintedLast(), 1);
+  EXPECT_LE(preview.view->pagesPaintedLast(), 3);
+}
+
+// Drawing the pages for the printer and the PDF goes on beside the
+// window: every page is drawn off its thread while its loop turns (a call
+// posted to it runs while a page waits); a stop leaves no file.
+class PagesBesideTheWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetPageWorkHookForTests([this] {
+      ++pages;
+      if (QThread::currentThread() != qApp->thread()) ++offWindow;
+      if (pages == 1) {
+        auto answered = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            qApp, [answered] { answered->release(); }, Qt::QueuedConnection);
+        loopTurned = answered->tryAcquire(1, 5000);
+      }
+      if (stopAt > 0 && pages == stopAt) {
+        // Esc, as the user presses it, and this page waits till it has come.
+        auto pressed = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            qApp,
+            [pressed] {
+              for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) {
+                  QTest::keyClick(w, Qt::Key_Escape);
+                  break;
+                }
+              pressed->release();
+            },
+            Qt::QueuedConnection);
+        pressed->tryAcquire(1, 5000);
+      }
+    });
+  }
+  void TearDown() override { SetPageWorkHookForTests({}); }
+
+  std::atomic<int> pages{0}, offWindow{0}, stopAt{0};
+  std::atomic<bool> loopTurned{false};
+};
+
+TEST_F(PagesBesideTheWindow, PrintingAndThePdfAreDrawnOffTheWindowsThread) {
+  QTemporaryDir dir;
+  const ReportTemplate t = ListTemplate();
+  const ReportPages laid = LayoutReport(t, Rows(13 * 6), QDate(2026, 1, 1));
+  TReportPreview preview(t, laid, QStringLiteral("名单"));
+  preview.show();
+  const struct {
+    const char* what;
+    std::function<bool()> run;
+    QString file;
+  } cases[] = {
+      {"导出PDF", [&] { return preview.exportPdf(dir.filePath(QStringLiteral("a.pdf"))); }, dir.filePath("a.pdf")},
+      {"打印 into a file",
+       [&] {
+         QPrinter printer(QPrinter::HighResolution);
+         printer.setOutputFormat(QPrinter::PdfFormat);
+         printer.setOutputFileName(dir.filePath(QStringLiteral("b.pdf")));
+         return preview.printTo(&printer);
+       },
+       dir.filePath("b.pdf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pages = 0;
+    offWindow = 0;
+    loopTurned = false;
+    EXPECT_TRUE(c.run());
+    EXPECT_EQ(pages.load(), 6);
+    EXPECT_EQ(offWindow.load(), 6) << "pages drawn on the window's thread";
+    EXPECT_TRUE(loopTurned) << "the window's loop stood still while the pages were drawn";
+    EXPECT_EQ(PdfPages(c.file), 6);
+  }
+  // Stopped at the third page: nothing written, nothing said.
+  MessageBoxHook boxes;
+  pages = 0;
+  stopAt = 3;
+  EXPECT_FALSE(preview.exportPdf(dir.filePath(QStringLiteral("stopped.pdf"))));
+  EXPECT_LT(pages.load(), 6);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("stopped.pdf"))));
+  EXPECT_TRUE(boxes.records().isEmpty());
 }
 
 // ------------------------------------------------------------ designer
