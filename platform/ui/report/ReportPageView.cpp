@@ -63,18 +63,25 @@ void ReportPageView::updateScrollBars() {
   horizontalScrollBar()->setPageStep(view.width());
 }
 
-int ReportPageView::currentPage() const {
+int ReportPageView::currentPage() const { return m_lastCurrent; }
+
+int ReportPageView::pageAtScroll() const {
   if (pageCount() == 0) return 1;
   const double step = pagePixels(m_zoom).height() + kGap;
-  // The page the upper third of the view shows.
-  const double y = verticalScrollBar()->value() + viewport()->height() / 3.0;
+  // The page the upper part of the view shows: at most half a page down,
+  // so the first page is current at the start even when pages are small.
+  const double y = verticalScrollBar()->value() + std::min(viewport()->height() / 3.0, step / 2);
   return std::clamp(int(y / step) + 1, 1, pageCount());
 }
 
 void ReportPageView::setCurrentPage(int page) {
   page = std::clamp(page, 1, std::max(1, pageCount()));
   const double step = pagePixels(m_zoom).height() + kGap;
+  // The page chosen stays current even where the view cannot scroll it to
+  // its top (the last pages).
+  m_settingPage = true;
   verticalScrollBar()->setValue(int((page - 1) * step));
+  m_settingPage = false;
   if (page != m_lastCurrent) {
     m_lastCurrent = page;
     emit currentPageChanged(page);
@@ -91,7 +98,8 @@ void ReportPageView::resizeEvent(QResizeEvent* event) {
 
 void ReportPageView::scrollContentsBy(int, int) {
   viewport()->update();
-  const int page = currentPage();
+  if (m_settingPage) return;
+  const int page = pageAtScroll();
   if (page != m_lastCurrent) {
     m_lastCurrent = page;
     emit currentPageChanged(page);

@@ -49,12 +49,14 @@ class ReportPageView : public QAbstractScrollArea {
   void applyZoom(double zoom, ZoomMode mode);
   void updateScrollBars();
   double fitZoom(ZoomMode mode) const;
+  int pageAtScroll() const;  // the page the scroll position shows
 
   const ReportPages& m_pages;
   ReportPainter m_painter;
   double m_zoom = 1.0;
   ZoomMode m_mode = ZoomMode::FitInView;
   int m_lastCurrent = 1;
+  bool m_settingPage = false;
   int m_paintedLast = 0;
 };
 
