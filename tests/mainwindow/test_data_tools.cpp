@@ -32,9 +32,14 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 using namespace vm;
 
@@ -275,16 +280,47 @@ TEST_P(DataToolsTest, LunarFillForEveryUserSkipsDatesOutsideTheTable) {
   }
 }
 
-// Holds the write locks of the customer table on a connection of its own
-// until released: a fill's first step waits for it.
-std::unique_ptr<Database> HoldWrites(Database& db) {
+// Holds, on a connection of its own until rolled back, what a fill's
+// step must wait for: on PostgreSQL the row with `key` (the fill's steps
+// before it go through), on SQLite the write lock of the whole file (no
+// step goes through).
+std::unique_ptr<Database> HoldRow(Database& db, const QString& key) {
   std::unique_ptr<Database> locker = Database::open(db.settings());
   if (!locker) return nullptr;
   locker->beginTransaction();  // SQLite: the write lock at once
   if (db.engine() == DbEngine::PostgreSQL)
-    locker->execute(QStringLiteral("LOCK TABLE CLIENTINFO IN EXCLUSIVE MODE"));
+    locker->execute(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID = ? FOR UPDATE"), {key});
   return locker;
 }
+
+// Sees, through a connection of its own on a thread of its own, a session
+// of the test's database waiting for a lock (PostgreSQL's pg_stat_activity).
+class LockWaitSeen {
+ public:
+  explicit LockWaitSeen(const ConnectionSettings& settings) {
+    m_thread = std::thread([this, settings] {
+      std::unique_ptr<Database> conn = Database::open(settings);
+      while (conn && !m_quit) {
+        if (QueryScalar(*conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                              "current_database() AND wait_event_type = 'Lock'"))
+                .toInt() > 0) {
+          m_seen = true;
+          return;
+        }
+        QThread::msleep(2);
+      }
+    });
+  }
+  ~LockWaitSeen() {
+    m_quit = true;
+    m_thread.join();
+  }
+  bool seen() const { return m_seen; }
+
+ private:
+  std::atomic<bool> m_quit{false}, m_seen{false};
+  std::thread m_thread;
+};
 
 TEST_P(DataToolsTest, EscapeStopsAFillAfterTheStepsDoneAndTheCountSaysSo) {
   for (int i = 0; i < 6; ++i)
@@ -296,6 +332,11 @@ TEST_P(DataToolsTest, EscapeStopsAFillAfterTheStepsDoneAndTheCountSaysSo) {
         .insert();
   showWindow();
   tools().setRowsPerStep(2);
+  const bool server = db().engine() == DbEngine::PostgreSQL;
+  // The steps follow the keys: the third record begins the second step.
+  const QString secondStep =
+      QueryScalar(db(), QStringLiteral("SELECT ClientID FROM CLIENTINFO ORDER BY ClientID LIMIT 1 OFFSET 2"))
+          .toString();
   const struct {
     const char* what;
     QString column;
@@ -308,30 +349,43 @@ TEST_P(DataToolsTest, EscapeStopsAFillAfterTheStepsDoneAndTheCountSaysSo) {
        QStringLiteral(" 成功添加了 %1 条记录的首字拼音。")},
   };
   const auto filled = [this](const QString& column) {
-    return QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 IS NOT NULL AND %1 <> ''")
-                                 .arg(column))
+    return QueryScalar(db(),
+                       QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE %1 IS NOT NULL AND %1 <> ''").arg(column))
         .toInt();
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientSName = '', CnBirthday = NULL"));
-    std::unique_ptr<Database> locker = HoldWrites(db());
+    std::unique_ptr<Database> locker = HoldRow(db(), secondStep);
     ASSERT_TRUE(locker);
+    std::optional<LockWaitSeen> waitSeen;
+    if (server) waitSeen.emplace(db().settings());
     int shownTotal = 0;
+    bool pressed = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (window->RzPS->isVisible()) shownTotal = std::max(shownTotal, window->RzPS->maximum());
-    });
-    watch.start(5);
-    QTimer::singleShot(300, window.get(), [&] {
+      // Esc while a step waits for the row held (PostgreSQL: the second,
+      // the first being done) or, on SQLite, once the records are counted
+      // and the first step is under way or about to be.
+      if (pressed || !(server ? waitSeen->seen() : shownTotal == 6)) return;
+      pressed = true;
       QTest::keyClick(window.get(), Qt::Key_Escape);
       locker->rollback();
     });
+    watch.start(1);
     c.start();
     watch.stop();
+    if (!pressed) locker->rollback();
+    EXPECT_TRUE(pressed);
     const int done = filled(c.column);
+    // A step is all its rows or none: the one the stop met is undone,
+    // those before it stay.
+    if (server)
+      EXPECT_EQ(done, 2) << "the first step kept, the second undone";
+    else
+      EXPECT_EQ(done % 2, 0) << "whole steps";
     EXPECT_LT(done, 6) << "stopped";
-    EXPECT_EQ(done % 2, 0) << "whole steps";
     EXPECT_EQ(status(), c.result.arg(done));
     EXPECT_EQ(shownTotal, 6) << "the progress showed the records";
     EXPECT_TRUE(boxes.records().isEmpty());
