@@ -419,13 +419,16 @@ class Bench {
  public:
   Bench(TDM* dm, ClientView* view) : m_dm(dm), m_view(view) {
     QObject::connect(view, &ClientView::statusPane1Changed, [this](const QString& text) {
-      if (text.contains(QStringLiteral("记录数为"))) m_countShown = true;
+      if (!text.contains(QStringLiteral("记录数为"))) return;
+      m_countShown = true;
+      m_countedNone = text.endsWith(QStringLiteral(": 0"));
     });
   }
 
   // Runs `open` from the event loop and times its first screen and count.
   Timing time(const std::function<void()>& open) {
     m_countShown = false;
+    m_countedNone = false;
     QElapsedTimer t;
     Timing r;
     bool started = false;
@@ -440,7 +443,9 @@ class Bench {
     });
     waitFor([&] { return started; });
     if (r.screen == 0) {
-      waitFor([&] { return m_view->model()->rowCount() > 0; });
+      // A result without rows (a small data set may hold no 王伟) has no
+      // first screen: its count of 0 ends the wait.
+      waitFor([&] { return m_view->model()->rowCount() > 0 || (m_countShown && m_countedNone); });
       r.screen = t.nsecsElapsed() / 1e6;
     }
     waitFor([&] { return m_countShown; });
@@ -487,6 +492,7 @@ class Bench {
   TDM* m_dm;
   ClientView* m_view;
   bool m_countShown = false;
+  bool m_countedNone = false;
 };
 
 // The administrator sees the customers of the owners his right module is
@@ -627,9 +633,15 @@ int main(int argc, char** argv) {
     // As a user would: the count is in the status pane before the move.
     bool counted = false;
     const auto countWatch = QObject::connect(view, &ClientView::countDone, [&counted] { counted = true; });
+    // A small result is read whole and counted at once, with no count to
+    // wait for.
+    const auto paneWatch = QObject::connect(view, &ClientView::statusPane1Changed, [&counted](const QString& text) {
+      if (text.contains(QStringLiteral("记录数为"))) counted = true;
+    });
     open();
     waitFor([&] { return counted; });
     QObject::disconnect(countWatch);
+    QObject::disconnect(paneWatch);
     settle(dm->QryViewClient, 50);
     vmtest::ResetPeakMemory();
     StallMeter endStall;
