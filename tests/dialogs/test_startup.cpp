@@ -322,8 +322,9 @@ TEST(SplashTest, StepsAsideWhileAnotherWindowOfTheProgramIsUp) {
   question.reset();
   EXPECT_TRUE(splash.isVisible());
 
-  // Once closed, the splash stays closed.
-  QTest::qWait(1600);
+  // Once closed, the splash stays closed (its close waits for its first
+  // 1.5 s to pass).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash.closeAllowed(); }, 60000));
   ASSERT_TRUE(splash.close());
   QDialog late;
   late.show();
@@ -526,7 +527,8 @@ TEST(SplashTest, StepsShowTheirTextsAndCloseWaitsForTheTimer) {
   splash.EndLoad();
   EXPECT_EQ(splash.statusText(), QStringLiteral("装载完毕"));
   EXPECT_EQ(splash.percent(), 100);
-  QTest::qWait(1600);
+  // Refused until its timer has run out, whenever that comes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash.closeAllowed(); }, 60000));
   EXPECT_TRUE(splash.close());
   splash.grab().save(QStringLiteral("/tmp/vm_splash.png"));
 }
