@@ -14,6 +14,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
 #include "platform/ui/WorkBeside.h"
 
 #include <QApplication>
@@ -652,7 +653,12 @@ void TFxinput::RunImport() {
     const Database::Lent lent(m_conn);
     HeldRun steps;
     steps.body = [&] {
-      while (!FStopRequested && run.step()) progress(run.done(), run.total());
+      while (!FStopRequested) {
+        const bool more = run.step();
+        CallBesideWorkHook();
+        if (!more) break;
+        progress(run.done(), run.total());
+      }
     };
     steps.onStop = [this] {
       QMetaObject::invokeMethod(

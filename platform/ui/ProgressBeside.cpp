@@ -11,6 +11,19 @@
 
 namespace vm {
 
+namespace {
+std::function<void()>& BesideWorkHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetBesideWorkHookForTests(std::function<void()> hook) { BesideWorkHook() = std::move(hook); }
+
+void CallBesideWorkHook() {
+  if (BesideWorkHook()) BesideWorkHook()();
+}
+
 bool RunWithProgress(const ProgressRun& run, const std::function<void(const BesideProgress& progress)>& work) {
   QProgressDialog progress(run.label, QString(), 0, 0, run.parent);
   auto* stopButton = new QPushButton(QStringLiteral("中止操作"), &progress);
@@ -29,6 +42,7 @@ bool RunWithProgress(const ProgressRun& run, const std::function<void(const Besi
     progress.setValue(std::min(done, std::max(0, total)));
   });
   const BesideProgress report = [&stop, show](int done, int total) {
+    CallBesideWorkHook();
     show(done, total);
     return !stop.load();
   };

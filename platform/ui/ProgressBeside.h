@@ -32,4 +32,9 @@ struct ProgressRun {
 // the user asked it to stop.
 bool RunWithProgress(const ProgressRun& run, const std::function<void(const BesideProgress& progress)>& work);
 
+// Tests: called on the work's thread at each progress report of work run
+// beside the window with progress (RunWithProgress, the import's steps).
+void SetBesideWorkHookForTests(std::function<void()> hook);
+void CallBesideWorkHook();
+
 }  // namespace vm

@@ -14,6 +14,7 @@
 #include "platform/SpreadsheetWriter.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
@@ -32,12 +33,17 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace vm;
 
@@ -486,6 +492,33 @@ TEST_P(ImportWizardTest, StopEndsTheRunWithEveryImportedRecordInItsGroup) {
             QStringLiteral("导入已中止，已导入 %1 条新记录、更新 0 条重复记录，其余 %2 条没有导入。")
                 .arg(added)
                 .arg(rows - added));
+}
+
+// The run's steps go on beside the wizard: each off the window's thread,
+// its loop turning meanwhile (a call posted to it runs while a step waits).
+TEST_P(ImportWizardTest, TheStepsRunOffTheWindowsThread) {
+  const QString path = writeCsv(QStringLiteral("姓名\r\n甲\r\n乙\r\n丙\r\n"));
+  TFxinput w(db(), session);
+  openFile(w, path, 2);
+  for (int i = 0; i < 3; ++i) w.btnNext->click();
+  std::atomic<int> steps{0}, offWindow{0};
+  std::atomic<bool> loopTurned{false};
+  SetBesideWorkHookForTests([&] {
+    if (++steps == 1) {
+      auto answered = std::make_shared<QSemaphore>();
+      QMetaObject::invokeMethod(
+          qApp, [answered] { answered->release(); }, Qt::QueuedConnection);
+      loopTurned = answered->tryAcquire(1, 5000);
+    }
+    if (QThread::currentThread() != qApp->thread()) ++offWindow;
+  });
+  w.btnNext->click();
+  SetBesideWorkHookForTests({});
+  EXPECT_GE(steps.load(), 1);
+  EXPECT_EQ(offWindow.load(), steps.load()) << "a step ran on the window's thread";
+  EXPECT_TRUE(loopTurned) << "the window's loop stood still during the steps";
+  EXPECT_EQ(count(QStringLiteral("1 = 1")), 3);
+  EXPECT_EQ(w.LabelFinish->text(), QStringLiteral("已经完成数据的导入!"));
 }
 
 TEST_P(ImportWizardTest, RefusedRowIsShownAndTheWizardLeavesItsRunningState) {

@@ -31,6 +31,7 @@
 #include "platform/ui/FilterBuilderDialog.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
 #include "tests/support/Builders.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/ProgramWorld.h"
@@ -48,14 +49,17 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -530,6 +534,7 @@ TEST_P(RecordPagesTest, ThePageListsTheShownCustomersContacts) {
   openGroup();
   show(a);
   toPage(editor->TabSheetContact);
+  toPage(editor->TabSheetContact);
   EXPECT_EQ(gridRows(contacts->cxGridContactDB), 2);
   EXPECT_EQ(contacts->FContactSql.count(QStringLiteral("C.ClientID = '")), 1);
   // Browse mode leaves the commands as they were (off at the start).
@@ -775,6 +780,52 @@ TEST_P(RecordPagesTest, ExportThreeWaysToAWorkbook) {
   boxes.clear();
   contacts->actConExportAllExecute();
   EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("你的电脑没有安装excel程序，无法完成此功能!")});
+}
+
+// The export reads and writes beside the window: off its thread, its loop
+// turning meanwhile; Esc pressed during it stops it with no workbook left
+// and nothing said.
+TEST_P(RecordPagesTest, ExportRunsBesideTheWindowAndEscStopsIt) {
+  const QString a = customer(QStringLiteral("甲客户"));
+  contact(a, QStringLiteral("一"));
+  contact(a, QStringLiteral("二"));
+  openGroup();
+  show(a);
+  toPage(editor->TabSheetContact);
+  std::atomic<int> reports{0}, offWindow{0};
+  std::atomic<bool> loopTurned{false}, pressEsc{false};
+  SetBesideWorkHookForTests([&] {
+    if (QThread::currentThread() != qApp->thread()) ++offWindow;
+    if (++reports > 1) return;
+    // A call posted to the window's thread runs while this row waits: Esc
+    // as the user presses it, when asked.
+    auto answered = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        qApp,
+        [&, answered] {
+          if (pressEsc) QTest::keyClick(window.get(), Qt::Key_Escape);
+          answered->release();
+        },
+        Qt::QueuedConnection);
+    loopTurned = answered->tryAcquire(1, 5000);
+  });
+  contacts->actConExportViewExecute();
+  EXPECT_EQ(reports.load(), 2);
+  EXPECT_EQ(offWindow.load(), reports.load()) << "read or written on the window's thread";
+  EXPECT_TRUE(loopTurned) << "the window's loop stood still during the export";
+  ASSERT_EQ(shell.calls().size(), 1);
+  const QDir folder = QFileInfo(shell.calls()[0].target).dir();
+  const auto workbooks = [&] { return folder.entryList({QStringLiteral("contacts_*.xlsx")}, QDir::Files).size(); };
+
+  reports = 0;
+  pressEsc = true;
+  boxes.clear();
+  contacts->actConExportViewExecute();
+  SetBesideWorkHookForTests({});
+  EXPECT_EQ(reports.load(), 1) << "the export went on after Esc";
+  EXPECT_EQ(shell.calls().size(), 1) << "a stopped export opened a workbook";
+  EXPECT_TRUE(boxes.records().isEmpty());
+  EXPECT_EQ(workbooks(), 1) << "a stopped export left its workbook";
 }
 
 VM_INSTANTIATE_ENGINE_TEST(RecordPagesTest);
