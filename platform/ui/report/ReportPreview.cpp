@@ -15,8 +15,11 @@
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vm::report {
 
@@ -75,7 +78,14 @@ TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const Q
   updatePageControls();
 }
 
-TReportPreview::~TReportPreview() = default;
+TReportPreview::~TReportPreview() {
+  // Thousands of pages take a while to free: that is done beside the
+  // window, once the view that draws them is gone.
+  delete view;
+  view = nullptr;
+  if (m_pages.pages.size() > 1)
+    QThreadPool::globalInstance()->start([pages = std::exchange(m_pages.pages, {})]() mutable { pages.clear(); });
+}
 
 int TReportPreview::currentPage() const { return view->currentPage(); }
 
