@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/ui/WorkBeside.h"
 
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -41,9 +42,15 @@ bool RunWithProgress(const ProgressRun& run, const std::function<void(const Besi
     progress.setMaximum(std::max(0, total));
     progress.setValue(std::min(done, std::max(0, total)));
   });
-  const BesideProgress report = [&stop, show](int done, int total) {
+  // Reports come once a row: the window hears of them a few times a second
+  // (more would keep its thread busy with the bar), the stop is seen at each.
+  QElapsedTimer shown;
+  const BesideProgress report = [&stop, &shown, show](int done, int total) {
     CallBesideWorkHook();
-    show(done, total);
+    if (!shown.isValid() || shown.elapsed() >= 40 || (total > 0 && done >= total)) {
+      shown.start();
+      show(done, total);
+    }
     return !stop.load();
   };
   std::optional<Database::Lent> lent;
