@@ -9,7 +9,11 @@
 #include "platform/StatementStop.h"
 #include "platform/Transaction.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace vm {
@@ -176,47 +180,92 @@ const char* const kOwnedRows[][2] = {{"CLASSRECORD", "CID"},
                                      {"ATTACHMENT", "ClientID"}};
 constexpr int kOwnedTables = static_cast<int>(std::size(kOwnedRows));
 
-// Keys a DELETE takes at a time on SQLite (`perDelete`): there each key is
-// looked up on its own, so a part costs no more than its share, and the
-// window hears of the work every part instead of once a table (a minute a
-// table at a million customers). PostgreSQL joins the keys whole: by parts
-// it would read the tables once a part.
+// A DELETE on PostgreSQL aims at this long, so the window hears of the
+// work every second or so and no statement nears the server's answer
+// limit.
+constexpr qint64 kServerPartMs = 1000;
+// Its first part, before the server's pace is known.
+constexpr qint64 kServerFirstPart = 20000;
+
+// The keys' share of a table SQLite takes in one DELETE (`perDelete`,
+// fixed): there each key is looked up on its own, so a part costs no more
+// than its share. PostgreSQL joins a part's keys with the key range of the
+// table they span: parts grow while a statement takes less than about a
+// second (`perDelete` bounds them) since each costs nearly a scan of that
+// range, and the whole table at once would tell the window nothing for a
+// minute at a million customers.
 // Deletes the records whose keys `fillKeys` puts into vm_delete_keys (it
 // returns how many) with everything attached to them, in one transaction.
-// `report(tablesDone)` follows each table, with the share of the table
+// `report(tablesDone)` follows each part, with the share of the table
 // under way.
 DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fillKeys,
                                  const std::function<void(double tablesDone)>& report, StatementStop* stop,
                                  int perDelete) {
   DeleteOutcome out;
   const auto stopped = [&] { return stop && stop->requested(); };
+  const bool server = conn.engine() == DbEngine::PostgreSQL;
+  const qint64 maxPart = perDelete > 0 ? perDelete : server ? std::numeric_limits<int>::max() : kSqliteKeysPerDelete;
   int total = 0;
   try {
     BulkWriteCache cache(conn);
     Transaction tx(conn);
     conn.execute(QStringLiteral("DROP TABLE IF EXISTS vm_delete_keys"));
     // The keys' column has the type of CLIENTINFO's, so the engine compares
-    // them as it compares the tables' own keys.
+    // them as it compares the tables' own keys. Their row numbers follow
+    // the order they were sent in: SQLite's own, on the server a column.
     conn.execute(QStringLiteral("CREATE TEMP TABLE vm_delete_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
+    if (server) conn.execute(QStringLiteral("ALTER TABLE vm_delete_keys ADD COLUMN n bigserial"));
     total = fillKeys();
-    // A temporary table has no statistics until asked for: without them
-    // PostgreSQL plans the deletes for a handful of keys.
-    if (conn.engine() == DbEngine::PostgreSQL && !stopped()) conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
-    // On SQLite the keys' row numbers run from 1 to the last inserted.
-    const qint64 part = std::max(1, perDelete);
     const qint64 keys =
-        conn.engine() == DbEngine::SQLite
-            ? QueryScalar(conn, QStringLiteral("SELECT coalesce(max(rowid), 0) FROM vm_delete_keys")).toLongLong()
-            : 0;
+        stopped() ? 0
+                  : QueryScalar(conn, server ? QStringLiteral("SELECT coalesce(max(n), 0) FROM vm_delete_keys")
+                                             : QStringLiteral("SELECT coalesce(max(rowid), 0) FROM vm_delete_keys"))
+                        .toLongLong();
+    if (server && !stopped()) {
+      if (keys > std::min(maxPart, kServerFirstPart)) {
+        conn.execute(QStringLiteral("CREATE INDEX vm_delete_keys_n ON vm_delete_keys (n)"));
+        // A part's keys are hashed in memory, not in batches on disk.
+        conn.execute(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+      }
+      // A temporary table has no statistics until asked for: without them
+      // PostgreSQL plans the deletes for a handful of keys.
+      conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
+    }
+    qint64 part = server ? std::min(maxPart, kServerFirstPart) : maxPart;
     for (int t = 0; t < kOwnedTables && !stopped(); ++t) {
-      const QString del = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM vm_delete_keys")
-                              .arg(QLatin1String(kOwnedRows[t][0]), QLatin1String(kOwnedRows[t][1]));
+      const QString table = QLatin1String(kOwnedRows[t][0]);
+      const QString key = QLatin1String(kOwnedRows[t][1]);
+      const QString del = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM ").arg(table, key);
       if (keys <= part) {
-        conn.execute(del + QLatin1Char(')'));
-      } else {
+        conn.execute(del + QStringLiteral("vm_delete_keys)"));
+      } else if (!server) {
         for (qint64 from = 1; from <= keys && !stopped(); from += part) {
-          conn.execute(del + QStringLiteral(" WHERE rowid BETWEEN ? AND ?)"), QVariantList{from, from + part - 1});
+          conn.execute(del + QStringLiteral("vm_delete_keys WHERE rowid BETWEEN ? AND ?)"),
+                       QVariantList{from, from + part - 1});
           report(t + double(std::min(keys, from + part - 1)) / double(keys));
+        }
+      } else {
+        // The part's keys were sent in order, so the range from the least
+        // to the greatest of them (in the engine's collation) is short and
+        // the engine reads its rows through the table's key index instead
+        // of the whole table.
+        const QString ofPart = QStringLiteral("FROM vm_delete_keys WHERE n BETWEEN ? AND ?");
+        const QString byParts = QStringLiteral(
+                                    "DELETE FROM %1 WHERE %2 >= (SELECT min(ClientID) %3) AND %2 <= "
+                                    "(SELECT max(ClientID) %3) AND %2 IN (SELECT ClientID %3)")
+                                    .arg(table, key, ofPart);
+        for (qint64 from = 1; from <= keys && !stopped();) {
+          const qint64 to = std::min(keys, from + part - 1);
+          QElapsedTimer took;
+          took.start();
+          conn.execute(byParts, QVariantList{from, to, from, to, from, to});
+          report(t + double(to) / double(keys));
+          // The next part as long as the server's pace allows, growing at
+          // most fourfold so that one quick small part does not make the
+          // next one the whole table.
+          const qint64 ms = std::max<qint64>(1, took.elapsed());
+          part = std::clamp<qint64>((to - from + 1) * kServerPartMs / ms, 1, std::min(maxPart, part * 4));
+          from = to + 1;
         }
       }
       report(t + 1);
@@ -242,7 +291,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
 }  // namespace
 
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress,
-                                       StatementStop* stop, int sqliteKeysPerDelete) {
+                                       StatementStop* stop, int keysPerDelete) {
   // In key order the engine walks each index once instead of jumping
   // about it.
   QStringList keys = DistinctKeys(ids);
@@ -283,12 +332,12 @@ DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, c
         report(static_cast<int>(keys.size()), 0);
         return total;
       },
-      [&](double tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop, sqliteKeysPerDelete);
+      [&](double tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop, keysPerDelete);
   return out;
 }
 
 DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress,
-                                          StatementStop* stop, int sqliteKeysPerDelete) {
+                                          StatementStop* stop, int keysPerDelete) {
   int total = 0;
   const auto report = [&](double tablesDone) {
     if (progress && total > 0) progress(static_cast<int>(double(total) * tablesDone / kOwnedTables), total);
@@ -296,18 +345,19 @@ DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultS
   return deleteKeyedRecords(
       conn,
       [&] {
-        // The result's records, picked by the engine from its own statement.
-        // In key order on SQLite, where the deletes take the keys a part at
-        // a time by their row numbers: each part then lies together in the
-        // tables' key indexes.
+        // The result's records, picked by the engine from its own statement,
+        // in key order: the deletes take them a part at a time by their row
+        // numbers, and each part then lies together in the tables' key
+        // indexes.
         conn.execute(
-            QStringLiteral("INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r%2")
-                .arg(resultSql, conn.engine() == DbEngine::SQLite ? QStringLiteral(" ORDER BY 1") : QString()));
+            QStringLiteral(
+                "INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r ORDER BY 1")
+                .arg(resultSql));
         total = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM vm_delete_keys")).toInt();
         report(0);
         return total;
       },
-      report, stop, sqliteKeysPerDelete);
+      report, stop, keysPerDelete);
 }
 
 bool AnyClientRecord(Database& conn) {

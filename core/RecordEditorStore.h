@@ -82,9 +82,10 @@ std::optional<QHash<QString, QVariant>> ReadClientRow(Database& conn, const QStr
 bool GetClientName(Database& conn, const QString& clientId, QString& name);
 
 // Deletes the records and everything attached to them in one transaction:
-// their keys go into a temporary table, then one DELETE per table removes
-// the rows of all of them. progress(done, total) follows the keys sent and
-// the tables done, total being the number of keys. A stop requested
+// their keys go into a temporary table, then each table's DELETEs remove
+// the rows of all of them, a part of the keys at a time. progress(done,
+// total) follows the keys sent and the parts done, total being the number
+// of keys. A stop requested
 // through `stop` (looked at between statements, the running one
 // interrupted) or a failure undoes everything: nothing is deleted then.
 struct DeleteOutcome {
@@ -93,18 +94,19 @@ struct DeleteOutcome {
   bool stopped = false;
   bool ok() const { return error.isEmpty() && !stopped; }
 };
-// On SQLite each table's DELETE takes `sqliteKeysPerDelete` keys at a time,
-// with progress after each part.
+// Each table's DELETE takes the keys a part at a time, with progress after
+// each part: on SQLite `keysPerDelete` keys (0: kSqliteKeysPerDelete), on
+// PostgreSQL parts of about a second's work, at most `keysPerDelete` keys
+// when it is not 0.
 inline constexpr int kSqliteKeysPerDelete = 20000;
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress = {},
-                                       StatementStop* stop = nullptr, int sqliteKeysPerDelete = kSqliteKeysPerDelete);
+                                       StatementStop* stop = nullptr, int keysPerDelete = 0);
 // The same for every record of a result (the grid's statement without its
 // ORDER BY, see MainWindowServices::selectedResultSql): the engine picks
 // the keys from the statement itself. progress(done, total) follows the
 // tables done, total being the records found.
 DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress = {},
-                                          StatementStop* stop = nullptr,
-                                          int sqliteKeysPerDelete = kSqliteKeysPerDelete);
+                                          StatementStop* stop = nullptr, int keysPerDelete = 0);
 
 // The name of the employee who owns records as `userId`; empty when there
 // is none. Throws DbError.

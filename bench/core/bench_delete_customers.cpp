@@ -19,6 +19,7 @@
 // 1.5 times (a), and no stall over 50 ms.
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/EngineOptions.h"
+#include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
 #include "bench/data/WallRatios.h"
 #include "core/DataCleanup.h"
@@ -28,7 +29,6 @@
 #include "platform/StatementStop.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
-#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,17 +61,20 @@ QStringList fill(Database& db, int selected) {
   const int all = selected + selected / 4;
   RawExec(db, QStringLiteral("BEGIN"));
   RawExec(db, QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, RangeEdit, IsPublic) "
-                         "SELECT %1, 'customer' || n, 0, CASE WHEN n <= %2 THEN 1 ELSE 0 END FROM %3")
-              .arg(keyOf(e, QStringLiteral("n")))
-              .arg(selected)
-              .arg(RawNumbers(e, all)));
+                             "SELECT %1, 'customer' || n, 0, CASE WHEN n <= %2 THEN 1 ELSE 0 END FROM %3")
+                  .arg(keyOf(e, QStringLiteral("n")))
+                  .arg(selected)
+                  .arg(RawNumbers(e, all)));
   RawExec(db, QStringLiteral("INSERT INTO CLIENTMAIN (CMID, Frequency) SELECT ClientID, 1 FROM CLIENTINFO"));
-  RawExec(db, QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT 1, ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
-  RawExec(db, QStringLiteral("INSERT INTO CONTACT (ContactID, ClientID) SELECT 'K' || ClientID, ClientID FROM CLIENTINFO "
+  RawExec(db, QStringLiteral(
+                  "INSERT INTO CLASSRECORD (CLASSID, CID) SELECT 1, ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
+  RawExec(db,
+          QStringLiteral("INSERT INTO CONTACT (ContactID, ClientID) SELECT 'K' || ClientID, ClientID FROM CLIENTINFO "
                          "WHERE IsPublic = 1"));
   RawExec(db, QStringLiteral("INSERT INTO ATTACHMENT (ClientID) SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1"));
   RawExec(db, QStringLiteral("COMMIT"));
-  if (e == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+  if (e == DbEngine::PostgreSQL)
+    RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
   QStringList ids;
   ids.reserve(selected);
   QSqlQuery q(db.handle());
@@ -84,7 +87,8 @@ QStringList fill(Database& db, int selected) {
 
 void empty(Database& db) {
   for (const QString& table : AllRecordTables()) RawExec(db, QStringLiteral("DELETE FROM %1").arg(table));
-  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+  if (db.engine() == DbEngine::PostgreSQL)
+    RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
 }
 
 const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
@@ -115,7 +119,7 @@ void keysAndSetDeletes(Database& db, const QStringList& ids) {
   if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("ANALYZE bench_keys"));
   for (const auto& owned : kOwned)
     RawExec(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM bench_keys)")
-                .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
+                    .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
   RawExec(db, QStringLiteral("DROP TABLE bench_keys"));
   RawExec(db, QStringLiteral("COMMIT"));
 }
@@ -128,7 +132,7 @@ void setDeletesByCondition(Database& db) {
   for (const auto& owned : kOwned) {
     if (QLatin1String(owned[0]) == QLatin1String("CLIENTINFO")) continue;
     RawExec(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1)")
-                .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
+                    .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
   }
   RawExec(db, QStringLiteral("DELETE FROM CLIENTINFO WHERE IsPublic = 1"));
   RawExec(db, QStringLiteral("COMMIT"));
@@ -153,6 +157,10 @@ void runEngine(DbEngine engine, const Options& o) {
                    d.execute(QStringLiteral("INSERT INTO CLASS(ID,PID,Caption) VALUES(1,0,'客户')"));
                  }).db();
   const int kept = o.customers / 4;
+  // The commands measured run under the program's answer limit, the rest
+  // without one.
+  const int programLimit = ServerAnswerLimitMs();
+  const AnswerLimitScope raw(kNoAnswerLimitMs);
   std::printf("%s, %d selected customers of %d\n", qPrintable(name), o.customers, o.customers + kept);
   std::fflush(stdout);
   for (int run = 0; run < o.runs; ++run) {
@@ -169,6 +177,7 @@ void runEngine(DbEngine engine, const Options& o) {
     since.start();
     {
       WallTimer t(name + QStringLiteral(" delete selected"));
+      const AnswerLimitScope program(programLimit);
       RunBeside(db.settings(), &db, stop, [&](Database& worker) {
         out = DeleteClientRecordsBatch(
             worker, ids,
@@ -209,6 +218,7 @@ void runEngine(DbEngine engine, const Options& o) {
     bool done = false;
     {
       WallTimer t(name + QStringLiteral(" delete all"));
+      const AnswerLimitScope program(programLimit);
       RunBeside(db.settings(), &db, stop, [&](Database& worker) { done = DeleteAllRecords(worker, {}, &stop); });
     }
     WallTimes()[name + QStringLiteral(" delete all: stall")].push_back(stall.stopMs());
@@ -220,21 +230,22 @@ void runEngine(DbEngine engine, const Options& o) {
       deleteAllByEngine(db);
     }
     checkLeft(db, 0, "the engine's delete all");
-    if (engine == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
-    std::printf("run %d: delete selected %.0f ms (stall %.1f ms), keys + set deletes %.0f ms, by condition %.0f ms; "
-                "delete all %.0f ms (stall %.1f ms), engine %.0f ms\n",
-                run + 1, WallTimes()[name + QStringLiteral(" delete selected")].back(), stallMs,
-                WallTimes()[name + QStringLiteral(" keys + 5 set DELETEs")].back(),
-                WallTimes()[name + QStringLiteral(" 5 set DELETEs by condition")].back(),
-                WallTimes()[name + QStringLiteral(" delete all")].back(),
-                WallTimes()[name + QStringLiteral(" delete all: stall")].back(),
-                WallTimes()[name + QStringLiteral(" 5 DELETEs of all rows")].back());
+    if (engine == DbEngine::PostgreSQL)
+      RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+    std::printf(
+        "run %d: delete selected %.0f ms (stall %.1f ms), keys + set deletes %.0f ms, by condition %.0f ms; "
+        "delete all %.0f ms (stall %.1f ms), engine %.0f ms\n",
+        run + 1, WallTimes()[name + QStringLiteral(" delete selected")].back(), stallMs,
+        WallTimes()[name + QStringLiteral(" keys + 5 set DELETEs")].back(),
+        WallTimes()[name + QStringLiteral(" 5 set DELETEs by condition")].back(),
+        WallTimes()[name + QStringLiteral(" delete all")].back(),
+        WallTimes()[name + QStringLiteral(" delete all: stall")].back(),
+        WallTimes()[name + QStringLiteral(" 5 DELETEs of all rows")].back());
     std::fflush(stdout);
   }
   std::printf("medians of %d runs:\n", o.runs);
   PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" keys + 5 set DELETEs"), 1.5);
-  PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" 5 set DELETEs by condition"),
-                 1.5);
+  PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" 5 set DELETEs by condition"), 1.5);
   PrintWallRatio(name + QStringLiteral(" delete all"), name + QStringLiteral(" 5 DELETEs of all rows"), 1.5);
   std::printf("longest stall: delete selected %.1f ms, delete all %.1f ms (goal <= 50 ms)\n",
               MedianWallMs(name + QStringLiteral(" delete selected: stall")),

@@ -3,12 +3,30 @@
 // for the benchmarks' set-up and yardsticks. A failure ends the benchmark.
 
 #include "platform/Database.h"
+#include "platform/ServerLink.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
 namespace vm {
+
+// The server's answer limit (ServerLink.h) for the life of the scope. A
+// benchmark's own set-up and yardsticks run single statements longer than
+// the program's limit at large sizes; the command measured runs under the
+// program's own.
+class AnswerLimitScope {
+ public:
+  explicit AnswerLimitScope(int ms) : m_previous(ServerAnswerLimitMs()) { SetServerAnswerLimitMs(ms); }
+  ~AnswerLimitScope() { SetServerAnswerLimitMs(m_previous); }
+  AnswerLimitScope(const AnswerLimitScope&) = delete;
+  AnswerLimitScope& operator=(const AnswerLimitScope&) = delete;
+
+ private:
+  int m_previous;
+};
+// No limit for the benchmark's own statements.
+inline constexpr int kNoAnswerLimitMs = 1 << 30;
 
 inline void RawExec(Database& db, const QString& sql) {
   QSqlQuery q(db.handle());
@@ -25,8 +43,9 @@ inline int RawInt(Database& db, const QString& sql) {
 inline QString RawNumbers(DbEngine e, int n) {
   return e == DbEngine::PostgreSQL
              ? QStringLiteral("(SELECT generate_series(1, %1) AS n) s").arg(n)
-             : QStringLiteral("(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
-                              "SELECT n FROM r) s")
+             : QStringLiteral(
+                   "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
+                   "SELECT n FROM r) s")
                    .arg(n);
 }
 

@@ -495,25 +495,41 @@ TEST_P(RecordEditorStoreTest, BatchDeleteRemovesTheChosenRecordsWithEverythingTh
   EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 5, 0, 5}));
 }
 
-// SQLite deletes a table's rows a part of the keys at a time and says so
-// after each part; the server takes each table's keys at once.
-TEST_P(RecordEditorStoreTest, BatchDeleteReportsEachPartOfATableOnSqlite) {
-  const QStringList ids = fiveRecords();
-  QList<int> progress;
-  const DeleteOutcome out = DeleteClientRecordsBatch(
-      db(), ids, [&](int done, int) { progress << done; }, nullptr, 2);
-  EXPECT_TRUE(out.ok()) << out.error.toStdString();
-  EXPECT_EQ(out.deleted, 5);
-  EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
-  EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
-  ASSERT_FALSE(progress.isEmpty());
-  EXPECT_EQ(progress.back(), 5);
-  // The keys sent, then each of the five tables: in three parts of at most
-  // two keys on SQLite, whole on the server.
-  if (engine() == DbEngine::SQLite)
-    EXPECT_GE(progress.size(), 1 + 5 * 3);
-  else
-    EXPECT_EQ(progress.size(), 1 + 5);
+// Each table's rows go a part of the keys at a time, with word after each
+// part (a table at once tells the window nothing for a minute at a million
+// customers), whether the keys are sent or picked by the result's
+// statement; a part's key range takes in records not chosen, which stay.
+TEST_P(RecordEditorStoreTest, BatchDeleteReportsEachPartOfATable) {
+  for (const bool ofResult : {false, true}) {
+    SCOPED_TRACE(ofResult ? "keys of a result" : "keys sent");
+    QStringList ten = fiveRecords() + fiveRecords();
+    // Every other record in the engine's own order of the keys.
+    QStringList sorted, chosen, kept;
+    Query q(db());
+    q.open(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN ('%1') ORDER BY ClientID")
+               .arg(ten.join(QStringLiteral("','"))));
+    while (q.next()) sorted << q.value(0).toString();
+    ASSERT_EQ(sorted.size(), 10);
+    for (int i = 0; i < sorted.size(); ++i) (i % 2 == 0 ? chosen : kept) << sorted[i];
+    QList<int> progress;
+    const auto onProgress = [&](int done, int) { progress << done; };
+    const DeleteOutcome out = ofResult ? DeleteClientRecordsOfResult(
+                                             db(),
+                                             QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID IN ('%1')")
+                                                 .arg(chosen.join(QStringLiteral("','"))),
+                                             onProgress, nullptr, 2)
+                                       : DeleteClientRecordsBatch(db(), chosen, onProgress, nullptr, 2);
+    EXPECT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.deleted, 5);
+    EXPECT_EQ(ownedRows(chosen), (QList<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(ownedRows(kept), (QList<int>{5, 5, 5, 5, 5}));
+    EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.back(), 5);
+    // Each of the five tables in three parts of at most two keys (the keys
+    // sent count once more).
+    EXPECT_GE(progress.size(), 5 * 3);
+  }
 }
 
 TEST_P(RecordEditorStoreTest, BatchDeleteIsAllOrNothingOnAFailure) {
