@@ -236,7 +236,10 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
       const QString table = QLatin1String(kOwnedRows[t][0]);
       const QString key = QLatin1String(kOwnedRows[t][1]);
       const QString del = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM ").arg(table, key);
-      if (keys <= part) {
+      // The whole table in one statement reads it once from end to end,
+      // about twice as fast a key as the parts: on the server it does while
+      // that takes about as long as a part.
+      if (keys <= (server ? 2 * part : part)) {
         conn.execute(del + QStringLiteral("vm_delete_keys)"));
       } else if (!server) {
         for (qint64 from = 1; from <= keys && !stopped(); from += part) {
@@ -254,8 +257,12 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
                                     "DELETE FROM %1 WHERE %2 >= (SELECT min(ClientID) %3) AND %2 <= "
                                     "(SELECT max(ClientID) %3) AND %2 IN (SELECT ClientID %3)")
                                     .arg(table, key, ofPart);
+        // Tables differ in the width of their rows: the pace of the last
+        // one is a guess for this one's first part, halved.
+        if (t > 0) part = std::max<qint64>(1, part / 2);
         for (qint64 from = 1; from <= keys && !stopped();) {
-          const qint64 to = std::min(keys, from + part - 1);
+          // No short last part: it costs nearly a part's time.
+          const qint64 to = keys - from + 1 <= part + part / 2 ? keys : from + part - 1;
           QElapsedTimer took;
           took.start();
           conn.execute(byParts, QVariantList{from, to, from, to, from, to});

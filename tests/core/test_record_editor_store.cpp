@@ -526,8 +526,8 @@ TEST_P(RecordEditorStoreTest, BatchDeleteReportsEachPartOfATable) {
     EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.back(), 5);
-    // Each of the five tables in three parts of at most two keys (the keys
-    // sent count once more).
+    // Each of the five tables in parts of at most two keys, with word after
+    // each part and at the table's end; once a table gives five at most.
     EXPECT_GE(progress.size(), 5 * 3);
   }
 }
