@@ -178,6 +178,7 @@ void TDM::probe() {
         [self, answers] {
           if (!self) return;
           self->m_probing = false;
+          ++self->m_probesEnded;
           if (answers && self->ConnectionLost()) self->Reconnect();
         },
         Qt::QueuedConnection);

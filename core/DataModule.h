@@ -34,6 +34,8 @@ class TDM : public QObject {
   // Logs in again at once (the user asked, or the probe found the server).
   bool Reconnect(QString* error = nullptr);
   static constexpr int ProbeIntervalMs = 3000;
+  // Background log-in attempts that have come back, found or not.
+  int probesEnded() const { return m_probesEnded; }
 
   std::unique_ptr<Database> ADOCM;
 
@@ -71,6 +73,7 @@ class TDM : public QObject {
 
   QTimer m_probeTimer;
   bool m_probing = false;  // a background log-in attempt is under way
+  int m_probesEnded = 0;
 };
 
 // Opens the connection wizard modally. Set by the wizard's unit; until then

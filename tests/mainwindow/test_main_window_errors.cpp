@@ -346,9 +346,13 @@ TEST_P(MainWindowErrorsPostgresTest, AnotherConnectionsLossIsShownInTheStatusPan
   (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
   EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   boxes.clear();
+  // Connected after the window's own: it runs once the refresh has.
+  bool refreshed = false;
+  QObject::connect(w->Nrefesh, &QAction::triggered, w, [&] { refreshed = true; });
   QMetaObject::invokeMethod(
       w, [w] { w->Nrefesh->trigger(); }, Qt::QueuedConnection);
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 60000));
+  QCoreApplication::processEvents();  // a box the refresh posted
   EXPECT_TRUE(boxes.records().isEmpty()) << boxes.records().value(0).text.toStdString();
   EXPECT_FALSE(DM->ConnectionLost());
 }
@@ -400,8 +404,10 @@ TEST_P(MainWindowErrorsPostgresTest, AServerAwayForAWhileIsWaitedForAndTheEditSa
   command([&] { w->PostClient(); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
   EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
-  // Away for longer than a probe's interval and an attempt of a save.
-  QTest::qWait(TDM::ProbeIntervalMs + 1500);
+  // Away while a probe looks for the server and finds none, and a save is
+  // attempted again.
+  const int probes = DM->probesEnded();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return DM->probesEnded() > probes; }, 60000)) << "no probe came back";
   EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
   boxes.clear();
   command([&] { w->PostClient(); });
