@@ -70,7 +70,8 @@ TEST_P(ConnectionAheadTest, TheWorkRunsOnAThreadOfItsOwnOnce) {
   auto future = ranOn.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_NE(future.get(), QThread::currentThread());
-  QThread::msleep(50);
+  // The worker's task has ended: the second work had its chance to run.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
   EXPECT_EQ(runs.load(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
@@ -22,9 +23,13 @@ namespace {
 class SlowPaint : public QWidget {
  public:
   int ms = 0;
+  int paints = 0;
 
  protected:
-  void paintEvent(QPaintEvent*) override { QThread::msleep(ms); }
+  void paintEvent(QPaintEvent*) override {
+    QThread::msleep(ms);
+    ++paints;
+  }
 };
 
 void Spin(int ms) {
@@ -48,14 +53,18 @@ TEST(StallLog, AStallsLineNamesTheEventThatTookItsTime) {
   } cases[] = {
       {"a queued call", "MetaCall", "QObject/slowWork",
        [](QObject* slow, SlowPaint*) {
-         QMetaObject::invokeMethod(slow, [] { QThread::msleep(90); }, Qt::QueuedConnection);
+         QMetaObject::invokeMethod(
+             slow, [] { QThread::msleep(90); }, Qt::QueuedConnection);
        }},
       {"quick calls before the slow one", "MetaCall", "QObject/slowWork",
        [](QObject* slow, SlowPaint*) {
          QObject* quick = new QObject(slow);
          quick->setObjectName(QStringLiteral("quickWork"));
-         for (int i = 0; i < 20; ++i) QMetaObject::invokeMethod(quick, [] { QThread::msleep(1); }, Qt::QueuedConnection);
-         QMetaObject::invokeMethod(slow, [] { QThread::msleep(90); }, Qt::QueuedConnection);
+         for (int i = 0; i < 20; ++i)
+           QMetaObject::invokeMethod(
+               quick, [] { QThread::msleep(1); }, Qt::QueuedConnection);
+         QMetaObject::invokeMethod(
+             slow, [] { QThread::msleep(90); }, Qt::QueuedConnection);
        }},
       {"a paint inside the window's update", "Paint", "QWidget/slowPaint",  // no Q_OBJECT of its own
        [](QObject*, SlowPaint* widget) {
@@ -71,13 +80,17 @@ TEST(StallLog, AStallsLineNamesTheEventThatTookItsTime) {
     widget->setObjectName(QStringLiteral("slowPaint"));
     widget->resize(100, 100);
     widget->show();
-    Spin(100);  // shown and painted once, quickly
+    // Shown and painted once, quickly.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->paints > 0; }, 60000));
     QObject slow;
     slow.setObjectName(QStringLiteral("slowWork"));
     std::unique_ptr<QObject> log(vm::StartStallLog(path, nullptr));
     Spin(20);
     c.stall(&slow, widget.get());
-    Spin(200);
+    // The meter writes a stall's line at its first tick after it (a line
+    // that never names the receiver fails below once the bound has passed).
+    (void)QTest::qWaitFor([&] { return Lines(path).join(QLatin1Char('\n')).contains(QLatin1String(c.receiver)); },
+                          60000);
     log.reset();
     const QStringList lines = Lines(path);
     bool named = false;
