@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -28,14 +29,27 @@ class InstallTablesTest : public vmtest::EngineTest {};
 
 // Drops a database a test made on the server. An autovacuum worker that
 // has just started in it belongs to the server, and WITH (FORCE) may not
-// end it: the database is then left for the server's next cleanup, as
-// TempDatabase leaves it.
+// end it ("must be a member of the role whose process is being
+// terminated"): the drop is tried again once no such worker is in it, and
+// given up (the database left, as TempDatabase leaves it) only when one
+// never leaves.
 void dropServerDatabase(const ConnectionSettings& admin, const QString& name) {
   auto a = Database::open(admin);
   ASSERT_TRUE(a);
-  try {
-    a->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-  } catch (const DbError&) {
+  const auto workerIn = [&] {
+    return QueryScalar(*a,
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = lower(?) AND "
+                                      "backend_type = 'autovacuum worker'"),
+                       {name})
+               .toInt() > 0;
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    try {
+      a->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+      return;
+    } catch (const DbError&) {
+      if (!QTest::qWaitFor([&] { return !workerIn(); }, 60000)) return;
+    }
   }
 }
 
@@ -130,9 +144,7 @@ TEST(InstallerTest, PostgresTargetCreatesTheDatabaseAndStoresTheScrambledPasswor
   o.database = QStringLiteral("bad; DROP DATABASE postgres");
   o.force = true;  // past the settings of the first run, to the name check
   EXPECT_FALSE(RunInstaller(o, &error));
-  auto admin = Database::open(pg);
-  admin->execute(
-      QStringLiteral("DROP DATABASE IF EXISTS vmtinstall_%1 WITH (FORCE)").arg(QCoreApplication::applicationPid()));
+  dropServerDatabase(pg, QStringLiteral("vmtinstall_%1").arg(QCoreApplication::applicationPid()));
   SetPasswordKeyOverride({});
 }
 
