@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/KeptQuery.h"
 #include "platform/Query.h"
+#include "platform/ServerWait.h"
 #include "platform/StatementStop.h"
 #include "platform/Transaction.h"
 
@@ -180,24 +181,28 @@ const char* const kOwnedRows[][2] = {{"CLASSRECORD", "CID"},
                                      {"ATTACHMENT", "ClientID"}};
 constexpr int kOwnedTables = static_cast<int>(std::size(kOwnedRows));
 
-// A DELETE on PostgreSQL aims at this long, so the window hears of the
-// work every second or so and no statement nears the server's answer
-// limit.
+// A DELETE by parts on PostgreSQL aims at this long, so the window hears
+// of the work every second or so.
 constexpr qint64 kServerPartMs = 1000;
 // Its first part, before the server's pace is known.
 constexpr qint64 kServerFirstPart = 20000;
+// A whole table's DELETE on PostgreSQL that took longer makes the next
+// tables go by parts.
+constexpr qint64 kServerWholeTableMs = 2000;
 
 // The keys' share of a table SQLite takes in one DELETE (`perDelete`,
 // fixed): there each key is looked up on its own, so a part costs no more
-// than its share. PostgreSQL joins a part's keys with the key range of the
-// table they span: parts grow while a statement takes less than about a
-// second (`perDelete` bounds them) since each costs nearly a scan of that
-// range, and the whole table at once would tell the window nothing for a
-// minute at a million customers.
+// than its share. PostgreSQL deletes a whole table's rows at once, reading
+// the table once from end to end, while that takes no more than about two
+// seconds; after a table that took longer (a slow or busy server, many
+// millions of rows) the next ones go by parts, each part's keys joined with
+// the key range of the table they span. A part costs nearly a scan of the
+// table, so parts grow while a statement takes less than about a second;
+// `perDelete` bounds them and makes every table go by parts.
 // Deletes the records whose keys `fillKeys` puts into vm_delete_keys (it
 // returns how many) with everything attached to them, in one transaction.
-// `report(tablesDone)` follows each part, with the share of the table
-// under way.
+// `report(tablesDone)` follows each table and each part, with the share of
+// the table under way.
 DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fillKeys,
                                  const std::function<void(double tablesDone)>& report, StatementStop* stop,
                                  int perDelete) {
@@ -205,6 +210,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
   const auto stopped = [&] { return stop && stop->requested(); };
   const bool server = conn.engine() == DbEngine::PostgreSQL;
   const qint64 maxPart = perDelete > 0 ? perDelete : server ? std::numeric_limits<int>::max() : kSqliteKeysPerDelete;
+  bool wholeTables = server && perDelete <= 0;
   int total = 0;
   try {
     BulkWriteCache cache(conn);
@@ -221,26 +227,34 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
                   : QueryScalar(conn, server ? QStringLiteral("SELECT coalesce(max(n), 0) FROM vm_delete_keys")
                                              : QStringLiteral("SELECT coalesce(max(rowid), 0) FROM vm_delete_keys"))
                         .toLongLong();
-    if (server && !stopped()) {
-      if (keys > std::min(maxPart, kServerFirstPart)) {
-        conn.execute(QStringLiteral("CREATE INDEX vm_delete_keys_n ON vm_delete_keys (n)"));
-        // A part's keys are hashed in memory, not in batches on disk.
-        conn.execute(QStringLiteral("SET LOCAL work_mem = '64MB'"));
-      }
-      // A temporary table has no statistics until asked for: without them
-      // PostgreSQL plans the deletes for a handful of keys.
-      conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
-    }
+    // A temporary table has no statistics until asked for: without them
+    // PostgreSQL plans the deletes for a handful of keys.
+    if (server && !stopped()) conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
+    bool numbered = false;
     qint64 part = server ? std::min(maxPart, kServerFirstPart) : maxPart;
+    bool lastByParts = false;
     for (int t = 0; t < kOwnedTables && !stopped(); ++t) {
       const QString table = QLatin1String(kOwnedRows[t][0]);
       const QString key = QLatin1String(kOwnedRows[t][1]);
       const QString del = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM ").arg(table, key);
-      // The whole table in one statement reads it once from end to end,
-      // about twice as fast a key as the parts: on the server it does while
-      // that takes about as long as a part.
-      if (keys <= (server ? 2 * part : part)) {
-        conn.execute(del + QStringLiteral("vm_delete_keys)"));
+      // A table that fits in two parts goes at once on the server: read
+      // whole, it costs about one part.
+      if (keys <= (server ? 2 * part : part) || wholeTables) {
+        QElapsedTimer took;
+        took.start();
+        {
+          // A whole table may take longer than the server's answer limit
+          // on a busy server: Esc still stops it.
+          std::optional<ServerWaitText> noLimit;
+          if (server) noLimit.emplace(QString(), true);
+          conn.execute(del + QStringLiteral("vm_delete_keys)"));
+        }
+        if (wholeTables && took.elapsed() > kServerWholeTableMs) {
+          wholeTables = false;
+          // Parts read the table about three times as slowly a key.
+          part = std::clamp<qint64>(keys * kServerPartMs / (3 * took.elapsed()), 1, maxPart);
+        }
+        lastByParts = false;
       } else if (!server) {
         for (qint64 from = 1; from <= keys && !stopped(); from += part) {
           conn.execute(del + QStringLiteral("vm_delete_keys WHERE rowid BETWEEN ? AND ?)"),
@@ -248,6 +262,12 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
           report(t + double(std::min(keys, from + part - 1)) / double(keys));
         }
       } else {
+        if (!numbered) {
+          conn.execute(QStringLiteral("CREATE INDEX vm_delete_keys_n ON vm_delete_keys (n)"));
+          // A part's keys are hashed in memory, not in batches on disk.
+          conn.execute(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+          numbered = true;
+        }
         // The part's keys were sent in order, so the range from the least
         // to the greatest of them (in the engine's collation) is short and
         // the engine reads its rows through the table's key index instead
@@ -259,7 +279,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
                                     .arg(table, key, ofPart);
         // Tables differ in the width of their rows: the pace of the last
         // one is a guess for this one's first part, halved.
-        if (t > 0) part = std::max<qint64>(1, part / 2);
+        if (lastByParts) part = std::max<qint64>(1, part / 2);
         for (qint64 from = 1; from <= keys && !stopped();) {
           // No short last part: it costs nearly a part's time.
           const qint64 to = keys - from + 1 <= part + part / 2 ? keys : from + part - 1;
@@ -274,6 +294,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
           part = std::clamp<qint64>((to - from + 1) * kServerPartMs / ms, 1, std::min(maxPart, part * 4));
           from = to + 1;
         }
+        lastByParts = true;
       }
       report(t + 1);
     }

@@ -83,9 +83,8 @@ bool GetClientName(Database& conn, const QString& clientId, QString& name);
 
 // Deletes the records and everything attached to them in one transaction:
 // their keys go into a temporary table, then each table's DELETEs remove
-// the rows of all of them, a part of the keys at a time. progress(done,
-// total) follows the keys sent and the parts done, total being the number
-// of keys. A stop requested
+// the rows of all of them. progress(done, total) follows the keys sent and
+// the tables and parts done, total being the number of keys. A stop requested
 // through `stop` (looked at between statements, the running one
 // interrupted) or a failure undoes everything: nothing is deleted then.
 struct DeleteOutcome {
@@ -94,10 +93,11 @@ struct DeleteOutcome {
   bool stopped = false;
   bool ok() const { return error.isEmpty() && !stopped; }
 };
-// Each table's DELETE takes the keys a part at a time, with progress after
-// each part: on SQLite `keysPerDelete` keys (0: kSqliteKeysPerDelete), on
-// PostgreSQL parts of about a second's work, at most `keysPerDelete` keys
-// when it is not 0.
+// On SQLite each table's DELETE takes `keysPerDelete` keys at a time (0:
+// kSqliteKeysPerDelete), with progress after each part. PostgreSQL takes a
+// whole table at once while that is quick, else parts of about a second's
+// work; `keysPerDelete` other than 0 makes it go by parts of at most that
+// many keys.
 inline constexpr int kSqliteKeysPerDelete = 20000;
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress = {},
                                        StatementStop* stop = nullptr, int keysPerDelete = 0);

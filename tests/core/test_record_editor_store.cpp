@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <future>
 #include <thread>
 
 using namespace vm;
@@ -603,5 +604,36 @@ TEST_P(RecordEditorStoreTest, RepeatedFieldsFollowTheFlags) {
 }
 
 VM_INSTANTIATE_ENGINE_TEST(RecordEditorStoreTest);
+
+// SQLite always goes by parts.
+class RecordEditorStoreOnServerTest : public RecordEditorStoreTest {};
+
+// On the server whole tables go at once while each is quick; a table that
+// took long (here its rows held by another workstation for longer than
+// that) makes the next ones go by parts, each with word of its own.
+TEST_P(RecordEditorStoreOnServerTest, BatchDeleteGoesByPartsAfterASlowTable) {
+  const QStringList ids = fiveRecords();
+  std::promise<void> locked;
+  std::thread other([&, settings = db().settings()] {
+    std::unique_ptr<Database> conn = Database::open(settings);
+    conn->beginTransaction();
+    conn->execute(QStringLiteral("SELECT CID FROM CLASSRECORD WHERE CID = ? FOR UPDATE"), {ids[0]});
+    locked.set_value();
+    QThread::msleep(2500);
+    conn->rollback();
+  });
+  locked.get_future().wait();
+  QList<int> progress;
+  const DeleteOutcome out = DeleteClientRecordsBatch(db(), ids, [&](int done, int) { progress << done; });
+  other.join();
+  EXPECT_TRUE(out.ok()) << out.error.toStdString();
+  EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
+  EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+  // The keys sent and the first table, then parts: more than one word a
+  // table.
+  EXPECT_GT(progress.size(), 1 + 5);
+}
+
+VM_INSTANTIATE_ENGINE_TEST_ON(RecordEditorStoreOnServerTest, vm::DbEngine::PostgreSQL);
 
 }  // namespace
