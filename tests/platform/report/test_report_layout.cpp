@@ -312,6 +312,9 @@ QString CharactersToPrint() {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   };
+  // The caption the fault was seen in goes first, whole, so that the check
+  // below finds it side by side whatever order the folders are walked in.
+  take(QStringLiteral("客户"));
   for (const char* folder :
        {"core", "dialogs", "mainwindow", "platform", "controls", "sms", "querytool", "initdb", "data/report"}) {
     QDirIterator it(source + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h", "*.fr3"}, QDir::Files,
