@@ -92,6 +92,7 @@ void ExportRecords::open() {
   m_position = 0;
   closeRows();
   m_current.clear();
+  m_read.clear();
   QString sql;
   switch (m_sel.scope) {
     case ExportScope::All:
@@ -191,27 +192,50 @@ void ExportRecords::closeRows() {
   m_query.reset();
 }
 
+QVariant ExportRecords::readValue(size_t i) const {
+  const QVariant raw = m_rows ? m_rows->value(m_columns[i]) : m_query->value(m_columns[i]);
+  switch (static_cast<Database::ColumnKind>(m_kinds[i])) {
+    case Database::ColumnKind::DateText:
+      return dateFromText(raw, true);
+    case Database::ColumnKind::DateTimeText:
+      return dateFromText(raw, false);
+    case Database::ColumnKind::Integer:
+      return raw.isNull() ? QVariant() : QVariant(raw.toLongLong());
+    case Database::ColumnKind::Plain:
+      break;
+  }
+  return raw.isNull() ? QVariant() : raw;
+}
+
 QVariantList ExportRecords::readRow() const {
   QVariantList row;
   row.reserve(static_cast<qsizetype>(m_columns.size()));
-  for (size_t i = 0; i < m_columns.size(); ++i) {
-    const QVariant raw = m_rows ? m_rows->value(m_columns[i]) : m_query->value(m_columns[i]);
-    switch (static_cast<Database::ColumnKind>(m_kinds[i])) {
-      case Database::ColumnKind::DateText:
-        row << dateFromText(raw, true);
-        break;
-      case Database::ColumnKind::DateTimeText:
-        row << dateFromText(raw, false);
-        break;
-      case Database::ColumnKind::Integer:
-        row << (raw.isNull() ? QVariant() : QVariant(raw.toLongLong()));
-        break;
-      case Database::ColumnKind::Plain:
-        row << (raw.isNull() ? QVariant() : raw);
-        break;
-    }
-  }
+  for (size_t i = 0; i < m_columns.size(); ++i) row << readValue(i);
   return row;
+}
+
+QVariant ExportRecords::value(int field) const {
+  if (field < 0 || field >= m_current.size()) return {};
+  if (!m_read.empty() && !m_read[field]) {
+    m_current[field] = readValue(field);
+    m_read[field] = true;
+  }
+  return m_current[field];
+}
+
+bool ExportRecords::engineText(int field, QByteArrayView* utf8) const {
+  // The selection's rows are read ahead, a list at a time.
+  if (m_sel.scope == ExportScope::Selected || field < 0 || field >= static_cast<int>(m_columns.size())) return false;
+  if (m_query) return m_query->engineText(m_columns[field], utf8);
+  if (!m_rows) return false;
+  switch (static_cast<Database::ColumnKind>(m_kinds[field])) {
+    case Database::ColumnKind::Plain:
+      return m_rows->plainText(m_columns[field], utf8);
+    case Database::ColumnKind::Integer:
+      return m_rows->plainText(m_columns[field], utf8, true);
+    default:  // dates are read as dates, whatever form the file holds them in
+      return false;
+  }
 }
 
 bool ExportRecords::next() {
@@ -220,9 +244,15 @@ bool ExportRecords::next() {
   if (!fetch()) {
     closeRows();
     m_open = false;
+    m_read.clear();  // nothing left to read them from
     return false;
   }
-  m_current = readRow();
+  if (m_onDemand) {
+    m_current.fill(QVariant(), static_cast<qsizetype>(m_columns.size()));
+    m_read.assign(m_columns.size(), false);
+  } else {
+    m_current = readRow();
+  }
   ++m_position;
   return true;
 }

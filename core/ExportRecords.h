@@ -10,6 +10,7 @@
 
 #include "core/Session.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -57,7 +58,14 @@ class ExportRecords {
   bool next();
   // The value of the i-th field of the constructor's list; NULL as a null
   // QVariant, dates as QDate or QDateTime on every engine.
-  QVariant value(int field) const { return m_current.value(field); }
+  QVariant value(int field) const;
+  // The i-th field's text as ExportValueText(value(i)) gives it, in UTF-8
+  // straight from the engine's row (valid until next()), where the engine's
+  // text is that text already; false where it takes value()'s conversion.
+  bool engineText(int field, QByteArrayView* utf8) const;
+  // Leaves value() unread by next(): a caller that takes every field by
+  // engineText() reads only the fields that text does not cover.
+  void setValuesOnDemand(bool on) { m_onDemand = on; }
 
   // The statement of the "所有记录" node for the session.
   static QString VisibleRecordsSql(Database& conn, const Session& session);
@@ -65,6 +73,7 @@ class ExportRecords {
  private:
   void openQuery(const QString& sql, const QStringList& fields, const QVariantList& params = {});
   QVariantList readRow() const;
+  QVariant readValue(size_t field) const;
   bool fetch();
   void closeRows();
   bool nextSelected();
@@ -77,7 +86,9 @@ class ExportRecords {
   std::unique_ptr<SqliteRows> m_rows;  // SQLite
   std::vector<int> m_columns;          // column of each field in m_query
   std::vector<int> m_kinds;            // Database::ColumnKind of each field
-  QVariantList m_current;
+  mutable QVariantList m_current;
+  mutable std::vector<bool> m_read;  // on demand: the fields of m_current read for this row
+  bool m_onDemand = false;
   int m_total = 0;
   int m_position = 0;
   bool m_open = false;

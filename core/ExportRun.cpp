@@ -108,6 +108,8 @@ bool ExportRun::start() {
   }
 
   if (m_plan.kind == ExportKind::Workbook) {
+    // Values are read where a cell needs them (see step()).
+    if (m_records) m_records->setValuesOnDemand(true);
     m_book = std::make_unique<SpreadsheetWriter>();
     if (!m_book->open(m_plan.path) || !m_book->setTextMode(static_cast<int>(captions.size())) ||
         !m_book->writeRow(QVariantList(captions.cbegin(), captions.cend())))
@@ -150,10 +152,21 @@ bool ExportRun::step() {
       break;
     }
     case ExportKind::Workbook: {
-      QVariantList cells;
-      cells.reserve(n);
-      for (qsizetype i = 0; i < n; ++i) cells << ExportFieldText(m_records->value(static_cast<int>(i)), m_remark[i]);
-      if (!m_book->writeRow(cells)) return fail(m_book->errorString());
+      // Cells the engine sent as their text go to the workbook as they are.
+      m_bookCells.resize(n);
+      m_heldCells.resize(n);
+      for (qsizetype i = 0; i < n; ++i) {
+        QByteArrayView text;
+        if (!m_records->engineText(static_cast<int>(i), &text)) {
+          m_heldCells[i] = ExportFieldText(m_records->value(static_cast<int>(i)), m_remark[i]).toUtf8();
+          text = m_heldCells[i];
+        } else if (m_remark[i] && text.contains("\r\n")) {
+          m_heldCells[i] = text.toByteArray().replace("\r\n", QByteArray(1, char(kLineBreakMark)));
+          text = m_heldCells[i];
+        }
+        m_bookCells[i] = text;
+      }
+      if (!m_book->writeTextRow(m_bookCells)) return fail(m_book->errorString());
       ++m_written;
       break;
     }

@@ -98,6 +98,8 @@ class ExportRun {
   QStringEncoder m_encoder;  // GBK, or UTF-8 (plan.utf8)
   QByteArray m_pending;      // text not yet handed to the file
   QStringList m_cells;
+  QList<QByteArrayView> m_bookCells;  // a workbook row's texts in UTF-8
+  QList<QByteArray> m_heldCells;      // those of them converted here
   QString m_line;
   bool m_emptyTable = false;
   bool m_more = false;

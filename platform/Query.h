@@ -5,6 +5,7 @@
 
 #include "platform/Database.h"
 
+#include <QByteArrayView>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -29,12 +30,19 @@ class Query {
   // Throws DbError when the column does not exist.
   QVariant value(const QString& column) const;
   QString text(const QString& column) const { return value(column).toString(); }
+  // The column's value in UTF-8 as SpreadsheetWriter::cellText writes it,
+  // straight from the engine's row and valid until the next row: true where
+  // that is the text the engine sent (PostgreSQL's texts, whole numbers,
+  // dates and whole-second times), false where it takes value()'s
+  // conversion. A large export reads many cells without a string apiece.
+  bool engineText(int column, QByteArrayView* utf8) const;
   int integer(const QString& column) const { return value(column).toInt(); }
 
  private:
   Database& m_db;
   QSqlQuery m_query;
   QStringList m_columns;
+  mutable const void* m_row = nullptr;  // the engine's current row (engineText), found at first use
 };
 
 // The first column of the first row of a SELECT, or an invalid QVariant when

@@ -23,6 +23,7 @@ struct SpreadsheetWriter::Impl {
   lxw_format* dateTime = nullptr;
   lxw_format* text = nullptr;  // number format "@" (setTextCells, setTextMode)
   QByteArray tmpDir;           // must outlive the workbook
+  QByteArray cell;             // a text cell's bytes, NUL-ended
   // The workbook is written to a new file beside the target and put in
   // place only when it is complete: a failure keeps the old file.
   std::unique_ptr<WholeFileWriter> file;
@@ -139,26 +140,54 @@ QString SpreadsheetWriter::cellText(const QVariant& value) {
   }
 }
 
-bool SpreadsheetWriter::writeTextRow(const QVariantList& cells) {
-  lxw_worksheet* sheet = m_impl->sheet;
+bool SpreadsheetWriter::writeTextCell(int column, QByteArrayView utf8) {
+  const auto col = static_cast<lxw_col_t>(column);
   const auto row = static_cast<lxw_row_t>(m_row);
-  for (int c = 0; c < cells.size(); ++c) {
-    const auto col = static_cast<lxw_col_t>(c);
-    const QString text = cellText(cells[c]).left(kMaxTextLength);
+  lxw_error e = LXW_NO_ERROR;
+  if (utf8.isEmpty()) {
     // An empty text is a blank cell that keeps the text format.
-    const lxw_error e = text.isEmpty()
-                            ? worksheet_write_blank(sheet, row, col, m_impl->text)
-                            : worksheet_write_string(sheet, row, col, text.toUtf8().constData(), m_impl->text);
-    if (e != LXW_NO_ERROR) return fail(QStringLiteral("无法写入第 %1 行第 %2 列").arg(m_row + 1).arg(c + 1), e);
+    e = worksheet_write_blank(m_impl->sheet, row, col, m_impl->text);
+  } else {
+    // A text of more UTF-8 bytes than the limit may hold more characters
+    // than it too: cut as a string is.
+    if (utf8.size() > kMaxTextLength) {
+      m_impl->cell = QString::fromUtf8(utf8).left(kMaxTextLength).toUtf8();
+    } else {  // copied: the library wants it ended by a NUL
+      m_impl->cell.resize(0);
+      m_impl->cell.append(utf8.data(), utf8.size());
+    }
+    e = worksheet_write_string(m_impl->sheet, row, col, m_impl->cell.constData(), m_impl->text);
+  }
+  return e == LXW_NO_ERROR || fail(QStringLiteral("无法写入第 %1 行第 %2 列").arg(m_row + 1).arg(column + 1), e);
+}
+
+bool SpreadsheetWriter::writeTextRow(const QVariantList& cells) {
+  for (int c = 0; c < cells.size(); ++c) {
+    const QString text = cellText(cells[c]).left(kMaxTextLength);
+    if (!writeTextCell(c, text.toUtf8())) return false;
   }
   ++m_row;
   return true;
 }
 
-bool SpreadsheetWriter::writeRow(const QVariantList& cells, bool header) {
+bool SpreadsheetWriter::writeTextRow(const QList<QByteArrayView>& utf8Cells) {
+  if (!checkRow(utf8Cells.size())) return false;
+  if (!m_textMode) return fail(QStringLiteral("工作表不在文本模式"), LXW_NO_ERROR);
+  for (int c = 0; c < utf8Cells.size(); ++c)
+    if (!writeTextCell(c, utf8Cells[c])) return false;
+  ++m_row;
+  return true;
+}
+
+bool SpreadsheetWriter::checkRow(qsizetype cells) {
   if (!isOpen()) return fail(QStringLiteral("工作簿没有打开"), LXW_NO_ERROR);
   if (m_row >= kMaxRows) return fail(QStringLiteral("超出工作表的最大行数"), LXW_NO_ERROR);
-  if (cells.size() > kMaxColumns) return fail(QStringLiteral("超出工作表的最大列数"), LXW_NO_ERROR);
+  if (cells > kMaxColumns) return fail(QStringLiteral("超出工作表的最大列数"), LXW_NO_ERROR);
+  return true;
+}
+
+bool SpreadsheetWriter::writeRow(const QVariantList& cells, bool header) {
+  if (!checkRow(cells.size())) return false;
   if (m_textMode) return writeTextRow(cells);
   lxw_worksheet* sheet = m_impl->sheet;
   const auto row = static_cast<lxw_row_t>(m_row);

@@ -8,6 +8,8 @@
 // text (so numbers held as text, like telephone numbers, stay text).
 // In text mode every cell is text in a text-formatted cell instead.
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -36,6 +38,11 @@ class SpreadsheetWriter {
   bool setTextMode(int columns);
   // Appends a row; `header` draws it bold.
   bool writeRow(const QVariantList& cells, bool header = false);
+  // Appends a row of texts already in UTF-8, as writeRow writes the same
+  // texts in text mode (an empty one is a blank cell): values read as the
+  // engine's own text go to the workbook without a string apiece. Text
+  // mode only.
+  bool writeTextRow(const QList<QByteArrayView>& utf8Cells);
   int rowCount() const { return m_row; }
   // Writes the file. False when the workbook could not be written.
   bool close();
@@ -55,6 +62,8 @@ class SpreadsheetWriter {
  private:
   bool fail(const QString& what, int code);
   bool writeTextRow(const QVariantList& cells);
+  bool checkRow(qsizetype cells);
+  bool writeTextCell(int column, QByteArrayView utf8);
   struct Impl;
   Impl* m_impl = nullptr;
   int m_row = 0;

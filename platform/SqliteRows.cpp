@@ -93,6 +93,22 @@ QByteArrayView SqliteRows::text(int column) const {
   return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
+bool SqliteRows::plainText(int column, QByteArrayView* utf8, bool wholeNumbersOnly) const {
+  if (m_fromAhead) return false;
+  const int type = sqlite3_column_type(m_stmt, column);
+  if (type == SQLITE_NULL) {
+    *utf8 = QByteArrayView();
+    return true;
+  }
+  if (type != SQLITE_INTEGER && (type != SQLITE_TEXT || wholeNumbersOnly)) return false;
+  // A whole number's text is its digits, as QString::number writes them.
+  const QByteArrayView text = this->text(column);
+  // Bytes that are no UTF-8 the driver's string would replace.
+  if (type == SQLITE_TEXT && !text.isValidUtf8()) return false;
+  *utf8 = text;
+  return true;
+}
+
 QVariant SqliteRows::value(int column) const { return m_fromAhead ? m_row.value(column) : stepValue(column); }
 
 QVariant SqliteRows::stepValue(int column) const {

@@ -50,6 +50,12 @@ class SqliteRows {
   // until the next step, null for NULL. For rows stepped by next() alone
   // (none read ahead): many short texts read without a string apiece.
   QByteArrayView text(int column) const;
+  // The value's text where value() holds a text or a whole number (or
+  // NULL: an empty text), without a string: the UTF-8 its toString() would
+  // give, valid until the next step. False for other values, for texts that
+  // are not UTF-8 as they stand, and for rows read ahead. `wholeNumbersOnly`
+  // takes a text no more (a column read as whole numbers).
+  bool plainText(int column, QByteArrayView* utf8, bool wholeNumbersOnly = false) const;
   QString error() const { return m_error; }
   // Steps up to `rows` rows ahead and keeps their values, which next() and
   // value() then hand out without the engine's work: the first screen of a

@@ -14,6 +14,7 @@
 #include "platform/Gbk.h"
 #include "platform/Query.h"
 #include "platform/SpreadsheetReader.h"
+#include "platform/SpreadsheetWriter.h"
 #include "platform/Transaction.h"
 #include "tests/platform/ZipEntries.h"
 #include "tests/support/Builders.h"
@@ -382,6 +383,67 @@ TEST_P(ExportTest, WorkbookCellsAreTextInTextFormattedCells) {
       << "Excel's text format \"@\": " << styles.toStdString();
 }
 
+// The workbook takes cells the engine sends as text without converting them;
+// every kind of value must come out as the converted value's text does.
+TEST_P(ExportTest, WorkbookCellsTakenAsTheEnginesTextEqualTheConvertedValues) {
+  const QString longRemark = QStringLiteral("首行\r\n") + QString(SpreadsheetWriter::kMaxTextLength + 10, QChar(u'长'));
+  CustomerBuilder(db())
+      .name(QStringLiteral("A O'Neil \"小王\""))
+      .owner(me)
+      .field(QStringLiteral("Remark"), QStringLiteral("一\r\n二\r\n"))
+      .field(QStringLiteral("CORemark"), QStringLiteral("x\ny"))
+      .field(QStringLiteral("TextColor"), 255)
+      .field(QStringLiteral("IsPublic"), 1)
+      .field(QStringLiteral("Birthday"), QDate(1990, 3, 7))
+      .field(QStringLiteral("InputDate"), QDateTime(QDate(2024, 5, 6), QTime(13, 45, 30)))
+      .insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("B"))
+      .owner(other)
+      .field(QStringLiteral("COName"), QString())
+      .field(QStringLiteral("Remark"), longRemark)
+      .field(QStringLiteral("TextColor"), -3)
+      .field(QStringLiteral("InputDate"), QDateTime(QDate(2024, 5, 7), QTime(0, 0)))
+      .insert();
+  CustomerBuilder(db())
+      .name(QStringLiteral("C"))
+      .owner(me)
+      .field(QStringLiteral("COName"), QStringLiteral("\uFEFF带标记"))
+      .field(QStringLiteral("InputDate"), QDateTime(QDate(1899, 12, 31), QTime(23, 59, 59)))
+      .insert();
+  const QStringList names = {QStringLiteral("ClientName"), QStringLiteral("COName"),    QStringLiteral("Remark"),
+                             QStringLiteral("CORemark"),   QStringLiteral("TextColor"), QStringLiteral("IsPublic"),
+                             QStringLiteral("Birthday"),   QStringLiteral("InputDate"), QStringLiteral("Email")};
+  ExportPlan p = plan(ExportKind::Workbook, ExportScope::All, QStringLiteral("engine.xlsx"));
+  for (const QString& n : names) p.fields.append({n, n, true});
+  SpreadsheetReader sheet;
+  ASSERT_TRUE(sheet.open(run(p))) << sheet.errorString().toStdString();
+
+  // The texts of the values as converted, field by field.
+  ExportRecords records(db(), p.selection, names);
+  records.open();
+  int row = 0;
+  while (records.next()) {
+    ++row;
+    for (int c = 0; c < names.size(); ++c)
+      EXPECT_EQ(sheet.text(c, row),
+                ExportFieldText(records.value(c), IsRemarkField(names[c])).left(SpreadsheetWriter::kMaxTextLength))
+          << names[c].toStdString() << " of row " << row;
+  }
+  ASSERT_EQ(row, 3);
+  EXPECT_EQ(sheet.rowCount(), 4);
+  // What the texts are.
+  EXPECT_EQ(sheet.text(2, 1), QStringLiteral("一\x06二\x06"));
+  EXPECT_EQ(sheet.text(3, 1), QStringLiteral("x\ny"));
+  EXPECT_EQ(sheet.text(4, 1), QStringLiteral("255"));
+  EXPECT_EQ(sheet.text(7, 1), QStringLiteral("2024-05-06 13:45:30"));
+  EXPECT_EQ(sheet.text(2, 2), (QStringLiteral("首行\x06") + longRemark.mid(4)).left(SpreadsheetWriter::kMaxTextLength));
+  EXPECT_EQ(sheet.text(4, 2), QStringLiteral("-3"));
+  EXPECT_EQ(sheet.text(7, 2), QStringLiteral("2024-05-07"));
+  EXPECT_EQ(sheet.text(7, 3), QStringLiteral("1899-12-31 23:59:59"));
+  EXPECT_EQ(sheet.text(8, 3), QString());
+}
+
 TEST_P(ExportTest, ExportedFilesImportToTheSameValues) {
   const QVariantList values = {QStringLiteral("O'Neil \"小王\", 先生"), QStringLiteral("110101199003074578"),
                                QDate(1990, 3, 7), QStringLiteral("第一行\r\n第二行")};
@@ -453,11 +515,12 @@ void insertMany(Database& conn, int n, const QString& owner, int noteBytes = 0) 
                            ? QStringLiteral("repeat('x', %1)").arg(noteBytes)
                            : QStringLiteral("'x'");
   QSqlQuery q(conn.handle());
-  ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                    "INSERT INTO CLIENTINFO (ClientID, ClientName, Email, UserID, RangeEdit, IsPublic, Remark) "
-                                    "SELECT 'K' || i, 'K' || i, 'k' || i || '@example.cn', '%2', 0, 0, %3 FROM n")
-                         .arg(n)
-                         .arg(owner, note)))
+  ASSERT_TRUE(
+      q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO CLIENTINFO (ClientID, ClientName, Email, UserID, RangeEdit, IsPublic, Remark) "
+                            "SELECT 'K' || i, 'K' || i, 'k' || i || '@example.cn', '%2', 0, 0, %3 FROM n")
+                 .arg(n)
+                 .arg(owner, note)))
       << q.lastError().text().toStdString();
 }
 
