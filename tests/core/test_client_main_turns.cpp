@@ -12,6 +12,7 @@
 #include "platform/Transaction.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +165,13 @@ TEST_P(ClientMainTurnsTest, AFillsTurnsHoldOtherWritersBackUntilItEnds) {
     db().beginTransaction();
     EXPECT_EQ(TakeClientMainTurns(db(), turns), GetParam() == DbEngine::PostgreSQL);
     std::atomic<bool> written{false};
+    vmtest::LockWaitWatch waits(temp().settings());
     std::thread showing([&] {
       std::unique_ptr<Database> conn = Database::open(temp().settings());
       if (conn) RepairClientMain(*conn, ids[1], kNow);
       written = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(vmtest::WaitForState([&] { return waits.seen() || written; }));
     EXPECT_FALSE(written) << "the showing waits for the fill's turn";
     db().execute(QStringLiteral("INSERT INTO CLIENTMAIN(CMID) VALUES (?)"), {ids[1]});
     db().commit();

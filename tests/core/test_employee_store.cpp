@@ -8,8 +8,10 @@
 #include "platform/Query.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 
 #include <chrono>
+#include <atomic>
 #include <thread>
 
 using namespace vm;
@@ -56,6 +58,8 @@ TEST_P(EmployeeStoreTest, ADepartmentGettingAnEmployeeMeanwhileIsKept) {
                  {NewGuidText(), S("王五"), id});
   bool deleted = true;
   QString failure;
+  std::atomic<bool> ended{false};
+  vmtest::LockWaitWatch waits(temp().settings());
   std::thread deleter([&] {
     // A connection belongs to the thread that opened it.
     auto conn = Database::open(temp().settings());
@@ -68,8 +72,11 @@ TEST_P(EmployeeStoreTest, ADepartmentGettingAnEmployeeMeanwhileIsKept) {
     } catch (const DbError& e) {
       failure = e.message();
     }
+    ended = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The other workstation commits once the delete waits for it.
+  EXPECT_TRUE(vmtest::WaitForState([&] { return waits.seen() || ended; }));
+  EXPECT_FALSE(ended) << "the delete did not wait for the other workstation";
   other->execute(QStringLiteral("COMMIT"));
   deleter.join();
   EXPECT_EQ(failure, QString());

@@ -15,6 +15,7 @@
 #include "platform/Transaction.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/SessionScope.h"
 #include "tests/support/TestClock.h"
 
@@ -1145,6 +1146,7 @@ TEST_P(ImportRunPostgresTest, DuplicateIsReadAgainOnceTheOtherWriterCommits) {
 
   std::promise<void> holding;
   const ConnectionSettings settings = db().settings();
+  vmtest::LockWaitWatch waits(settings);
   std::thread other([&] {
     // Its own connection, made in its own thread.
     std::unique_ptr<Database> conn = Database::open(settings);
@@ -1155,7 +1157,9 @@ TEST_P(ImportRunPostgresTest, DuplicateIsReadAgainOnceTheOtherWriterCommits) {
     Transaction tx(*conn);
     conn->execute(QStringLiteral("UPDATE CLIENTINFO SET Remark = ? WHERE ClientID = ?"), {QStringLiteral("他"), a});
     holding.set_value();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Committed once the import waits for it (or, failing that, at the
+    // bound: the import then never waited, which the checks below show).
+    (void)vmtest::PollForState([&] { return waits.seen(); });
     tx.commit();
   });
   holding.get_future().wait();

@@ -201,14 +201,20 @@ class RecordEditorStoreTest : public vmtest::InstalledEngineTest {
   }
   QStringList fiveRecords();
   QList<int> ownedRows(const QStringList& ids);
+  void SetUp() override {
+    InstalledEngineTest::SetUp();
+    m_sqliteLockWaitsBefore = SqliteLockWaitsSoFar();
+  }
   // The repairs' worker has met the held table: a server shows it waiting,
-  // SQLite's worker is under way (the held write lock lets it write nothing).
+  // SQLite has called a connection's busy handler (the held write lock lets
+  // the worker write nothing; no other connection of these tests waits).
   bool workerWaits() {
     if (engine() == DbEngine::PostgreSQL)
       return count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                   "wait_event_type = 'Lock'")) > 0;
-    return QThreadPool::globalInstance()->activeThreadCount() > 0;
+    return SqliteLockWaitsSoFar() > m_sqliteLockWaitsBefore;
   }
+  quint64 m_sqliteLockWaitsBefore = 0;
 };
 
 TEST_P(RecordEditorStoreTest, ClientMainRepair) {
@@ -372,10 +378,6 @@ TEST_P(RecordEditorStoreTest, RepairsOfAGoneOwnerReportNothing) {
     ClientMainRepairs repairs(temp().settings(), &context, [&](const QString&, const QDateTime&) { ++reports; });
     repairs.request(id, QDateTime::currentDateTime());
     EXPECT_TRUE(vmtest::WaitForState([&] { return workerWaits(); })) << "the worker waits for the table";
-    // On SQLite that state is only the pool's thread running, which may not
-    // have taken the request yet; nothing shows it waiting for the lock, so
-    // a pause stays here until something does.
-    if (engine() == DbEngine::SQLite) QThread::msleep(100);
   }
   holder->commit();
   // Once the repair under way ended, whatever it posted has arrived.

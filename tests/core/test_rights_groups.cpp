@@ -4,10 +4,12 @@
 #include "platform/Query.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <thread>
 
 using namespace vm;
@@ -109,6 +111,8 @@ TEST_P(RightsGroupsTest, AGroupGivenToALoginMeanwhileIsKept) {
   other->execute(QStringLiteral("UPDATE RightUser SET RightModuleID = ? WHERE UserID = ?"), {group, user});
   bool deleted = true;
   QString error;
+  std::atomic<bool> ended{false};
+  vmtest::LockWaitWatch waits(temp().settings());
   std::thread deleter([&] {
     // A connection belongs to the thread that opened it.
     auto conn = Database::open(temp().settings());
@@ -117,8 +121,11 @@ TEST_P(RightsGroupsTest, AGroupGivenToALoginMeanwhileIsKept) {
       return;
     }
     deleted = DeleteRightsGroup(*conn, m_adminUser, group, &error);
+    ended = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The other workstation commits once the delete waits for it.
+  EXPECT_TRUE(vmtest::WaitForState([&] { return waits.seen() || ended; }));
+  EXPECT_FALSE(ended) << "the delete did not wait for the other workstation";
   other->execute(QStringLiteral("COMMIT"));
   deleter.join();
   EXPECT_FALSE(deleted);

@@ -12,6 +12,7 @@
 #include "tests/support/Builders.h"
 #include "tests/support/FakeMainWindowServices.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/SessionScope.h"
 
 #include <QCheckBox>
@@ -360,15 +361,27 @@ TEST_P(NumberingDialogTest, EscapeStopsClearingAfterTheStepsDone) {
     if (dialog->gview->isVisible()) shownTotal = std::max(shownTotal, dialog->gview->maximum());
   });
   watch.start(5);
-  QTimer::singleShot(300, dialog, [&] {
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    locker->rollback();
-  });
+  // Escape once the first step waits for the locks; they go right after.
+  vmtest::OnLockWait pressEscape(
+      db().settings(),
+      [&] {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        locker->rollback();
+      },
+      [&] { locker->rollback(); });
   const QList<MessageBoxRecord> after = press(dialog->Button2);
   watch.stop();
+  EXPECT_TRUE(pressEscape.acted()) << "the first step never waited for the locks";
   const int cleared = 6 - numbered();
-  EXPECT_LT(cleared, 6);
-  EXPECT_EQ(cleared % 2, 0) << "whole steps";
+  // A server ends the step the stop met, which is undone; SQLite's wait for
+  // the write lock is not ended by it: that step runs once the lock goes,
+  // and the stop ends the run after it.
+  if (engine() == DbEngine::PostgreSQL) {
+    EXPECT_EQ(cleared, 0) << "the step the stop met is undone";
+  } else {
+    EXPECT_LT(cleared, 6);
+    EXPECT_EQ(cleared % 2, 0) << "whole steps";
+  }
   ASSERT_EQ(after.size(), 1);
   EXPECT_EQ(after[0].text, QStringLiteral("删除编号已停止。共删除了 %1 编号。").arg(cleared));
   EXPECT_EQ(shownTotal, 6);

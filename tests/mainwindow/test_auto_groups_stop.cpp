@@ -5,6 +5,7 @@
 #include "platform/Query.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/Builders.h"
 
 #include <QLabel>
@@ -46,14 +47,21 @@ TEST_P(AutoGroupsStopTest, EscapeStopsTheRunAndLeavesNothingBehind) {
     locker->execute(QStringLiteral("BEGIN IMMEDIATE"));
     locker->execute(QStringLiteral("UPDATE CLASS SET Caption = Caption"));
   }
-  QTimer::singleShot(400, window.get(), [&] {
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    QTimer::singleShot(200, window.get(), [&] {
-      locker->execute(QStringLiteral("ROLLBACK"));
-      locker.reset();
-    });
-  });
+  // Escape once the run waits for the groups; the other workstation lets
+  // go on the loop's next turn, the stop already taken.
+  const auto letGo = [&] {
+    locker->execute(QStringLiteral("ROLLBACK"));
+    locker.reset();
+  };
+  vmtest::OnLockWait pressEscape(
+      db().settings(),
+      [&] {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTimer::singleShot(0, window.get(), letGo);
+      },
+      letGo);
   window->FGroupTree->NAutoAddsortClick(false);
+  EXPECT_TRUE(pressEscape.acted()) << "the run never waited for the other workstation";
   EXPECT_EQ(window->RzSP2->text(), QStringLiteral("当前操作已经被中止."));
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASS")).toInt(), 0);
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM CLASSRECORD")).toInt(), 0);

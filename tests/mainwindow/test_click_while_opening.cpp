@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/LockWaits.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -62,6 +63,23 @@ class ClickWhileOpeningTest : public vmtest::MainWindowFixture {
       QTest::keyClick(box, Qt::Key_Return);
     }
   }
+  // Does `act` once the reading started next is held up (the view busy
+  // with it and, on PostgreSQL, its statement waiting for the lock), and
+  // lets the reading go on the loop's next turn; a reading never seen held
+  // up is let go at the bound and the test fails.
+  void whileReading(std::function<void()> act) {
+    held = std::make_unique<vmtest::LockWaitWatch>(db().settings());
+    heldFor.start();
+    QObject::connect(&poll, &QTimer::timeout, [this, act = std::move(act)] {
+      const bool reading = window->FClientView->busy() && (engine() != DbEngine::PostgreSQL || held->seen());
+      if (!reading && heldFor.elapsed() < vmtest::kStateBoundMs) return;
+      poll.stop();
+      EXPECT_TRUE(reading) << "the reading was never held up";
+      if (reading) act();
+      QTimer::singleShot(0, window.get(), [this] { letGo(); });
+    });
+    poll.start(1);
+  }
   void letGo() {
     vm::SetRaceDelaysForTests(0, 0);
     if (!locker) return;
@@ -69,11 +87,15 @@ class ClickWhileOpeningTest : public vmtest::MainWindowFixture {
     locker.reset();
   }
   void TearDown() override {
+    poll.stop();
     letGo();
     MainWindowFixture::TearDown();
   }
 
   std::unique_ptr<Database> locker;
+  std::unique_ptr<vmtest::LockWaitWatch> held;
+  QElapsedTimer heldFor;
+  QTimer poll;
   MessageBoxHook boxes;
 };
 
@@ -92,12 +114,12 @@ TEST_P(ClickWhileOpeningTest, AClickOnAnotherGroupDuringAnOpeningOpensThatGroup)
   const QPoint secondAt = centreOf(second);
 
   // While the reading is held up: a click on the second group; the hold
-  // ends a little later (the stop ends the reading at once where it can).
+  // ends on the loop's next turn (the stop ends the reading at once where
+  // it can).
   bool clickedWhileReading = false;
-  QTimer::singleShot(400, window.get(), [&] {
+  whileReading([&] {
     clickedWhileReading = window->FClientView->busy();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, secondAt);
-    QTimer::singleShot(200, window.get(), [&] { letGo(); });
   });
   startSlowReading(first);
   if (HasFatalFailure()) return;
@@ -127,10 +149,9 @@ TEST_P(ClickWhileOpeningTest, KeysTypedDuringAnOpeningReachTheirControlAfterIt) 
   QLineEdit* box = window->FClientView->Edtkey;
   const QString before = engine() == DbEngine::PostgreSQL ? QString() : QStringLiteral("甲");
   QString typedWhileReading = QStringLiteral("not yet");
-  QTimer::singleShot(400, window.get(), [&] {
+  whileReading([&] {
     QTest::keyClicks(box, QStringLiteral("wang"));
     typedWhileReading = box->text();
-    QTimer::singleShot(200, window.get(), [&] { letGo(); });
   });
   startSlowReading(first);
   if (HasFatalFailure()) return;

@@ -17,6 +17,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/LockWaits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -293,35 +294,6 @@ std::unique_ptr<Database> HoldRow(Database& db, const QString& key) {
   return locker;
 }
 
-// Sees, through a connection of its own on a thread of its own, a session
-// of the test's database waiting for a lock (PostgreSQL's pg_stat_activity).
-class LockWaitSeen {
- public:
-  explicit LockWaitSeen(const ConnectionSettings& settings) {
-    m_thread = std::thread([this, settings] {
-      std::unique_ptr<Database> conn = Database::open(settings);
-      while (conn && !m_quit) {
-        if (QueryScalar(*conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                              "current_database() AND wait_event_type = 'Lock'"))
-                .toInt() > 0) {
-          m_seen = true;
-          return;
-        }
-        QThread::msleep(2);
-      }
-    });
-  }
-  ~LockWaitSeen() {
-    m_quit = true;
-    m_thread.join();
-  }
-  bool seen() const { return m_seen; }
-
- private:
-  std::atomic<bool> m_quit{false}, m_seen{false};
-  std::thread m_thread;
-};
-
 TEST_P(DataToolsTest, EscapeStopsAFillAfterTheStepsDoneAndTheCountSaysSo) {
   for (int i = 0; i < 6; ++i)
     vmtest::CustomerBuilder(db())
@@ -358,17 +330,15 @@ TEST_P(DataToolsTest, EscapeStopsAFillAfterTheStepsDoneAndTheCountSaysSo) {
     db().execute(QStringLiteral("UPDATE CLIENTINFO SET ClientSName = '', CnBirthday = NULL"));
     std::unique_ptr<Database> locker = HoldRow(db(), secondStep);
     ASSERT_TRUE(locker);
-    std::optional<LockWaitSeen> waitSeen;
-    if (server) waitSeen.emplace(db().settings());
+    vmtest::LockWaitWatch waitSeen(db().settings());
     int shownTotal = 0;
     bool pressed = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (window->RzPS->isVisible()) shownTotal = std::max(shownTotal, window->RzPS->maximum());
-      // Esc while a step waits for the row held (PostgreSQL: the second,
-      // the first being done) or, on SQLite, once the records are counted
-      // and the first step is under way or about to be.
-      if (pressed || !(server ? waitSeen->seen() : shownTotal == 6)) return;
+      // Esc while a step waits for what is held (PostgreSQL: the second
+      // step, the first being done; SQLite: the first).
+      if (pressed || !waitSeen.seen()) return;
       pressed = true;
       QTest::keyClick(window.get(), Qt::Key_Escape);
       locker->rollback();
@@ -379,13 +349,15 @@ TEST_P(DataToolsTest, EscapeStopsAFillAfterTheStepsDoneAndTheCountSaysSo) {
     if (!pressed) locker->rollback();
     EXPECT_TRUE(pressed);
     const int done = filled(c.column);
-    // A step is all its rows or none: the one the stop met is undone,
-    // those before it stay.
-    if (server)
+    // A step is all its rows or none: on a server the one the stop met is
+    // undone, those before it stay; SQLite's wait for the write lock is not
+    // ended by the stop, so the waiting step runs once the lock goes.
+    if (server) {
       EXPECT_EQ(done, 2) << "the first step kept, the second undone";
-    else
+    } else {
+      EXPECT_LT(done, 6) << "stopped";
       EXPECT_EQ(done % 2, 0) << "whole steps";
-    EXPECT_LT(done, 6) << "stopped";
+    }
     EXPECT_EQ(status(), c.result.arg(done));
     EXPECT_EQ(shownTotal, 6) << "the progress showed the records";
     EXPECT_TRUE(boxes.records().isEmpty());
@@ -519,8 +491,8 @@ TEST_P(DataToolsTest, DeleteAllRecordsAsksAndIsAllOrNothing) {
   // The panel in view takes the browse look once the loop has turned.
   QWidget* panel = window->FEditor->PnlNL;
   ASSERT_TRUE(panel->isVisible());
-  QTest::qWait(50);
-  EXPECT_TRUE(panel->styleSheet().contains(QStringLiteral("border-bottom"))) << panel->styleSheet().toStdString();
+  EXPECT_TRUE(vmtest::WaitForState([&] { return panel->styleSheet().contains(QStringLiteral("border-bottom")); }))
+      << panel->styleSheet().toStdString();
 }
 
 TEST_P(DataToolsTest, NamelessRecordsGoAndTheViewReturnsToItsRow) {

@@ -834,15 +834,19 @@ TEST_P(RecordEditorTest, EscapeStopsADeleteOfSeveralAndKeepsThemAll) {
     ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
     ASSERT_TRUE(hold.exec(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE")));
   }
-  bool pressed = false;
-  QTimer::singleShot(300, [&] {
-    QTest::keyClick(view->cxGDB, Qt::Key_Escape);
-    pressed = true;
-    QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK"));
-  });
+  // Escape once the delete waits for the other workstation, which then
+  // lets go: the stop is taken first.
+  const auto letGo = [&] { QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK")); };
+  vmtest::OnLockWait pressEscape(
+      db().settings(),
+      [&] {
+        QTest::keyClick(view->cxGDB, Qt::Key_Escape);
+        letGo();
+      },
+      letGo);
   boxes.queueAnswer(QMessageBox::Ok);
   editor->BtnDelClick();
-  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(pressEscape.acted()) << "the delete never waited for the other workstation";
   EXPECT_EQ(status(), QStringLiteral(" 删除操作被取消!"));
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 3);
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLASSRECORD")), 3);

@@ -2,6 +2,8 @@
 // run, compare and store the same way everywhere.
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/SqliteLockWaits.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
@@ -124,6 +126,44 @@ TEST_P(DatabaseTest, WorkerThreadUsesItsOwnConnection) {
 }
 
 VM_INSTANTIATE_ENGINE_TEST(DatabaseTest);
+
+// A SQLite writer that meets another's write lock waits for it (every
+// call of its busy handler counted, which is how a test sees the wait) and
+// goes on once the lock is let go, instead of failing.
+class DatabaseSqliteTest : public DatabaseTest {};
+VM_INSTANTIATE_ENGINE_TEST_ON(DatabaseSqliteTest, vm::DbEngine::SQLite);
+
+TEST_P(DatabaseSqliteTest, AWriterWaitsForAnothersLockCountedAndGoesOnOnceItIsLetGo) {
+  createPeople();
+  db().beginTransaction();  // the write lock
+  const quint64 before = vm::SqliteLockWaitsSoFar();
+  std::atomic<bool> ended{false};
+  QString error;
+  std::thread writer([&] {
+    std::unique_ptr<vm::Database> conn = db().clone(&error);
+    try {
+      if (conn) {
+        conn->beginTransaction();
+        conn->execute(QStringLiteral("INSERT INTO PEOPLE(Name) VALUES('second')"));
+        conn->commit();
+      }
+    } catch (const DbError& e) {
+      error = e.message();
+    }
+    ended = true;
+  });
+  const bool waited = vmtest::WaitForState([&] { return vm::SqliteLockWaitsSoFar() > before || ended; });
+  EXPECT_TRUE(waited && !ended) << "the writer did not wait: " << error.toStdString();
+  db().execute(QStringLiteral("INSERT INTO PEOPLE(Name) VALUES('first')"));
+  db().commit();
+  writer.join();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  Query q(db());
+  q.open(QStringLiteral("SELECT Name FROM PEOPLE ORDER BY ID"));
+  QStringList names;
+  while (q.next()) names << q.text(QStringLiteral("Name"));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("first"), QStringLiteral("second")})) << "in the order of the lock";
+}
 
 TEST(DatabaseOpenTest, UnreachableServerReportsAnError) {
   vm::ConnectionSettings s;

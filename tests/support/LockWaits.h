@@ -16,10 +16,14 @@
 
 #include "platform/Database.h"
 #include "platform/Query.h"
+#include "platform/SqliteLockWaits.h"
+#include "tests/support/StateWaits.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -35,14 +39,6 @@
 #include <vector>
 
 namespace vmtest {
-
-// A state a loaded machine reaches in well under a second.
-constexpr int kStateBoundMs = 60000;
-
-// Waits until `state` holds, the calling thread's events going on meanwhile.
-inline bool WaitForState(const std::function<bool()>& state, int boundMs = kStateBoundMs) {
-  return QTest::qWaitFor(state, boundMs);
-}
 
 // A point where a workstation's thread stops until the test lets it go.
 class Hold {
@@ -189,6 +185,75 @@ class Workstation {
   QString m_code;
   bool m_threw = false;
   bool m_conflict = false;
+};
+
+// Sees a connection of the test's database wait for a lock held elsewhere,
+// whichever thread and connection it is: PostgreSQL's pg_stat_activity,
+// polled through a connection of its own on a thread of its own (the
+// calling thread may be inside the wait), or SQLite's busy handler, counted
+// by the database layer for every connection. Made before the work that
+// is to wait; on SQLite no other connection may wait meanwhile.
+class LockWaitWatch {
+ public:
+  explicit LockWaitWatch(const vm::ConnectionSettings& settings) : m_sqliteWaitsBefore(vm::SqliteLockWaitsSoFar()) {
+    if (settings.engine != vm::DbEngine::PostgreSQL) return;
+    m_thread = std::thread([this, settings] {
+      std::unique_ptr<vm::Database> conn = vm::Database::open(settings);
+      while (conn && !m_quit) {
+        if (vm::QueryScalar(*conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                  "current_database() AND wait_event_type = 'Lock'"))
+                .toInt() > 0) {
+          m_seen = true;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the poll's pace, not a wait for anything
+      }
+    });
+  }
+  ~LockWaitWatch() {
+    m_quit = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  LockWaitWatch(const LockWaitWatch&) = delete;
+  LockWaitWatch& operator=(const LockWaitWatch&) = delete;
+
+  // Whether a connection has waited for a lock since the watch began.
+  bool seen() const { return m_seen || vm::SqliteLockWaitsSoFar() > m_sqliteWaitsBefore; }
+
+ private:
+  const quint64 m_sqliteWaitsBefore;
+  std::atomic<bool> m_quit{false}, m_seen{false};
+  std::thread m_thread;
+};
+
+// Does `act` on the calling thread's loop (turning inside whatever the
+// thread runs, a command's own wait included) once a connection of the
+// test's database waits for a lock; `giveUp` instead when none has within
+// kStateBoundMs, so a test whose wait never comes fails instead of hanging.
+class OnLockWait {
+ public:
+  OnLockWait(const vm::ConnectionSettings& settings, std::function<void()> act, std::function<void()> giveUp)
+      : m_watch(settings) {
+    m_clock.start();
+    QObject::connect(&m_timer, &QTimer::timeout, [this, act = std::move(act), giveUp = std::move(giveUp)] {
+      if (m_watch.seen()) {
+        m_timer.stop();
+        m_acted = true;
+        act();
+      } else if (m_clock.elapsed() > kStateBoundMs) {
+        m_timer.stop();
+        giveUp();
+      }
+    });
+    m_timer.start(1);
+  }
+  bool acted() const { return m_acted; }
+
+ private:
+  LockWaitWatch m_watch;
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  bool m_acted = false;
 };
 
 // Whether `conn` (of the calling thread) can take a row of `table` right now
