@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -15,20 +16,41 @@ struct ConnectionAhead::Shared {
   bool dropped = false;
 };
 
+namespace {
+std::atomic<int> alive{0}, open{0};
+}  // namespace
+
+int ConnectionAhead::workersAlive() { return alive.load(); }
+int ConnectionAhead::connectionsOpen() { return open.load(); }
+
 ConnectionAhead::ConnectionAhead(const ConnectionSettings& settings) : m_shared(std::make_shared<Shared>()) {
+  ++alive;
   // On the shared pool, which the application waits for as it ends: no
   // connection is still closing while the program's statics go.
   QThreadPool::globalInstance()->start([shared = m_shared, settings] {
     QString error;
     std::unique_ptr<Database> conn = Database::open(settings, &error);
+    if (conn) ++open;
+    const auto end = [&] {
+      if (conn) {
+        --open;  // closing from here on
+        conn.reset();
+      }
+      --alive;
+    };
     std::function<void(Database*, const QString&)> work;
     {
       std::unique_lock lock(shared->mutex);
       shared->handed.wait(lock, [&] { return shared->given || shared->dropped; });
-      if (!shared->given) return;
+      if (!shared->given) {
+        lock.unlock();
+        end();
+        return;
+      }
       work = std::move(shared->work);
     }
     work(conn.get(), error);
+    end();
   });
 }
 

@@ -28,6 +28,12 @@ class ConnectionAhead {
   // Once per object; later calls are ignored.
   void run(std::function<void(Database* conn, const QString& openError)> work);
 
+  // Workers of this process whose thread has not ended yet, and those of
+  // them whose connection is open: what a test waits for where the server
+  // cannot show it (a session it lists may be one already closing).
+  static int workersAlive();
+  static int connectionsOpen();
+
  private:
   struct Shared;
   std::shared_ptr<Shared> m_shared;

@@ -16,6 +16,7 @@
 #include "mainwindow/RemindGlyph.h"
 #include "mainwindow/ReminderSwitches.h"
 #include "platform/Clock.h"
+#include "platform/ConnectionAhead.h"
 #include "platform/Query.h"
 #include "platform/Transaction.h"
 #include "platform/ui/MessageBox.h"
@@ -24,6 +25,7 @@
 #include "tests/support/Builders.h"
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SessionScope.h"
 #include "tests/support/TestClock.h"
@@ -77,19 +79,19 @@ class FakeRemindWindow {
 void waitForCount(RemindGlyph& glyph) {
   QElapsedTimer t;
   t.start();
-  while (glyph.counting() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (glyph.counting() && t.elapsed() < vmtest::kStateBoundMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_FALSE(glyph.counting());
 }
 
 void waitForContactCheck(RemindGlyph& glyph) {
   QElapsedTimer t;
   t.start();
-  while (glyph.checkingContacts() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (glyph.checkingContacts() && t.elapsed() < vmtest::kStateBoundMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_FALSE(glyph.checkingContacts());
 }
 
 // Holds CONTACT locked from a PostgreSQL connection of its own, on a
-// thread of its own, until released or a few seconds have passed: a count
+// thread of its own, until released or the state bound has passed: a count
 // of the contacts on any other connection waits for it meanwhile.
 class ContactTableLock {
  public:
@@ -110,7 +112,8 @@ class ContactTableLock {
       }
       {
         std::unique_lock lock(m_mutex);
-        if (!m_released.wait_for(lock, std::chrono::seconds(5), [&] { return m_release; })) m_releasedByItself = true;
+        if (!m_released.wait_for(lock, std::chrono::milliseconds(vmtest::kStateBoundMs), [&] { return m_release; }))
+          m_releasedByItself = true;
       }
       try {
         conn->execute(QStringLiteral("ROLLBACK"));
@@ -278,13 +281,17 @@ TEST_P(RemindGlyphTest, CountsBesideTheWindowAndShowsThemWhenHandedBack) {
   EXPECT_FALSE(glyph->Timer_Remind->isActive());
   EXPECT_EQ(glyph->image(), RemindGlyph::ImageReminders);
 
-  // A count still out when the window is set up again is dropped.
+  // A count still out when the window is set up again is dropped: once its
+  // worker has ended (the new set-up's alone is left) and what it posted
+  // has been delivered, nothing was handed back.
   glyph->Start();
   glyph->Timer_RemindTimer();
   glyph->Start();
+  glyph->Timer_Remind->stop();  // the new set-up counts nothing meanwhile
   EXPECT_FALSE(glyph->counting());
   const int before = handedBack;
-  QTest::qWait(500);
+  EXPECT_TRUE(vmtest::WaitForState([] { return ConnectionAhead::workersAlive() == 1; }));
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(handedBack, before);
   EXPECT_FALSE(glyph->FRemindCounted);
 }
@@ -306,13 +313,16 @@ TEST_P(RemindGlyphTest, TheWorkerLogsInAtTheSetUpAndLeavesWithTheCount) {
   glyph->Start();
   glyph->Start();
   glyph->Timer_Remind->stop();  // no tick but the one below
-  // Both log-ins are through within a second; the first set-up's is then
-  // closed again.
-  QTest::qWait(1000);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sessions() == before + (server ? 1 : 0); }, 10000));
+  // The first set-up's worker has ended, its connection closed, and the
+  // second's is open: the server then lists that one alone (once the
+  // first's session, which may still be closing, has left its list).
+  EXPECT_TRUE(vmtest::WaitForState(
+      [] { return ConnectionAhead::workersAlive() == 1 && ConnectionAhead::connectionsOpen() == 1; }));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return sessions() == before + (server ? 1 : 0); }));
   firstTick();
   EXPECT_EQ(glyph->counts().birthdays, 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sessions() == before; }, 10000));
+  EXPECT_TRUE(vmtest::WaitForState([] { return ConnectionAhead::connectionsOpen() == 0; }));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return sessions() == before; }));
 }
 
 TEST_P(RemindGlyphTest, BlinksThroughItsTimer) {
@@ -417,9 +427,9 @@ TEST_P(RemindGlyphPostgresTest, ALockedContactTableStallsNoTick) {
     glyph->TimerReTimer();
     EXPECT_FALSE(lock.releasedByItself());
     EXPECT_TRUE(glyph->checkingContacts());
-    bool ticked = false;
-    QTimer::singleShot(50, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 20000));
+    bool ticked = false;  // the loop turns while the check waits
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(vmtest::WaitForState([&] { return ticked; }));
     glyph->TimerReTimer();
     EXPECT_TRUE(glyph->checkingContacts());
     EXPECT_TRUE(sounds.played().isEmpty());
@@ -477,7 +487,7 @@ TEST_P(RemindGlyphPostgresTest, ALostServerIsTriedAgainSilently) {
                                                   "current_database() AND wait_event_type = 'Lock'"))
                      .toInt() > 0;
         },
-        5000));
+        vmtest::kStateBoundMs));
     EXPECT_EQ(vmtest::TerminateSessionsWaitingOnALock(db()), 1);
     waitForContactCheck(*glyph);
   }
@@ -605,10 +615,13 @@ TEST_P(RemindMainWindowTest, GlyphAndCommandsSitOnTheWindow) {
   if (const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR"); !dir.isEmpty()) {
     QDir().mkpath(dir);
     QToolTip::showText(glyphButton->mapToGlobal(QPoint(4, -60)), glyphButton->toolTip(), glyphButton);
-    QTest::qWait(300);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->inherits("QTipLabel") && w->isVisible())
-        EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("remind-hint.png"))));
+    QWidget* tip = nullptr;
+    EXPECT_TRUE(vmtest::WaitForState([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+      return tip != nullptr;
+    }));
+    if (tip) EXPECT_TRUE(tip->grab().save(QDir(dir).filePath(QStringLiteral("remind-hint.png"))));
     EXPECT_TRUE(window->RzSBar->grab().save(QDir(dir).filePath(QStringLiteral("remind-statusbar.png"))));
     QToolTip::hideText();
   }

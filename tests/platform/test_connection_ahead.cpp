@@ -4,9 +4,9 @@
 // closed and its thread ends. On PostgreSQL the server shows the log-in before any work.
 #include "platform/ConnectionAhead.h"
 #include "platform/Query.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -27,16 +27,7 @@ class ConnectionAheadTest : public vmtest::EngineTest {
                                             "AND backend_type = 'client backend'"))
         .toInt();
   }
-  // Polls `holds` for up to 10 s.
-  static bool eventually(const std::function<bool()>& holds) {
-    QElapsedTimer t;
-    t.start();
-    while (!holds()) {
-      if (t.elapsed() > 10000) return false;
-      QThread::msleep(5);
-    }
-    return true;
-  }
+  static bool eventually(const std::function<bool()>& holds) { return vmtest::WaitForState(holds); }
 };
 
 TEST_P(ConnectionAheadTest, WorkRunsOnTheWorkerOverAnOpenConnection) {
@@ -44,6 +35,7 @@ TEST_P(ConnectionAheadTest, WorkRunsOnTheWorkerOverAnOpenConnection) {
   db().execute(QStringLiteral("INSERT INTO T VALUES (1), (2), (3)"));
   const int before = engine() == DbEngine::PostgreSQL ? serverSessions() : 0;
   ConnectionAhead ahead(temp().settings());
+  EXPECT_TRUE(eventually([] { return ConnectionAhead::connectionsOpen() == 1; })) << "opened before the work came";
   if (engine() == DbEngine::PostgreSQL) {
     EXPECT_TRUE(eventually([&] { return serverSessions() == before + 1; })) << "logged in before the work came";
   }
@@ -54,7 +46,7 @@ TEST_P(ConnectionAheadTest, WorkRunsOnTheWorkerOverAnOpenConnection) {
     result.set_value(conn ? QueryScalar(*conn, QStringLiteral("SELECT count(*) FROM T")).toInt() : -1);
   });
   auto future = result.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(std::chrono::milliseconds(vmtest::kStateBoundMs)), std::future_status::ready);
   EXPECT_EQ(future.get(), 3) << openError.toStdString();
 }
 
@@ -68,10 +60,10 @@ TEST_P(ConnectionAheadTest, TheWorkRunsOnAThreadOfItsOwnOnce) {
   });
   ahead.run([&](Database*, const QString&) { ++runs; });
   auto future = ranOn.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(std::chrono::milliseconds(vmtest::kStateBoundMs)), std::future_status::ready);
   EXPECT_NE(future.get(), QThread::currentThread());
   // The worker's task has ended: the second work had its chance to run.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
   EXPECT_EQ(runs.load(), 1);
 }
 
@@ -85,7 +77,7 @@ TEST_P(ConnectionAheadTest, AConnectionThatCannotBeOpenedIsReportedToTheWork) {
   std::promise<std::pair<bool, QString>> result;
   ahead.run([&](Database* conn, const QString& error) { result.set_value({conn != nullptr, error}); });
   auto future = result.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(std::chrono::milliseconds(vmtest::kStateBoundMs)), std::future_status::ready);
   const auto [opened, error] = future.get();
   EXPECT_FALSE(opened);
   EXPECT_FALSE(error.isEmpty());
@@ -100,7 +92,9 @@ TEST_P(ConnectionAheadTest, OneNeverGivenWorkIsClosedAndItsThreadEnds) {
       ASSERT_TRUE(eventually([&] { return serverSessions() == before + 1; }));
     }
   }
-  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
+  EXPECT_EQ(ConnectionAhead::workersAlive(), 0);
+  EXPECT_EQ(ConnectionAhead::connectionsOpen(), 0);
   if (server) {
     EXPECT_TRUE(eventually([&] { return serverSessions() == before; }));
   }
