@@ -1313,6 +1313,8 @@ std::function<void(const QString&)>& tailPlanHook() {
 
 // Sleeps `ms` unless `giveUp` says so first; false then.
 bool pauseUnless(int ms, const std::function<bool()>& giveUp) {
+  if (ms <= 0) return !giveUp();
+  const RacePauseUnderWay underWay;
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < ms)

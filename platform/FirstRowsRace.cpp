@@ -18,8 +18,12 @@ std::atomic<int> cursorDelayMs{0}, keysDelayMs{0};
 // The server's pause of `ms` on the connection of `q`; false when cancelled.
 bool pause(QSqlQuery& q, int ms) { return ms <= 0 || q.exec(QStringLiteral("SELECT pg_sleep(%1)").arg(ms / 1000.0)); }
 
+std::atomic<int> pausesUnderWay{0};
+
 // The same on the calling thread, for an engine without a server.
 bool pause(int ms, const CancelHandle& cancel) {
+  if (ms <= 0) return !cancel.fired();
+  const RacePauseUnderWay underWay;
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < ms && !cancel.fired()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -34,6 +38,10 @@ void SetRaceDelaysForTests(int cursorMs, int keysMs) {
 }
 
 bool RaceCursorDelayedForTests() { return cursorDelayMs > 0; }
+
+RacePauseUnderWay::RacePauseUnderWay() { ++pausesUnderWay; }
+RacePauseUnderWay::~RacePauseUnderWay() { --pausesUnderWay; }
+int RacePausesUnderWayForTests() { return pausesUnderWay.load(); }
 
 namespace {
 constexpr int kNone = static_cast<int>(FirstRowsRace::Winner::Neither);

@@ -84,6 +84,18 @@ class FirstRowsRace {
 // (PostgreSQL: the server sleeping; SQLite: the thread, looking at the
 // cancel), standing for slow plans; a cancel ends it. 0: none.
 void SetRaceDelaysForTests(int cursorMs, int keysMs);
+// Tests: how many of those pauses that this process waits out on a thread
+// of its own (SQLite's, and the search's last rows' of platform/Dataset.h)
+// are under way now; a stop from then on ends them.
+int RacePausesUnderWayForTests();
+// Counts a pause as under way while it lives.
+class RacePauseUnderWay {
+ public:
+  RacePauseUnderWay();
+  ~RacePauseUnderWay();
+  RacePauseUnderWay(const RacePauseUnderWay&) = delete;
+  RacePauseUnderWay& operator=(const RacePauseUnderWay&) = delete;
+};
 // Whether the first rows stand for a slow plan (an opening then races
 // them from the start, not after a try in place).
 bool RaceCursorDelayedForTests();

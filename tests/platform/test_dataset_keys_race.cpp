@@ -12,6 +12,7 @@
 #include "platform/Transaction.h"
 #include "platform/WaitBeside.h"
 #include "tests/support/NumberedClients.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,20 @@ class DatasetKeysRaceTest : public vmtest::EngineTest {
     for (int r = 0; r < ds.recordCount(); ++r)
       rows << ds.valueAt(r, id).toString() + u'/' + ds.valueAt(r, name).toString();
     return rows;
+  }
+
+  // Waits until both slow plans of an opening are under way, a stop from
+  // now on ending them: the server runs both pauses (seen through
+  // `observer`), or this process waits out both.
+  bool bothPlansUnderWay(vm::Database& observer) {
+    if (engine() != vm::DbEngine::PostgreSQL)
+      return vmtest::PollForState([] { return vm::RacePausesUnderWayForTests() == 2; });
+    return vmtest::PollForState([&] {
+      return QueryScalar(observer, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                  "current_database() AND state = 'active' AND query LIKE "
+                                                  "'SELECT pg_sleep%'"))
+                 .toInt() == 2;
+    });
   }
 
   // The search's rows as the engine sorts them, without any cursor.
@@ -177,10 +192,13 @@ TEST_P(DatasetKeysRaceTest, AResultReadByKeysIsEditedDeletedAndRefreshed) {
 // the next one works.
 TEST_P(DatasetKeysRaceTest, AStopWhileTheKeysAreReadLeavesTheDatasetUsable) {
   vm::SetRaceDelaysForTests(kSlowMs, kSlowMs);
-  vm::SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+  std::unique_ptr<vm::Database> observer = db().clone();
+  ASSERT_TRUE(observer);
+  vm::SetBesideRunner([&](const std::function<void()>& work, const std::function<void()>& interrupt) {
     std::thread worker(work);
-    // Past the cursor's head start: the keys are being read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 * vm::FirstRowsRace::kGraceMs));
+    // Past the cursor's head start: the cursor's and the keys' slow plans
+    // are both under way.
+    EXPECT_TRUE(bothPlansUnderWay(*observer));
     interrupt();
     worker.join();
     return false;
@@ -254,10 +272,14 @@ TEST_P(DatasetKeysRaceTest, AStopWhileTheTailIsReadLeavesTheResultAsItWas) {
   ds.reserveRows(static_cast<int>(expected.size()));
   const int loaded = ds.loadedRowCount();
   vm::SetTailRaceForTests(kSlowMs, kSlowMs);
-  vm::SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+  const bool sqlite = engine() == vm::DbEngine::SQLite;
+  vm::SetBesideRunner([sqlite](const std::function<void()>& work, const std::function<void()>& interrupt) {
     std::thread worker(work);
-    // Past the walk's head start: both are reading.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 * vm::FirstRowsRace::kGraceMs));
+    // SQLite, past the walk's head start: both plans are reading. (A
+    // server reads the last rows by one statement, without the pauses.)
+    if (sqlite) {
+      EXPECT_TRUE(vmtest::PollForState([] { return vm::RacePausesUnderWayForTests() == 2; }));
+    }
     interrupt();
     worker.join();
     return false;
