@@ -24,7 +24,7 @@ void Save(QWidget* widget, const QString& name) {
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
   QApplication::processEvents();
-  QTest::qWait(50);
+  QTest::qWait(50);  // for a person's eyes: whatever still moves settles
   ASSERT_TRUE(widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
 }
 

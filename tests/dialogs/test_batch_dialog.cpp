@@ -18,6 +18,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/FakeMainWindowServices.h"
 #include "tests/support/InstalledDatabase.h"
+#include "tests/support/StateWaits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,11 +33,13 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
 #include <functional>
+#include <memory>
 
 using namespace vm;
 
@@ -57,10 +60,15 @@ const QString kGroupsDone = QStringLiteral("当前隶属分组修改操作成功
 // Runs `act` on the modal dialog of the class as soon as its loop runs (the
 // window's own loop may run before, while it counts beside it).
 template <class Dialog>
-void WhenModal(std::function<void(Dialog*)> act, int triesLeft = 500) {
-  QTimer::singleShot(triesLeft == 500 ? 0 : 10, [act, triesLeft] {
+void WhenModal(std::function<void(Dialog*)> act, std::shared_ptr<QElapsedTimer> looking = {}) {
+  const bool first = !looking;
+  if (first) {
+    looking = std::make_shared<QElapsedTimer>();
+    looking->start();
+  }
+  QTimer::singleShot(first ? 0 : 10, [act, looking] {
     auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (!d && triesLeft > 0) return WhenModal<Dialog>(act, triesLeft - 1);
+    if (!d && looking->elapsed() < vmtest::kStateBoundMs) return WhenModal<Dialog>(act, looking);
     if (!d) {
       ADD_FAILURE() << "no modal " << Dialog::staticMetaObject.className();
       if (QWidget* w = QApplication::activeModalWidget()) w->close();

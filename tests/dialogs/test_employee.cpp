@@ -16,6 +16,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/WindowLook.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -44,18 +46,23 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 void saveGrab(QWidget* w, const char* name) { vmtest::SaveGrab(w, name); }
 
 // Runs `act` on the modal window of class T once it is up; false when
-// none came.
+// none came. It looks until the state bound has passed or the caller lets
+// go of the flag it was given.
 template <typename T>
 std::shared_ptr<bool> whenModal(std::function<void(T*)> act) {
   auto seen = std::make_shared<bool>(false);
-  auto tries = std::make_shared<int>(0);
+  auto looking = std::make_shared<QElapsedTimer>();
+  looking->start();
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, seen, tries, poll] {
-    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+  *poll = [act, flag = std::weak_ptr<bool>(seen), looking, poll] {
+    const std::shared_ptr<bool> seen = flag.lock();
+    if (!seen) {
+      *poll = nullptr;
+    } else if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
       *seen = true;
       act(w);
       *poll = nullptr;
-    } else if (++*tries < 200) {
+    } else if (looking->elapsed() < vmtest::kStateBoundMs) {
       QTimer::singleShot(10, *poll);
     } else {
       *poll = nullptr;
@@ -214,7 +221,7 @@ TEST_P(EmployeeTest, SystemDepartmentIsNotEditedAndDepartmentsWithPeopleStay) {
   focus(S("系统管理部"));
   auto seen = whenModal<TFdept>([](TFdept* d) { d->btnCancel->click(); });
   window->actDeptEdt->trigger();
-  QTest::qWait(50);
+  vmtest::LetLateEventsArrive();  // a dialog opened late would be up by now
   EXPECT_FALSE(*seen);
   // It has the administrator: kept, with the message.
   window->actDeptDel->trigger();

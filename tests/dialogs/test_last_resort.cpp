@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/CaseSummary.h"
+#include "tests/support/StateWaits.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -56,7 +57,7 @@ TEST(LastResort, ClickWhoseHandlerThrowsShowsTheEnginesMessageAndTheProgramGoesO
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
 
   QTest::mouseClick(&button, Qt::LeftButton);
-  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  (void)vmtest::WaitForState([&] { return boxes.records().size() == 1; });
   EXPECT_EQ(boxes.records().size(), 1);
   const MessageBoxRecord& box = boxes.records()[0];
   EXPECT_EQ(box.title, QStringLiteral("错误"));
@@ -81,7 +82,7 @@ TEST(LastResort, OtherErrorsAreShownToo) {
   thrower.kind = Thrower::Other;
   QEvent event(QEvent::User);
   EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
-  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  (void)vmtest::WaitForState([&] { return boxes.records().size() == 1; });
   EXPECT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("vector::_M_range_check")));
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Critical);
@@ -103,7 +104,7 @@ TEST(LastResort, AnErrorRepeatedBeforeItsBoxIsAnsweredGivesOneBox) {
   // Once answered, the same error gets its box again.
   QEvent event(QEvent::User);
   QCoreApplication::sendEvent(&thrower, &event);
-  (void)QTest::qWaitFor([&] { return boxes.records().size() == 2; });
+  (void)vmtest::WaitForState([&] { return boxes.records().size() == 2; });
   EXPECT_EQ(boxes.records().size(), 2);
 }
 
@@ -115,13 +116,13 @@ TEST(LastResort, ErrorInAWorkerThreadIsShownByTheGuiThread) {
   QObject::connect(&worker, &QThread::finished, thrower, &QObject::deleteLater);
   worker.start();
   QCoreApplication::postEvent(thrower, new QEvent(QEvent::User));
-  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  (void)vmtest::WaitForState([&] { return boxes.records().size() == 1; });
   EXPECT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("administrator command")));
   // The worker's loop goes on.
   thrower->kind = Thrower::Nothing;
   QCoreApplication::postEvent(thrower, new QEvent(QEvent::User));
-  (void)QTest::qWaitFor([&] { return thrower->handled.load() == 1; });
+  (void)vmtest::WaitForState([&] { return thrower->handled.load() == 1; });
   EXPECT_EQ(thrower->handled.load(), 1);
   worker.quit();
   worker.wait();

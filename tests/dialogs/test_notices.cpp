@@ -4,6 +4,7 @@
 #include "dialogs/UMsgDialog.h"
 #include "dialogs/Unotice.h"
 #include "platform/Shell.h"
+#include "tests/support/StateWaits.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -246,18 +247,16 @@ TEST_F(NoticeWindow, RunsOnItsOwnTimers) {
   NoticeSeconds = 0;  // stays until clicked
   QPointer<TFMsg> n = ShowNotice(QStringLiteral("广播"), 1);
   const QPoint target = NoticeTargetPosition(2, n->workArea(), n->size());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return n->pos() == target; }, 20000));
-  QTest::qWait(100);
+  ASSERT_TRUE(vmtest::WaitForState([&] { return n->pos() == target; }));
+  vmtest::LetLateEventsArrive();  // a slide still running would move it meanwhile
   EXPECT_EQ(n->pos(), target);
   EXPECT_FALSE(n->delayTimer()->isActive());
   QTest::mouseClick(n, Qt::LeftButton, {}, QPoint(170, 5));
   EXPECT_TRUE(n->slideOutTimer()->isActive());
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
+  EXPECT_TRUE(vmtest::WaitForState([&] {
         flushDeletes();
         return n.isNull();
-      },
-      5000));
+      }));
 }
 
 TEST_F(NoticeWindow, ClicksDuringSlideInStartTheSlideOut) {

@@ -54,7 +54,7 @@ void saveScreenshot(QWidget* window, const QString& name) {
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
   QApplication::processEvents();
-  QTest::qWait(50);
+  QTest::qWait(50);  // for a person's eyes: whatever still moves settles
   ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
 }
 

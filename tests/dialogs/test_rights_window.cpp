@@ -23,6 +23,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/WindowLook.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -45,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace vm;
 using vmtest::UserBuilder;
@@ -58,15 +61,21 @@ int g_modalGeneration = 0;
 void StopWaitingForModals() { ++g_modalGeneration; }
 
 // Runs `act` on the next modal window of class T once it is up (inside its
-// exec()); `seen` counts the windows handled.
+// exec()); `seen` counts the windows handled. It looks until the state
+// bound has passed, or until StopWaitingForModals (every test's end).
 template <class T>
-void OnModal(std::function<void(T*)> act, int* seen = nullptr, int tries = 500, int generation = -1) {
+void OnModal(std::function<void(T*)> act, int* seen = nullptr, int generation = -1,
+             std::shared_ptr<QElapsedTimer> looking = {}) {
   if (generation < 0) generation = g_modalGeneration;
-  QTimer::singleShot(10, [act, seen, tries, generation] {
+  if (!looking) {
+    looking = std::make_shared<QElapsedTimer>();
+    looking->start();
+  }
+  QTimer::singleShot(10, [act, seen, generation, looking] {
     if (generation != g_modalGeneration) return;
     auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
     if (!w) {
-      if (tries > 0) OnModal<T>(act, seen, tries - 1, generation);
+      if (looking->elapsed() < vmtest::kStateBoundMs) OnModal<T>(act, seen, generation, looking);
       return;
     }
     if (seen) ++*seen;
@@ -256,7 +265,7 @@ TEST_P(RightsWindowTest, SystemUserIsNeitherEditedNorDeleted) {
   OnModal<QDialog>([&](QDialog* d) { d->reject(); }, &seen);
   w->actEdit->trigger();
   w->actDelete->trigger();
-  QTest::qWait(50);
+  vmtest::LetLateEventsArrive();  // a dialog opened late would be up by now
   StopWaitingForModals();
   EXPECT_EQ(seen, 0) << "no dialog opened";
   ASSERT_EQ(hook.records().size(), 2);
@@ -490,7 +499,7 @@ TEST_P(RightsWindowTest, ClerkMakesNoLoginBeyondHisRights) {
   int seen2 = 0;
   OnModal<TFChangePword>([&](TFChangePword* d) { d->reject(); }, &seen2);
   w->actModifyPword->trigger();
-  QTest::qWait(50);
+  vmtest::LetLateEventsArrive();  // a dialog opened late would be up by now
   StopWaitingForModals();
   EXPECT_EQ(seen2, 0);
   ASSERT_EQ(hook.records().size(), 1);
@@ -739,7 +748,7 @@ TEST_P(RightsWindowTest, GroupsAreAddedEditedAndDeletedFromTheTree) {
   w->VSTreeView->setCurrentItem(added);
   w->actTreeEdt->trigger();
   w->actTreeDel->trigger();
-  QTest::qWait(50);
+  vmtest::LetLateEventsArrive();  // a dialog opened late would be up by now
   StopWaitingForModals();
   EXPECT_EQ(seen, 0);
   EXPECT_EQ(FindNode(w->VSTreeView, S("总经理")), added);

@@ -14,6 +14,7 @@
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractButton>
@@ -362,7 +363,8 @@ TEST_F(StartupTest, WizardOpenedFromTheConnectionQuestionIsNotCoveredBySplash) {
   bool splashOverWizard = true;
   OpenConnectionWizard = [&] {
     QDialog wizard;
-    QTimer::singleShot(50, &wizard, [&] {
+    // Once its loop runs, the wizard showing.
+    QTimer::singleShot(0, &wizard, [&] {
       wizardShown = wizard.isVisible();
       splashOverWizard = splashVisible();
       wizard.reject();

@@ -12,6 +12,7 @@
 #include "platform/Query.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/StateWaits.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -70,6 +71,16 @@ class PaintTurns : public QObject {
 
 class AllRecordsPaintTest : public vmtest::MainWindowFixture {
  protected:
+  // The window shown and its grid and tree painted as they now are, so
+  // that the turns counted next are those of the opening alone.
+  void waitForFirstPaints() {
+    QTableView* grid = window->FClientView->cxGDB;
+    PaintTurns shown(grid, {{grid->viewport(), "grid"}, {window->FGroupTree->VSTreeSort->viewport(), "tree"}});
+    grid->viewport()->update();
+    window->FGroupTree->VSTreeSort->viewport()->update();
+    ASSERT_TRUE(vmtest::WaitForState([&] { return shown.turnOf("grid") >= 0 && shown.turnOf("tree") >= 0; }));
+    QCoreApplication::processEvents();
+  }
   void TearDown() override {
     SetRaceDelaysForTests(0, 0);
     MainWindowFixture::TearDown();
@@ -105,7 +116,7 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTh
   addCustomers();
   showWindow();
   window->resize(1280, 880);
-  QTest::qWait(200);
+  waitForFirstPaints();
   QTableView* grid = window->FClientView->cxGDB;
   QTreeView* tree = window->FGroupTree->VSTreeSort;
   ASSERT_EQ(grid->model()->rowCount(), 0);
@@ -116,8 +127,8 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTh
   int opened = -1;  // the turn in which the opening ended
   QObject::connect(DM->QryViewClient, &Dataset::resetDone, &turns, [&] { opened = turns.ticks(); });
   clickAllRecords();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("grid") >= 0; }, 20000)) << "the grid was never painted";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("editor") >= 0 && turns.turnOf("tree") >= 0; }, 20000));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return turns.turnOf("grid") >= 0; })) << "the grid was never painted";
+  EXPECT_TRUE(vmtest::WaitForState([&] { return turns.turnOf("editor") >= 0 && turns.turnOf("tree") >= 0; }));
 
   ASSERT_GE(opened, 0);
   EXPECT_GT(grid->model()->rowCount(), 0);
@@ -141,7 +152,7 @@ VM_INSTANTIATE_ENGINE_TEST_ON(AllRecordsPaintPostgresTest, vm::DbEngine::Postgre
 TEST_P(AllRecordsPaintPostgresTest, TheLoopTurnsWhileTheFirstRowsAreRead) {
   addCustomers();
   showWindow();
-  QTest::qWait(200);
+  waitForFirstPaints();
   QTableView* grid = window->FClientView->cxGDB;
   QTreeView* tree = window->FGroupTree->VSTreeSort;
   // The first FETCH waits 6 ms on the server; the keys it races with far longer.
@@ -160,7 +171,7 @@ TEST_P(AllRecordsPaintPostgresTest, TheLoopTurnsWhileTheFirstRowsAreRead) {
     reading = false;
   });
   clickAllRecords();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turnOf("grid") >= 0; }, 20000)) << "the grid was never painted";
+  ASSERT_TRUE(vmtest::WaitForState([&] { return turns.turnOf("grid") >= 0; })) << "the grid was never painted";
   ASSERT_GE(opening, 0);
   EXPECT_GT(opened, opening) << "the loop stood still while the first rows were read";
   EXPECT_TRUE(turns.firstDuring("tree")) << "the tree's focus waited for the rows";

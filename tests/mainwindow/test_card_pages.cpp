@@ -31,6 +31,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowLook.h"
 
@@ -387,12 +388,12 @@ TEST_P(CardPagesTest, TheShownMainWindowCarriesTheCardAndThePhoto) {
   openGroup();
   show(a);
   toPage(editor->TabSheetCard);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return card->cxDBLabel[0]->isVisible(); }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return card->cxDBLabel[0]->isVisible(); }));
   EXPECT_EQ(card->cxDBLabel[0]->text(), S("远山贸易有限公司"));
   EXPECT_EQ(card->cxDBLabel[7]->text(), QStringLiteral("13900001111"));
   saveGrab(window.get(), "card-page-window");
   toPage(editor->TabSheetNormal);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return photo->isVisible(); }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return photo->isVisible(); }));
   window->setPhotoPanelShown(false);
   EXPECT_FALSE(photo->isVisible());
   window->setPhotoPanelShown(true);

@@ -14,6 +14,7 @@
 #include "platform/ui/GridDelegates.h"
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -75,7 +76,7 @@ class ClientGridPaintTest : public vmtest::EngineTest {
     all.Kind = KindAllRecords;
     all.Caption = QStringLiteral("所有记录");
     view->OpenNode(all);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount() == kCustomers; }, 20000));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return view->model()->rowCount() == kCustomers; }));
     view->SetAlternateRows(true);
     grid()->selectRow(2);
     grid()->selectionModel()->select(view->model()->index(7, 0),
@@ -148,7 +149,7 @@ TEST_P(ClientGridPaintTest, ChangedRecordsAndANarrowerColumnShowTheirNewTexts) {
       QStringLiteral("UPDATE CLIENTINFO SET COName = '深圳南山区科技园', TextColor = 255 WHERE ClientID = 'C0001'"));
   db().execute(QStringLiteral("UPDATE CLIENTINFO SET COName = NULL WHERE ClientID = 'C0003'"));
   view->Refresh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount() == kCustomers; }, 20000));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return view->model()->rowCount() == kCustomers; }));
   const QImage refreshed = shot();
   EXPECT_NE(differing(refreshed, before, "unchanged"), 0);
   EXPECT_EQ(differing(refreshed, standardShot(), "refreshed"), 0);

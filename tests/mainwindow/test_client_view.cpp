@@ -23,6 +23,7 @@
 #include "tests/platform/ZipEntries.h"
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
@@ -149,7 +150,7 @@ class ClientViewTest : public vmtest::EngineTest {
     QSignalSpy opened(view.get(), &ClientView::nodeOpened);
     const int n = view->OpenNode(node);
     if (n != ClientView::kCountPending) return n;
-    if (!QTest::qWaitFor([&] { return !opened.isEmpty(); }, 20000)) return n;
+    if (!vmtest::WaitForState([&] { return !opened.isEmpty(); })) return n;
     return opened.last()[1].toInt();
   }
   int viewCfgInt(const QString& field, const QString& column) {
@@ -187,7 +188,7 @@ TEST_P(ClientViewTest, AllRecordsOpenLazilyWithTheirCount) {
   EXPECT_EQ(view->OpenNode(systemNode(KindAllRecords)), ClientView::kCountPending);
   EXPECT_LT(query()->loadedRowCount(), kCustomers - 1) << "the first screen needs only the first rows";
   EXPECT_TRUE(opened.isEmpty()) << "the count follows the rows";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 20000));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return !opened.isEmpty(); }));
   EXPECT_EQ(pane1, QStringLiteral("记录数为: %1").arg(kCustomers - 1));
   EXPECT_EQ(view->cxGDB->verticalHeader()->width(), 35);
   EXPECT_FALSE(CurrentViewSql.isEmpty());
@@ -349,7 +350,7 @@ TEST_P(ClientViewTest, KeywordSearchFromTheBoxThenInitialTabShowsTheNodesRecords
   EXPECT_TRUE(done.isEmpty()) << "searching while typing is off";
   QTest::keyClick(view->Edtkey, Qt::Key_Return);
   const int expected = kCustomers / 3;  // every third company is in Beijing; the last owner is hidden
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 20000)) << "the count follows the rows";
+  ASSERT_TRUE(vmtest::WaitForState([&] { return !done.isEmpty(); })) << "the count follows the rows";
   ASSERT_EQ(done.size(), 1);
   EXPECT_EQ(done[0][0].toInt(), expected);
   EXPECT_EQ(query()->recordCount(), expected);
@@ -456,7 +457,7 @@ TEST_P(ClientViewTest, StopKeysEndASlowKeywordSearchAndTheGridKeepsItsNode) {
     // Input is the window's again: the next search runs to its end.
     view->Edtkey->setText(QStringLiteral("北京公司0"));
     QTest::keyClick(view->Edtkey, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 20000));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !done.isEmpty(); }));
     EXPECT_EQ(shownIds(), (QStringList{idOf(0)}));
   }
 }
@@ -514,7 +515,7 @@ TEST_P(ClientViewTest, RefreshCountsTheRowsAgain) {
     SCOPED_TRACE(c.what);
     pane1.clear();
     c.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane1.isEmpty(); }, 20000));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !pane1.isEmpty(); }));
     const int before = query()->recordCount();
     ASSERT_EQ(pane1, c.pane1Format.arg(before));
     // Two more in the node and the search (Beijing companies in group 1),
@@ -532,7 +533,7 @@ TEST_P(ClientViewTest, RefreshCountsTheRowsAgain) {
     QSignalSpy opened(view.get(), &ClientView::nodeOpened);
     pane1.clear();
     view->Refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane1.isEmpty(); }, 20000));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !pane1.isEmpty(); }));
     EXPECT_EQ(pane1, c.pane1Format.arg(before + 1));
     EXPECT_EQ(query()->recordCount(), before + 1);
     if (c.nodeCount) {
@@ -760,8 +761,8 @@ TEST_P(ClientViewTest, ColumnResizedWithTheMouseIsStored) {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(vp, &move);
   QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(edge + 40, y));
-  QTest::qWait(20);
-  EXPECT_EQ(viewCfgInt(field, QStringLiteral("DisplayWidth")), header->sectionSize(column));
+  EXPECT_TRUE(vmtest::WaitForState(
+      [&] { return viewCfgInt(field, QStringLiteral("DisplayWidth")) == header->sectionSize(column); }));
   EXPECT_GT(header->sectionSize(column), 80);
 }
 

@@ -4,6 +4,7 @@
 
 #include "mainwindow/FillTreeThread.h"
 #include "mainwindow/GroupTreeModel.h"
+#include "tests/support/StateWaits.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -134,11 +135,9 @@ TEST_P(FillThreadTest, TwoQuickRefreshesLeaveOneCompleteFill) {
   addGroup(9, 0, QStringLiteral("C"));
   panel->StartTreeFill();  // as after a new login: not through the disabled action
   panel->StartTreeFill();
-  QElapsedTimer t;
-  t.start();
-  while (panel->isFilling() && t.elapsed() < 20000) QTest::qWait(10);
-  ASSERT_FALSE(panel->isFilling());
-  QTest::qWait(50);  // results of the given-up fills, if any, arrive and are ignored
+  ASSERT_TRUE(vmtest::WaitForState([&] { return !panel->isFilling(); }));
+  // Results of the given-up fills, if any, arrive and are ignored.
+  vmtest::LetLateEventsArrive();
   EXPECT_EQ(filled.size(), 1);
   EXPECT_TRUE(filled[0][0].toBool());
   EXPECT_EQ(outline(), (QStringList{"0 所有记录", "1 A", "2 A1", "2 A2", "1 B", "1 C", "0 公共信息", "1 A", "2 A1",
@@ -205,7 +204,7 @@ TEST_P(FillThreadTest, PanelClosedWhileAFillRuns) {
   panel->StartTreeFill();
   tester.reset();
   panel.reset();  // waits for the fill; its result goes nowhere
-  QTest::qWait(20);
+  vmtest::LetLateEventsArrive();  // and does not bring the program down when delivered
   SUCCEED();
 }
 

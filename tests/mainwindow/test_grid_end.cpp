@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/support/FailingStep.h"
 #include "tests/support/NumberedClients.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QMimeData>
@@ -154,7 +155,7 @@ TEST_P(GridEndTest, EveryWayToTheEndShowsTheLastRow) {
     // Rows read a screen at a time first, as a user scrolling would.
     for (int i = 0; i < 3; ++i) QTest::keyClick(grid.get(), Qt::Key_PageDown);
     c.ask(*this, *grid);
-    (void)QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; });
+    (void)vmtest::WaitForState([&] { return grid->currentIndex().row() == kRows - 1; });
     EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
     expectAtTheEnd(c.sql == kByName);
   }
@@ -196,7 +197,7 @@ TEST_P(GridEndTest, TheBarAtTheBottomOfAWholeResultLeavesTheCurrentRow) {
   ASSERT_EQ(grid->currentIndex().row(), 0);
   dragToBottom(*grid);
   grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-  QTest::qWait(20);
+  vmtest::LetLateEventsArrive();  // a move the bar set off would have come meanwhile
   EXPECT_EQ(grid->currentIndex().row(), 0);
   EXPECT_EQ(ds->currentRow(), 0);
 }
@@ -297,12 +298,12 @@ class GridEndFirstTest : public GridEndTest {
   void pressCtrlEndForTail() {
     QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(ds->readingBehind());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == model->rowCount() - 1; }));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return grid->currentIndex().row() == model->rowCount() - 1; }));
   }
   void expectTailShown(int count) {
     ASSERT_TRUE(ds->readingBehind());
     ASSERT_EQ(model->rowCount(), count);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == count - 1; }));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return grid->currentIndex().row() == count - 1; }));
     EXPECT_EQ(grid->currentIndex().row(), count - 1);
     EXPECT_EQ(ds->currentRow(), count - 1);
     EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(model->index(count - 1, 0))));
@@ -343,7 +344,7 @@ TEST_P(GridEndFirstTest, TheTailShowsFirstAndTheWholeListFollows) {
     EXPECT_EQ(ds->currentRow(), kRows + off - 2);
     QTest::keyClick(grid.get(), Qt::Key_Down);
     release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+    EXPECT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
     // Rows that now hold another record than the tail put there show it.
     for (int row = kRows - 1; row >= kRows - 190; --row)
       ASSERT_EQ(model->data(model->index(row, 0)).toString(), nameOf(row)) << "row " << row;
@@ -375,13 +376,13 @@ TEST_P(GridEndFirstTest, TheMoveToTheTailComesAfterTheLoopsTimers) {
                        if (current.row() == kRows - 1 && ticksAtMove < 0) ticksAtMove = ticks;
                      });
     go(*grid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticksAtMove >= 0; }));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return ticksAtMove >= 0; }));
     ASSERT_GE(ticksAtInsertion, 0);
     EXPECT_GT(ticksAtMove, ticksAtInsertion) << "moved before the loop's timers ran";
     expectTailShown(kRows);
     if (HasFatalFailure()) return;
     release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
   }
 }
 
@@ -389,11 +390,11 @@ TEST_P(GridEndFirstTest, TheScrollBarsBottomShowsTheTailToo) {
   showCounted(kRows);
   holdKeys();
   dragToBottom(*grid);
-  (void)QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; });
+  (void)vmtest::WaitForState([&] { return grid->currentIndex().row() == kRows - 1; });
   EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
   expectTailShown(kRows);
   release();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
   expectAtTheEnd(true);
 }
 
@@ -483,7 +484,7 @@ TEST_P(GridEndFirstTest, EscDropsTheTailAndTheGridStaysUsable) {
   EXPECT_EQ(model->clientIdAt(row), idOf(row));
   vm::SetKeysBehindHook(nullptr);
   QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
   expectAtTheEnd(true);
 }
 
@@ -515,15 +516,15 @@ TEST_P(GridEndFirstTest, ThePaneShowsTheReadingFromTheStart) {
         [&](const QModelIndex& current) { pane = model->clientIdAt(current.row()) + QStringLiteral(" 被选中!"); });
     holdKeys();
     move.ask(*grid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().row() == kRows - 1; }));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return grid->currentIndex().row() == kRows - 1; }));
     ASSERT_TRUE(ds->readingBehind());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.startsWith(QStringLiteral("正在读取到最后一条记录")); }, 20000))
+    EXPECT_TRUE(vmtest::WaitForState([&] { return pane.startsWith(QStringLiteral("正在读取到最后一条记录")); }))
         << qPrintable(pane);
     // A move of the user's own names its record again.
     QTest::keyClick(grid.get(), Qt::Key_Up);
     EXPECT_EQ(pane, idOf(kRows - 2) + QStringLiteral(" 被选中!"));
     release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
     EXPECT_EQ(pane, QString());
   }
 }
@@ -555,7 +556,7 @@ TEST_P(GridEndFirstTest, AnotherWorkstationChangingTheRowsMeanwhile) {
   other->execute(QStringLiteral("INSERT INTO CLIENTINFO(ClientID,ClientName,UserID) VALUES('ID-new2','C99999','E1')"));
 
   release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
   ASSERT_EQ(model->rowCount(), kRows);
   EXPECT_EQ(ds->currentRow(), current);
   EXPECT_EQ(grid->currentIndex().row(), current);
@@ -574,7 +575,7 @@ TEST_P(GridEndFirstTest, AnotherWorkstationChangingTheRowsMeanwhile) {
   // Read again: the changes are in the list.
   ds->refresh();
   QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind() && !model->canFetchMore({}); }));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind() && !model->canFetchMore({}); }));
   QStringList ids;
   for (int row = 0; row < model->rowCount(); ++row) ids << model->clientIdAt(row);
   EXPECT_EQ(ids.size(), kRows);
@@ -654,7 +655,7 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
                                                 "AND wait_event = 'PgSleep'"))
                      .toInt() > 0;
         };
-        ASSERT_TRUE(QTest::qWaitFor(ended, 10000));
+        ASSERT_TRUE(vmtest::WaitForState(ended));
         break;
       }
       case Failure::ReaderSessionEnded:
@@ -662,9 +663,9 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
         release();
         break;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }, 20000));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
     arm(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }, 20000)) << "no message";
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !boxes.records().isEmpty(); })) << "no message";
     EXPECT_EQ(boxes.records().front().icon, QMessageBox::Critical);
     // No half list: the rows read from the front (the grid may read on from
     // there), the last of those before current.
@@ -684,7 +685,7 @@ TEST_P(GridEndFirstTest, AFailedReadingBehindIsReportedAndTheGridStaysUsable) {
     ds->reserveRows(kRows);
     vm::SetKeysBehindHook(nullptr);
     QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }, 10000));
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
     expectAtTheEnd(true);
     grid.reset();
     model.reset();
@@ -744,7 +745,7 @@ TEST_P(GridEndFirstTest, TiesEndInTheSameRowsAtFirstPaintAndInPlace) {
   EXPECT_EQ(lastShown(), engineLast) << "at first paint";
   const QString current = model->clientIdAt(kRows - 1);
   release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ds->readingBehind(); }));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return !ds->readingBehind(); }));
   EXPECT_EQ(lastShown(), engineLast) << "with the list in place";
   EXPECT_EQ(ds->currentRow(), kRows - 1);
   EXPECT_EQ(model->clientIdAt(ds->currentRow()), current) << "the editor stays on its record";

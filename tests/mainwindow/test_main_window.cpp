@@ -26,6 +26,7 @@
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/StateWaits.h"
 
 #include <sys/stat.h>
 
@@ -85,7 +86,7 @@ class MainWindowTest : public vmtest::MainWindowFixture {
   QVariant scalar(const QString& sql) { return QueryScalar(db(), sql); }
   int logLines(const QString& who) {
     // The login's line is written beside the window.
-    for (int i = 0; i < 500 && OperationLogLinesInFlight() > 0; ++i) QTest::qWait(20);
+    EXPECT_TRUE(vmtest::WaitForState([] { return OperationLogLinesInFlight() == 0; }));
     return scalar(QStringLiteral("SELECT count(*) FROM XLOG WHERE Remark = '登陆系统' AND Operator = '%1'").arg(who))
         .toInt();
   }
@@ -588,7 +589,7 @@ TEST_P(MainWindowTest, NoDatabaseClosesWithoutSavingSettings) {
   DbConnected = false;
   window = std::make_unique<TFmain>();
   window->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !window->isVisible(); }));
   DbConnected = true;
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, QStringLiteral("数据库没有连接程序将自动退出,错误代码为 100,"));
@@ -609,7 +610,7 @@ TEST_P(MainWindowTest, HidingWithoutATrayMinimisesAndComesBack) {
 
   // The user brings it back from the task bar.
   w->setWindowState(Qt::WindowNoState);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isHiddenAway(); }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !w->isHiddenAway(); }));
   EXPECT_TRUE(MainWindowShown);
   for (QMenu* menu : w->mainMenus()) EXPECT_TRUE(menu->menuAction()->isEnabled());
   EXPECT_EQ(logLines(QStringLiteral("管理员")), 1) << "a restore without the login option logs nothing";
@@ -721,7 +722,7 @@ TEST_P(MainWindowTest, ExitEndsTheProgramOnEveryPath) {
       // Once the window is up and its tree filled, the user exits.
       QTimer::singleShot(0, qApp, [&] {
         // The loop shows the window it has made.
-        ASSERT_TRUE(QTest::qWaitFor([] { return Fmain->firstShowDone(); }, 10000));
+        ASSERT_TRUE(vmtest::WaitForState([] { return Fmain->firstShowDone(); }));
         Fmain->setTrayAvailableOverride(true);
         if (Fmain->FGroupTree->isFilling()) QSignalSpy(Fmain->FGroupTree, &GroupTreePanel::treeFilled).wait(20000);
         c.exit();
@@ -785,14 +786,14 @@ TEST_P(MainWindowTest, AClickOnTheHighlightedNodeAfterASearchBringsItsListBack) 
   key->setFocus();
   key->setText(QStringLiteral("王伟"));
   QTest::keyClick(key, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 1; }, 10000));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return rows->rowCount() == 1; }));
 
   QTreeView* tree = w->FGroupTree->VSTreeSort;
   const QModelIndex index = tree->model()->index(all->row(), 0);
   ASSERT_EQ(tree->currentIndex(), index);
   const QPoint at = tree->visualRect(index).center();
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 3; }, 10000)) << rows->rowCount();
+  EXPECT_TRUE(vmtest::WaitForState([&] { return rows->rowCount() == 3; })) << rows->rowCount();
   EXPECT_EQ(all->data.RCount, 3);
 
   // Shown already: the click reads nothing again.

@@ -24,6 +24,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/CaseSummary.h"
+#include "tests/support/StateWaits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,7 +95,7 @@ TEST_P(MainWindowErrorsTest, LostConnectionUnderACommandIsShownAndTheProgramGoes
   ASSERT_TRUE(addButton->isEnabled());
   QTest::mouseClick(addButton, Qt::LeftButton);
 
-  (void)QTest::qWaitFor([&] { return boxes.records().size() == 1; });
+  (void)vmtest::WaitForState([&] { return boxes.records().size() == 1; });
   EXPECT_EQ(boxes.records().size(), 1);
   const MessageBoxRecord& box = boxes.records()[0];
   EXPECT_EQ(box.icon, QMessageBox::Critical);
@@ -233,7 +234,7 @@ TEST_P(MainWindowErrorsPostgresTest, EndedSessionsAreSaidInChineseAndTheProgramL
   };
   const auto saidOnceInChinese = [&](const char* what) {
     SCOPED_TRACE(what);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
+    EXPECT_TRUE(vmtest::WaitForState([&] { return !boxes.records().isEmpty(); }));
     QCoreApplication::processEvents();  // a second box the same failure would show
     ASSERT_EQ(boxes.records().size(), 1);
     const MessageBoxRecord& box = boxes.records()[0];
@@ -241,7 +242,7 @@ TEST_P(MainWindowErrorsPostgresTest, EndedSessionsAreSaidInChineseAndTheProgramL
     EXPECT_TRUE(box.text.contains(QStringLiteral("服务器的原话："))) << box.text.toStdString();
     EXPECT_FALSE(box.title.isEmpty()) << box.text.toStdString();
     EXPECT_EQ(stateAtLoss, QStringList{QStringLiteral("连接中断")});
-    (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+    (void)vmtest::WaitForState([&] { return dbState()->text() == QStringLiteral("已连接"); });
     EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   };
   Dataset* q = DM->QryViewClient;
@@ -271,9 +272,9 @@ TEST_P(MainWindowErrorsPostgresTest, EndedSessionsAreSaidInChineseAndTheProgramL
   ASSERT_TRUE(q->isOpen());
   end();
   command([&] { w->Nrefesh->trigger(); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !stateAtLoss.isEmpty(); }));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !stateAtLoss.isEmpty(); }));
   EXPECT_EQ(stateAtLoss, QStringList{QStringLiteral("连接中断")});
-  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  (void)vmtest::WaitForState([&] { return dbState()->text() == QStringLiteral("已连接"); });
   EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   EXPECT_TRUE(q->isOpen());
   EXPECT_TRUE(q->locate(QStringLiteral("ClientID"), id));
@@ -305,7 +306,7 @@ TEST_P(MainWindowErrorsPostgresTest, EndedSessionsAreSaidInChineseAndTheProgramL
   EXPECT_TRUE(boxes.records()[1].text.contains(QStringLiteral("程序没有退出")));
   EXPECT_EQ(q->state(), Dataset::State::Edit);
   EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("第三名"));
-  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  (void)vmtest::WaitForState([&] { return dbState()->text() == QStringLiteral("已连接"); });
   EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   EXPECT_EQ(storedName(), QStringLiteral("新名"));
   boxes.clear();
@@ -341,9 +342,9 @@ TEST_P(MainWindowErrorsPostgresTest, AnotherConnectionsLossIsShownInTheStatusPan
     }
   }).join();
   EXPECT_TRUE(failure.startsWith(QStringLiteral("与数据库服务器的连接中断了"))) << failure.toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !stateAtLoss.isEmpty(); }, 5000)) << "the status pane stayed 已连接";
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !stateAtLoss.isEmpty(); })) << "the status pane stayed 已连接";
   EXPECT_EQ(stateAtLoss, QStringList{QStringLiteral("连接中断")});
-  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  (void)vmtest::WaitForState([&] { return dbState()->text() == QStringLiteral("已连接"); });
   EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   boxes.clear();
   // Connected after the window's own: it runs once the refresh has.
@@ -402,7 +403,7 @@ TEST_P(MainWindowErrorsPostgresTest, AServerAwayForAWhileIsWaitedForAndTheEditSa
   boxes.clear();
   ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
   command([&] { w->PostClient(); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !boxes.records().isEmpty(); }));
   EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
   // Away while a probe looks for the server and finds none, and a save is
   // attempted again.
@@ -411,7 +412,7 @@ TEST_P(MainWindowErrorsPostgresTest, AServerAwayForAWhileIsWaitedForAndTheEditSa
   EXPECT_EQ(dbState()->text(), QStringLiteral("连接中断"));
   boxes.clear();
   command([&] { w->PostClient(); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return !boxes.records().isEmpty(); }));
   QCoreApplication::processEvents();  // a second box the same failure would show
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_TRUE(boxes.records()[0].text.contains(lost)) << boxes.records()[0].text.toStdString();
@@ -419,7 +420,7 @@ TEST_P(MainWindowErrorsPostgresTest, AServerAwayForAWhileIsWaitedForAndTheEditSa
   EXPECT_EQ(q->text(QStringLiteral("ClientName")), QStringLiteral("新名"));
 
   limitSessions(-1);
-  (void)QTest::qWaitFor([&] { return dbState()->text() == QStringLiteral("已连接"); }, 10000);
+  (void)vmtest::WaitForState([&] { return dbState()->text() == QStringLiteral("已连接"); });
   EXPECT_EQ(dbState()->text(), QStringLiteral("已连接"));
   boxes.clear();
   command([&] { w->PostClient(); });

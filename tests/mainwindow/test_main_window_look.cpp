@@ -19,6 +19,7 @@
 #include "platform/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/ProgramWorld.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowLook.h"
 
@@ -175,7 +176,7 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
   ASSERT_NE(all, nullptr);
   window->FGroupTree->focusNode(all);
   // The records and their count come in turns of the loop.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->RzSP1->text().contains(QStringLiteral("320")); }, 20000))
+  EXPECT_TRUE(vmtest::WaitForState([&] { return window->RzSP1->text().contains(QStringLiteral("320")); }))
       << window->RzSP1->text().toStdString();
 
   EXPECT_EQ(window->FClientView->cxGDB->model()->rowCount() > 0, true);
@@ -212,7 +213,7 @@ TEST_F(MainWindowLookTest, FirstViewWithCustomers) {
   const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
   if (!dir.isEmpty()) {
     window->menuBar()->setActiveAction(window->mnuFile->menuAction());
-    if (QTest::qWaitFor([&] { return window->mnuFile->isVisible(); }, 20000)) {
+    if (vmtest::WaitForState([&] { return window->mnuFile->isVisible(); })) {
       QPixmap shot = window->grab();
       QPainter p(&shot);
       p.drawPixmap(window->mapFromGlobal(window->mnuFile->pos()), window->mnuFile->grab());

@@ -1,6 +1,7 @@
 // One command's two parts of the window painted in turns of their own: the
 // held part paints after the first one has, or when its time is up.
 #include "mainwindow/PaintAfter.h"
+#include "tests/support/StateWaits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,21 +51,21 @@ struct TwoParts {
 TEST(PaintAfter, TheHeldPartPaintsAfterTheFirstInALaterTurn) {
   TwoParts parts;
   PaintOrder order(parts.first, parts.held);
-  PaintAfter(parts.held, parts.first, 5000);
+  PaintAfter(parts.held, parts.first, vmtest::kStateBoundMs);
   EXPECT_FALSE(parts.held->updatesEnabled());
   parts.held->update();
   parts.first->update();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return order.painted.contains(parts.held); }, 20000));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return order.painted.contains(parts.held); }));
   ASSERT_FALSE(order.painted.isEmpty());
   EXPECT_EQ(order.painted.first(), parts.first);
   EXPECT_TRUE(parts.held->updatesEnabled());
 
   // Held already: a second hold leaves the first one's release alone.
-  PaintAfter(parts.held, parts.first, 5000);
-  PaintAfter(parts.held, parts.first, 5000);
+  PaintAfter(parts.held, parts.first, vmtest::kStateBoundMs);
+  PaintAfter(parts.held, parts.first, vmtest::kStateBoundMs);
   EXPECT_FALSE(parts.held->updatesEnabled());
   parts.first->update();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return parts.held->updatesEnabled(); }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return parts.held->updatesEnabled(); }));
 }
 
 TEST(PaintAfter, AFirstPartThatNeverPaintsHoldsNoLongerThanItsTime) {
@@ -73,7 +74,7 @@ TEST(PaintAfter, AFirstPartThatNeverPaintsHoldsNoLongerThanItsTime) {
   clock.start();
   PaintAfter(parts.held, parts.first, 100);
   ASSERT_FALSE(parts.held->updatesEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.held->updatesEnabled(); }, 20000));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return parts.held->updatesEnabled(); }));
   // Held for its time, not let go in the next turn: a lower bound, which a
   // loaded machine only makes longer.
   EXPECT_GE(clock.elapsed(), 90);

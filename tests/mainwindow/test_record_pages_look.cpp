@@ -26,6 +26,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
 #include "tests/support/ProgramWorld.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowLook.h"
 
@@ -160,7 +161,8 @@ TEST_F(RecordPagesLookTest, PagesAndDialogs) {
 
   // Dates show whole: in the person page's boxes and the fast-input page.
   window->PageControlM->setCurrentWidget(editor->TabSheetPerson);
-  QTest::qWait(100);
+  ASSERT_TRUE(vmtest::WaitForState([&] { return editor->TabSheetPerson->isVisible(); }));
+  for (int round = 0; round < 10; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   for (const char* name : {"EdtBirthday", "cxHComDay"}) {
     auto* box = editor->widget(QString::fromLatin1(name));
     ASSERT_NE(box, nullptr) << name;
@@ -171,16 +173,16 @@ TEST_F(RecordPagesLookTest, PagesAndDialogs) {
   }
   save(window.get(), QStringLiteral("record-page-person"));
   window->PageControlM->setCurrentWidget(editor->TabSheetFastInput);
-  QTest::qWait(100);
+  ASSERT_TRUE(vmtest::WaitForState([&] { return editor->TabSheetFastInput->isVisible(); }));
   save(window.get(), QStringLiteral("record-page-fast-input"));
 
   window->PageControlM->setCurrentWidget(editor->TabSheetAttachment);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return editor->FAttachmentPage->cxGridAttachDB->model()->rowCount() == 3; }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return editor->FAttachmentPage->cxGridAttachDB->model()->rowCount() == 3; }));
   expectButtonsShown(editor->FAttachmentPage->bxbarAtt);
   save(window.get(), QStringLiteral("record-page-attachments"));
 
   window->PageControlM->setCurrentWidget(editor->TabSheetContact);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return editor->FContactPage->cxGridContactDB->model()->rowCount() == 4; }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return editor->FContactPage->cxGridContactDB->model()->rowCount() == 4; }));
   expectButtonsShown(editor->FContactPage->bxbarAction);
   EXPECT_TRUE(editor->FContactPage->btnSeach->isVisible());
   save(window.get(), QStringLiteral("record-page-contacts"));

@@ -22,6 +22,7 @@
 #include "platform/Shell.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestClock.h"
 
 #include <QActionGroup>
@@ -492,7 +493,7 @@ TEST_P(ShellViewTest, TheFloatingWindowKeepsClearOfTheMenusAtAnyScale) {
       ASSERT_NE(FormFloat, nullptr);
       ASSERT_TRUE(FormFloat->frameGeometry().intersects(menus)) << "placed as stored first";
       // It moves off in a later turn of the loop.
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !FormFloat->frameGeometry().intersects(menus); }, 20000));
+      EXPECT_TRUE(vmtest::WaitForState([&] { return !FormFloat->frameGeometry().intersects(menus); }));
       EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(FormFloat->frameGeometry()));
     }
   }

@@ -16,6 +16,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/StateWaits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -157,7 +158,7 @@ TEST_P(UpdateCheckTest, ALateAnswerIsIgnoredAfterTheStopTimerHandledTheEmptyRepl
   ASSERT_TRUE(server.WaitRequest());
   server.Release();
   ASSERT_TRUE(server.WaitDone());
-  QTest::qWait(300);  // a late hand-over would arrive now
+  vmtest::LetLateEventsArrive();  // a late hand-over would arrive meanwhile
   EXPECT_EQ(spy.count(), 1);
   EXPECT_FALSE(noticeSeen);
   EXPECT_TRUE(OpenNotices().isEmpty());

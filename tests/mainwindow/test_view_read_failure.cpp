@@ -17,6 +17,7 @@
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/FailingStep.h"
 #include "tests/support/SessionScope.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTableView>
@@ -124,7 +125,7 @@ TEST_P(ViewReadFailureTest, AFailedReadingOnIsShownAndTheGridStaysUsable) {
     else
       ASSERT_GE(vmtest::TerminateOtherSessions(db()), 1);
     pageToTheEnd();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.records().isEmpty(); }, 20000)) << "no message";
+    ASSERT_TRUE(vmtest::WaitForState([&] { return !boxes.records().isEmpty(); })) << "no message";
     step->arm(false);
     ASSERT_EQ(boxes.records().size(), 1);
     const auto& box = boxes.records().front();
@@ -133,7 +134,7 @@ TEST_P(ViewReadFailureTest, AFailedReadingOnIsShownAndTheGridStaysUsable) {
     EXPECT_EQ(box.text, query()->readError());
     EXPECT_FALSE(box.text.isEmpty());
     // The pane says the list failed, not a count of the rows that came.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane1 == QueryFailedText(box.text); }, 20000)) << qPrintable(pane1);
+    EXPECT_TRUE(vmtest::WaitForState([&] { return pane1 == QueryFailedText(box.text); })) << qPrintable(pane1);
     // The rows read stay, and are the records they were.
     ASSERT_GE(rows(), opened);
     ASSERT_LE(rows(), kFailingRow);
@@ -146,7 +147,7 @@ TEST_P(ViewReadFailureTest, AFailedReadingOnIsShownAndTheGridStaysUsable) {
     // A refresh reads the list again, to its end.
     view->Refresh();
     QTest::keyClick(view->cxGDB, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !query()->readingBehind() && !view->model()->canFetchMore({}); }, 20000));
+    EXPECT_TRUE(vmtest::WaitForState([&] { return !query()->readingBehind() && !view->model()->canFetchMore({}); }));
     EXPECT_EQ(rows(), kCustomers);
     EXPECT_EQ(view->model()->clientIdAt(kCustomers - 1), idOf(kCustomers - 1));
     EXPECT_EQ(boxes.records().size(), 1);
@@ -184,7 +185,7 @@ TEST_P(ViewReadFailureSqliteTest, CtrlEndOverAReadingCutShortStaysWhereItWas) {
   EXPECT_FALSE(ds.readError().isEmpty());
   EXPECT_FALSE(status.contains(QString::fromUtf8(kStoppedMessage))) << "a failure, not a stop";
   EXPECT_EQ(grid.currentIndex().row(), 2) << "not moved to the last row read as if it were the end";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return reports.size() == 1; }, 20000));
+  EXPECT_TRUE(vmtest::WaitForState([&] { return reports.size() == 1; }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/Query.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/WindowLook.h"
 
 #include <QRadioButton>
@@ -102,7 +103,7 @@ TEST_P(WhoSeesWhatLookTest, TheClerkSeesNoRecordOrGroupAboveHisLevel) {
   GroupNode* owner = node(QStringLiteral("所属人员/管理员"));
   ASSERT_NE(owner, nullptr);
   w->FGroupTree->focusNode(owner);
-  QTest::qWaitFor([&] { return !DM->QryViewClient->isOpen() || owner->data.RCount == 2; }, 5000);
+  vmtest::WaitForState([&] { return !DM->QryViewClient->isOpen() || owner->data.RCount == 2; });
   EXPECT_EQ(gridNames(), (QStringList{"管理员的客户", "管理员的客户乙"}));
   EXPECT_EQ(owner->data.RCount, 2) << "the caption's count";
   GroupTreeModel* model = w->FGroupTree->model();

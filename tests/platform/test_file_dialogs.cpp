@@ -10,6 +10,7 @@
 #include "platform/LiveDatabaseFiles.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/SqliteLocks.h"
 
 #include <QAbstractItemView>
@@ -97,7 +98,9 @@ class FileDialogOnDatabaseFolder : public ::testing::Test {
           return;
         }
       }
-      if ((listed && waited.elapsed() > 500) || waited.elapsed() > 15000) dialog->reject();
+      // Listed: the icons' worker has half a second to race the dialog's
+      // end (a soak, which cannot fail a sound program by its length).
+      if ((listed && waited.elapsed() > 500) || waited.elapsed() > vmtest::kStateBoundMs) dialog->reject();
     });
     poll.start();
     const QString chosen = save ? ChooseSaveFileName(nullptr, QStringLiteral("保存"), QStringLiteral("客户.xlsx"))

@@ -18,6 +18,7 @@
 #include "platform/ui/ServerWaits.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/FreezableLink.h"
+#include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QLabel>
@@ -221,7 +222,8 @@ TEST_P(ServerWaitsOnServerTest, WhileTheWindowWaitsItPaintsItsTimersWaitAndItsCo
   ordinary.setInterval(10);
   QObject::connect(&ordinary, &QTimer::timeout, [&] { ++ticks; });
   ordinary.start();
-  QTest::qWait(50);
+  // Shown and painted, and the ordinary timer running, before the wait.
+  ASSERT_TRUE(vmtest::WaitForState([&] { return window.paints > 0 && ticks > 0; }));
   int paintsInWait = -1, ticksInWait = -1, firstTicks = -1;
   QString busy, other;
   duringWaits(&window, [&] {
@@ -247,8 +249,7 @@ TEST_P(ServerWaitsOnServerTest, WhileTheWindowWaitsItPaintsItsTimersWaitAndItsCo
   EXPECT_EQ(busy, ServerBusy().message()) << "a statement ran on the busy connection";
   EXPECT_EQ(other, QStringLiteral("other")) << "another connection works meanwhile";
   const int after = ticks;
-  QTest::qWait(100);
-  EXPECT_GT(ticks, after) << "the timer goes on after the wait";
+  EXPECT_TRUE(vmtest::WaitForState([&] { return ticks > after; })) << "the timer goes on after the wait";
 }
 
 TEST_P(ServerWaitsOnServerTest, AStatementOfAnyThreadIsGivenUpAtTheLimit) {
@@ -257,16 +258,20 @@ TEST_P(ServerWaitsOnServerTest, AStatementOfAnyThreadIsGivenUpAtTheLimit) {
   const ConnectionSettings through = link.through(temp().settings());
   QString message;
   bool lost = false;
-  std::atomic<bool> opened{false};
+  std::atomic<bool> opened{false}, ended{false};
   std::thread worker([&] {
     std::unique_ptr<Database> conn = Database::open(through);
-    if (!conn) return;
-    opened = true;
-    while (!link.frozen()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    message = messageOf([&] { conn->execute(QStringLiteral("SELECT 1")); });
-    lost = conn->isLost();
+    if (conn) {
+      opened = true;
+      while (!link.frozen()) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the poll's pace
+      message = messageOf([&] { conn->execute(QStringLiteral("SELECT 1")); });
+      lost = conn->isLost();
+    }
+    ended = true;
   });
-  while (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Frozen once the worker's connection is open (one that failed to open
+  // fails the checks below instead of hanging the test).
+  while (!opened && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   link.freeze();
   worker.join();
   link.thaw();

@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
 #include "platform/AppPaths.h"
+#include "tests/support/StateWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ TEST_F(StartProgramTest, StartsTheProgramInItsOwnFolder) {
   addProgram("vofind");
   ASSERT_TRUE(vm::StartProgram("vofind.exe", {"a b", "c"}));
   const QString marker = m_folder.filePath("ran.txt");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+  ASSERT_TRUE(vmtest::WaitForState([&] { return QFile::exists(marker); }));
   QFile file(marker);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -32,6 +32,9 @@ class SlowPaint : public QWidget {
   }
 };
 
+// The loop turning for `ms`, the meter ticking meanwhile: its length
+// matters to nothing (a longer spin only adds lines naming no receiver
+// under test).
 void Spin(int ms) {
   QElapsedTimer t;
   t.start();
@@ -45,6 +48,9 @@ QStringList Lines(const QString& path) {
 }
 
 TEST(StallLog, AStallsLineNamesTheEventThatTookItsTime) {
+  // The stalls are the thing measured, not waits: each holds the thread
+  // 90 ms, over the meter's 50 ms, and a loaded machine only makes them
+  // longer, so the lower bounds below cannot fail a sound meter.
   const struct {
     const char* what;
     const char* event;     // the event the line must name

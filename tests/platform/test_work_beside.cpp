@@ -65,15 +65,26 @@ TEST_P(WorkBesideTest, StopKeysReachTheWorkAndOtherInputIsHeldBack) {
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
     StatementStop stop;
-    std::atomic<bool> sawStop{false};
-    QTimer::singleShot(20, [&] {
+    std::atomic<bool> working{false}, sawStop{false};
+    // The input comes once the work runs beside the loop.
+    QTimer input;
+    QObject::connect(&input, &QTimer::timeout, [&] {
+      if (!working) return;
+      input.stop();
       QTest::mouseClick(&button, Qt::LeftButton);
       QTest::keyClick(&button, Qt::Key_A);
       EXPECT_FALSE(stop.requested());
       QTest::keyClick(&button, c.key, c.modifiers);
     });
+    input.start(1);
     QString error;
-    EXPECT_TRUE(RunBeside(temp().settings(), &db(), stop, [&](Database&) { sawStop = waitForStop(stop); }, &error))
+    EXPECT_TRUE(RunBeside(
+        temp().settings(), &db(), stop,
+        [&](Database&) {
+          working = true;
+          sawStop = waitForStop(stop);
+        },
+        &error))
         << error.toStdString();
     EXPECT_TRUE(sawStop);
     EXPECT_EQ(clicks, 0);

@@ -5,6 +5,7 @@
 // holds the connection open.
 
 #include "tests/sms/HttpRequestRead.h"
+#include "tests/support/StateWaits.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -68,12 +69,12 @@ class LocalHttpServer {
   }
 
   // Waits until the exchange is over on the server's side.
-  bool WaitDone(int timeoutMs = 15000) {
+  bool WaitDone(int timeoutMs = vmtest::kStateBoundMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done_; });
   }
 
-  bool WaitRequest(int timeoutMs = 15000) {
+  bool WaitRequest(int timeoutMs = vmtest::kStateBoundMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return requestRead_; });
   }

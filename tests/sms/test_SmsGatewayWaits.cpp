@@ -216,7 +216,7 @@ TEST_F(SmsGatewayWaitsTest, APageDestroyedDuringASendNeverGetsTheLateAnswer) {
   hook.queueAnswer(QMessageBox::Yes);
   window->btnSendSMS->click();
   ASSERT_TRUE(server.WaitRequest());
-  QTest::qWait(200);
+  QCoreApplication::processEvents();  // the answer's first bytes may come meanwhile
   ASSERT_TRUE(window->GatewayBusy());
   window.reset();
   EXPECT_EQ(HistoryStates(), QStringList{QStringLiteral("结果未知")});
@@ -224,7 +224,7 @@ TEST_F(SmsGatewayWaitsTest, APageDestroyedDuringASendNeverGetsTheLateAnswer) {
   // page that is gone.
   QDeadlineTimer deadline(vmtest::kStateBoundMs);
   while (!server.WaitDone(10) && !deadline.hasExpired()) QTest::qWait(10);
-  QTest::qWait(300);
+  vmtest::LetLateEventsArrive();  // a late answer would reach the page meanwhile
   EXPECT_EQ(BoxTexts().size(), 1);
   EXPECT_EQ(HistoryStates(), QStringList{QStringLiteral("结果未知")});
 }

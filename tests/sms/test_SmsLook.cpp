@@ -23,6 +23,7 @@
 #include "sms/ui/Usms.h"
 #include "sms/ui/UsmsAddNumber.h"
 #include "sms/ui/UsmsRule.h"
+#include "tests/support/StateWaits.h"
 
 using namespace vm;
 
@@ -31,12 +32,14 @@ namespace {
 void Save(QWidget* window, const QString& name) {
   const QString dir = qEnvironmentVariable("VOMARK_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;
-  QTest::qWait(100);
+  QTest::qWait(100);  // for a person's eyes: whatever still moves settles
   ASSERT_TRUE(window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
 }
 
 void ExpectRoomForTexts(QWidget* window) {
-  QTest::qWait(50);  // layouts settle after captions change
+  // Layouts settle after captions change: each layout's request, and those
+  // its new sizes set off in the layouts around it.
+  for (int round = 0; round < 10; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (!button->isVisible() || button->text().isEmpty()) continue;
     EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
@@ -70,7 +73,7 @@ TEST_F(SmsLookTest, Page) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   gateway.SetResult("check_user", 320);
   window.actConnect->trigger();
-  for (int i = 0; i < 2000 && window.GatewayBusy(); ++i) QTest::qWait(5);
+  ASSERT_TRUE(vmtest::WaitForState([&] { return !window.GatewayBusy(); }));
   window.mmoNumber->setPlainText(QStringLiteral("13300000001,13300000001,18900000003,15300000002,abc,13312345678"));
   window.btnNumAddText->click();
   window.edtSign->setText(QStringLiteral("【蓝栎】"));

@@ -39,6 +39,7 @@
 #include "sms/ui/Usms.h"
 #include "sms/ui/UsmsAddNumber.h"
 #include "sms/ui/UsmsRule.h"
+#include "tests/support/StateWaits.h"
 
 using namespace vm;
 using smstest::WhenModal;
@@ -63,7 +64,7 @@ class SmsWindowTest : public ::testing::Test {
   }
   // Gateway calls run on a transfer thread; their end comes through the
   // event loop.
-  bool WaitGateway(int timeoutMs = 20000) {
+  bool WaitGateway(int timeoutMs = vmtest::kStateBoundMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (window->GatewayBusy() && !deadline.hasExpired()) QTest::qWait(5);
     return !window->GatewayBusy();
