@@ -5,6 +5,7 @@
 
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
+#include "bench/data/RawSql.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ProgramOptions.h"
@@ -76,6 +77,9 @@ inline std::unique_ptr<Database> GeneratedCustomerDatabase(const CustomerBenchOp
   std::unique_ptr<Database> db = Database::open(s, &error);
   if (db && BenchCustomerCount(*db) == o.spec.customers && (!ready || ready(*db))) return db;
   db.reset();
+  // Made without the program's answer limit: at a million customers on a
+  // busy server one statement of the generation takes longer than that.
+  const AnswerLimitScope noLimit(kNoAnswerLimitMs);
   db = RecreateBenchDatabase(s);
   QElapsedTimer t;
   t.start();
