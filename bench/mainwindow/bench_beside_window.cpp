@@ -9,6 +9,9 @@
 //
 //   bench_beside_window [--engine sqlite|postgresql] [--customers N] [--runs R] [--db FILE] [--pgdb NAME]
 //
+// With VOMARK_STALL_LOG=<file> the window's stalls go there too, each with
+// the event that took the longest in it, as the program logs them.
+//
 // Data: bench/data/CustomerGenerator (default 100,000 customers), with one
 // contact record a customer added once, kept between runs in FILE
 // (SQLite) or database NAME on the server of VOMARK_TEST_PG.
@@ -22,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/Query.h"
 #include "platform/ServerWait.h"
+#include "platform/StallLog.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplateFormat.h"
 #include "platform/ui/ProgressBeside.h"
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   InstallServerWaits();
+  StartStallLogFromEnvironment();
   Options o;
   if (vmbench::SmokeRun()) {
     o.spec.customers = 300;
