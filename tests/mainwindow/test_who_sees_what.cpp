@@ -26,6 +26,8 @@
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -40,7 +42,11 @@ using Names = std::set<QString>;
 // Every record and group above the clerk's level carries one of these in
 // its name, caption, contact text or date; a path that shows any of them
 // leaks.
-const QStringList kHiddenMarks = {QStringLiteral("秘密"), QStringLiteral("机密"), QStringLiteral("1990")};
+// What only the hidden records hold: their words and their input year (as a
+// year, not four digits inside a record's random key such as 1990A393-…).
+const QList<QRegularExpression> kHiddenMarks = {QRegularExpression(QStringLiteral("秘密")),
+                                                QRegularExpression(QStringLiteral("机密")),
+                                                QRegularExpression(QStringLiteral("(?<![0-9A-Fa-f-])1990(?![0-9A-Fa-f])"))};
 
 const QDate kToday(2026, 5, 20);
 
@@ -461,7 +467,7 @@ TEST_P(WhoSeesWhatTest, NoPathShowsARecordOrGroupAboveTheViewLevel) {
     EXPECT_EQ(shown.names, p.expected) << p.what;
     EXPECT_EQ(shown.count, p.expectedCount) << p.what;
     for (const QString& text : shown.texts)
-      for (const QString& mark : kHiddenMarks)
+      for (const QRegularExpression& mark : kHiddenMarks)
         EXPECT_FALSE(text.contains(mark)) << p.what << " shows " << text.toStdString();
   }
 }
