@@ -1,27 +1,36 @@
 # Shared build helpers. Each source folder is one static library whose
-# sources are the .cpp/.h files directly inside it, so adding a file needs
-# no CMake edit.
+# sources are the .cpp/.h files directly inside it and inside the feature
+# folders it lists, so adding a file to a listed folder needs no CMake edit.
 
-# vm_add_library(<name> [DEPENDS <targets...>])
+# vm_add_library(<name> [FOLDERS <feature folders...>] [DEPENDS <targets...>])
 function(vm_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;FOLDERS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(folder ${ARG_FOLDERS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# vm_add_tests(LIBS <targets...>)
-# Every test_*.cpp in the calling folder becomes one test executable,
-# registered with CTest under <folder>.<file>. A program whose cases passed
+# vm_add_tests([FOLDERS <feature folders...>] LIBS <targets...>)
+# Every test_*.cpp in the calling folder and its listed feature folders becomes
+# one test executable, registered with CTest under <folder>.<file> (<folder>
+# being the calling folder, so a test keeps its name whichever feature folder
+# holds it). A program whose cases passed
 # but some were skipped exits 77 (tests/support/TestMain.cpp): CTest shows
 # it as skipped. A test_*_x11.cpp runs on a virtual X display of its own
 # (xvfb-run picks a free one) instead of offscreen.
 find_program(VM_XVFB_RUN xvfb-run)
 function(vm_add_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;FOLDERS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(sub ${ARG_FOLDERS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/test_*.cpp)
+  endforeach()
+  file(GLOB tests CONFIGURE_DEPENDS ${patterns})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)

@@ -24,20 +24,20 @@ void PaintSplitterGrip(QPainter& painter, const QRect& rect, bool verticalBar, c
   painter.restore();
 }
 
-TSplitterHandle::TSplitterHandle(Qt::Orientation orientation, QSplitter* parent)
+SplitterHandle::SplitterHandle(Qt::Orientation orientation, QSplitter* parent)
     : QSplitterHandle(orientation, parent) {}
 
-void TSplitterHandle::paintEvent(QPaintEvent*) {
+void SplitterHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // A horizontal splitter lays its panes side by side: its bar is vertical.
   PaintSplitterGrip(painter, rect(), orientation() == Qt::Horizontal, palette().color(QPalette::Window),
                     palette().color(QPalette::Dark), palette().color(QPalette::Light));
 }
 
-TSplitter::TSplitter(QWidget* parent) : QSplitter(parent) {}
+Splitter::Splitter(QWidget* parent) : QSplitter(parent) {}
 
-TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {}
+Splitter::Splitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {}
 
-QSplitterHandle* TSplitter::createHandle() { return new TSplitterHandle(orientation(), this); }
+QSplitterHandle* Splitter::createHandle() { return new SplitterHandle(orientation(), this); }
 
 }  // namespace vm

@@ -18,20 +18,20 @@ namespace vm {
 void PaintSplitterGrip(QPainter& painter, const QRect& rect, bool verticalBar, const QColor& fill, const QColor& shadow,
                        const QColor& highlight);
 
-class TSplitterHandle : public QSplitterHandle {
+class SplitterHandle : public QSplitterHandle {
   Q_OBJECT
  public:
-  TSplitterHandle(Qt::Orientation orientation, QSplitter* parent);
+  SplitterHandle(Qt::Orientation orientation, QSplitter* parent);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
 
-class TSplitter : public QSplitter {
+class Splitter : public QSplitter {
   Q_OBJECT
  public:
-  explicit TSplitter(QWidget* parent = nullptr);
-  explicit TSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
+  explicit Splitter(QWidget* parent = nullptr);
+  explicit Splitter(Qt::Orientation orientation, QWidget* parent = nullptr);
 
  protected:
   QSplitterHandle* createHandle() override;

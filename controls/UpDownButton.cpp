@@ -6,20 +6,20 @@
 
 namespace vm {
 
-TUpDownButton::TUpDownButton(QWidget* parent) : QWidget(parent) { resize(17, 25); }
+UpDownButton::UpDownButton(QWidget* parent) : QWidget(parent) { resize(17, 25); }
 
-void TUpDownButton::SetRange(int min, int max) {
+void UpDownButton::SetRange(int min, int max) {
   m_min = min;
   m_max = std::max(min, max);
   SetPosition(m_position);
 }
 
-void TUpDownButton::SetPosition(int position) { m_position = std::clamp(position, m_min, m_max); }
+void UpDownButton::SetPosition(int position) { m_position = std::clamp(position, m_min, m_max); }
 
-QRect TUpDownButton::UpRect() const { return QRect(0, 0, width(), height() / 2); }
-QRect TUpDownButton::DownRect() const { return QRect(0, height() / 2, width(), height() - height() / 2); }
+QRect UpDownButton::UpRect() const { return QRect(0, 0, width(), height() / 2); }
+QRect UpDownButton::DownRect() const { return QRect(0, height() / 2, width(), height() - height() / 2); }
 
-void TUpDownButton::paintEvent(QPaintEvent*) {
+void UpDownButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   for (int half = 0; half < 2; ++half) {
     const bool up = half == 0;
@@ -36,7 +36,7 @@ void TUpDownButton::paintEvent(QPaintEvent*) {
   }
 }
 
-void TUpDownButton::mousePressEvent(QMouseEvent* event) {
+void UpDownButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const bool up = UpRect().contains(event->position().toPoint());
   m_pressed = up ? 1 : -1;
@@ -45,7 +45,7 @@ void TUpDownButton::mousePressEvent(QMouseEvent* event) {
   emit Clicked(up);
 }
 
-void TUpDownButton::mouseReleaseEvent(QMouseEvent*) {
+void UpDownButton::mouseReleaseEvent(QMouseEvent*) {
   m_pressed = 0;
   update();
 }

@@ -6,10 +6,10 @@
 
 namespace vm {
 
-class TUpDownButton : public QWidget {
+class UpDownButton : public QWidget {
   Q_OBJECT
  public:
-  explicit TUpDownButton(QWidget* parent = nullptr);
+  explicit UpDownButton(QWidget* parent = nullptr);
 
   int Min() const { return m_min; }
   int Max() const { return m_max; }

@@ -1,9 +1,9 @@
 #include "initdb/InitdbCommand.h"
 
-#include "core/ConnectionErrors.h"
-#include "core/DbSettings.h"
+#include "core/database/ConnectionErrors.h"
+#include "core/database/DatabaseSettings.h"
 #include "initdb/Installer.h"
-#include "platform/Prompt.h"
+#include "platform/system/Prompt.h"
 
 #include <termios.h>
 #include <unistd.h>

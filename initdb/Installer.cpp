@@ -1,12 +1,12 @@
 #include "initdb/Installer.h"
 
-#include "core/PasswordScramble.h"
+#include "core/users/PasswordScramble.h"
 #include "initdb/InstallerSchema.h"
-#include "platform/AppPaths.h"
-#include "platform/Database.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/Query.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // program folder's dbset.ini so the program finds it. By default it makes
 // the embedded SQLite database in the program folder.
 
-#include "core/DbSettings.h"
+#include "core/database/DatabaseSettings.h"
 
 #include <QString>
 #include <QStringList>

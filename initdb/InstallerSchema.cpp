@@ -1,8 +1,8 @@
 #include "initdb/InstallerSchema.h"
 
-#include "core/ViewIndexes.h"
-#include "platform/Query.h"
-#include "platform/Transaction.h"
+#include "core/view/ViewIndexes.h"
+#include "platform/database/Query.h"
+#include "platform/database/Transaction.h"
 
 #include <QSet>
 

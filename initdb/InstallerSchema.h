@@ -3,8 +3,8 @@
 // CLIENTMAIN, CONTACT, CLASS, CLASSRECORD, VIEWCFG (one row per customer
 // field) and XLOG.
 
-#include "core/InstalledTables.h"
-#include "platform/Database.h"
+#include "core/database/InstalledTables.h"
+#include "platform/database/Database.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // vofind: the area-code query tool. Reads dat/city.dat and dat/mob.dat of
 // its own folder. Its one option is --help; without a display it says so
 // and ends, as Qt would otherwise abort it.
-#include "platform/Translations.h"
+#include "platform/text/Translations.h"
 #include "platform/ui/DisplayCheck.h"
 #include "querytool/zipcode.h"
 

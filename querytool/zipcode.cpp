@@ -1,6 +1,6 @@
 #include "querytool/zipcode.h"
 
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 #include "platform/ui/MessageBox.h"
 #include "querytool/ZipcodeShapes.h"
 #include "querytool/areacode/CodeTable.h"

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "platform/AppPaths.h"
-#include "platform/Gbk.h"
+#include "platform/files/AppPaths.h"
+#include "platform/text/Gbk.h"
 
 namespace vm {
 

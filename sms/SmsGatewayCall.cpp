@@ -8,7 +8,7 @@ template <class Call>
 SmsCallOutcome Run(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts, Call call) {
   SmsCallOutcome outcome;
   try {
-    smsPortType gateway(address);
+    SmsGatewayClient gateway(address);
     gateway.SetTimeouts(timeouts.connectMs, timeouts.readMs, timeouts.totalMs);
     outcome.result = call(gateway);
     outcome.kind = SmsCallOutcome::Kind::Answered;
@@ -29,13 +29,13 @@ SmsCallOutcome Run(const SmsGatewayAddress& address, const SmsGatewayTimeouts& t
 
 SmsCallOutcome CallCheckUser(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts, const QString& user,
                              const QString& password) {
-  return Run(address, timeouts, [&](smsPortType& gateway) { return gateway.check_user(user, password); });
+  return Run(address, timeouts, [&](SmsGatewayClient& gateway) { return gateway.check_user(user, password); });
 }
 
 SmsCallOutcome CallSend(const SmsGatewayAddress& address, const SmsGatewayTimeouts& timeouts, const QString& user,
                         const QString& password, const QString& numbers, const QString& text, int amount) {
   return Run(address, timeouts,
-             [&](smsPortType& gateway) { return gateway.send(user, password, numbers, text, amount, 1); });
+             [&](SmsGatewayClient& gateway) { return gateway.send(user, password, numbers, text, amount, 1); });
 }
 
 }  // namespace vm

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "sms/smsclass.h"
+#include "sms/SmsGatewayClient.h"
 
 namespace vm {
 

@@ -6,8 +6,8 @@
 
 #include <utility>
 
-#include "platform/AppPaths.h"
-#include "sms/DamagedFile.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/DamagedFile.h"
 
 namespace vm {
 

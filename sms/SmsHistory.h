@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "sms/XmlTree.h"
+#include "platform/xml/XmlTree.h"
 
 namespace vm {
 

@@ -54,12 +54,12 @@ QStringList SplitTypedNumbers(const QString& text) {
 }
 
 void RecipientList::AddNumberNode(const QString& number, const QString& prefixList, const QString& name) {
-  FRows.push_back(rTreeData{number, name, IsBadMobileNumber(number, prefixList)});
+  FRows.push_back(RecipientRow{number, name, IsBadMobileNumber(number, prefixList)});
 }
 
 void RecipientList::AddNumberNode(QString number, const MobilePrefixes& prefixes, QString name) {
   const bool invalid = prefixes.IsBad(number);
-  FRows.push_back(rTreeData{std::move(number), std::move(name), invalid});
+  FRows.push_back(RecipientRow{std::move(number), std::move(name), invalid});
 }
 
 void RecipientList::removeRows(const QList<int>& indexes) {
@@ -67,13 +67,13 @@ void RecipientList::removeRows(const QList<int>& indexes) {
   for (const int index : indexes)
     if (index >= 0 && index < count()) drop[static_cast<size_t>(index)] = 1;
   size_t at = 0;
-  FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const rTreeData&) { return drop[at++] != 0; }),
+  FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const RecipientRow&) { return drop[at++] != 0; }),
               FRows.end());
 }
 
 int RecipientList::DeleteErrors() {
   const int before = count();
-  FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [](const rTreeData& row) { return row.Invalid; }),
+  FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [](const RecipientRow& row) { return row.Invalid; }),
               FRows.end());
   return before - count();
 }
@@ -83,7 +83,7 @@ int RecipientList::DeleteSame() {
   QSet<QString> seen;
   seen.reserve(before);
   FRows.erase(std::remove_if(FRows.begin(), FRows.end(),
-                             [&](const rTreeData& row) {
+                             [&](const RecipientRow& row) {
                                if (seen.contains(row.Number)) return true;
                                seen.insert(row.Number);
                                return false;
@@ -95,7 +95,7 @@ int RecipientList::DeleteSame() {
 int RecipientList::Recheck(const QString& prefixList) {
   const MobilePrefixes prefixes(prefixList);
   int valid = 0;
-  for (rTreeData& row : FRows) {
+  for (RecipientRow& row : FRows) {
     row.Invalid = prefixes.IsBad(row.Number);
     if (!row.Invalid) ++valid;
   }
@@ -104,7 +104,7 @@ int RecipientList::Recheck(const QString& prefixList) {
 
 QStringList RecipientList::ValidNumbers() const {
   QStringList numbers;
-  for (const rTreeData& row : FRows)
+  for (const RecipientRow& row : FRows)
     if (!row.Invalid) numbers << row.Number;
   return numbers;
 }

@@ -39,8 +39,8 @@ QString StringListToCommaText(const QStringList& items);
 // after the last comma only when it has exactly 11 characters.
 QStringList SplitTypedNumbers(const QString& text);
 
-// One recipient row (rTreeData).
-struct rTreeData {
+// One recipient row (RecipientRow).
+struct RecipientRow {
   QString Number;
   QString Name;  // empty for typed numbers
   bool Invalid = false;
@@ -48,7 +48,7 @@ struct rTreeData {
 
 class RecipientList {
  public:
-  const std::vector<rTreeData>& rows() const { return FRows; }
+  const std::vector<RecipientRow>& rows() const { return FRows; }
   int count() const { return static_cast<int>(FRows.size()); }
   void reserve(int extra) { FRows.reserve(FRows.size() + extra); }
 
@@ -71,7 +71,7 @@ class RecipientList {
   QStringList ValidNumbers() const;
 
  private:
-  std::vector<rTreeData> FRows;
+  std::vector<RecipientRow> FRows;
 };
 
 }  // namespace vm

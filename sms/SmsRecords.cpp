@@ -1,8 +1,8 @@
 #include "sms/SmsRecords.h"
 
-#include "core/ClientRecords.h"
-#include "core/Visibility.h"
-#include "platform/Query.h"
+#include "core/records/CustomerRecords.h"
+#include "core/rights/Visibility.h"
+#include "platform/database/Query.h"
 #include "sms/SmsNumbers.h"
 
 namespace vm {

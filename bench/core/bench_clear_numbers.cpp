@@ -6,13 +6,13 @@
 // (StallMeter). Goals: within 1.5 times the yardstick, no stall over 50 ms.
 //
 //   bench_clear_numbers [--customers 100000] [--runs R] [--engine sqlite|postgresql|both]
-#include "bench/data/RawSql.h"
 #include "bench/data/EngineOptions.h"
+#include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
 #include "bench/data/WallRatios.h"
-#include "core/CustomerNumbering.h"
-#include "platform/Database.h"
-#include "platform/StatementStop.h"
+#include "core/numbering/CustomerNumbering.h"
+#include "platform/database/Database.h"
+#include "platform/database/StatementStop.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/TestDatabase.h"

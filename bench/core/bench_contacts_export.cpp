@@ -8,12 +8,12 @@
 // list never reads the bytes; the yardstick reads each value once, as a
 // list showing them must; what remains is the dataset's own work).
 #include "bench/data/BenchSize.h"
-#include "core/AttachmentStore.h"
-#include "core/ContactStore.h"
-#include "core/DbHelpers.h"
-#include "core/Session.h"
-#include "platform/Database.h"
-#include "platform/Dataset.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/records/AttachmentStore.h"
+#include "core/records/ContactStore.h"
+#include "core/users/Session.h"
+#include "platform/database/Database.h"
+#include "platform/database/Dataset.h"
 #include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>

@@ -26,20 +26,20 @@
 // at the end.
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
+#include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
 #include "bench/data/WallRatios.h"
-#include "controls/ChnCalendarUse.h"
-#include "core/CustomerNumbering.h"
-#include "core/DbHelpers.h"
-#include "core/LunarFill.h"
-#include "core/PinyinCode.h"
-#include "core/PinyinFill.h"
-#include "platform/Database.h"
-#include "platform/Query.h"
-#include "platform/StatementStop.h"
+#include "controls/calendar/ChineseCalendarDate.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/numbering/CustomerNumbering.h"
+#include "core/records/PinyinCode.h"
+#include "core/records/PinyinFill.h"
+#include "core/reminders/LunarFill.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
+#include "platform/database/StatementStop.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/InstalledDatabase.h"
-#include "bench/data/RawSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,7 +102,7 @@ void numbered(Database& db) {
   settle(db);
 }
 
-QString lunarText(TChnCal& cal, const QDate& birthday) {
+QString lunarText(ChineseCalendarDate& cal, const QDate& birthday) {
   if (!SetDate(cal, birthday)) return {};
   return cal.GanZhiYear + birthday.toString(QStringLiteral("(yyyy)")) + cal.CnMonth + cal.CnDay;
 }
@@ -278,7 +278,7 @@ int lunarSet(Database& db) {
                          "WHERE 1 = 0"));
   QVariantList rows;
   {
-    TChnCal cal;
+    ChineseCalendarDate cal;
     QSqlQuery q(db.handle());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT Day FROM bench_days"))) qFatal("days: %s", qPrintable(q.lastError().text()));
@@ -380,7 +380,7 @@ void runEngine(DbEngine engine, const Options& o) {
       int w = 0;
       if (commandFirst) {
         w = beside(db, lunar, [&o](Database& worker, StatementStop& stop) {
-          TChnCal cal;
+          ChineseCalendarDate cal;
           return FillLunarBirthdays(worker, [&cal](const QDate& d) { return lunarText(cal, d); }, [](int, int) {},
                                     &stop, o.rowsPerStep ? o.rowsPerStep : kLunarRowsPerStep);
         });

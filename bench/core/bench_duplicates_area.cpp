@@ -5,13 +5,13 @@
 //   from a map loaded beforehand.
 // The goal for each: at least half the speed of its yardstick.
 #include "bench/data/BenchSize.h"
-#include "core/AreaConversion.h"
-#include "core/DbHelpers.h"
-#include "core/DuplicateCheck.h"
-#include "platform/Database.h"
-#include "platform/Query.h"
-#include "querytool/areacode/SideFile.h"
 #include "bench/data/BenchTempDatabases.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/records/AreaConversion.h"
+#include "core/view/DuplicateCheck.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
+#include "querytool/areacode/SideFile.h"
 #include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>

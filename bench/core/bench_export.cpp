@@ -13,10 +13,10 @@
 // comma text at least half the speed of reading the rows.
 #include "bench/data/BenchSize.h"
 #include "bench/data/BenchTempDatabases.h"
-#include "core/ExportRecords.h"
-#include "core/ExportRun.h"
-#include "platform/Query.h"
-#include "platform/SpreadsheetWriter.h"
+#include "core/export/ExportRecords.h"
+#include "core/export/ExportRun.h"
+#include "platform/database/Query.h"
+#include "platform/files/SpreadsheetWriter.h"
 #include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>

@@ -17,11 +17,11 @@
 // writes their numbers) instead of a generated table of narrow rows.
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/StallMeter.h"
-#include "core/CustomerNumbering.h"
-#include "core/DbHelpers.h"
-#include "platform/Database.h"
-#include "platform/Query.h"
-#include "platform/Transaction.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/numbering/CustomerNumbering.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
+#include "platform/database/Transaction.h"
 #include "tests/support/InstalledDatabase.h"
 
 #include <QCoreApplication>

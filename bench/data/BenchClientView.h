@@ -6,13 +6,13 @@
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/CustomerGenerator.h"
 #include "bench/data/RawSql.h"
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/ProgramOptions.h"
-#include "core/Schema.h"
-#include "core/Session.h"
+#include "core/app/AppState.h"
+#include "core/app/ProgramOptions.h"
+#include "core/database/DataModule.h"
+#include "core/database/Schema.h"
+#include "core/users/Session.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/ClientView.h"
+#include "mainwindow/view/CustomerView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,8 +92,8 @@ inline std::unique_ptr<Database> GeneratedCustomerDatabase(const CustomerBenchOp
 }
 
 // The tree's 所有记录 node.
-inline rCatalogData AllRecordsNode() {
-  rCatalogData d;
+inline CatalogRow AllRecordsNode() {
+  CatalogRow d;
   d.IsSystem = 1;
   d.Kind = KindAllRecords;
   d.Caption = QStringLiteral("所有记录");
@@ -104,8 +104,8 @@ inline rCatalogData AllRecordsNode() {
 // sorted by name as "所有记录" opens with it, shown at `size` over the data
 // module holding the database.
 struct AdminClientView {
-  std::unique_ptr<TDM> dm;
-  std::unique_ptr<ClientView> view;
+  std::unique_ptr<DataModule> dm;
+  std::unique_ptr<CustomerView> view;
 
   // False when the window was not shown within 5 s.
   bool open(std::unique_ptr<Database> db, const CustomerSpec& spec, const QSize& size) {
@@ -113,10 +113,10 @@ struct AdminClientView {
     CurrentSession.Range = 10;
     CurrentSession.UserFilter = OwnerFilter(spec);
     ProgramOptions.IsSortSeach = false;
-    dm = std::make_unique<TDM>();
+    dm = std::make_unique<DataModule>();
     dm->attach(std::move(db));
     DM = dm.get();
-    view = std::make_unique<ClientView>(dm.get());
+    view = std::make_unique<CustomerView>(dm.get());
     view->resize(size);
     view->show();
     QElapsedTimer t;

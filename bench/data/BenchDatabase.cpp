@@ -1,6 +1,6 @@
 #include "bench/data/BenchDatabase.h"
 
-#include "platform/Query.h"
+#include "platform/database/Query.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QFile>

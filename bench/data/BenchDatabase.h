@@ -5,7 +5,7 @@
 // keep it between runs while it holds what they need and make it anew
 // otherwise.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <memory>
 

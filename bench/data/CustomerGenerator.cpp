@@ -1,8 +1,8 @@
 #include "bench/data/CustomerGenerator.h"
 
-#include "core/PinyinCode.h"
-#include "core/ViewIndexes.h"
-#include "platform/Database.h"
+#include "core/records/PinyinCode.h"
+#include "core/view/ViewIndexes.h"
+#include "platform/database/Database.h"
 
 #include <QDate>
 #include <QHash>

@@ -4,7 +4,7 @@
 // VOMARK_TEST_PG names a server).
 
 #include "bench/data/BenchSize.h"
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <QApplication>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // Statements as the engine takes them, without the program's translation,
 // for the benchmarks' set-up and yardsticks. A failure ends the benchmark.
 
-#include "platform/Database.h"
-#include "platform/ServerLink.h"
+#include "platform/database/Database.h"
+#include "platform/database/ServerLink.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -16,12 +16,12 @@
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/ImportRows.h"
 #include "bench/data/WallRatios.h"
-#include "core/Session.h"
-#include "dialogs/Uxinput.h"
-#include "platform/RowInserter.h"
-#include "platform/SpreadsheetReader.h"
-#include "platform/Transaction.h"
-#include "platform/SpreadsheetWriter.h"
+#include "core/users/Session.h"
+#include "dialogs/import/ImportWizard.h"
+#include "platform/database/RowInserter.h"
+#include "platform/database/Transaction.h"
+#include "platform/files/SpreadsheetReader.h"
+#include "platform/files/SpreadsheetWriter.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/PeakMemory.h"
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     session.UserFilter = QStringLiteral(" (UserID = 'U-BENCH') ");
     const QString name = QStringLiteral("wizard read and map, ") + EngineLabel(engine);
     for (int run = 0; run < kRuns; ++run) {
-      TFxinput w(db, session);
+      ImportWizard w(db, session);
       w.show();
       w.ListBoxFile->setCurrentRow(0);
       w.btnNext->click();

@@ -11,14 +11,14 @@
 // FETCH), and their ratio (the goal: at most 1.5); and the same for
 // "查询" on the open window (the statement alone, no window to lay out).
 #include "bench/data/BenchDatabase.h"
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/OperationLog.h"
-#include "core/Schema.h"
-#include "dialogs/ULog.h"
+#include "core/app/AppState.h"
+#include "core/database/DataModule.h"
+#include "core/database/Schema.h"
+#include "core/rights/OperationLog.h"
+#include "dialogs/tools/OperationLogWindow.h"
 #include "initdb/InstallerSchema.h"
-#include "platform/DatasetModel.h"
-#include "platform/Query.h"
+#include "platform/database/DatasetModel.h"
+#include "platform/database/Query.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Database> db = prepareDatabase(o);
   std::unique_ptr<Database> engineConn = db->clone();
-  TDM dm;
+  DataModule dm;
   dm.attach(std::move(db));
   DM = &dm;
   const QString sql = OperationLogSql(o.engine);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   std::vector<double> ours, searches, theirs;
   int screenRows = 0;
   for (int run = 0; run < kRuns; ++run) {
-    auto* log = new TFLog;
+    auto* log = new OperationLogWindow;
     QElapsedTimer t;
     t.start();
     log->show();  // opens the log

@@ -19,13 +19,13 @@
 #include "bench/data/BenchClientView.h"
 #include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/Schema.h"
+#include "core/app/AppState.h"
+#include "core/database/DataModule.h"
+#include "core/database/Schema.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/GroupTreePanel.h"
-#include "platform/Database.h"
-#include "platform/Query.h"
+#include "mainwindow/grouptree/GroupTreePanel.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   CurrentUserIsSystem = true;
   CurrentRange = 100;
   CurrentUserName = QStringLiteral("管理员");
-  auto dm = std::make_unique<TDM>();
+  auto dm = std::make_unique<DataModule>();
   dm->attach(std::move(db));
   DM = dm.get();
   auto panel = std::make_unique<GroupTreePanel>();

@@ -19,15 +19,15 @@
 #include "bench/data/BenchSize.h"
 #include "bench/data/RawSql.h"
 #include "bench/data/StallMeter.h"
-#include "core/ContactStore.h"
-#include "core/PrintBinding.h"
-#include "core/PrintStatements.h"
-#include "platform/Clock.h"
-#include "platform/Query.h"
-#include "platform/ServerWait.h"
-#include "platform/StallLog.h"
+#include "core/export/PrintBinding.h"
+#include "core/export/PrintStatements.h"
+#include "core/records/ContactStore.h"
+#include "platform/database/Query.h"
+#include "platform/database/ServerWait.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplateFormat.h"
+#include "platform/system/Clock.h"
+#include "platform/system/StallLog.h"
 #include "platform/ui/ProgressBeside.h"
 #include "platform/ui/ServerWaits.h"
 #include "platform/ui/report/ReportPreview.h"
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
                       });
       pages = int(laid.pages.size());
       {
-        report::TReportPreview shown(chosen, std::move(laid), QStringLiteral("客户列表"), &window);
+        report::ReportPreview shown(chosen, std::move(laid), QStringLiteral("客户列表"), &window);
         QTimer::singleShot(300, &shown, &QDialog::accept);
         shown.exec();
       }

@@ -18,16 +18,16 @@
 // Data: as bench_view_million's (bench/data/CustomerGenerator), default
 // /tmp/vomark-bench-<n>.db or vmbench_<n>, read only; made once if missing.
 #include "bench/data/BenchClientView.h"
-#include "core/AppState.h"
-#include "core/ClientQuery.h"
-#include "core/DataModule.h"
-#include "core/ProgramOptions.h"
-#include "core/Schema.h"
-#include "core/Session.h"
+#include "core/app/AppState.h"
+#include "core/app/ProgramOptions.h"
+#include "core/database/DataModule.h"
+#include "core/database/Schema.h"
+#include "core/users/Session.h"
+#include "core/view/CustomerQuery.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/ClientGrid.h"
-#include "mainwindow/ClientView.h"
-#include "platform/Dataset.h"
+#include "mainwindow/view/CustomerGrid.h"
+#include "mainwindow/view/CustomerView.h"
+#include "platform/database/Dataset.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,7 +83,7 @@ double msOf(const std::function<void()>& work) {
 
 class Screens {
  public:
-  explicit Screens(ClientView* view) : m_view(view), m_grid(view->cxGDB) {}
+  explicit Screens(CustomerView* view) : m_view(view), m_grid(view->cxGDB) {}
 
   // Moves a screen down with its paint held back, and reads the values of
   // the rows it shows.
@@ -158,7 +158,7 @@ class Screens {
     }
   }
 
-  ClientView* m_view;
+  CustomerView* m_view;
   QTableView* m_grid;
 };
 
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   }
   AdminClientView admin;
   if (!admin.open(GeneratedCustomerDatabase(o), o.spec, QSize(1280, 880))) return 1;
-  ClientView* view = admin.view.get();
+  CustomerView* view = admin.view.get();
   QTableView* grid = view->cxGDB;
   Screens screens(view);
   // The first screen, its rows read before its paint is timed.

@@ -26,20 +26,20 @@
 #include "bench/data/BenchClientView.h"
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/StallMeter.h"
-#include "core/AppState.h"
-#include "core/ClientQuery.h"
-#include "core/DataModule.h"
-#include "core/DbHelpers.h"
-#include "core/LoginAuth.h"
-#include "core/ProgramOptions.h"
-#include "mainwindow/ClientGrid.h"
-#include "mainwindow/ClientView.h"
-#include "mainwindow/RecordEditor.h"
-#include "mainwindow/Umain.h"
-#include "platform/AppPaths.h"
-#include "platform/Dataset.h"
-#include "platform/Query.h"
-#include "platform/SystemHelpers.h"
+#include "core/app/AppState.h"
+#include "core/app/ProgramOptions.h"
+#include "core/database/DataModule.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/users/LoginAuth.h"
+#include "core/view/CustomerQuery.h"
+#include "mainwindow/editor/RecordEditor.h"
+#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/view/CustomerGrid.h"
+#include "mainwindow/view/CustomerView.h"
+#include "platform/database/Dataset.h"
+#include "platform/database/Query.h"
+#include "platform/files/AppPaths.h"
+#include "platform/system/SystemHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
   SetInternetConnectedOverride(false);
   ProgramOptions = ProgramOptionsRecord{};
   ProgramOptions.IsSortSeach = false;
-  auto dm = std::make_unique<TDM>();
+  auto dm = std::make_unique<DataModule>();
   dm->attach(Database::open(copy.settings()));
   DM = dm.get();
   DbConnected = true;
@@ -340,17 +340,17 @@ int main(int argc, char** argv) {
     if (!AuthenticateLogin(*DM->ADOCM, admin, QString(), &account)) qFatal("no administrator login");
     ApplyLogin(*DM->ADOCM, account, QStringLiteral("管理员"));
   }
-  auto window = std::make_unique<TFmain>();
+  auto window = std::make_unique<MainWindow>();
   Fmain = window.get();
   window->FEditor->makePage(window->FEditor->TabSheetPerson);
   window->FEditor->makePage(window->FEditor->TabSheetCompany);
   window->resize(1280, 880);
   window->show();
   settle(1500);
-  ClientView* view = window->FClientView;
+  CustomerView* view = window->FClientView;
   QTableView* grid = view->cxGDB;
   bool counted = false;
-  QObject::connect(view, &ClientView::countDone, [&counted] { counted = true; });
+  QObject::connect(view, &CustomerView::countDone, [&counted] { counted = true; });
   view->OpenNode(AllRecordsNode());
   waitFor([&] { return counted; });
   settle(500);

@@ -5,15 +5,15 @@
 // and the raw engine running the same statements and the count statements
 // behind the counts the tree shows.
 #include "bench/data/BenchSize.h"
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/DbHelpers.h"
-#include "core/Schema.h"
+#include "core/app/AppState.h"
+#include "core/database/DataModule.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/database/Schema.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/FillTreeThread.h"
-#include "mainwindow/GroupTreePanel.h"
-#include "platform/Database.h"
-#include "platform/Query.h"
+#include "mainwindow/grouptree/FillTreeThread.h"
+#include "mainwindow/grouptree/GroupTreePanel.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,7 +48,7 @@ void exec(sqlite3* db, const char* sql) {
 struct Fixture {
   QTemporaryDir dir;
   ConnectionSettings settings;
-  std::unique_ptr<TDM> dm;
+  std::unique_ptr<DataModule> dm;
   QString adminModule, adminId;
 
   Fixture() {
@@ -63,7 +63,7 @@ struct Fixture {
     conn.reset();
     fillBulk(dept);
 
-    dm = std::make_unique<TDM>();
+    dm = std::make_unique<DataModule>();
     dm->attach(Database::open(settings));
     DM = dm.get();
     CurrentRightModule = adminModule;

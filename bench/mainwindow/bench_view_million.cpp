@@ -39,21 +39,21 @@
 // key-word searches.
 #include "bench/data/BenchClientView.h"
 #include "bench/data/StallMeter.h"
-#include "core/AppState.h"
-#include "core/ClientQuery.h"
-#include "core/DataModule.h"
-#include "core/DbHelpers.h"
-#include "core/DbSettings.h"
-#include "core/PasswordScramble.h"
-#include "core/ProgramOptions.h"
-#include "core/Schema.h"
-#include "core/Session.h"
+#include "core/app/AppState.h"
+#include "core/app/ProgramOptions.h"
+#include "core/database/DataModule.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/database/DatabaseSettings.h"
+#include "core/database/Schema.h"
+#include "core/users/PasswordScramble.h"
+#include "core/users/Session.h"
+#include "core/view/CustomerQuery.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/ClientGrid.h"
-#include "mainwindow/ClientView.h"
-#include "platform/Dataset.h"
-#include "platform/Query.h"
-#include "platform/ReversedOrder.h"
+#include "mainwindow/view/CustomerGrid.h"
+#include "mainwindow/view/CustomerView.h"
+#include "platform/database/Dataset.h"
+#include "platform/database/Query.h"
+#include "platform/sql/ReversedOrder.h"
 #include "tests/support/PeakMemory.h"
 
 #include <QApplication>
@@ -417,8 +417,8 @@ struct Timing {
 
 class Bench {
  public:
-  Bench(TDM* dm, ClientView* view) : m_dm(dm), m_view(view) {
-    QObject::connect(view, &ClientView::statusPane1Changed, [this](const QString& text) {
+  Bench(DataModule* dm, CustomerView* view) : m_dm(dm), m_view(view) {
+    QObject::connect(view, &CustomerView::statusPane1Changed, [this](const QString& text) {
       if (!text.contains(QStringLiteral("记录数为"))) return;
       m_countShown = true;
       m_countedNone = text.endsWith(QStringLiteral(": 0"));
@@ -489,8 +489,8 @@ class Bench {
   }
 
  private:
-  TDM* m_dm;
-  ClientView* m_view;
+  DataModule* m_dm;
+  CustomerView* m_view;
   bool m_countShown = false;
   bool m_countedNone = false;
 };
@@ -556,8 +556,8 @@ int main(int argc, char** argv) {
 
   AdminClientView admin;
   if (!admin.open(std::move(db), o.spec, QSize(1000, 700))) return 1;
-  TDM* dm = admin.dm.get();
-  ClientView* view = admin.view.get();
+  DataModule* dm = admin.dm.get();
+  CustomerView* view = admin.view.get();
   QCoreApplication::processEvents();
 
   Engine engine(*engineConn);
@@ -632,10 +632,10 @@ int main(int argc, char** argv) {
                            double endTail, const std::function<void()>& ask) {
     // As a user would: the count is in the status pane before the move.
     bool counted = false;
-    const auto countWatch = QObject::connect(view, &ClientView::countDone, [&counted] { counted = true; });
+    const auto countWatch = QObject::connect(view, &CustomerView::countDone, [&counted] { counted = true; });
     // A small result is read whole and counted at once, with no count to
     // wait for.
-    const auto paneWatch = QObject::connect(view, &ClientView::statusPane1Changed, [&counted](const QString& text) {
+    const auto paneWatch = QObject::connect(view, &CustomerView::statusPane1Changed, [&counted](const QString& text) {
       if (text.contains(QStringLiteral("记录数为"))) counted = true;
     });
     open();

@@ -1,7 +1,7 @@
 // Opening the customer view: a Dataset over 100,000 customer rows against
 // the same work done through QSqlQuery and through the SQLite C API.
 #include "bench/data/BenchSize.h"
-#include "platform/Dataset.h"
+#include "platform/database/Dataset.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -10,7 +10,7 @@
 // many pass 50 ms.
 //
 // VM_WORKBOOK_STRINGS (default 30000) sets the number of strings.
-#include "platform/SpreadsheetReader.h"
+#include "platform/files/SpreadsheetReader.h"
 #include "tests/support/LongStringsWorkbook.h"
 #include "tests/support/PeakMemory.h"
 

@@ -7,11 +7,11 @@
 // during it); exits 1 when the run is slower than 20% of the statements or
 // holds the events back for 250 ms or more.
 #include "bench/data/BenchSize.h"
-#include "core/DatabaseRepair.h"
-#include "core/Schema.h"
+#include "core/database/DatabaseRepair.h"
+#include "core/database/Schema.h"
 #include "initdb/InstallerSchema.h"
-#include "platform/Database.h"
-#include "platform/Query.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // speed; the ratio is printed at the end of the run.
 
 #include "bench/data/BenchSize.h"
-#include "core/PrintBinding.h"
+#include "core/export/PrintBinding.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportTemplateFormat.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sms/UHttpSocket.h"
+#include "platform/net/HttpClient.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ std::string Header(std::size_t bytes, bool cookies) {
 void TakeHeader(benchmark::State& state, bool cookies) {
   const std::string reply = Header(static_cast<std::size_t>(state.range(0)) << 20, cookies);
   for (auto _ : state) {
-    THTTPSocket socket(QStringLiteral("h"), QString(), 80);
+    HttpClient socket(QStringLiteral("h"), QString(), 80);
     socket.SetMaxReplySize(static_cast<qint64>(reply.size()));
     bool done = false;
-    for (std::size_t at = 0; at < reply.size() && !done; at += THTTPCustomSocket::PieceSize) {
-      const std::size_t length = std::min<std::size_t>(THTTPCustomSocket::PieceSize, reply.size() - at);
+    for (std::size_t at = 0; at < reply.size() && !done; at += HttpConnection::PieceSize) {
+      const std::size_t length = std::min<std::size_t>(HttpConnection::PieceSize, reply.size() - at);
       socket.ReceiveData(reply.data() + at, static_cast<int>(length), done);
     }
     if (!done) state.SkipWithError("the reply was not taken whole");

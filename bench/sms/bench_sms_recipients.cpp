@@ -4,9 +4,9 @@
 // 20,000 rows against sorting and de-duplicating the same numbers in a plain
 // vector (goal: at least half its speed).
 #include "bench/data/BenchSize.h"
-#include "core/DbHelpers.h"
-#include "platform/Database.h"
-#include "platform/Query.h"
+#include "core/database/DatabaseHelpers.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
 #include "sms/SmsNumbers.h"
 #include "sms/SmsRecords.h"
 #include "tests/support/InstalledDatabase.h"

@@ -5,7 +5,7 @@
 // others say so when there is none. An existing dbset.ini is replaced only
 // with --force (or when the user agrees in a box).
 #include "initdb/InitdbCommand.h"
-#include "platform/Translations.h"
+#include "platform/text/Translations.h"
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "platform/report/ReportPainter.h"
 
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 #include "platform/report/PdfTextMap.h"
 
 #include <QBuffer>

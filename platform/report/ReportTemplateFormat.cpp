@@ -1,6 +1,6 @@
 #include "platform/report/ReportTemplateFormat.h"
 
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "platform/ui/DateEdit.h"
 
-#include "platform/Clock.h"
-#include "platform/DateText.h"
+#include "platform/system/Clock.h"
+#include "platform/text/DateText.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>

@@ -9,7 +9,7 @@
 // Dates: a QDateEdit cannot be empty, so its minimum date stands for "no
 // date" and shows as a blank; choosing it clears the field.
 
-#include "platform/Dataset.h"
+#include "platform/database/Dataset.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/ui/FileDialogs.h"
 
-#include "platform/LiveDatabaseFiles.h"
-#include "platform/ProgramFiles.h"
+#include "platform/database/LiveDatabaseFiles.h"
+#include "platform/files/ProgramFiles.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAbstractButton>

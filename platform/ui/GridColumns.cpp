@@ -1,7 +1,7 @@
 #include "platform/ui/GridColumns.h"
 
-#include "platform/Dataset.h"
-#include "platform/DatasetModel.h"
+#include "platform/database/Dataset.h"
+#include "platform/database/DatasetModel.h"
 #include "platform/ui/GridDelegates.h"
 
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // Lays grid columns (captions, widths, order, editors, hidden states) onto a
 // QTableView over a DatasetModel and keeps them across reopening.
 
-#include "platform/GridColumnSpec.h"
+#include "platform/database/GridColumnSpec.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "platform/ui/HelpTopic.h"
 
-#include "platform/AppPaths.h"
-#include "platform/Shell.h"
+#include "platform/files/AppPaths.h"
+#include "platform/system/Shell.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/ui/MessageBox.h"
 
-#include "platform/Prompt.h"
+#include "platform/system/Prompt.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

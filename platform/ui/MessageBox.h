@@ -25,7 +25,7 @@ MsgButton ShowMessageBox(const QString& text, const QString& title, MsgIcon icon
 // first button.
 MsgButton NonDestructiveButton(MsgButtons buttons);
 
-// Routes the widget-free prompts (platform/Prompt.h, AskUser) through
+// Routes the widget-free prompts (platform/system/Prompt.h, AskUser) through
 // ShowMessageBox, hook and time-out included. Called once by each program
 // and by the test main.
 void InstallMessageBoxPrompts();

@@ -1,6 +1,6 @@
 #include "platform/ui/PlaceUnderEdit.h"
 
-#include "platform/SystemHelpers.h"
+#include "platform/system/SystemHelpers.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "platform/ui/ProgressBeside.h"
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 #include "platform/ui/WorkBeside.h"
 
 #include <QElapsedTimer>

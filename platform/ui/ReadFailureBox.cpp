@@ -1,6 +1,6 @@
 #include "platform/ui/ReadFailureBox.h"
 
-#include "platform/Dataset.h"
+#include "platform/database/Dataset.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "platform/ui/ServerWaits.h"
 
-#include "platform/ServerLink.h"
-#include "platform/ServerWait.h"
-#include "platform/StallLog.h"
+#include "platform/database/ServerLink.h"
+#include "platform/database/ServerWait.h"
+#include "platform/system/StallLog.h"
 #include "platform/ui/WorkBeside.h"
 
 #include <QApplication>

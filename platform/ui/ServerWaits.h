@@ -1,5 +1,5 @@
 #pragma once
-// The window's side of waiting for a database server (platform/ServerWait.h).
+// The window's side of waiting for a database server (platform/database/ServerWait.h).
 //
 // InstallServerWaits makes every call into a server engine that the
 // window's thread starts run beside the window's loop: the loop keeps

@@ -1,7 +1,7 @@
 #include "platform/ui/WorkBeside.h"
 
-#include "platform/ServerWait.h"
-#include "platform/WaitBeside.h"
+#include "platform/database/ServerWait.h"
+#include "platform/database/WaitBeside.h"
 #include "platform/ui/ServerWaits.h"
 
 #include <QApplication>

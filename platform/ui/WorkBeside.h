@@ -10,9 +10,9 @@
 // click and turn of the wheel waits and is delivered after the work, in
 // its order.
 
-#include "platform/Database.h"
-#include "platform/StatementStop.h"
-#include "platform/WaitBeside.h"
+#include "platform/database/Database.h"
+#include "platform/database/StatementStop.h"
+#include "platform/database/WaitBeside.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +33,7 @@ inline constexpr char kRunsDuringWaits[] = "vmRunsDuringWaits";
 
 // Runs `work` on a connection opened with `settings` on a worker thread and
 // returns once it has ended. `control` is no longer used (a stop needs no
-// connection of the caller's: platform/CancelHandle.h). `stop` is attached
+// connection of the caller's: platform/database/CancelHandle.h). `stop` is attached
 // to the worker's connection for the run. Returns false with *error set
 // when the connection cannot be opened; what `work` does about its errors
 // is its own affair. The mouse still reaches `stopButton` (a window's own
@@ -72,7 +72,7 @@ struct HeldRun {
 // Runs it and returns once the body has ended; true when the user stopped.
 bool RunHeld(const HeldRun& run);
 
-// While it lives, RunWaited (platform/WaitBeside.h) runs its work beside
+// While it lives, RunWaited (platform/database/WaitBeside.h) runs its work beside
 // the event loop of the GUI thread, input held back and the stop keys
 // interrupting: a window makes one around the openings it lets the user
 // stop. The runner before it is back afterwards. `quickMs`: the wait

@@ -1,9 +1,9 @@
 #include "querytool/areacode/SideFile.h"
 
-#include "platform/AppPaths.h"
-#include "platform/IniFile.h"
-#include "platform/LiveDatabaseFiles.h"
-#include "platform/SqliteFileLocks.h"
+#include "platform/database/LiveDatabaseFiles.h"
+#include "platform/database/SqliteFileLocks.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/IniFile.h"
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>

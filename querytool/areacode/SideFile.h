@@ -6,7 +6,7 @@
 // any number of processes work side by side and nobody holds a lock between
 // two queries.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -4,8 +4,8 @@
 #include <QListWidget>
 
 #include "platform/ui/MessageBox.h"
+#include "platform/xml/XmlSettings.h"
 #include "sms/SmsNumbers.h"
-#include "sms/XmlIni.h"
 
 namespace vm {
 
@@ -26,7 +26,7 @@ void ShowPrefixCount(QLabel* label, const QListWidget* box) {
   label->setText(QStringLiteral("共有 %1 段").arg(box->count()));
 }
 
-bool SaveSmsSettings(TXmlIni& ini, QWidget* parent) {
+bool SaveSmsSettings(XmlSettings& ini, QWidget* parent) {
   QString error;
   if (ini.Save(&error)) return true;
   ShowMessageBox(QStringLiteral("短信设置无法保存：%1").arg(error), QStringLiteral("提示"), QMessageBox::Critical,

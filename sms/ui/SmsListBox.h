@@ -10,10 +10,10 @@ class QWidget;
 
 namespace vm {
 
-class TXmlIni;
+class XmlSettings;
 
 // Writes the settings file now; a failure is told in a box. False then.
-bool SaveSmsSettings(TXmlIni& ini, QWidget* parent);
+bool SaveSmsSettings(XmlSettings& ini, QWidget* parent);
 
 // ListBoxToCommaText: the items in list order joined by ",".
 QString ListBoxToCommaText(const QListWidget* box);

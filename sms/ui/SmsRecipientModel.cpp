@@ -39,7 +39,7 @@ int SmsRecipientModel::columnCount(const QModelIndex& parent) const { return par
 
 QVariant SmsRecipientModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FList.count()) return {};
-  const rTreeData& row = FList.rows()[static_cast<size_t>(index.row())];
+  const RecipientRow& row = FList.rows()[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
       if (index.column() == NumberColumn) return row.Number;

@@ -1,5 +1,5 @@
 // The tri-state check tree, driven through its viewport with mouse and keys.
-#include "controls/mbCheckTreeView.h"
+#include "controls/CheckTreeView.h"
 
 #include "tests/support/QtPrinters.h"
 
@@ -39,7 +39,7 @@ class CheckTreeTest : public ::testing::Test {
 
   QString States() const {
     QString s;
-    for (QTreeWidgetItem* n : {a, a1, a2, a2a, a2b, b}) s += QString::number(TmbCheckTreeView::StateIndex(n));
+    for (QTreeWidgetItem* n : {a, a1, a2, a2a, a2b, b}) s += QString::number(CheckTreeView::StateIndex(n));
     return s;
   }
   void ClickBox(QTreeWidgetItem* node, Qt::MouseButton button = Qt::LeftButton) {
@@ -51,7 +51,7 @@ class CheckTreeTest : public ::testing::Test {
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node).center() + QPoint(12, 0));
   }
 
-  TmbCheckTreeView tree;
+  CheckTreeView tree;
   std::unique_ptr<QAbstractItemModelTester> tester;
   QTreeWidgetItem *a, *a1, *a2, *a2a, *a2b, *b;
 };
@@ -87,7 +87,7 @@ TEST_F(CheckTreeTest, SyncedChecksPropagateDownAndUp) {
 
 TEST_F(CheckTreeTest, GrayedIsNeverSetFromOutside) {
   tree.SetCanSyncNode(true);
-  QSignalSpy changes(&tree, &TmbCheckTreeView::OnStateChange);
+  QSignalSpy changes(&tree, &CheckTreeView::OnStateChange);
   tree.SetNodeState(a2, cbGrayed);
   EXPECT_EQ(States(), "111111");
   EXPECT_EQ(changes.count(), 0);
@@ -107,7 +107,7 @@ TEST_F(CheckTreeTest, OneCheckLeavesOnlyTheLastNodeChecked) {
   ClickBox(a1);
   ClickBox(b);
   EXPECT_EQ(States(), "111112");
-  QSignalSpy changes(&tree, &TmbCheckTreeView::OnStateChange);
+  QSignalSpy changes(&tree, &CheckTreeView::OnStateChange);
   ClickBox(b);
   EXPECT_EQ(States(), "111111");
   ASSERT_EQ(changes.count(), 1);
@@ -115,8 +115,8 @@ TEST_F(CheckTreeTest, OneCheckLeavesOnlyTheLastNodeChecked) {
 }
 
 TEST_F(CheckTreeTest, WithoutSyncGrayedNodesBecomeUncheckedOnSync) {
-  TmbCheckTreeView::SetStateIndex(a2, 3);
-  TmbCheckTreeView::SetStateIndex(a1, 2);
+  CheckTreeView::SetStateIndex(a2, 3);
+  CheckTreeView::SetStateIndex(a1, 2);
   tree.SyncAll();
   EXPECT_EQ(States(), "121111");
   ClickBox(a);
@@ -125,7 +125,7 @@ TEST_F(CheckTreeTest, WithoutSyncGrayedNodesBecomeUncheckedOnSync) {
 
 TEST_F(CheckTreeTest, UpdateBracketHoldsEventsAndResyncsOnce) {
   tree.SetCanSyncNode(true);
-  QSignalSpy changes(&tree, &TmbCheckTreeView::OnStateChange);
+  QSignalSpy changes(&tree, &CheckTreeView::OnStateChange);
   tree.BeginUpdate();
   tree.BeginUpdate();
   tree.SetChecked(a2a, true);
@@ -178,7 +178,7 @@ TEST_F(CheckTreeTest, SpaceTogglesTheCurrentNode) {
 TEST_F(CheckTreeTest, DisabledNodesCannotBeToggledByMouseOrSelected) {
   tree.SyncAll();
   tree.SetCanDisableNode(true);
-  QSignalSpy enabledChanges(&tree, &TmbCheckTreeView::OnNodeEnabledChange);
+  QSignalSpy enabledChanges(&tree, &CheckTreeView::OnNodeEnabledChange);
   tree.setCurrentItem(a1);
   tree.SetNodeEnabled(a1, false);
   EXPECT_FALSE(tree.IsNodeEnabled(a1));
@@ -201,20 +201,20 @@ TEST_F(CheckTreeTest, DisabledNodesCannotBeToggledByMouseOrSelected) {
 
   tree.SetCanDisableNode(false);
   EXPECT_TRUE(tree.IsNodeEnabled(a1));
-  EXPECT_EQ(TmbCheckTreeView::OverlayIndex(a1), -1);
+  EXPECT_EQ(CheckTreeView::OverlayIndex(a1), -1);
   EXPECT_EQ(enabledChanges.count(), 1) << "switching the feature off enables silently";
   tree.SetCanDisableNode(true);
   EXPECT_TRUE(tree.IsNodeEnabled(a1));
 }
 
 TEST_F(CheckTreeTest, OverlayMarkTakesEffectWhenFeatureSwitchedOn) {
-  TmbCheckTreeView::SetOverlayIndex(b, -2);
+  CheckTreeView::SetOverlayIndex(b, -2);
   EXPECT_TRUE(tree.IsNodeEnabled(b)) << "without CanDisableNode every node is enabled";
   tree.SetNodeEnabled(a, false);
   EXPECT_TRUE(tree.IsNodeEnabled(a)) << "SetNodeEnabled does nothing while the feature is off";
   tree.SetCanDisableNode(true);
   EXPECT_FALSE(tree.IsNodeEnabled(b));
-  QSignalSpy enabledChanges(&tree, &TmbCheckTreeView::OnNodeEnabledChange);
+  QSignalSpy enabledChanges(&tree, &CheckTreeView::OnNodeEnabledChange);
   tree.SetNodeEnabled(b, true);
   EXPECT_TRUE(tree.IsNodeEnabled(b));
   EXPECT_EQ(enabledChanges.count(), 1);

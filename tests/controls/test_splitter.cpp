@@ -102,7 +102,7 @@ TEST(SplitterGrip, DrawsInsideTheGivenRectangleOnly) {
 
 TEST(SplitterGrip, SplitterHandlesPaintTheGrip) {
   for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
-    TSplitter splitter(orientation);
+    Splitter splitter(orientation);
     splitter.addWidget(new QLabel(QStringLiteral("左")));
     splitter.addWidget(new QLabel(QStringLiteral("右")));
     splitter.setHandleWidth(6);
@@ -114,7 +114,7 @@ TEST(SplitterGrip, SplitterHandlesPaintTheGrip) {
     splitter.resize(200, 120);
     splitter.show();
     QSplitterHandle* handle = splitter.handle(1);
-    ASSERT_NE(dynamic_cast<TSplitterHandle*>(handle), nullptr);
+    ASSERT_NE(dynamic_cast<SplitterHandle*>(handle), nullptr);
     const QImage img = handle->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(img.size(), handle->size());
     // Side-by-side panes have a vertical bar: the dots stand one above the other.

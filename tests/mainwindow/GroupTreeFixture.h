@@ -4,14 +4,14 @@
 // the process-wide user values of a logged-in administrator, and prompts
 // answered through the message-box hook.
 
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/DbHelpers.h"
-#include "core/ProgramOptions.h"
-#include "core/Schema.h"
+#include "core/app/AppState.h"
+#include "core/app/ProgramOptions.h"
+#include "core/database/DataModule.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/database/Schema.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/GroupTreePanel.h"
-#include "platform/Query.h"
+#include "mainwindow/grouptree/GroupTreePanel.h"
+#include "platform/database/Query.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/TestDatabase.h"
 
@@ -29,7 +29,7 @@ class GroupTreeFixture : public EngineTest {
     EngineTest::SetUp();
     vm::InstallTables(db());
     vm::UpgradeDatabase(db(), vm::CreateMissingTables(db()));
-    m_dm = std::make_unique<vm::TDM>();
+    m_dm = std::make_unique<vm::DataModule>();
     m_dm->attach(db().clone());
     vm::DM = m_dm.get();
 
@@ -157,7 +157,7 @@ class GroupTreeFixture : public EngineTest {
   std::unique_ptr<QAbstractItemModelTester> tester;
 
  private:
-  std::unique_ptr<vm::TDM> m_dm;
+  std::unique_ptr<vm::DataModule> m_dm;
 };
 
 }  // namespace vmtest

@@ -4,18 +4,18 @@
 // shows it as start-up does and waits for its tree fill and the editor
 // pages made after the first showing.
 
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/DbHelpers.h"
-#include "core/LoginAuth.h"
-#include "core/ProgramOptions.h"
-#include "core/Schema.h"
+#include "core/app/AppState.h"
+#include "core/app/ProgramOptions.h"
+#include "core/database/DataModule.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/database/Schema.h"
+#include "core/users/LoginAuth.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/GroupTreePanel.h"
-#include "mainwindow/RecordEditor.h"
-#include "mainwindow/Umain.h"
-#include "platform/AppPaths.h"
-#include "platform/SystemHelpers.h"
+#include "mainwindow/editor/RecordEditor.h"
+#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/grouptree/GroupTreePanel.h"
+#include "platform/files/AppPaths.h"
+#include "platform/system/SystemHelpers.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -38,7 +38,7 @@ class MainWindowFixture : public EngineTest {
     vm::AppFolder = vm::ProgramFolder();
     vm::SetInternetConnectedOverride(false);
     vm::ProgramOptions = vm::ProgramOptionsRecord{};
-    m_dm = std::make_unique<vm::TDM>();
+    m_dm = std::make_unique<vm::DataModule>();
     m_dm->attach(db().clone());
     vm::DM = m_dm.get();
     adminId = vm::QueryScalar(db(), QStringLiteral("SELECT ID FROM Employee WHERE Name = '管理员'")).toString();
@@ -71,8 +71,8 @@ class MainWindowFixture : public EngineTest {
   }
 
   // A first showing that closes the window at once fills no tree.
-  vm::TFmain* showWindow(bool trayAvailable = false) {
-    window = std::make_unique<vm::TFmain>();
+  vm::MainWindow* showWindow(bool trayAvailable = false) {
+    window = std::make_unique<vm::MainWindow>();
     vm::Fmain = window.get();
     window->setTrayAvailableOverride(trayAvailable);
     QSignalSpy filled(window->FGroupTree, &vm::GroupTreePanel::treeFilled);
@@ -97,11 +97,11 @@ class MainWindowFixture : public EngineTest {
   }
 
   QString adminId;
-  std::unique_ptr<vm::TFmain> window;
+  std::unique_ptr<vm::MainWindow> window;
 
  private:
   QTemporaryDir m_folder;
-  std::unique_ptr<vm::TDM> m_dm;
+  std::unique_ptr<vm::DataModule> m_dm;
 };
 
 }  // namespace vmtest

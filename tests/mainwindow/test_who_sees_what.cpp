@@ -3,23 +3,23 @@
 // colleague's he may see, an administrator's, public ones, in his groups
 // and in none), on each engine. No path returns, counts or names a record
 // or group above his level; each returns exactly what he may see.
-#include "core/ClientQuery.h"
-#include "core/ContactStore.h"
-#include "core/CustomerNumbering.h"
-#include "core/DateSearch.h"
-#include "core/DbHelpers.h"
-#include "core/ExportRecords.h"
-#include "core/FieldChecks.h"
-#include "core/GroupStore.h"
-#include "core/GroupTreeReader.h"
-#include "core/ImportGroups.h"
-#include "core/LoginAuth.h"
-#include "core/PrintStatements.h"
-#include "core/RecordClassChoice.h"
-#include "core/RecordDetails.h"
-#include "core/ReminderQueries.h"
-#include "core/Session.h"
-#include "platform/Query.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/export/ExportRecords.h"
+#include "core/export/PrintStatements.h"
+#include "core/groups/GroupStore.h"
+#include "core/groups/GroupTreeReader.h"
+#include "core/groups/RecordClassChoice.h"
+#include "core/import/ImportGroups.h"
+#include "core/numbering/CustomerNumbering.h"
+#include "core/records/ContactStore.h"
+#include "core/records/FieldChecks.h"
+#include "core/records/RecordDetails.h"
+#include "core/reminders/ReminderQueries.h"
+#include "core/users/LoginAuth.h"
+#include "core/users/Session.h"
+#include "core/view/CustomerQuery.h"
+#include "core/view/DateSearch.h"
+#include "platform/database/Query.h"
 #include "sms/SmsNumbers.h"
 #include "sms/SmsRecords.h"
 #include "tests/support/Builders.h"
@@ -127,15 +127,15 @@ class WhoSeesWhatTest : public InstalledEngineTest {
                  {NewGuidText(), id, QDateTime(kToday.addDays(1), QTime(10, 0)), text + QStringLiteral("的联系")});
   }
 
-  rCatalogData node(int isSystem, int kind, int id = 0, const QString& owner = {}) const {
-    rCatalogData d;
+  CatalogRow node(int isSystem, int kind, int id = 0, const QString& owner = {}) const {
+    CatalogRow d;
     d.IsSystem = isSystem;
     d.Kind = kind;
     d.ID = id;
     d.UserID = owner;
     return d;
   }
-  QString nodeSql(const rCatalogData& d) { return BuildClientQuery(db(), d, clerk); }
+  QString nodeSql(const CatalogRow& d) { return BuildClientQuery(db(), d, clerk); }
 
   // The rows of a statement: the names in `column`, every value as text.
   Shown rows(const QString& sql, const QString& column = QStringLiteral("ClientName")) {
@@ -176,7 +176,7 @@ class WhoSeesWhatTest : public InstalledEngineTest {
     RecipientList list;
     fill(list);
     Shown s;
-    for (const rTreeData& row : list.rows()) {
+    for (const RecipientRow& row : list.rows()) {
       s.add(row.Name);
       s.texts << row.Number;
     }

@@ -1,6 +1,6 @@
 // Date boxes take a date typed as a whole, over a blank or a filled date,
 // keep "no date" as a blank, and open an empty box's calendar on this month.
-#include "platform/Translations.h"
+#include "platform/text/Translations.h"
 #include "platform/ui/DateEdit.h"
 #include "tests/support/TestClock.h"
 

@@ -1,7 +1,7 @@
 // Editors bound to a dataset's fields, driven as a user drives them: they
 // show the current record, typing starts an edit, the post stores what was
 // typed, and they refuse input when the record cannot be edited.
-#include "platform/Query.h"
+#include "platform/database/Query.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldBinder.h"
 #include "tests/support/TestDatabase.h"

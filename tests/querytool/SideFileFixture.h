@@ -3,7 +3,7 @@
 // dat/city.dat and dat/mob.dat written through a writable connection of our
 // own, laid out as the shipped files are.
 
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 #include "querytool/areacode/SideFile.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 // The side files we ship (data/dat, copied into the program folder by the
 // build) and the built vofind started from the program folder.
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 #include "platform/ui/MessageBox.h"
 #include "querytool/areacode/AddressLookup.h"
 #include "querytool/areacode/CodeTable.h"

@@ -8,7 +8,7 @@
 
 #include <QCoreApplication>
 
-#include "sms/UDataTransmit.h"
+#include "platform/net/HttpRequestThread.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     auto* owner = new QObject;
     QString reply = QStringLiteral("untouched");
-    auto* transmit = new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&a=1"), TDataTransmit::PostMode,
+    auto* transmit = new HttpRequestThread(QStringLiteral("127.0.0.1"), QStringLiteral("&a=1"), HttpRequestThread::PostMode,
                                        &reply, {}, QStringLiteral("x.php"), port, owner);
-    QObject::connect(transmit, &TDataTransmit::Ended, [] { std::puts("delivered"); });
+    QObject::connect(transmit, &HttpRequestThread::Ended, [] { std::puts("delivered"); });
 
     std::string line;
     std::getline(std::cin, line);

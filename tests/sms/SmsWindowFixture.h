@@ -16,9 +16,9 @@
 #include "../support/SessionScope.h"
 #include "../support/TestClock.h"
 #include "FakeSmsGateway.h"
-#include "core/PasswordScramble.h"
+#include "core/users/PasswordScramble.h"
 #include "platform/ui/MessageBox.h"
-#include "sms/XmlIni.h"
+#include "platform/xml/XmlSettings.h"
 
 namespace smstest {
 
@@ -43,7 +43,7 @@ class SmsFolder {
     if (withWordFile) folder.write(QStringLiteral("sms/smsfile.dat"), ShippedWordFile());
     folder.write(QStringLiteral("Config.ini"),
                  QStringLiteral("[SMS]\r\nGatewayHost=127.0.0.1\r\nGatewayPort=%1\r\n").arg(gatewayPort).toUtf8());
-    vm::TXmlIni ini(vm::SmsConfigFileName());
+    vm::XmlSettings ini(vm::SmsConfigFileName());
     ini.WriteString(vm::smskeys::Config, vm::smskeys::Name, QStringLiteral("demo"));
     ini.WriteString(vm::smskeys::Config, vm::smskeys::Password, vm::EncodePassword(QStringLiteral("pw 1")));
     ini.WriteBool(vm::smskeys::Config, vm::smskeys::Remember, true);

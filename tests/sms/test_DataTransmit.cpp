@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "sms/UDataTransmit.h"
+#include "platform/net/HttpRequestThread.h"
 #include "tests/sms/LocalHttpServer.h"
 
 // Readable failure messages for Qt strings.
@@ -43,7 +43,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
 
 // Waits for the worker to end without handling any events, so its hand-over
 // is queued but not yet run.
-bool WaitWorkerFinished(TDataTransmit* transmit) {
+bool WaitWorkerFinished(HttpRequestThread* transmit) {
   QElapsedTimer timer;
   timer.start();
   while (!transmit->isFinished()) {
@@ -59,8 +59,8 @@ struct Delivery {
   QString replyAtEnd;
 };
 
-void Watch(TDataTransmit* transmit, const QString* reply, Delivery* delivery) {
-  QObject::connect(transmit, &TDataTransmit::Ended, [=] {
+void Watch(HttpRequestThread* transmit, const QString* reply, Delivery* delivery) {
+  QObject::connect(transmit, &HttpRequestThread::Ended, [=] {
     ++delivery->count;
     delivery->onCreatingThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     delivery->replyAtEnd = *reply;
@@ -72,10 +72,10 @@ void Watch(TDataTransmit* transmit, const QString* reply, Delivery* delivery) {
 // that goes first never hears of it while the thread still frees itself.
 TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
   auto ranOn = std::make_shared<std::atomic<QThread*>>(nullptr);
-  QPointer<TDataTransmit> transmit = new TDataTransmit([ranOn] { ranOn->store(QThread::currentThread()); });
+  QPointer<HttpRequestThread> transmit = new HttpRequestThread([ranOn] { ranOn->store(QThread::currentThread()); });
   int ended = 0;
   bool endedOnCreatingThread = false;
-  QObject::connect(transmit, &TDataTransmit::Ended, [&] {
+  QObject::connect(transmit, &HttpRequestThread::Ended, [&] {
     ++ended;
     endedOnCreatingThread = QThread::currentThread() == QCoreApplication::instance()->thread();
   });
@@ -89,14 +89,14 @@ TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto* owner = new QObject;
-  QPointer<TDataTransmit> abandoned = new TDataTransmit(
+  QPointer<HttpRequestThread> abandoned = new HttpRequestThread(
       [release, finished] {
         while (!release->load()) QThread::msleep(5);
         finished->store(true);
       },
       owner);
   int lateEnds = 0;
-  QObject::connect(abandoned, &TDataTransmit::Ended, owner, [&] { ++lateEnds; });
+  QObject::connect(abandoned, &HttpRequestThread::Ended, owner, [&] { ++lateEnds; });
   delete owner;  // abandons the running job
   EXPECT_TRUE(abandoned->IsAbandoned());
   release->store(true);
@@ -109,8 +109,8 @@ TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
 TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply = QStringLiteral("stale");
-  QPointer<TDataTransmit> transmit =
-      new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), TDataTransmit::PostMode, &reply,
+  QPointer<HttpRequestThread> transmit =
+      new HttpRequestThread(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), HttpRequestThread::PostMode, &reply,
                         {QStringLiteral("SID=1;")}, QStringLiteral("up.php"), server.Port());
   Delivery delivery;
   Watch(transmit, &reply, &delivery);
@@ -132,7 +132,7 @@ TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
 TEST(DataTransmit, AnyOtherModeSendsAGetWithoutTheBody) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply;
-  QPointer<TDataTransmit> transmit = new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), 1,
+  QPointer<HttpRequestThread> transmit = new HttpRequestThread(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), 1,
                                                        &reply, {}, QStringLiteral("up.php"), server.Port());
   ASSERT_TRUE(WaitUntil([&] { return transmit.isNull(); }));
   ASSERT_TRUE(server.WaitDone());
@@ -156,7 +156,7 @@ TEST(DataTransmit, FailuresHandOverAnEmptyReplyAndStillEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QString reply = QStringLiteral("stale");
-    QPointer<TDataTransmit> transmit = new TDataTransmit(c.host, QStringLiteral("&a=1"), TDataTransmit::PostMode,
+    QPointer<HttpRequestThread> transmit = new HttpRequestThread(c.host, QStringLiteral("&a=1"), HttpRequestThread::PostMode,
                                                          &reply, {}, QStringLiteral("up.php"), c.port);
     Delivery delivery;
     Watch(transmit, &reply, &delivery);
@@ -172,8 +172,8 @@ TEST(DataTransmit, AbandonedBeforeTheAnswerNeverReachesTheOwnerAndFreesItself) {
   script.waitForRelease = true;
   LocalHttpServer server(script);
   QString reply = QStringLiteral("untouched");
-  QPointer<TDataTransmit> transmit =
-      new TDataTransmit(QStringLiteral("127.0.0.1"), QStringLiteral("&a=1"), TDataTransmit::PostMode, &reply, {},
+  QPointer<HttpRequestThread> transmit =
+      new HttpRequestThread(QStringLiteral("127.0.0.1"), QStringLiteral("&a=1"), HttpRequestThread::PostMode, &reply, {},
                         QStringLiteral("up.php"), server.Port());
   Delivery delivery;
   Watch(transmit, &reply, &delivery);
@@ -190,7 +190,7 @@ TEST(DataTransmit, AbandonedBeforeTheAnswerNeverReachesTheOwnerAndFreesItself) {
 TEST(DataTransmit, AbandonedAfterTheHandOverWasQueuedStillDeliversNothing) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply = QStringLiteral("untouched");
-  QPointer<TDataTransmit> transmit = new TDataTransmit(QStringLiteral("127.0.0.1"), QString(), TDataTransmit::PostMode,
+  QPointer<HttpRequestThread> transmit = new HttpRequestThread(QStringLiteral("127.0.0.1"), QString(), HttpRequestThread::PostMode,
                                                        &reply, {}, QStringLiteral("up.php"), server.Port());
   Delivery delivery;
   Watch(transmit, &reply, &delivery);
@@ -216,11 +216,11 @@ TEST(DataTransmit, OwnerDestroyedWhilePendingOrQueuedIsNeverTouched) {
     script.waitForRelease = !queued;
     LocalHttpServer server(script);
     auto* owner = new Owner;
-    QPointer<TDataTransmit> transmit =
-        new TDataTransmit(QStringLiteral("127.0.0.1"), QString(), TDataTransmit::PostMode, &owner->reply, {},
+    QPointer<HttpRequestThread> transmit =
+        new HttpRequestThread(QStringLiteral("127.0.0.1"), QString(), HttpRequestThread::PostMode, &owner->reply, {},
                           QStringLiteral("up.php"), server.Port(), owner);
     int ended = 0;
-    QObject::connect(transmit, &TDataTransmit::Ended, [&] { ++ended; });
+    QObject::connect(transmit, &HttpRequestThread::Ended, [&] { ++ended; });
     if (queued)
       ASSERT_TRUE(WaitWorkerFinished(transmit));
     else

@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-#include "sms/UHttpSocket.h"
+#include "platform/net/HttpClient.h"
 #include "tests/sms/LocalHttpServer.h"
 
 // Readable failure messages for Qt strings.
@@ -106,7 +106,7 @@ struct ExchangeCase {
   ServerScript script;
   bool ok;
   std::string expectedText;
-  qint64 maxReplySize = THTTPCustomSocket::DefaultMaxReplySize;
+  qint64 maxReplySize = HttpConnection::DefaultMaxReplySize;
   friend void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -165,7 +165,7 @@ class ChunkedExchange : public ::testing::TestWithParam<ExchangeCase> {};
 TEST_P(ChunkedExchange, AgainstLocalServer) {
   const ExchangeCase& c = GetParam();
   LocalHttpServer server(c.script);
-  THTTPSocket socket(QStringLiteral("127.0.0.1"), QStringLiteral("q.php"), server.Port());
+  HttpClient socket(QStringLiteral("127.0.0.1"), QStringLiteral("q.php"), server.Port());
   socket.SetTimeouts(3000, 3000);
   socket.SetMaxReplySize(c.maxReplySize);
   EXPECT_EQ(socket.DoRequest(), c.ok);
@@ -186,7 +186,7 @@ TEST(HttpChunked, DataEventGetsTheDecodedBody) {
     encoded += "5dc\r\n" + chunk + "\r\n";
   }
   LocalHttpServer server(ServerScript{{header + encoded.substr(0, 2000), encoded.substr(2000) + "0\r\n\r\n"}});
-  THTTPSocket socket(QStringLiteral("127.0.0.1"), QString(), server.Port());
+  HttpClient socket(QStringLiteral("127.0.0.1"), QString(), server.Port());
   std::string data;
   int largest = 0;
   socket.SetOnData([&](const char* piece, int length) {
@@ -195,7 +195,7 @@ TEST(HttpChunked, DataEventGetsTheDecodedBody) {
   });
   ASSERT_TRUE(socket.DoRequest());
   EXPECT_EQ(data, header + body);
-  EXPECT_LE(largest, THTTPCustomSocket::PieceSize);
+  EXPECT_LE(largest, HttpConnection::PieceSize);
   EXPECT_TRUE(socket.GetResponseText().isEmpty());
 }
 

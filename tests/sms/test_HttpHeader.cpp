@@ -1,7 +1,7 @@
 // Response-header parsing and the cookie list.
 #include <gtest/gtest.h>
 
-#include "sms/UHttpHeader.h"
+#include "platform/net/HttpResponseHeader.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -24,7 +24,7 @@ class HeaderFields : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderFields, ParsesStatusTypeAndLength) {
   const HeaderCase& c = GetParam();
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.ParseHeader(QString::fromLatin1(c.header));
   EXPECT_EQ(header.StatusCode(), QLatin1String(c.statusCode));
   EXPECT_EQ(header.StatusText(), QLatin1String(c.statusText));
@@ -58,14 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(HttpHeader, ServerAndLocationKeepTheirLeadingSpace) {
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.ParseHeader(QStringLiteral("HTTP/1.1 302 Found\r\nServer: nginx\r\nLocation: http://a.example/x\r\n"));
   EXPECT_EQ(header.Server(), QStringLiteral(" nginx"));
   EXPECT_EQ(header.Location(), QStringLiteral(" http://a.example/x"));
 }
 
 TEST(HttpHeader, SecondHeaderClearsFieldsButKeepsLengthAndCookies) {
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.ParseHeader(
       QStringLiteral("HTTP/1.1 200 OK\r\nServer: one\r\nContent-Type: text/html\r\nContent-Length: 42\r\n"
                      "Set-Cookie: SID=abc; path=/\r\n"));
@@ -94,13 +94,13 @@ TEST(HttpHeader, TransferEncodingIsChunkedWhenChunkedIsTheLastCoding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
-    TMyHttpHeaderObj header;
+    HttpResponseHeader header;
     header.ParseHeader(QString::fromLatin1(c.header));
     EXPECT_EQ(header.TransferEncoding(), QLatin1String(c.encoding));
     EXPECT_EQ(header.IsChunked(), c.chunked);
   }
   // Each header stands alone.
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.ParseHeader(QStringLiteral("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"));
   header.ParseHeader(QStringLiteral("HTTP/1.1 200 OK\r\n"));
   EXPECT_FALSE(header.IsChunked());
@@ -116,7 +116,7 @@ struct CookieCase {
 class CookieList : public ::testing::TestWithParam<CookieCase> {};
 
 TEST_P(CookieList, KeepsOneEntryPerName) {
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.ParseHeader(QString::fromLatin1(GetParam().header));
   EXPECT_EQ(header.Cookies(), GetParam().cookies);
 }
@@ -146,13 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
 // and the last value of each name, in one header or spread over several.
 TEST(HttpHeader, ManyCookiesKeepOrderAndLastValues) {
   QString oneHeader = QStringLiteral("HTTP/1.1 200 OK\r\n");
-  TMyHttpHeaderObj spread;
+  HttpResponseHeader spread;
   for (int n = 0; n < 300; ++n) {
     const QString line = QStringLiteral("Set-Cookie: k%1=v%2; path=/\r\n").arg(n % 100).arg(n);
     oneHeader += line;
     spread.ParseHeader(QStringLiteral("HTTP/1.1 200 OK\r\n") + line);
   }
-  TMyHttpHeaderObj whole;
+  HttpResponseHeader whole;
   whole.ParseHeader(oneHeader);
   QStringList expected;
   for (int n = 0; n < 100; ++n) expected << QStringLiteral("K%1=v%2;").arg(n).arg(n + 200);
@@ -161,19 +161,19 @@ TEST(HttpHeader, ManyCookiesKeepOrderAndLastValues) {
 }
 
 TEST(HttpHeader, CookieTextHoldsTheSetCookieValuesOfTheLastHeader) {
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.ParseHeader(QStringLiteral("HTTP/1.1 200 OK\r\nSet-Cookie: A=1; path=/\r\nSet-Cookie: B=2;\r\n"));
   EXPECT_EQ(header.CookieText(), QStringLiteral("A=1;\r\nB=2;\r\n"));
 }
 
 TEST(HttpHeader, SetCookieTextTakesEveryPieceEndingWithSemicolon) {
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.SetCookieText(QStringLiteral("a=1;b=2; c=3"));
   EXPECT_EQ(header.Cookies(), (QStringList{QStringLiteral("A=1;"), QStringLiteral("B=2;")}));
 }
 
 TEST(HttpHeader, SetCookieIgnoresPiecesWithoutEqualsOrWithLineBreaks) {
-  TMyHttpHeaderObj header;
+  HttpResponseHeader header;
   header.SetCookie(QStringLiteral("nothing;"));
   header.SetCookie(QStringLiteral("X=1\r\nHost: evil;"));
   EXPECT_TRUE(header.Cookies().isEmpty());

@@ -10,12 +10,12 @@
 
 #include "FakeSmsGateway.h"
 #include "LocalHttpServer.h"
-#include "core/ConfigFile.h"
-#include "platform/IniFile.h"
-#include "sms/smsclass.h"
+#include "core/app/ConfigFile.h"
+#include "platform/files/IniFile.h"
+#include "sms/SmsGatewayClient.h"
 
 using vm::SmsGatewayError;
-using vm::smsPortType;
+using vm::SmsGatewayClient;
 
 namespace {
 
@@ -25,14 +25,14 @@ QByteArray Golden(const QString& name) {
   return file.readAll();
 }
 
-smsPortType Client(int port) {
-  smsPortType client({QStringLiteral("127.0.0.1"), port});
+SmsGatewayClient Client(int port) {
+  SmsGatewayClient client({QStringLiteral("127.0.0.1"), port});
   client.SetTimeouts(2000, 2000, 4000);
   return client;
 }
 
 TEST(SmsEnvelope, CheckUserBytesAreGolden) {
-  EXPECT_EQ(smsPortType::BuildEnvelope(QStringLiteral("check_user"),
+  EXPECT_EQ(SmsGatewayClient::BuildEnvelope(QStringLiteral("check_user"),
                                        {{QStringLiteral("auser"), QStringLiteral("蓝栎&"), QStringLiteral("string")},
                                         {QStringLiteral("apword"), QStringLiteral("p<w"), QStringLiteral("string")}}),
             Golden(QStringLiteral("check_user-envelope.xml")));
@@ -41,7 +41,7 @@ TEST(SmsEnvelope, CheckUserBytesAreGolden) {
 TEST(SmsEnvelope, SendBytesAreGoldenAndTheRequestCarriesTheBinding) {
   FakeSmsGateway gateway;
   gateway.SetResult("send", 0);
-  smsPortType client = Client(gateway.Port());
+  SmsGatewayClient client = Client(gateway.Port());
   // 😀 is not in GB2312 and goes as a character reference.
   EXPECT_EQ(client.send(QStringLiteral("u"), QStringLiteral("pw"), QStringLiteral("13300000000,15300000001"),
                         QStringLiteral("【蓝栎】会议改到周五😀"), 2, 1),
@@ -85,7 +85,7 @@ TEST(SmsGateway, CheckUserAndSendAnswerTable) {
       SCOPED_TRACE(std::string(operation) + ": " + c.label);
       FakeSmsGateway gateway;
       gateway.Set(operation, c.answer);
-      smsPortType client = Client(gateway.Port());
+      SmsGatewayClient client = Client(gateway.Port());
       const auto call = [&] {
         return std::string(operation) == "send" ? client.send(QStringLiteral("u"), QStringLiteral("p"),
                                                               QStringLiteral("13300000000"), QStringLiteral("hi"), 1, 1)
@@ -104,7 +104,7 @@ TEST(SmsGateway, CheckUserAndSendAnswerTable) {
 TEST(SmsGateway, FaultTextIsInTheError) {
   FakeSmsGateway gateway;
   gateway.Set("check_user", {FakeSmsGateway::Kind::Fault, "user locked"});
-  smsPortType client = Client(gateway.Port());
+  SmsGatewayClient client = Client(gateway.Port());
   try {
     client.check_user(QStringLiteral("u"), QStringLiteral("p"));
     FAIL() << "no exception";
@@ -115,21 +115,21 @@ TEST(SmsGateway, FaultTextIsInTheError) {
 
 TEST(SmsGateway, RefusedPortAndUnknownHostThrow) {
   RefusingPort refusing;
-  smsPortType refused = Client(refusing.Port());
+  SmsGatewayClient refused = Client(refusing.Port());
   EXPECT_THROW(refused.check_user(QStringLiteral("u"), QStringLiteral("p")), SmsGatewayError);
-  smsPortType nowhere({QStringLiteral("host.invalid"), 80});
+  SmsGatewayClient nowhere({QStringLiteral("host.invalid"), 80});
   EXPECT_THROW(nowhere.send({}, {}, {}, {}, 0, 1), SmsGatewayError);
 }
 
 TEST(SmsGateway, ParseReplyReadsTheFirstResultOfTheBody) {
-  EXPECT_EQ(smsPortType::ParseReply(
+  EXPECT_EQ(SmsGatewayClient::ParseReply(
                 QByteArray::fromStdString(FakeSmsGateway::Envelope("send", "<return>7</return><other>9</other>"))),
             7);
   // Another namespace prefix and a reply without type attributes.
-  EXPECT_EQ(smsPortType::ParseReply("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>"
+  EXPECT_EQ(SmsGatewayClient::ParseReply("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>"
                                     "<r:x xmlns:r=\"urn:server\"><r>-2</r></r:x></e:Body></e:Envelope>"),
             -2);
-  EXPECT_THROW(smsPortType::ParseReply(QByteArray::fromStdString(FakeSmsGateway::Envelope("send", ""))),
+  EXPECT_THROW(SmsGatewayClient::ParseReply(QByteArray::fromStdString(FakeSmsGateway::Envelope("send", ""))),
                SmsGatewayError);
 }
 

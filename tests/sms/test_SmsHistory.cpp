@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "sms/BannedWords.h"
 #include "sms/SmsHistory.h"
 

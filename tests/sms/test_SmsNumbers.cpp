@@ -88,14 +88,14 @@ RecipientList Fixture() {
 
 QStringList Numbers(const RecipientList& list) {
   QStringList numbers;
-  for (const rTreeData& row : list.rows()) numbers << row.Number;
+  for (const RecipientRow& row : list.rows()) numbers << row.Number;
   return numbers;
 }
 
 TEST(SmsRecipients, RowsAreFlaggedWhenAdded) {
   const RecipientList list = Fixture();
   std::vector<bool> flags;
-  for (const rTreeData& row : list.rows()) flags.push_back(row.Invalid);
+  for (const RecipientRow& row : list.rows()) flags.push_back(row.Invalid);
   EXPECT_EQ(flags, (std::vector<bool>{false, true, false, false, true, true}));
   EXPECT_EQ(list.ValidNumbers(), (QStringList{"13312345678", "13312345678", "15300000000"}));
 }

@@ -7,8 +7,8 @@
 
 #include "../support/Builders.h"
 #include "../support/InstalledDatabase.h"
-#include "core/Session.h"
-#include "platform/Database.h"
+#include "core/users/Session.h"
+#include "platform/database/Database.h"
 #include "sms/SmsNumbers.h"
 #include "sms/SmsRecords.h"
 
@@ -37,7 +37,7 @@ class SmsRecordsTest : public InstalledEngineTest {
   }
   static QStringList Rows(const RecipientList& list) {
     QStringList rows;
-    for (const rTreeData& row : list.rows())
+    for (const RecipientRow& row : list.rows())
       rows << row.Number + QLatin1Char('/') + row.Name + (row.Invalid ? QStringLiteral("/x") : QString());
     return rows;
   }

@@ -1,8 +1,8 @@
 // The update server's protocol: the request body on each engine and the
 // tagged reply read by exact tag texts.
-#include "sms/UpdateReply.h"
+#include "core/update/UpdateReply.h"
 
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateReplyTexts,
                                            TextCase{"<Version>a<b>c</Version>x</Version>", "a<b>c"}));
 
 TEST(UpdateReply, ReadsEveryFieldOfAWholeReply) {
-  const Tupgrade r = ParseUpdateReply(QStringLiteral(
+  const UpdateOffer r = ParseUpdateReply(QStringLiteral(
       "<HaveBroadcast>1<NewFeature>1<BigBugFixed>0<BetaVersion>1<HaveUpgrade>1"
       "<Version>5301</Version><LastUpdate>2026-12-01</LastUpdate><UpComment>一\\n二</UpComment>"
       "<BroadComment>新闻</BroadComment><UpURL>https://u.example/</UpURL><BroadURL>http://b.example/</BroadURL>"));

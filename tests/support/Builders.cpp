@@ -1,8 +1,8 @@
 #include "tests/support/Builders.h"
 
-#include "core/DbHelpers.h"
-#include "core/LoginPassword.h"
-#include "platform/Query.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/users/LoginPassword.h"
+#include "platform/database/Query.h"
 
 namespace vmtest {
 

@@ -6,7 +6,7 @@
 //   const int group = GroupBuilder(db()).caption("客户").under(parent).insert();
 //   const QString user = UserBuilder(db()).name("李四").rightsGroup(module).range(3).insert();
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <QList>
 #include <QPair>

@@ -3,8 +3,8 @@
 // database, installed as DM while the scope lives; the previous DM comes
 // back at the end.
 
-#include "core/AppState.h"
-#include "core/DataModule.h"
+#include "core/app/AppState.h"
+#include "core/database/DataModule.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,11 @@ class DataModuleScope {
   DataModuleScope& operator=(const DataModuleScope&) = delete;
 
   bool ok() const { return m_dm.ADOCM != nullptr; }
-  vm::TDM* get() const { return const_cast<vm::TDM*>(&m_dm); }
+  vm::DataModule* get() const { return const_cast<vm::DataModule*>(&m_dm); }
 
  private:
-  vm::TDM* m_saved;
-  vm::TDM m_dm;
+  vm::DataModule* m_saved;
+  vm::DataModule m_dm;
 };
 
 }  // namespace vmtest

@@ -9,7 +9,7 @@
 // engine evaluates it for each row read: PostgreSQL in the select list (a
 // condition runs before a sort), SQLite in the condition.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <QSqlDriver>
 #include <QVariant>

@@ -3,7 +3,7 @@
 // records every call-back by name, so a test can check what a dialog asked
 // the main window to do.
 
-#include "dialogs/MainWindowServices.h"
+#include "dialogs/common/MainWindowServices.h"
 
 #include <QMap>
 #include <QSet>

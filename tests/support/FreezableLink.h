@@ -6,7 +6,7 @@
 // server whose processes were stopped (kill -STOP). Thawed, everything
 // held back goes on.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <atomic>
 #include <memory>

@@ -6,7 +6,7 @@
 // transactions read only, so the server refuses each of its writes as it
 // would with its disk full. Reads go on as before.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 #include "tests/support/FailingWrites.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "tests/support/InstalledDatabase.h"
 
-#include "core/Schema.h"
+#include "core/database/Schema.h"
 #include "initdb/InstallerSchema.h"
 
 namespace vmtest {

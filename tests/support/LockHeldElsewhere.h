@@ -4,7 +4,7 @@
 // rolls back once the test lets go (release()), or once kStateBoundMs have
 // passed, so a test that never lets go fails instead of hanging.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 #include "tests/support/LockWaits.h"
 
 #include <functional>

@@ -14,9 +14,9 @@
 // Every wait here is for a state; kStateBoundMs only ends a test whose state
 // never comes, instead of hanging until CTest's time-out.
 
-#include "platform/Database.h"
-#include "platform/Query.h"
-#include "platform/SqliteLockWaits.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
+#include "platform/database/SqliteLockWaits.h"
 #include "tests/support/StateWaits.h"
 
 #include <QElapsedTimer>

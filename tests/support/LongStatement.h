@@ -8,8 +8,8 @@
 // vm_long_started(). Both functions are added to every connection opened
 // while a LongStatement lives (addTo: to one opened before).
 
-#include "platform/Database.h"
-#include "platform/Query.h"
+#include "platform/database/Database.h"
+#include "platform/database/Query.h"
 #include "tests/support/LockWaits.h"
 
 #include <QSqlDriver>

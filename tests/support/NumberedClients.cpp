@@ -1,7 +1,7 @@
 #include "tests/support/NumberedClients.h"
 
-#include "platform/Database.h"
-#include "platform/Transaction.h"
+#include "platform/database/Database.h"
+#include "platform/database/Transaction.h"
 
 namespace vmtest {
 

@@ -1,7 +1,7 @@
 #include "tests/support/ProgramFolder.h"
 
-#include "core/AppState.h"
-#include "platform/AppPaths.h"
+#include "core/app/AppState.h"
+#include "platform/files/AppPaths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -8,17 +8,17 @@
 //             ASSERT_NO_FATAL_FAILURE(world.attach(db));
 //   TearDown: the windows gone, then world.stop();
 
-#include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/LoginAuth.h"
-#include "core/ProgramOptions.h"
-#include "core/Schema.h"
+#include "core/app/AppState.h"
+#include "core/app/ProgramOptions.h"
+#include "core/database/DataModule.h"
+#include "core/database/Schema.h"
+#include "core/users/LoginAuth.h"
 #include "initdb/InstallerSchema.h"
-#include "mainwindow/RecordEditor.h"
-#include "mainwindow/Umain.h"
-#include "platform/AppPaths.h"
-#include "platform/Query.h"
-#include "platform/SystemHelpers.h"
+#include "mainwindow/editor/RecordEditor.h"
+#include "mainwindow/frame/MainWindow.h"
+#include "platform/database/Query.h"
+#include "platform/files/AppPaths.h"
+#include "platform/system/SystemHelpers.h"
 
 #include <QTemporaryDir>
 
@@ -44,7 +44,7 @@ class ProgramWorld {
   // The data module over a clone of `db`, and the administrator logged in
   // on it.
   void attach(vm::Database& db) {
-    m_dm = std::make_unique<vm::TDM>();
+    m_dm = std::make_unique<vm::DataModule>();
     m_dm->attach(db.clone());
     vm::DM = m_dm.get();
     vm::DbConnected = true;
@@ -81,7 +81,7 @@ class ProgramWorld {
 
  private:
   QTemporaryDir m_folder;
-  std::unique_ptr<vm::TDM> m_dm;
+  std::unique_ptr<vm::DataModule> m_dm;
 };
 
 }  // namespace vmtest

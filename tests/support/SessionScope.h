@@ -4,8 +4,8 @@
 // statement (built with the previous user's filter) starts empty and the
 // sort tail as given; both come back at the end.
 
-#include "core/AppState.h"
-#include "core/Session.h"
+#include "core/app/AppState.h"
+#include "core/users/Session.h"
 
 namespace vmtest {
 

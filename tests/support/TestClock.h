@@ -1,7 +1,7 @@
 #pragma once
 // A settable clock for tests: while one lives, Clock answers with its time.
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace vmtest {
 

@@ -1,6 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
-#include "platform/Query.h"
+#include "platform/database/Query.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>

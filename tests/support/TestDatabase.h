@@ -7,7 +7,7 @@
 // (VOMARK_TEST_SQLITE_ONLY=1, refused in CI), which every program's summary
 // then says.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <QTemporaryDir>
 

@@ -2,7 +2,7 @@
 // Workstations racing each other: fn(workstation, connection) on
 // `workstations` threads at once, each with a connection of its own.
 
-#include "platform/Database.h"
+#include "platform/database/Database.h"
 
 #include <atomic>
 #include <functional>

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <QDate>
 #include <QDoubleSpinBox>
@@ -53,14 +53,14 @@ int BandRank(BandType type) {
 }
 }  // namespace
 
-std::function<void(QDialog*)> TReportDesigner::ShowModal = [](QDialog* dialog) { dialog->exec(); };
-std::function<QString(QWidget*)> TReportDesigner::AskFileName = [](QWidget* parent) {
+std::function<void(QDialog*)> ReportDesigner::ShowModal = [](QDialog* dialog) { dialog->exec(); };
+std::function<QString(QWidget*)> ReportDesigner::AskFileName = [](QWidget* parent) {
   return QInputDialog::getText(parent, QStringLiteral("另存为"), QStringLiteral("模板文件名:"));
 };
 
 // ------------------------------------------------------------ canvas
 
-TDesignCanvas::TDesignCanvas(TReportDesigner* designer) : QWidget(designer), m_designer(designer) {
+DesignCanvas::DesignCanvas(ReportDesigner* designer) : QWidget(designer), m_designer(designer) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAutoFillBackground(true);
@@ -69,7 +69,7 @@ TDesignCanvas::TDesignCanvas(TReportDesigner* designer) : QWidget(designer), m_d
   setPalette(pal);
 }
 
-QSize TDesignCanvas::sizeHint() const {
+QSize DesignCanvas::sizeHint() const {
   const ReportTemplate& t = m_designer->m_report;
   const QSizeF page = t.page.orientedSize();
   double bands = t.page.margins.top();
@@ -77,21 +77,21 @@ QSize TDesignCanvas::sizeHint() const {
   return QSize(int((page.width() + 20) * kPxPerMm), int((qMax(page.height(), bands + 20) + 20) * kPxPerMm));
 }
 
-QPointF TDesignCanvas::bandOrigin(int band) const {
+QPointF DesignCanvas::bandOrigin(int band) const {
   const ReportTemplate& t = m_designer->m_report;
   double y = 10 + t.page.margins.top();
   for (int i = 0; i < band && i < t.bands.size(); ++i) y += kStripMm + t.bands[i].height;
   return QPointF((10 + t.page.margins.left()) * kPxPerMm, (y + kStripMm) * kPxPerMm);
 }
 
-QRectF TDesignCanvas::objectRect(int band, int object) const {
+QRectF DesignCanvas::objectRect(int band, int object) const {
   const TextObject& t = m_designer->m_report.bands[band].texts[object];
   const QPointF o = bandOrigin(band);
   return QRectF(o.x() + t.rect.x() * kPxPerMm, o.y() + t.rect.y() * kPxPerMm, t.rect.width() * kPxPerMm,
                 t.rect.height() * kPxPerMm);
 }
 
-void TDesignCanvas::paintEvent(QPaintEvent*) {
+void DesignCanvas::paintEvent(QPaintEvent*) {
   const ReportTemplate& t = m_designer->m_report;
   QPainter p(this);
   const QSizeF page = t.page.orientedSize();
@@ -150,7 +150,7 @@ void TDesignCanvas::paintEvent(QPaintEvent*) {
   }
 }
 
-void TDesignCanvas::mousePressEvent(QMouseEvent* event) {
+void DesignCanvas::mousePressEvent(QMouseEvent* event) {
   setFocus();
   const QPointF pos = event->position();
   const ReportTemplate& t = m_designer->m_report;
@@ -180,7 +180,7 @@ void TDesignCanvas::mousePressEvent(QMouseEvent* event) {
   m_designer->select(-1, -1);
 }
 
-void TDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
+void DesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   if (m_drag == Drag::None || !(event->buttons() & Qt::LeftButton)) {
     // The resize cursor over a selected object's handle.
     const int b = m_designer->m_band, i = m_designer->m_object;
@@ -202,9 +202,9 @@ void TDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   m_designer->setSelectedRect(r);
 }
 
-void TDesignCanvas::mouseReleaseEvent(QMouseEvent*) { m_drag = Drag::None; }
+void DesignCanvas::mouseReleaseEvent(QMouseEvent*) { m_drag = Drag::None; }
 
-void TDesignCanvas::keyPressEvent(QKeyEvent* event) {
+void DesignCanvas::keyPressEvent(QKeyEvent* event) {
   TextObject* t = m_designer->selectedText();
   if (!t) return QWidget::keyPressEvent(event);
   const double step = (event->modifiers() & Qt::ControlModifier) ? 0.1 : 1.0;
@@ -239,7 +239,7 @@ void TDesignCanvas::keyPressEvent(QKeyEvent* event) {
 
 // ------------------------------------------------------------ designer
 
-TReportDesigner::TReportDesigner(ReportTemplate report, const QString& folder, const QString& fileName,
+ReportDesigner::ReportDesigner(ReportTemplate report, const QString& folder, const QString& fileName,
                                  FieldCatalog catalog, QWidget* parent)
     : QDialog(parent),
       m_report(std::move(report)),
@@ -296,7 +296,7 @@ TReportDesigner::TReportDesigner(ReportTemplate report, const QString& folder, c
   leftPane->addWidget(bandBox, 1);
 
   // Centre: the page.
-  canvas = new TDesignCanvas(this);
+  canvas = new DesignCanvas(this);
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(canvas);
   scroll->setWidgetResizable(false);
@@ -386,31 +386,31 @@ TReportDesigner::TReportDesigner(ReportTemplate report, const QString& folder, c
     if (!m_loading) select(row, -1);
   });
   connect(btnAddBand, &QPushButton::clicked, this, [this] { addBand(BandType(cboxNewBand->currentData().toInt())); });
-  connect(btnRemoveBand, &QPushButton::clicked, this, &TReportDesigner::removeSelectedBand);
-  connect(cboxBandType, &QComboBox::currentIndexChanged, this, &TReportDesigner::applyBand);
-  connect(spinBandHeight, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::applyBand);
-  connect(spinColumns, &QSpinBox::valueChanged, this, &TReportDesigner::applyBand);
-  connect(cboxPaper, &QComboBox::currentIndexChanged, this, &TReportDesigner::applyPage);
-  connect(chkLandscape, &QCheckBox::toggled, this, &TReportDesigner::applyPage);
-  for (QDoubleSpinBox* s : spinMargin) connect(s, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::applyPage);
-  connect(btnAddText, &QPushButton::clicked, this, &TReportDesigner::addText);
-  connect(btnDeleteObject, &QPushButton::clicked, this, &TReportDesigner::deleteSelectedObject);
+  connect(btnRemoveBand, &QPushButton::clicked, this, &ReportDesigner::removeSelectedBand);
+  connect(cboxBandType, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyBand);
+  connect(spinBandHeight, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyBand);
+  connect(spinColumns, &QSpinBox::valueChanged, this, &ReportDesigner::applyBand);
+  connect(cboxPaper, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyPage);
+  connect(chkLandscape, &QCheckBox::toggled, this, &ReportDesigner::applyPage);
+  for (QDoubleSpinBox* s : spinMargin) connect(s, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyPage);
+  connect(btnAddText, &QPushButton::clicked, this, &ReportDesigner::addText);
+  connect(btnDeleteObject, &QPushButton::clicked, this, &ReportDesigner::deleteSelectedObject);
   connect(btnInsertField, &QPushButton::clicked, this, [this] { insertField(cboxField->currentText()); });
-  connect(edtText, &QPlainTextEdit::textChanged, this, &TReportDesigner::applyText);
-  connect(cboxFont, &QFontComboBox::currentFontChanged, this, &TReportDesigner::applyText);
-  connect(spinFontSize, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::applyText);
+  connect(edtText, &QPlainTextEdit::textChanged, this, &ReportDesigner::applyText);
+  connect(cboxFont, &QFontComboBox::currentFontChanged, this, &ReportDesigner::applyText);
+  connect(spinFontSize, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyText);
   for (QCheckBox* c : {chkBold, chkItalic, chkUnderline, chkFrame, chkWrap})
-    connect(c, &QCheckBox::toggled, this, &TReportDesigner::applyText);
+    connect(c, &QCheckBox::toggled, this, &ReportDesigner::applyText);
   for (QComboBox* c : {cboxHAlign, cboxVAlign})
-    connect(c, &QComboBox::currentIndexChanged, this, &TReportDesigner::applyText);
-  for (QDoubleSpinBox* s : spinRect) connect(s, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::applyText);
-  connect(btnPreview, &QPushButton::clicked, this, &TReportDesigner::preview);
-  connect(btnSave, &QPushButton::clicked, this, &TReportDesigner::save);
+    connect(c, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyText);
+  for (QDoubleSpinBox* s : spinRect) connect(s, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyText);
+  connect(btnPreview, &QPushButton::clicked, this, &ReportDesigner::preview);
+  connect(btnSave, &QPushButton::clicked, this, &ReportDesigner::save);
   connect(btnSaveAs, &QPushButton::clicked, this, [this] {
     const QString name = AskFileName(this);
     if (!name.isEmpty()) saveAs(name);
   });
-  connect(btnClose, &QPushButton::clicked, this, &TReportDesigner::reject);
+  connect(btnClose, &QPushButton::clicked, this, &ReportDesigner::reject);
 
   select(m_report.bands.isEmpty() ? -1 : 0, -1);
   m_modified = false;
@@ -419,32 +419,32 @@ TReportDesigner::TReportDesigner(ReportTemplate report, const QString& folder, c
   setWindowTitle(QStringLiteral("设计打印内容 - %1").arg(m_fileName.isEmpty() ? QStringLiteral("新模板") : m_fileName));
 }
 
-void TReportDesigner::setFieldNames(const QStringList& names) {
+void ReportDesigner::setFieldNames(const QStringList& names) {
   cboxField->clear();
   for (const QString& name : names)
     if (m_catalog.fieldIndex(name) >= 0) cboxField->addItem(name);
 }
 
-TextObject* TReportDesigner::selectedText() {
+TextObject* ReportDesigner::selectedText() {
   if (m_band < 0 || m_band >= m_report.bands.size()) return nullptr;
   if (m_object < 0 || m_object >= m_report.bands[m_band].texts.size()) return nullptr;
   return &m_report.bands[m_band].texts[m_object];
 }
 
-void TReportDesigner::select(int band, int object) {
+void ReportDesigner::select(int band, int object) {
   m_band = (band >= 0 && band < m_report.bands.size()) ? band : -1;
   m_object = (m_band >= 0 && object >= 0 && object < m_report.bands[m_band].texts.size()) ? object : -1;
   loadControls();
   canvas->update();
 }
 
-void TReportDesigner::changed() {
+void ReportDesigner::changed() {
   m_modified = true;
   canvas->resize(canvas->sizeHint());
   canvas->update();
 }
 
-void TReportDesigner::loadControls() {
+void ReportDesigner::loadControls() {
   m_loading = true;
   lstBands->clear();
   for (const Band& b : m_report.bands)
@@ -492,7 +492,7 @@ void TReportDesigner::loadControls() {
   m_loading = false;
 }
 
-void TReportDesigner::applyText() {
+void ReportDesigner::applyText() {
   if (m_loading) return;
   TextObject* t = selectedText();
   if (!t) return;
@@ -514,7 +514,7 @@ void TReportDesigner::applyText() {
   changed();
 }
 
-void TReportDesigner::applyBand() {
+void ReportDesigner::applyBand() {
   if (m_loading || m_band < 0) return;
   Band& b = m_report.bands[m_band];
   b.type = BandType(cboxBandType->currentData().toInt());
@@ -531,7 +531,7 @@ void TReportDesigner::applyBand() {
   select(keep, m_object);
 }
 
-void TReportDesigner::applyPage() {
+void ReportDesigner::applyPage() {
   if (m_loading) return;
   const QSizeF size = PaperSize(cboxPaper->currentText());
   if (size.isValid()) {
@@ -544,7 +544,7 @@ void TReportDesigner::applyPage() {
   changed();
 }
 
-void TReportDesigner::addBand(BandType type) {
+void ReportDesigner::addBand(BandType type) {
   Band b;
   b.type = type;
   b.height = type == BandType::MasterData ? 8 : 10;
@@ -556,14 +556,14 @@ void TReportDesigner::addBand(BandType type) {
   select(at, -1);
 }
 
-void TReportDesigner::removeSelectedBand() {
+void ReportDesigner::removeSelectedBand() {
   if (m_band < 0) return;
   m_report.bands.removeAt(m_band);
   changed();
   select(qMin(m_band, int(m_report.bands.size()) - 1), -1);
 }
 
-void TReportDesigner::addText() {
+void ReportDesigner::addText() {
   if (m_band < 0) return;
   Band& b = m_report.bands[m_band];
   TextObject t;
@@ -574,14 +574,14 @@ void TReportDesigner::addText() {
   select(m_band, int(b.texts.size()) - 1);
 }
 
-void TReportDesigner::deleteSelectedObject() {
+void ReportDesigner::deleteSelectedObject() {
   if (!selectedText()) return;
   m_report.bands[m_band].texts.removeAt(m_object);
   changed();
   select(m_band, -1);
 }
 
-void TReportDesigner::setSelectedRect(const QRectF& rect) {
+void ReportDesigner::setSelectedRect(const QRectF& rect) {
   TextObject* t = selectedText();
   if (!t) return;
   const Band& b = m_report.bands[m_band];
@@ -600,12 +600,12 @@ void TReportDesigner::setSelectedRect(const QRectF& rect) {
   loadControls();
 }
 
-void TReportDesigner::insertField(const QString& field) {
+void ReportDesigner::insertField(const QString& field) {
   if (!selectedText() || field.isEmpty()) return;
   edtText->insertPlainText(FieldExpression(m_catalog.dataset, field));
 }
 
-bool TReportDesigner::writeTo(const QString& path) {
+bool ReportDesigner::writeTo(const QString& path) {
   // What the program cannot read back is not written.
   ReportTemplateFormat format(m_catalog);
   ReportTemplate check;
@@ -622,7 +622,7 @@ bool TReportDesigner::writeTo(const QString& path) {
   return true;
 }
 
-bool TReportDesigner::save() {
+bool ReportDesigner::save() {
   if (m_fileName.isEmpty()) {
     const QString name = AskFileName(this);
     return !name.isEmpty() && saveAs(name);
@@ -630,7 +630,7 @@ bool TReportDesigner::save() {
   return writeTo(m_folder + m_fileName);
 }
 
-bool TReportDesigner::saveAs(const QString& name) {
+bool ReportDesigner::saveAs(const QString& name) {
   QString file = name.trimmed();
   if (!file.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive)) file += QStringLiteral(".fr3");
   if (!IsTemplateFileName(file)) {
@@ -648,16 +648,16 @@ bool TReportDesigner::saveAs(const QString& name) {
   return true;
 }
 
-void TReportDesigner::preview() {
+void ReportDesigner::preview() {
   ReportData data;
   if (m_previewData) data = m_previewData();
   if (data.dataset.isEmpty()) data.dataset = m_catalog.dataset;
-  TReportPreview preview(m_report, LayoutReport(m_report, data, vm::Clock::currentDate()),
+  ReportPreview preview(m_report, LayoutReport(m_report, data, vm::Clock::currentDate()),
                          QFileInfo(m_fileName).completeBaseName(), this);
   ShowModal(&preview);
 }
 
-bool TReportDesigner::confirmClose() {
+bool ReportDesigner::confirmClose() {
   if (!m_modified) return true;
   const auto answer = ShowMessageBox(QStringLiteral("模板已经修改，要保存吗？"), kTitle, QMessageBox::Question,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -666,14 +666,14 @@ bool TReportDesigner::confirmClose() {
   return true;
 }
 
-void TReportDesigner::reject() {
+void ReportDesigner::reject() {
   if (confirmClose()) {
     m_modified = false;
     QDialog::reject();
   }
 }
 
-void TReportDesigner::closeEvent(QCloseEvent* event) {
+void ReportDesigner::closeEvent(QCloseEvent* event) {
   if (!confirmClose()) {
     event->ignore();
     return;

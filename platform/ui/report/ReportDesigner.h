@@ -25,17 +25,17 @@ class QSpinBox;
 
 namespace vm::report {
 
-class TReportDesigner;
+class ReportDesigner;
 
 // The page with its bands and objects, drawn at a fixed scale; takes the
 // mouse and keys for the selected object.
-class TDesignCanvas : public QWidget {
+class DesignCanvas : public QWidget {
   Q_OBJECT
  public:
   static constexpr double kPxPerMm = 3.0;
   static constexpr double kStripMm = 5.0;  // the caption strip above each band
 
-  explicit TDesignCanvas(TReportDesigner* designer);
+  explicit DesignCanvas(ReportDesigner* designer);
   QSize sizeHint() const override;
 
   // Where a band's top edge is, in canvas pixels.
@@ -51,18 +51,18 @@ class TDesignCanvas : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  TReportDesigner* m_designer;
+  ReportDesigner* m_designer;
   enum class Drag { None, Move, Resize } m_drag = Drag::None;
   QPointF m_pressPos;
   QRectF m_pressRect;  // the object's rectangle in mm at the press
 };
 
-class TReportDesigner : public QDialog {
+class ReportDesigner : public QDialog {
   Q_OBJECT
  public:
   // `fileName`: the template's file in `folder`, empty for a new one.
   // `catalog`: the dataset and the fields templates may name.
-  TReportDesigner(ReportTemplate report, const QString& folder, const QString& fileName, FieldCatalog catalog,
+  ReportDesigner(ReportTemplate report, const QString& folder, const QString& fileName, FieldCatalog catalog,
                   QWidget* parent = nullptr);
 
   // How the preview is shown; exec() unless a test replaces it.
@@ -115,7 +115,7 @@ class TReportDesigner : public QDialog {
   QComboBox* cboxPaper;
   QCheckBox* chkLandscape;
   QDoubleSpinBox* spinMargin[4];  // left, top, right, bottom
-  TDesignCanvas* canvas;
+  DesignCanvas* canvas;
   QPushButton* btnAddText;
   QPushButton* btnDeleteObject;
   QPlainTextEdit* edtText;
@@ -141,7 +141,7 @@ class TReportDesigner : public QDialog {
   void reject() override;
 
  private:
-  friend class TDesignCanvas;
+  friend class DesignCanvas;
   TextObject* selectedText();
   void changed();
   void loadControls();

@@ -1,6 +1,6 @@
 #include "platform/ui/report/ReportPreview.h"
 
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 #include "platform/report/PdfTextMap.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/ui/FileDialogs.h"
@@ -23,7 +23,7 @@
 
 namespace vm::report {
 
-TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const QString& title, QWidget* parent)
+ReportPreview::ReportPreview(ReportTemplate report, ReportPages pages, const QString& title, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_pages(std::move(pages)), m_title(title) {
   setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : QStringLiteral("打印预览 - ") + title);
   setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -52,7 +52,7 @@ TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const Q
   actClose = toolBar->addAction(QStringLiteral("关闭"));
 
   view = new ReportPageView(m_report, m_pages, this);
-  connect(view, &ReportPageView::currentPageChanged, this, &TReportPreview::updatePageControls);
+  connect(view, &ReportPageView::currentPageChanged, this, &ReportPreview::updatePageControls);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -71,14 +71,14 @@ TReportPreview::TReportPreview(ReportTemplate report, ReportPages pages, const Q
   connect(actZoomOut, &QAction::triggered, view, [this] { view->zoomOut(1.25); });
   connect(actWholePage, &QAction::triggered, view, &ReportPageView::fitInView);
   connect(actPageWidth, &QAction::triggered, view, &ReportPageView::fitToWidth);
-  connect(actPrint, &QAction::triggered, this, &TReportPreview::printWithDialog);
-  connect(actPdf, &QAction::triggered, this, &TReportPreview::pdfWithDialog);
+  connect(actPrint, &QAction::triggered, this, &ReportPreview::printWithDialog);
+  connect(actPdf, &QAction::triggered, this, &ReportPreview::pdfWithDialog);
   connect(actClose, &QAction::triggered, this, &QDialog::reject);
   view->fitInView();
   updatePageControls();
 }
 
-TReportPreview::~TReportPreview() {
+ReportPreview::~ReportPreview() {
   // Thousands of pages take a while to free: that is done beside the
   // window, once the view that draws them is gone.
   delete view;
@@ -87,16 +87,16 @@ TReportPreview::~TReportPreview() {
     QThreadPool::globalInstance()->start([pages = std::exchange(m_pages.pages, {})]() mutable { pages.clear(); });
 }
 
-int TReportPreview::currentPage() const { return view->currentPage(); }
+int ReportPreview::currentPage() const { return view->currentPage(); }
 
-void TReportPreview::setCurrentPage(int page) {
+void ReportPreview::setCurrentPage(int page) {
   view->setCurrentPage(qBound(1, page, qMax(1, pageCount())));
   updatePageControls();
 }
 
-double TReportPreview::zoomFactor() const { return view->zoomFactor(); }
+double ReportPreview::zoomFactor() const { return view->zoomFactor(); }
 
-void TReportPreview::updatePageControls() {
+void ReportPreview::updatePageControls() {
   const QSignalBlocker block(spinPage);
   spinPage->setValue(currentPage());
   actFirst->setEnabled(currentPage() > 1);
@@ -105,7 +105,7 @@ void TReportPreview::updatePageControls() {
   actLast->setEnabled(currentPage() < pageCount());
 }
 
-void TReportPreview::preparePrinter(QPrinter* printer) const {
+void ReportPreview::preparePrinter(QPrinter* printer) const {
   printer->setDocName(m_title);
   printer->setFullPage(true);
   printer->setPageSize(QPageSize(m_report.page.size, QPageSize::Millimeter));
@@ -113,7 +113,7 @@ void TReportPreview::preparePrinter(QPrinter* printer) const {
   printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-bool TReportPreview::paintPages(QPrinter* printer, bool* stopped) {
+bool ReportPreview::paintPages(QPrinter* printer, bool* stopped) {
   // Copies and page ranges chosen in the print dialog.
   int from = 1, to = pageCount();
   if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
@@ -142,12 +142,12 @@ bool TReportPreview::paintPages(QPrinter* printer, bool* stopped) {
   return painted && !*stopped;
 }
 
-bool TReportPreview::printTo(QPrinter* printer) {
+bool ReportPreview::printTo(QPrinter* printer) {
   preparePrinter(printer);
   return printPages(printer);
 }
 
-bool TReportPreview::printPages(QPrinter* printer) {
+bool ReportPreview::printPages(QPrinter* printer) {
   const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
   bool stopped = false;
   if (file.isEmpty()) return paintPages(printer, &stopped);
@@ -174,13 +174,13 @@ bool TReportPreview::printPages(QPrinter* printer) {
   return false;
 }
 
-void TReportPreview::printWithDialog() {
+void ReportPreview::printWithDialog() {
   QPrinter printer(QPrinter::HighResolution);
   preparePrinter(&printer);
   if (RunPrintDialog(&printer, this, 1, qMax(1, pageCount()))) printPages(&printer);
 }
 
-bool TReportPreview::exportPdf(const QString& path) {
+bool ReportPreview::exportPdf(const QString& path) {
   QString error;
   bool written = false;
   const bool stopped = RunWithProgress({this, QStringLiteral("导出PDF"), QStringLiteral("正在导出PDF ...")},
@@ -193,7 +193,7 @@ bool TReportPreview::exportPdf(const QString& path) {
   return false;
 }
 
-void TReportPreview::pdfWithDialog() {
+void ReportPreview::pdfWithDialog() {
   const QString path = ChooseSaveFileName(this, QStringLiteral("导出PDF"), m_title + QStringLiteral(".pdf"),
                                           QStringLiteral("PDF 文件 (*.pdf)"));
   if (!path.isEmpty()) exportPdf(path);

@@ -19,11 +19,11 @@ class QToolBar;
 
 namespace vm::report {
 
-class TReportPreview : public QDialog {
+class ReportPreview : public QDialog {
   Q_OBJECT
  public:
-  TReportPreview(ReportTemplate report, ReportPages pages, const QString& title, QWidget* parent = nullptr);
-  ~TReportPreview() override;
+  ReportPreview(ReportTemplate report, ReportPages pages, const QString& title, QWidget* parent = nullptr);
+  ~ReportPreview() override;
 
   int pageCount() const { return int(m_pages.pages.size()); }
   const ReportPages& pages() const { return m_pages; }

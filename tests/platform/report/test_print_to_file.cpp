@@ -2,8 +2,8 @@
 // completer listing every folder typed into its output file box and a
 // browse button of its own, and it wrote the chosen file directly: the
 // program's database or one of its own files could be printed over.
-#include "platform/AppPaths.h"
-#include "platform/Database.h"
+#include "platform/database/Database.h"
+#include "platform/files/AppPaths.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/ui/FileDialogs.h"
@@ -75,7 +75,7 @@ class PrintToFile : public ::testing::Test {
     }
     const ReportTemplate t = ListTemplate();
     m_preview =
-        std::make_unique<TReportPreview>(t, LayoutReport(t, Rows(20), QDate(2026, 1, 1)), QStringLiteral("名单"));
+        std::make_unique<ReportPreview>(t, LayoutReport(t, Rows(20), QDate(2026, 1, 1)), QStringLiteral("名单"));
   }
   void TearDown() override {
     m_preview.reset();
@@ -128,7 +128,7 @@ class PrintToFile : public ::testing::Test {
   QTemporaryDir m_folder;
   QTemporaryDir m_elsewhere;
   std::unique_ptr<Database> m_db;
-  std::unique_ptr<TReportPreview> m_preview;
+  std::unique_ptr<ReportPreview> m_preview;
   QCompleter* m_completer = reinterpret_cast<QCompleter*>(1);
 };
 

@@ -1,7 +1,7 @@
 // Report templates: the file format (golden file, round trip, refusals)
 // and the expressions inside texts.
 
-#include "core/PrintBinding.h"
+#include "core/export/PrintBinding.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportFiles.h"
 #include "platform/report/ReportTemplateFormat.h"

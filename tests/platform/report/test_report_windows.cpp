@@ -79,7 +79,7 @@ int PdfPages(const QString& path) {
 TEST(ReportPreview, NavigatesZoomsAndNumbersItsPages) {
   const ReportTemplate t = ListTemplate();
   // A4: 277 mm of body less a 10 mm footer: 13 rows of 20 mm per page.
-  TReportPreview preview(t, LayoutReport(t, Rows(30), QDate(2026, 1, 1)), QStringLiteral("名单"));
+  ReportPreview preview(t, LayoutReport(t, Rows(30), QDate(2026, 1, 1)), QStringLiteral("名单"));
   preview.show();
   EXPECT_EQ(preview.pageCount(), 3);
   EXPECT_EQ(preview.view->pageCount(), 3) << "the preview widget shows every page";
@@ -114,7 +114,7 @@ TEST(ReportPreview, NavigatesZoomsAndNumbersItsPages) {
 TEST(ReportPreview, PrintsAndSavesEveryPage) {
   QTemporaryDir dir;
   const ReportTemplate t = ListTemplate();
-  TReportPreview preview(t, LayoutReport(t, Rows(14), QDate(2026, 1, 1)), QStringLiteral("名单"));
+  ReportPreview preview(t, LayoutReport(t, Rows(14), QDate(2026, 1, 1)), QStringLiteral("名单"));
   const QString pdf = dir.filePath(QStringLiteral("名单.pdf"));
   ASSERT_TRUE(preview.exportPdf(pdf));
   EXPECT_EQ(PdfPages(pdf), 2);
@@ -137,7 +137,7 @@ TEST(ReportPreview, DrawsOnlyThePagesInView) {
   const ReportTemplate t = ListTemplate();
   const ReportPages pages = LayoutReport(t, Rows(13 * 2000), QDate(2026, 1, 1));
   ASSERT_EQ(pages.pages.size(), 2000);
-  TReportPreview preview(t, pages, QStringLiteral("名单"));
+  ReportPreview preview(t, pages, QStringLiteral("名单"));
   preview.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
   preview.actWholePage->trigger();
@@ -194,7 +194,7 @@ TEST_F(PagesBesideTheWindow, PrintingAndThePdfAreDrawnOffTheWindowsThread) {
   QTemporaryDir dir;
   const ReportTemplate t = ListTemplate();
   const ReportPages laid = LayoutReport(t, Rows(13 * 6), QDate(2026, 1, 1));
-  TReportPreview preview(t, laid, QStringLiteral("名单"));
+  ReportPreview preview(t, laid, QStringLiteral("名单"));
   preview.show();
   const struct {
     const char* what;
@@ -240,7 +240,7 @@ class ReportDesignerTest : public testing::Test {
     folder = dir.path() + QLatin1Char('/');
     ReportTemplateFormat format(kCatalog);
     ASSERT_TRUE(format.write(folder + QStringLiteral("名单.fr3"), ListTemplate()));
-    designer = std::make_unique<TReportDesigner>(ListTemplate(), folder, QStringLiteral("名单.fr3"), kCatalog);
+    designer = std::make_unique<ReportDesigner>(ListTemplate(), folder, QStringLiteral("名单.fr3"), kCatalog);
     designer->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(designer.get()));
   }
@@ -256,18 +256,18 @@ class ReportDesignerTest : public testing::Test {
 
   QTemporaryDir dir;
   QString folder;
-  std::unique_ptr<TReportDesigner> designer;
+  std::unique_ptr<ReportDesigner> designer;
   MessageBoxHook boxes;
 };
 
 TEST_F(ReportDesignerTest, ClickSelectsDragMovesAndTheHandleResizes) {
-  TDesignCanvas* canvas = designer->canvas;
+  DesignCanvas* canvas = designer->canvas;
   QTest::mouseClick(canvas, Qt::LeftButton, {}, centreOf(0, 0));
   EXPECT_EQ(designer->selectedBand(), 0);
   EXPECT_EQ(designer->selectedObject(), 0);
   // Drag 15 mm right and 3 mm down.
   const QPoint from = centreOf(0, 0);
-  const double k = TDesignCanvas::kPxPerMm;
+  const double k = DesignCanvas::kPxPerMm;
   QTest::mousePress(canvas, Qt::LeftButton, {}, from);
   QTest::mouseMove(canvas, from + QPoint(int(15 * k), int(3 * k)));
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(int(15 * k), int(3 * k)));
@@ -376,10 +376,10 @@ TEST_F(ReportDesignerTest, SaveAsWritesANewTemplateThatReadsBackIdentical) {
   designer->spinRect[1]->setValue(4.5);
   designer->btnAddText->click();
   designer->edtText->setPlainText(QStringLiteral("[frxDSPrint.\"手机\"]"));
-  const auto saved = TReportDesigner::AskFileName;
-  TReportDesigner::AskFileName = [](QWidget*) { return QStringLiteral("我的名单"); };
+  const auto saved = ReportDesigner::AskFileName;
+  ReportDesigner::AskFileName = [](QWidget*) { return QStringLiteral("我的名单"); };
   designer->btnSaveAs->click();
-  TReportDesigner::AskFileName = saved;
+  ReportDesigner::AskFileName = saved;
   EXPECT_EQ(designer->fileName(), QStringLiteral("我的名单.fr3"));
   EXPECT_FALSE(designer->isModified());
   EXPECT_TRUE(ListTemplateFiles(folder).contains(QStringLiteral("我的名单.fr3")));
@@ -424,13 +424,13 @@ TEST_F(ReportDesignerTest, ATextThatCannotBeReadBackIsNotSaved) {
 TEST_F(ReportDesignerTest, PreviewShowsTheCurrentDesignOverTheRows) {
   QList<int> pages;
   designer->setPreviewData([] { return Rows(20); });
-  const auto saved = TReportDesigner::ShowModal;
-  TReportDesigner::ShowModal = [&](QDialog* d) { pages << static_cast<TReportPreview*>(d)->pageCount(); };
+  const auto saved = ReportDesigner::ShowModal;
+  ReportDesigner::ShowModal = [&](QDialog* d) { pages << static_cast<ReportPreview*>(d)->pageCount(); };
   designer->btnPreview->click();
   designer->select(0, -1);
   designer->spinBandHeight->setValue(100);
   designer->btnPreview->click();
-  TReportDesigner::ShowModal = saved;
+  ReportDesigner::ShowModal = saved;
   // 267 mm of body: thirteen 20 mm rows a page, then two 100 mm rows.
   EXPECT_EQ(pages, (QList<int>{2, 10}));
 }

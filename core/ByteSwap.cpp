@@ -1,7 +1,0 @@
-#include "core/ByteSwap.h"
-
-#include <utility>
-
-void SwapBytePairs(char* buffer, int length) {
-  for (int i = 0; i + 1 < length; i += 2) std::swap(buffer[i], buffer[i + 1]);
-}

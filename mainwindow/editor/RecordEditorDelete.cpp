@@ -1,0 +1,167 @@
+// Deleting the selected customer records with everything attached to them.
+// Every delete path (menus, tool bar, the grid's Delete key) comes here.
+#include "mainwindow/editor/RecordEditor.h"
+
+#include "core/app/AppState.h"
+#include "core/database/DataModule.h"
+#include "core/database/DatabaseHelpers.h"
+#include "core/records/CustomerRecords.h"
+#include "core/records/RecordEditorStore.h"
+#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/view/CustomerView.h"
+#include "platform/ui/GridStrings.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WorkBeside.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+
+namespace vm {
+
+namespace {
+
+bool confirmDelete(bool several, QWidget* parent) {
+  const QString text = GridText(GridTextGroup::GridMessage, several ? QStringLiteral("Delete all selected records?")
+                                                                    : QStringLiteral("Delete record?"));
+  return ShowMessageBox(text, QStringLiteral("确认"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                        parent) == QMessageBox::Ok;
+}
+
+}  // namespace
+
+void RecordEditor::BtnDelClick() {
+  if (!CheckRight(CurrentRightModule, 104, true)) return;
+  struct Reset {
+    bool& busy;
+    ~Reset() {
+      busy = false;
+      RecordOpState = OpNone;
+    }
+  } reset{FBusy};
+  RecordOpState = OpDelete;
+  FBusy = true;
+  Dataset* q = query();
+  if (!q->isOpen()) return;
+  const QStringList ids = view()->selectedIds();
+  m_main->FSelectedIDs = ids;
+  // 选择全部: the records of the grid's result, whatever was read of it.
+  const QString resultSql = view()->selectedResultSql();
+  if (ids.isEmpty() && resultSql.isEmpty()) return;
+
+  if (!resultSql.isEmpty()) {
+    if (!confirmDelete(true, m_main)) {
+      setStatus(QStringLiteral(" 删除操作被取消!"));
+      return;
+    }
+    if (editing()) CancelClientEdit();
+    const int count = view()->selectedCount();
+    view()->ClearSelection();
+    DeleteSelectedClientData({}, resultSql, count);
+  } else if (ids.size() == 1) {
+    const QString id = ids.front();
+    if (id != CurrentClientID) return;
+    // The name for the log is read while the row is still there.
+    QString name;
+    try {
+      GetClientName(conn(), id, name);
+    } catch (const DbError&) {
+    }
+    if (!confirmDelete(false, m_main)) {
+      setStatus(QStringLiteral(" 删除操作被取消!"));
+      return;
+    }
+    try {
+      if (editing()) CancelClientEdit();
+      if (q->state() == Dataset::State::Browse && q->currentRow() >= 0 && q->text(QStringLiteral("ClientID")) == id)
+        q->deleteRecord();
+      DeleteClientRecords(conn(), id);
+    } catch (const DbError& e) {
+      setStatus(QStringLiteral(" 删除记录失败: ") + e.message());
+      ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+      return;
+    }
+    WriteOperationLog(BuildLogRemark(OpDelete, id, name));
+    m_main->FSelectedIDs.clear();
+    view()->RecountAfterChange();
+    m_main->RecountNodeCaptions();
+    setStatus(QStringLiteral(" 操作成功! 成功删除了记录。"));
+  } else {
+    if (!confirmDelete(true, m_main)) {
+      setStatus(QStringLiteral(" 删除操作被取消!"));
+      return;
+    }
+    if (editing()) CancelClientEdit();
+    // Cleared first: the grid's own word on the selection would cover the result.
+    view()->cxGDB->clearSelection();
+    DeleteSelectedClientData(ids);
+  }
+
+  bool any = true;
+  try {
+    any = AnyClientRecord(conn());
+  } catch (const DbError&) {
+  }
+  if (!any && BXItemTEdit->isChecked()) {
+    BXItemTEdit->setChecked(false);
+    BXItemRecordEdit->setChecked(false);
+    SetEditorsReadOnly(true);
+    SetEditorFrameStyle(3);
+  }
+}
+
+void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QString& resultSql, int count) {
+  setStatus(QStringLiteral(" 正在删除记录相关的内容,请稍候......"));
+  QProgressBar* bar = m_main->RzPS;
+  bar->setMaximum(qMax(1, resultSql.isEmpty() ? static_cast<int>(ids.size()) : count));
+  bar->setValue(0);
+  bar->setTextVisible(true);
+  bar->setVisible(true);
+  // The deletes run beside the window's loop on a connection of their own;
+  // Escape or Ctrl+T stops them, and then nothing is deleted.
+  StatementStop stop;
+  DeleteOutcome out;
+  const auto progress = ProgressOnGui(bar, [bar](int done, int total) {
+    if (total > 0 && bar->maximum() != total) bar->setMaximum(total);
+    bar->setValue(done);
+  });
+  QString openError;
+  if (!RunBeside(
+          conn().settings(), &conn(), stop,
+          [&](Database& worker) {
+            out = resultSql.isEmpty() ? DeleteClientRecordsBatch(worker, ids, progress, &stop)
+                                      : DeleteClientRecordsOfResult(worker, resultSql, progress, &stop);
+          },
+          &openError))
+    out.error = openError;
+  bar->setTextVisible(false);
+  bar->setValue(0);
+  bar->setVisible(false);
+  m_main->FSelectedIDs.clear();
+  // The log says how many records are gone, also after a failure.
+  if (out.deleted > 0) WriteOperationLog(MultiDeleteRemark(out.deleted));
+  try {
+    // Read again beside the window's loop: a result the delete emptied is
+    // known empty only once the engine has walked its whole order (seconds
+    // at a million customers).
+    const BesideOpenings beside;
+    query()->refresh();
+  } catch (const DbError&) {
+  }
+  view()->RecountAfterChange();
+  m_main->RecountNodeCaptions();
+  if (out.ok()) {
+    setStatus(QStringLiteral(" 操作成功! 成功删除了 %1 条记录。").arg(out.deleted));
+    return;
+  }
+  if (out.stopped) {
+    setStatus(QStringLiteral(" 删除操作被取消!"));
+    return;
+  }
+  setStatus(QStringLiteral(" 删除失败! 已删除了 %1 条记录。").arg(out.deleted));
+  ShowMessageBox(out.error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+}
+
+}  // namespace vm

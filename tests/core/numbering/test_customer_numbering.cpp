@@ -1,0 +1,109 @@
+// Numbering many records by set statements on every engine: the numbers the
+// engine composes are the ones the pattern gives, in the order chosen, only
+// empty ones when asked, and the shared counter moves past them.
+#include "core/database/Schema.h"
+#include "core/numbering/CustomerNumber.h"
+#include "core/numbering/CustomerNumberCounter.h"
+#include "core/numbering/CustomerNumbering.h"
+#include "initdb/InstallerSchema.h"
+#include "platform/database/Query.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace vm;
+
+namespace {
+
+class CustomerNumberingTest : public vmtest::EngineTest {
+ protected:
+  void SetUp() override {
+    vmtest::EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    InstallTables(db());
+    UpgradeDatabase(db(), CreateMissingTables(db()));
+    // Entered in the order C3, C1, C2; C2 already has a number.
+    for (const auto& [id, day, number] : {std::tuple{"C1", 2, ""}, std::tuple{"C2", 3, "OLD"}, std::tuple{"C3", 1, ""}})
+      db().execute(
+          QStringLiteral("INSERT INTO CLIENTINFO (ClientID, ClientName, InputDate, AutoID) VALUES (?, ?, ?, ?)"),
+          {QString::fromLatin1(id), QStringLiteral("客户"), QDate(2024, 1, day), QString::fromLatin1(number)});
+  }
+  QString number(const char* id) {
+    return QueryScalar(db(), QStringLiteral("SELECT AutoID FROM CLIENTINFO WHERE ClientID = ?"),
+                       {QString::fromLatin1(id)})
+        .toString();
+  }
+  static NumberingTarget byEntryDate() {
+    NumberingTarget t;
+    t.scope = NumberingScope::All;
+    t.sortField = QStringLiteral("InputDate");
+    return t;
+  }
+};
+
+TEST_P(CustomerNumberingTest, TheEngineWritesTheNumbersThePatternGives) {
+  struct Case {
+    const char* pattern;
+    qint64 counter;
+  };
+  const Case cases[] = {
+      {"A%.4d", 1000}, {"A%.4d", 99998}, {"%d", 7},          {"K-%6.3d号", 5},
+      {"%-5d|", 41},   {"%%%.2u%%", 8},  {"%8d", 123456789}, {"编号%.6d", 0},
+  };
+  for (const Case& c : cases) {
+    const QString pattern = QString::fromUtf8(c.pattern);
+    SCOPED_TRACE(c.pattern);
+    const NumberingOutcome out = NumberTarget(db(), byEntryDate(), pattern, c.counter, false);
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.given, 3);
+    EXPECT_EQ(out.counter, c.counter + 3);
+    EXPECT_EQ(number("C3"), *FormatAutoID(pattern, c.counter + 1));
+    EXPECT_EQ(number("C1"), *FormatAutoID(pattern, c.counter + 2));
+    EXPECT_EQ(number("C2"), *FormatAutoID(pattern, c.counter + 3));
+  }
+}
+
+TEST_P(CustomerNumberingTest, OnlyEmptyNumbersAreGivenAndTheSharedCounterMovesOn) {
+  std::vector<std::pair<int, int>> steps;
+  const NumberingOutcome out = NumberTarget(
+      db(), byEntryDate(), QStringLiteral("A%.4d"), 1000, true,
+      [&](int visited, int total, const QString&) { steps.emplace_back(visited, total); }, 2);
+  ASSERT_TRUE(out.ok()) << out.error.toStdString();
+  EXPECT_EQ(out.given, 2);
+  EXPECT_EQ(out.counter, 1003);
+  EXPECT_EQ(number("C3"), QStringLiteral("A1001"));
+  EXPECT_EQ(number("C1"), QStringLiteral("A1002"));
+  EXPECT_EQ(number("C2"), QStringLiteral("OLD"));
+  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{2, 3}, {3, 3}}));
+  // A number taken in the editor afterwards is past the numbered ones.
+  EXPECT_EQ(TakeCustomerNumber(db(), QStringLiteral("A%.4d"), 0).number, QStringLiteral("A1004"));
+}
+
+TEST_P(CustomerNumberingTest, AStoppedRunKeepsTheStepsDone) {
+  for (const NumberingScope scope : {NumberingScope::All, NumberingScope::View}) {
+    SCOPED_TRACE(scope == NumberingScope::All ? "set statements" : "row by row");
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
+    NumberingTarget target = byEntryDate();
+    target.scope = scope;
+    target.viewSql = QStringLiteral("SELECT * FROM CLIENTINFO ORDER BY InputDate");
+    std::atomic<bool> stop{false};
+    const NumberingOutcome out = NumberTarget(
+        db(), target, QStringLiteral("A%.4d"), 0, true, [&](int, int, const QString&) { stop = true; }, 1, &stop);
+    EXPECT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_TRUE(out.stopped);
+    EXPECT_EQ(out.given, 1);
+    // The record written (in the order of the places, or of the table on
+    // SQLite) has its place's number, the others none; the counter passes it.
+    int numbered = 0;
+    for (const auto& [id, place] : {std::pair{"C3", 1}, std::pair{"C1", 2}, std::pair{"C2", 3}}) {
+      const QString got = number(id);
+      if (got.isEmpty()) continue;
+      ++numbered;
+      EXPECT_EQ(got, *FormatAutoID(QStringLiteral("A%.4d"), place)) << id;
+      EXPECT_GE(out.counter, place) << id;
+    }
+    EXPECT_EQ(numbered, 1);
+  }
+}
+
+VM_INSTANTIATE_ENGINE_TEST(CustomerNumberingTest);
+
+}  // namespace
