@@ -5,6 +5,8 @@
 // transaction. Functions with `QString* error` return false with the message
 // and change nothing; the others throw DbError.
 
+#include "core/rights/GroupRights.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -14,23 +16,10 @@ namespace vm {
 
 class Database;
 
-// The operation rights in the order they are shown and written.
-struct RightBox {
-  const char* name;     // check box
-  const char* caption;  // its text
-  int category;         // RightCategory number
-};
-extern const RightBox kRightBoxes[18];
-
 extern const QString kGroupInUseMessage;      // 此权限正在使用中，不能进行删除操作。
 extern const QString kGroupNameEmptyMessage;  // 权限组名称不能为空。
 // The group the window never edits nor deletes.
 extern const QString kGeneralManagerGroup;  // 总经理
-
-// The group's categories (numbers that are no category are left out).
-QSet<int> LoadGroupRights(Database& conn, const QString& moduleId);
-// RightModule.IsSystem of the group.
-bool IsAdministratorGroup(Database& conn, const QString& moduleId);
 
 // Members of the group's query rights with their employee and department
 // names and the group's IsSystem, by department name.

@@ -1,7 +1,7 @@
 #include "core/rights/RightsGuard.h"
 
 #include "core/database/DatabaseHelpers.h"
-#include "core/rights/RightsGroups.h"
+#include "core/rights/GroupRights.h"
 #include "core/users/LoginAuth.h"
 #include "platform/database/Database.h"
 #include "platform/database/Query.h"

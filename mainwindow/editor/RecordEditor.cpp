@@ -20,7 +20,7 @@
 #include "dialogs/common/DesktopNotice.h"
 #include "dialogs/common/PromptTimeout.h"
 #include "dialogs/common/SelfClosingQuestion.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/editor/RecordEditorHost.h"
 #include "mainwindow/frame/PolishInSlices.h"
 #include "mainwindow/frame/Themes.h"
 #include "mainwindow/view/CustomerGrid.h"
@@ -33,16 +33,21 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace vm {
 
+QString CurrentClientID;
 QString CurrentClientName;
 int RecordOpState = OpNone;
 
 namespace {
+
+// The window the group-less save question is asked over: the editor's own.
+QPointer<QWidget> askOwner;
 
 const char* const kSavePending = "当前处于插入或编辑状态下，尚未保存，您要保存吗？\r\r选择\"是\"则保存当前操作!";
 
@@ -64,19 +69,21 @@ class BusyScope {
 
 std::function<int(bool*)> RecordEditor::AskSaveWithoutGroup = [](bool* isShowMsgSort) {
   SelfClosingQuestion dlg(
-      Fmain, QStringLiteral("提示"),
+      askOwner, QStringLiteral("提示"),
       QStringLiteral("当前记录没有选择分组名称，是否要直接保存记录。\r\n\"是\" 保存，\"否\" 选择隶属分组？"), 1,
       isShowMsgSort);
   return dlg.exec();
 };
 
-RecordEditor::RecordEditor(MainWindow* main) : QObject(main), m_main(main) {
+RecordEditor::RecordEditor(RecordEditorHost* host)
+    : QObject(host->hostWindow()), m_host(host), m_window(host->hostWindow()) {
+  askOwner = m_window;
   m_binder = new FieldBinder(DM->QryViewClient, this);
   m_binder->setStoreCrLf(true);
   m_binder->setLengthLimits(
       [](const QString& field) { return DeclaredTextLength(QStringLiteral("CLIENTINFO"), field); });
   const auto make = [this](const QString& text, const char* name) {
-    auto* a = new QAction(text, m_main);
+    auto* a = new QAction(text, m_window);
     a->setObjectName(QString::fromLatin1(name));
     return a;
   };
@@ -122,8 +129,8 @@ RecordEditor::RecordEditor(MainWindow* main) : QObject(main), m_main(main) {
   buildAddressLookups(0);
   // A page made later is made when it comes into view (before the page's
   // own handling, which may look at its editors).
-  connect(m_main->PageControlM, &QTabWidget::currentChanged, this,
-          [this] { makePage(m_main->PageControlM->currentWidget()); });
+  connect(m_host->editorPages(), &QTabWidget::currentChanged, this,
+          [this] { makePage(m_host->editorPages()->currentWidget()); });
 
   Dataset* q = query();
   connect(q, &Dataset::afterScroll, this, &RecordEditor::cxClientIDPropertiesChange);
@@ -132,10 +139,10 @@ RecordEditor::RecordEditor(MainWindow* main) : QObject(main), m_main(main) {
   connect(cxClientName, &QLineEdit::textChanged, this, [this] {
     if (!FBusy) FNameChanged = editing();
   });
-  connect(m_main->PageControlM, &QTabWidget::currentChanged, this, &RecordEditor::PageControlMChange);
-  connect(m_main->PageControlM, &QTabWidget::tabCloseRequested, this, [this] { PageControlMCanClose(); });
+  connect(m_host->editorPages(), &QTabWidget::currentChanged, this, &RecordEditor::PageControlMChange);
+  connect(m_host->editorPages(), &QTabWidget::tabCloseRequested, this, [this] { PageControlMCanClose(); });
   connect(m_binder, &FieldBinder::errorOccurred, this, [this](const QString& message) {
-    ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
   });
   view()->model()->setLeaveRecordGuard([this] { return cxGDBCanFocusRecord(); });
   connect(view(), &CustomerView::deleteRequested, this, &RecordEditor::BtnDelClick);
@@ -156,7 +163,7 @@ RecordEditor::~RecordEditor() = default;
 
 Dataset* RecordEditor::query() const { return DM->QryViewClient; }
 Database& RecordEditor::conn() const { return *DM->ADOCM; }
-CustomerView* RecordEditor::view() const { return m_main->FClientView; }
+CustomerView* RecordEditor::view() const { return m_host->customerView(); }
 
 bool RecordEditor::editing() const {
   const Dataset::State s = query()->state();
@@ -165,7 +172,7 @@ bool RecordEditor::editing() const {
 
 bool RecordEditor::inserting() const { return query()->state() == Dataset::State::Insert; }
 
-void RecordEditor::setStatus(const QString& text) { m_main->RzSP2->setText(text); }
+void RecordEditor::setStatus(const QString& text) { m_host->statusText()->setText(text); }
 
 void RecordEditor::setField(const QString& field, const QVariant& value) {
   Dataset* q = query();
@@ -181,14 +188,14 @@ void RecordEditor::cxClientIDPropertiesChange() {
       m_shownId.clear();
       CurrentClientID.clear();
       CurrentClientName.clear();
-      m_main->PageControlM->setEnabled(false);
+      m_host->editorPages()->setEnabled(false);
     }
     return;
   }
   const QString id = q->currentRow() >= 0 ? q->text(QStringLiteral("ClientID")) : QString();
   CurrentClientID = id;
   CurrentClientName = q->currentRow() >= 0 ? q->text(QStringLiteral("ClientName")) : QString();
-  m_main->PageControlM->setEnabled(!id.isEmpty());
+  m_host->editorPages()->setEnabled(!id.isEmpty());
   if (id.isEmpty()) {
     m_shownId.clear();
     return;
@@ -259,7 +266,7 @@ void RecordEditor::SetEditorFrameStyle(int mode) {
 }
 
 void RecordEditor::applyFrameStyleToPageInView() {
-  QWidget* page = m_main->PageControlM->currentWidget();
+  QWidget* page = m_host->editorPages()->currentWidget();
   for (QWidget* panel : framePanels())
     if (page && page->isAncestorOf(panel)) applyFrameStyle(panel);
 }
@@ -296,12 +303,12 @@ void RecordEditor::applyFrameStyle(QWidget* panel) {
 
 void RecordEditor::showPanel() {
   // Through the view item, so its tick and the panel agree.
-  m_main->BXItemViewInfo->setChecked(true);
-  m_main->PRtop->setVisible(true);
+  m_host->showEditorAction()->setChecked(true);
+  m_host->editorPanel()->setVisible(true);
 }
 
 void RecordEditor::FocusNameEditor() {
-  QTabWidget* pages = m_main->PageControlM;
+  QTabWidget* pages = m_host->editorPages();
   pages->setEnabled(true);
   QWidget* page = pages->currentWidget();
   if (page == TabSheetPerson) {
@@ -316,7 +323,7 @@ void RecordEditor::FocusNameEditor() {
 
 bool RecordEditor::askSavePending(const QString& title) {
   const MsgButton answer = ShowMessageBox(QString::fromUtf8(kSavePending), title, QMessageBox::Question,
-                                          QMessageBox::Yes | QMessageBox::No, m_main);
+                                          QMessageBox::Yes | QMessageBox::No, m_window);
   if (answer == QMessageBox::Yes) return PostClient();
   CancelClientEdit();
   return true;
@@ -327,7 +334,7 @@ bool RecordEditor::assignAutoId(bool advance) {
     // The record goes on without a number; the user mends the pattern.
     setField(QStringLiteral("AutoID"), QString());
     ShowMessageBox(InvalidAutoIDFormatText(ProgramOptions.AutoIDFormat), QStringLiteral("提示"), QMessageBox::Warning,
-                   QMessageBox::Ok, m_main);
+                   QMessageBox::Ok, m_window);
     return true;
   }
   // A record being added keeps the number it was given.
@@ -338,7 +345,7 @@ bool RecordEditor::assignAutoId(bool advance) {
     // given is never given again, even if this program dies before saving.
     taken = TakeCustomerNumber(conn(), ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount);
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
     return false;
   }
   ProgramOptions.AutoIDCount = static_cast<int>(taken.counter);
@@ -376,7 +383,7 @@ bool RecordEditor::InsertClient(QString& newId, const QString& sourceId, bool co
     if (!caption.isEmpty()) setField(QStringLiteral("ClassView"), caption);
   } catch (const DbError& e) {
     discard();
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
     return false;
   }
   return true;
@@ -390,7 +397,7 @@ void RecordEditor::BtnEmptyClick() {
   if (!q->isOpen()) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("当前数据库没有被打开，请先点击分组名。"), QStringLiteral("提示"),
-                   QMessageBox::Information, QMessageBox::Ok, m_main);
+                   QMessageBox::Information, QMessageBox::Ok, m_window);
     return;
   }
   if (editing() && !askSavePending(QStringLiteral("提示"))) return;
@@ -408,7 +415,7 @@ void RecordEditor::BtnAnalogyClick() {
   if (!q->isOpen()) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("请先选择一条记录，再进行相似记录增加。"), QStringLiteral("提示"),
-                   QMessageBox::Information, QMessageBox::Ok, m_main);
+                   QMessageBox::Information, QMessageBox::Ok, m_window);
     return;
   }
   BusyScope busy(FBusy, false);
@@ -424,7 +431,7 @@ void RecordEditor::BtnAnalogyClick() {
   const auto refuse = [this] {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("当前记录编号为空不能添加类似记录，请按添加空白记录按钮！"), QStringLiteral("错误"),
-                   QMessageBox::Critical, QMessageBox::Ok, m_main);
+                   QMessageBox::Critical, QMessageBox::Ok, m_window);
   };
   if (source.isEmpty()) {
     refuse();
@@ -436,7 +443,7 @@ void RecordEditor::BtnAnalogyClick() {
     fields = RepeatedFields(conn());
     row = ReadClientRow(conn(), source);
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
     return;
   }
   if (!row) {
@@ -465,8 +472,8 @@ void RecordEditor::BtnAnalogyClick() {
 
 bool RecordEditor::CheckNameNotEmpty(QLineEdit* edit) {
   if (!edit->text().isEmpty()) return false;
-  ShowMessageBox(QStringLiteral("姓名一栏不能为空"), QString(), QMessageBox::NoIcon, QMessageBox::Ok, m_main);
-  switch (m_main->PageControlM->currentIndex()) {
+  ShowMessageBox(QStringLiteral("姓名一栏不能为空"), QString(), QMessageBox::NoIcon, QMessageBox::Ok, m_window);
+  switch (m_host->editorPages()->currentIndex()) {
     case 0:
       cxClientName->setFocus();
       break;
@@ -474,7 +481,7 @@ bool RecordEditor::CheckNameNotEmpty(QLineEdit* edit) {
       cxHClientName->setFocus();
       break;
     default:
-      m_main->PageControlM->setFocus();
+      m_host->editorPages()->setFocus();
   }
   return true;
 }
@@ -505,7 +512,7 @@ bool RecordEditor::PostClient() {
     // A mistyped year would otherwise be kept, and remind nobody.
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("生日晚于今天，请改正后再保存。"), QStringLiteral("提示"), QMessageBox::Warning,
-                   QMessageBox::Ok, m_main);
+                   QMessageBox::Ok, m_window);
     return false;
   }
   try {
@@ -533,7 +540,7 @@ bool RecordEditor::PostClient() {
       const QString caption = FieldCaption(LoadFieldCaptions(conn()), overlong->field);
       SetPromptTimeout(ProgramOptions.PromptSeconds, false);
       ShowMessageBox(OverlongTextMessage(caption.isEmpty() ? overlong->field : caption, *overlong),
-                     QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, m_main);
+                     QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok, m_window);
       return false;
     }
     bool posted = false;
@@ -563,11 +570,11 @@ bool RecordEditor::PostClient() {
     cxClientIDPropertiesChange();
     if (insert) {
       view()->RecountAfterChange();
-      m_main->RecountNodeCaptions();
+      m_host->RecountNodeCaptions();
     }
     return true;
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
     return false;
   }
 }
@@ -602,7 +609,7 @@ bool RecordEditor::resolveSaveConflict(const RecordConflict& conflict) {
   }
   Dataset* q = query();
   const MsgButton answer = ShowMessageBox(text, QStringLiteral("保存冲突"), QMessageBox::Warning,
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_main);
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_window);
   if (answer == QMessageBox::No) return q->postAnyway();
   if (answer == QMessageBox::Yes) {
     q->reloadCurrent();
@@ -683,7 +690,7 @@ void RecordEditor::BXItemTUndoClick() {
   if (!editing()) return;
   const MsgButton answer =
       ShowMessageBox(QStringLiteral("确认是否要进行撤消操作,执行后原来的修改的内容将不被保存。"),
-                     QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, m_main);
+                     QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, m_window);
   if (answer != QMessageBox::Ok) return;
   // Only a record being inserted has companion rows of its own to remove.
   if ((RecordOpState == OpAddBlank || RecordOpState == OpAddSimilar) && inserting()) {
@@ -711,7 +718,7 @@ bool RecordEditor::cxGDBCanFocusRecord() {
     }
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("添加或者编辑时，") + caption + QStringLiteral(" 不能为空!"), QStringLiteral("提示"),
-                   QMessageBox::Information, QMessageBox::Ok, m_main);
+                   QMessageBox::Information, QMessageBox::Ok, m_window);
     return false;
   }
   return askSavePending(QStringLiteral("系统提示"));
@@ -726,8 +733,8 @@ void RecordEditor::PageControlMChange(int) {
 }
 
 void RecordEditor::PageControlMCanClose() {
-  m_main->PRtop->hide();
-  m_main->BXItemViewInfo->setChecked(false);
+  m_host->editorPanel()->hide();
+  m_host->showEditorAction()->setChecked(false);
 }
 
 }  // namespace vm

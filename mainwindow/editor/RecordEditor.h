@@ -51,16 +51,17 @@ struct EditorListReads {
 class Dataset;
 class FieldBinder;
 class RecordConflict;
-class MainWindow;
+class RecordEditorHost;
 
 // Process-wide values of the editor.
+extern QString CurrentClientID;    // ClientID of the record the editor shows
 extern QString CurrentClientName;  // the name the shown record had when shown
 extern int RecordOpState;          // RecordOp: 0 none, 1/2 adding, 3 deleting
 
 class RecordEditor : public QObject {
   Q_OBJECT
  public:
-  explicit RecordEditor(MainWindow* main);
+  explicit RecordEditor(RecordEditorHost* host);
   ~RecordEditor() override;
 
   // --- commands
@@ -354,7 +355,8 @@ class RecordEditor : public QObject {
   void addressBoxExit(QWidget* sender);
   void addressBoxPressed(QComboBox* box);
 
-  MainWindow* m_main;
+  RecordEditorHost* m_host;
+  QWidget* m_window;  // the host window: owner of actions, menus and boxes
   FieldBinder* m_binder;
   QPointer<CustomerNumberPanel> m_numberPanel;
   QHash<QString, QWidget*> m_widgets;

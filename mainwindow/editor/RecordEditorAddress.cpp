@@ -6,7 +6,7 @@
 
 #include "core/app/ProgramOptions.h"
 #include "dialogs/common/PromptTimeout.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/editor/RecordEditorHost.h"
 #include "mainwindow/frame/PressWatcher.h"
 #include "platform/database/Dataset.h"
 #include "platform/system/Shell.h"
@@ -112,7 +112,7 @@ void RecordEditor::loadNumberFieldsAndProvinces() {
   try {
     FillProvinceList(m_provinces);
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
     return;
   }
   m_provincesLoaded = true;
@@ -154,7 +154,7 @@ void RecordEditor::addressBoxExit(QWidget* sender) {
     else if (sender == b.area)
       FillCityList(b.province->currentText(), b.area->currentText(), b.city);
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
   }
 }
 
@@ -172,7 +172,7 @@ void RecordEditor::addressBoxPressed(QComboBox* box) {
       FillCityList(b.province->currentText(), b.area->currentText(), b.city);
     }
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
   }
 }
 
@@ -183,7 +183,7 @@ QString RecordEditor::LookupPostCode(const QString& area, const QString& cityNam
   if (cityName.isEmpty()) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("请先选择省份!"), QStringLiteral("系统提示"), QMessageBox::Question,
-                   QMessageBox::Ok, m_main);
+                   QMessageBox::Ok, m_window);
     return QString();
   }
   if (!SideFileExists(SideFileKind::City)) {
@@ -213,7 +213,7 @@ void RecordEditor::PostButtonClick(int page) {
     // Only a found code is written; otherwise the field stays as it was.
     if (found) setField(page == 1 ? QStringLiteral("HomePost") : QStringLiteral("COPost"), code);
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
   }
 }
 
@@ -242,7 +242,7 @@ void RecordEditor::LookupMobileRegion(const QString& prefix) {
   } else if (ProgramOptions.IsShowMsgMob) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("当前 %1 的归属地为:\r\n%2 -> %3").arg(prefix, block->area, block->type),
-                   QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, m_main);
+                   QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, m_window);
   } else {
     setStatus(QStringLiteral(" 当前手机号码归属地 城市/卡型: ［%1］/ ［%2］").arg(block->area, block->type));
   }
@@ -270,7 +270,7 @@ bool RecordEditor::LookupPhoneArea(const QString& code) {
     for (const QString& a : found->areas) areas += a + QStringLiteral("\r\n");
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
     ShowMessageBox(QStringLiteral("当前 %1 的归属地为:\r\n%2 -> %3").arg(code, found->province, areas),
-                   QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, m_main);
+                   QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, m_window);
     setStatus(QStringLiteral(" 查询成功!"));
   } else {
     setStatus(QStringLiteral(" %1 的号码归属地 省份/城市 : ［%2］ / ［%3］")

@@ -9,7 +9,7 @@
 #include "core/database/DatabaseHelpers.h"
 #include "core/records/FieldChecks.h"
 #include "dialogs/common/PromptTimeout.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/editor/RecordEditorHost.h"
 #include "platform/ui/FieldBinder.h"
 #include "platform/ui/MessageBox.h"
 
@@ -62,7 +62,7 @@ bool RecordEditor::eventFilter(QObject* watched, QEvent* event) {
 void RecordEditor::ShowCheckNotice(const QString& text) {
   if (ProgramOptions.IsVMessage) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
-    ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_main);
+    ShowMessageBox(text, QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_window);
   } else {
     setStatus(text);
   }
@@ -84,7 +84,7 @@ void RecordEditor::cxClientNameExit(QWidget*) {
   if (!found) return;
   if (ProgramOptions.IsVMessage) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
-    ShowMessageBox(NameTakenBoxText(name), QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_main);
+    ShowMessageBox(NameTakenBoxText(name), QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_window);
   } else {
     setStatus(NameTakenStatusText(name));
   }
@@ -103,7 +103,7 @@ void RecordEditor::cxCONameExit(QWidget* sender) {
   if (!found) return;
   if (ProgramOptions.IsVMessage) {
     SetPromptTimeout(ProgramOptions.PromptSeconds, false);
-    ShowMessageBox(CompanyTakenText(), QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_main);
+    ShowMessageBox(CompanyTakenText(), QStringLiteral("提示"), QMessageBox::Question, QMessageBox::Ok, m_window);
   } else {
     setStatus(CompanyTakenText());
   }

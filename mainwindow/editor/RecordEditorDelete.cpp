@@ -7,7 +7,7 @@
 #include "core/database/DatabaseHelpers.h"
 #include "core/records/CustomerRecords.h"
 #include "core/records/RecordEditorStore.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/editor/RecordEditorHost.h"
 #include "mainwindow/view/CustomerView.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
@@ -46,13 +46,13 @@ void RecordEditor::BtnDelClick() {
   Dataset* q = query();
   if (!q->isOpen()) return;
   const QStringList ids = view()->selectedIds();
-  m_main->FSelectedIDs = ids;
+  m_host->markedIds() = ids;
   // 选择全部: the records of the grid's result, whatever was read of it.
   const QString resultSql = view()->selectedResultSql();
   if (ids.isEmpty() && resultSql.isEmpty()) return;
 
   if (!resultSql.isEmpty()) {
-    if (!confirmDelete(true, m_main)) {
+    if (!confirmDelete(true, m_window)) {
       setStatus(QStringLiteral(" 删除操作被取消!"));
       return;
     }
@@ -69,7 +69,7 @@ void RecordEditor::BtnDelClick() {
       GetClientName(conn(), id, name);
     } catch (const DbError&) {
     }
-    if (!confirmDelete(false, m_main)) {
+    if (!confirmDelete(false, m_window)) {
       setStatus(QStringLiteral(" 删除操作被取消!"));
       return;
     }
@@ -80,16 +80,16 @@ void RecordEditor::BtnDelClick() {
       DeleteClientRecords(conn(), id);
     } catch (const DbError& e) {
       setStatus(QStringLiteral(" 删除记录失败: ") + e.message());
-      ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+      ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
       return;
     }
     WriteOperationLog(BuildLogRemark(OpDelete, id, name));
-    m_main->FSelectedIDs.clear();
+    m_host->markedIds().clear();
     view()->RecountAfterChange();
-    m_main->RecountNodeCaptions();
+    m_host->RecountNodeCaptions();
     setStatus(QStringLiteral(" 操作成功! 成功删除了记录。"));
   } else {
-    if (!confirmDelete(true, m_main)) {
+    if (!confirmDelete(true, m_window)) {
       setStatus(QStringLiteral(" 删除操作被取消!"));
       return;
     }
@@ -114,7 +114,7 @@ void RecordEditor::BtnDelClick() {
 
 void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QString& resultSql, int count) {
   setStatus(QStringLiteral(" 正在删除记录相关的内容,请稍候......"));
-  QProgressBar* bar = m_main->RzPS;
+  QProgressBar* bar = m_host->statusProgress();
   bar->setMaximum(qMax(1, resultSql.isEmpty() ? static_cast<int>(ids.size()) : count));
   bar->setValue(0);
   bar->setTextVisible(true);
@@ -139,7 +139,7 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QStrin
   bar->setTextVisible(false);
   bar->setValue(0);
   bar->setVisible(false);
-  m_main->FSelectedIDs.clear();
+  m_host->markedIds().clear();
   // The log says how many records are gone, also after a failure.
   if (out.deleted > 0) WriteOperationLog(MultiDeleteRemark(out.deleted));
   try {
@@ -151,7 +151,7 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QStrin
   } catch (const DbError&) {
   }
   view()->RecountAfterChange();
-  m_main->RecountNodeCaptions();
+  m_host->RecountNodeCaptions();
   if (out.ok()) {
     setStatus(QStringLiteral(" 操作成功! 成功删除了 %1 条记录。").arg(out.deleted));
     return;
@@ -161,7 +161,7 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QStrin
     return;
   }
   setStatus(QStringLiteral(" 删除失败! 已删除了 %1 条记录。").arg(out.deleted));
-  ShowMessageBox(out.error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+  ShowMessageBox(out.error, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
 }
 
 }  // namespace vm

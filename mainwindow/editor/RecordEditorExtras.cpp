@@ -6,6 +6,7 @@
 
 #include "controls/calendar/ChineseCalendarDate.h"
 #include "core/app/AppState.h"
+#include "core/app/ConfigFile.h"
 #include "core/database/DataModule.h"
 #include "core/records/CustomerFieldLists.h"
 #include "core/records/IdentityNumber.h"
@@ -15,7 +16,7 @@
 #include "dialogs/records/PinyinCorrectionDialog.h"
 #include "dialogs/records/RecordGroupsDialog.h"
 #include "dialogs/users/OwnerPickerDialog.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/editor/RecordEditorHost.h"
 #include "mainwindow/frame/PressWatcher.h"
 #include "mainwindow/view/CustomerView.h"
 #include "platform/database/Dataset.h"
@@ -121,13 +122,13 @@ void RecordEditor::buildExtras() {
   cxClassView->setReadOnly(true);
 
   // Pinyin initials.
-  BXItemEditPY = new QAction(QStringLiteral("编辑当前拼音"), m_main);
+  BXItemEditPY = new QAction(QStringLiteral("编辑当前拼音"), m_window);
   BXItemEditPY->setObjectName(QStringLiteral("BXItemEditPY"));
   BXItemEditPY->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
   connect(BXItemEditPY, &QAction::triggered, this, &RecordEditor::NeditPYClick);
 
   // The number editors and their field menu.
-  pmSField = new QMenu(m_main);
+  pmSField = new QMenu(m_window);
   pmSField->setObjectName(QStringLiteral("pmSField"));
   const PhoneFieldItem* items = PhoneFieldItems();
   for (int i = 0; i < kPhoneFieldCount; ++i) {
@@ -283,7 +284,7 @@ void RecordEditor::btnEdtUserNamePropertiesButtonClick() {
   if (!q->isOpen() || q->currentRow() < 0) return;
   if (!CurrentUserIsSystem) {
     ShowMessageBox(QStringLiteral("只有管理员可以进行此操作。"), QString(), QMessageBox::Information,
-                   QMessageBox::Ok, m_main);
+                   QMessageBox::Ok, m_window);
     return;
   }
   QPointer<OwnerPickerDialog> picker = new OwnerPickerDialog;
@@ -308,7 +309,7 @@ void RecordEditor::cxClassViewPropertiesButtonClick() {
 }
 
 void RecordEditor::NeditPYClick() {
-  if (!m_main->PageControlM->isEnabled() || !BXItemTEdit->isChecked()) return;
+  if (!m_host->editorPages()->isEnabled() || !BXItemTEdit->isChecked()) return;
   const bool pending = editing();
   QPointer<PinyinCorrectionDialog> dlg = new PinyinCorrectionDialog;
   const int result = dlg->exec();
@@ -335,7 +336,7 @@ void RecordEditor::setPhoneMenuCaptions(const QStringList& captions) {
 }
 
 void RecordEditor::ApplyPhoneFieldChoice() {
-  const MainWindowSettings& s = m_main->settings();
+  const MainWindowSettings& s = m_host->settings();
   const QString configured[] = {s.Edit1, s.Edit2, s.Edit3, s.Edit4};
   for (int i = 1; i <= 4; ++i) {
     const QString field = ChosenPhoneField(i, configured[i - 1]);
@@ -365,7 +366,7 @@ void RecordEditor::NC1Click(QAction* item) {
   m_binder->bind(widgetAs<QLineEdit>(QStringLiteral("cxEF%1").arg(FPhoneLabel)), field);
   m_phoneFields[FPhoneLabel - 1] = field;
   m_binder->refresh();
-  MainWindowSettings& s = m_main->settings();
+  MainWindowSettings& s = m_host->settings();
   QString* kept[] = {&s.Edit1, &s.Edit2, &s.Edit3, &s.Edit4};
   *kept[FPhoneLabel - 1] = field;
 }

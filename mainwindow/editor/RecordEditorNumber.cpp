@@ -6,7 +6,7 @@
 #include "core/app/ProgramOptions.h"
 #include "core/database/DataModule.h"
 #include "mainwindow/editor/CustomerNumberPanel.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/editor/RecordEditorHost.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlaceUnderEdit.h"
 
@@ -17,7 +17,7 @@ namespace vm {
 void RecordEditor::btnEdtAutoIDPropertiesButtonClick(int buttonIndex) {
   if (buttonIndex == 1) {
     if (m_numberPanel) m_numberPanel->close();
-    m_numberPanel = new CustomerNumberPanel(m_main);
+    m_numberPanel = new CustomerNumberPanel(m_window);
     PlaceFormUnderEdit(m_numberPanel, btnEdtAutoID);
     m_numberPanel->show();
     m_numberPanel->activateWindow();
@@ -43,7 +43,7 @@ void RecordEditor::btnEdtAutoIDPropertiesButtonClick(int buttonIndex) {
         break;
     }
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_main);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, m_window);
   }
 }
 

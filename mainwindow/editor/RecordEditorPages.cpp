@@ -17,7 +17,7 @@
 #include "mainwindow/editor/CustomerNumberPanel.h"
 #include "mainwindow/editor/DetailsPage.h"
 #include "mainwindow/editor/PhotoPanel.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/editor/RecordEditorHost.h"
 #include "mainwindow/frame/PolishInSlices.h"
 #include "mainwindow/view/CustomerView.h"
 #include "mainwindow/view/RecordColors.h"
@@ -230,7 +230,7 @@ QWidget* RecordEditor::placeholderPage(const QString& name, const QString& text)
 }
 
 void RecordEditor::buildRecordPages() {
-  QTabWidget* pages = m_main->PageControlM;
+  QTabWidget* pages = m_host->editorPages();
   const auto host = [this, pages](QWidget** page) {
     RecordPageHost h;
     h.isActive = [pages, page] { return *page && pages->currentWidget() == *page; };
@@ -240,7 +240,7 @@ void RecordEditor::buildRecordPages() {
     h.clientIdText = [this] { return cxClientID->text(); };
     h.clientName = [this] { return cxClientName->text(); };
     h.selectedIds = [this] { return view()->selectedIds(); };
-    h.openedFiles = &m_main->FOpenedAttachments;
+    h.openedFiles = &m_host->openedAttachments();
     return h;
   };
   TabSheetContact = nullptr;
@@ -258,7 +258,7 @@ void RecordEditor::refreshRecordPages() {
 }
 
 void RecordEditor::buildPages() {
-  QTabWidget* pages = m_main->PageControlM;
+  QTabWidget* pages = m_host->editorPages();
   pages->setTabsClosable(false);
   pages->setCornerWidget(nullptr);
   TabSheetNormal = scrolled(buildNormalPage(), QStringLiteral("TabSheetNormal"));

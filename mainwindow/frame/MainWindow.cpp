@@ -44,7 +44,6 @@
 namespace vm {
 
 MainWindow* Fmain = nullptr;
-QString CurrentClientID;
 bool AttachmentsOpened = false;
 
 const QString MainWindowCaption = QStringLiteral(" 蓝栎客户管理 V5.3 ");
@@ -105,6 +104,7 @@ bool MainWindow::buildNextPart() {
       buildTray();
       buildCommands();
       m_shell = new ShellView(*this);
+      connect(this, &MainWindow::closedForGood, m_shell, &ShellView::closeFloat);
       return true;
     case 3:
       // A database error that reached the last resort may mean the

@@ -8,6 +8,9 @@
 #include "core/app/ConfigFile.h"
 #include "dialogs/common/CommandChecks.h"
 #include "dialogs/common/MainWindowServices.h"
+#include "mainwindow/editor/RecordEditor.h"
+#include "mainwindow/editor/RecordEditorHost.h"
+#include "mainwindow/frame/ShellHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -49,7 +52,7 @@ struct CatalogRow;
 // in Config.ini yet): most of the screen's free area, centred.
 QRect FirstMainWindowRect(const QRect& freeArea);
 
-class MainWindow : public QMainWindow, public MainWindowServices {
+class MainWindow : public QMainWindow, public MainWindowServices, public RecordEditorHost, public ShellHost {
   Q_OBJECT
  public:
   // At once: the constructor makes the whole window. In turns: it makes
@@ -86,7 +89,7 @@ class MainWindow : public QMainWindow, public MainWindowServices {
   void ApplyRights();
   // Records were added, deleted or grouped: the tree's captions count again
   // beside the window (all but the focused node, which the view counts).
-  void RecountNodeCaptions();
+  void RecountNodeCaptions() override;
   // After an import: the tree is read again (with the groups it made and
   // the counts it stored), then its captions are counted again.
   void ShowGroupsAfterImport();
@@ -131,9 +134,9 @@ class MainWindow : public QMainWindow, public MainWindowServices {
   void setVisible(bool visible) override;
   // Whether the window is hidden (or, without a tray, minimised) by HideWindow.
   bool isHiddenAway() const;
-  const MainWindowSettings& settings() const { return FSettings; }
+  const MainWindowSettings& settings() const override { return FSettings; }
   // The record editor keeps its number-field choice here (saved at close).
-  MainWindowSettings& settings() { return FSettings; }
+  MainWindowSettings& settings() override { return FSettings; }
   QList<QMenu*> mainMenus() const { return FMainMenus; }
   GlobalHotKey* hotKey() const { return m_hotKey; }
   // Panels, looks, layout and tools around the work area.
@@ -160,6 +163,38 @@ class MainWindow : public QMainWindow, public MainWindowServices {
   // windows are known by their class.
   static void MarkToolWindow(QWidget* window);
   static bool IsToolWindow(const QWidget* window);
+
+  // --- What the record editor works on (RecordEditorHost) ----------------
+  QWidget* hostWindow() override { return this; }
+  QTabWidget* editorPages() const override { return PageControlM; }
+  QWidget* editorPanel() const override { return PRtop; }
+  QAction* showEditorAction() const override { return BXItemViewInfo; }
+  QLabel* statusText() const override { return RzSP2; }
+  QProgressBar* statusProgress() const override { return RzPS; }
+  CustomerView* customerView() const override { return FClientView; }
+  QStringList& markedIds() override { return FSelectedIDs; }
+  QStringList& openedAttachments() override { return FOpenedAttachments; }
+
+  // --- What the shell lays out and places (ShellHost) ---------------------
+  QMainWindow& shellWindow() override { return *this; }
+  MainWindowServices& services() override { return *this; }
+  RecordEditor* recordEditor() const override { return FEditor; }
+  GroupTreePanel* groupTreePanel() const override { return FGroupTree; }
+  QWidget* leftPanel() const override { return PLeft; }
+  QToolBar* mainToolBar() const override { return bxbarTool; }
+  QMenu* viewMenu() const override { return mnuView; }
+  QMenu* toolsMenu() const override { return mnuTool; }
+  QMenu* settingsMenu() const override { return mnuSet; }
+  QMenu* helpMenu() const override { return mnuHelp; }
+  QMenu* trayMenu() const override { return pmMin; }
+  QAction* accessWebAction() const override { return NAccessWeb; }
+  QAction* codeFindAction() const override { return Ncodefind; }
+  QAction* aboutTrayAction() const override { return BXItemAboutTray; }
+  QAction* dateSearchAction() const override { return BXItemDateSeach; }
+  QAction* hideWindowAction() const override { return bxtmHideForm; }
+  QAction* exitAction() const override { return TBtnExit; }
+  QAction* userManagementAction() const override { return TBXItem6; }
+  QAction* showLoginAction() const override { return BXItemShowLogin; }
 
   // --- Services for dialogs (MainWindowServices) -------------------------
   QStringList selectedIds() const override { return FSelectedIDs; }
@@ -379,8 +414,6 @@ class MainWindow : public QMainWindow, public MainWindowServices {
 
 // The one main window; null before it is made and after it is gone.
 extern MainWindow* Fmain;
-// ClientID of the record the editor shows.
-extern QString CurrentClientID;
 // Set once an attachment was opened into a temporary file; the close then
 // removes those files.
 extern bool AttachmentsOpened;

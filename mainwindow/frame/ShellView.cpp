@@ -3,11 +3,12 @@
 #include "controls/Splitter.h"
 #include "core/app/ConfigFile.h"
 #include "core/app/ShellLayout.h"
+#include "dialogs/common/MainWindowServices.h"
 #include "dialogs/tools/FloatingWindow.h"
 #include "mainwindow/editor/ContactPage.h"
 #include "mainwindow/editor/RecordEditor.h"
 #include "mainwindow/frame/CalendarPane.h"
-#include "mainwindow/frame/MainWindow.h"
+#include "mainwindow/frame/ShellHost.h"
 #include "mainwindow/frame/ShellTools.h"
 #include "mainwindow/frame/Themes.h"
 #include "mainwindow/frame/ToolBarLayout.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -77,13 +79,12 @@ QLayout* layoutHolding(QLayout* layout, QWidget* widget) {
 
 }  // namespace
 
-ShellView::ShellView(MainWindow& main) : QObject(&main), m_main(main) {
+ShellView::ShellView(ShellHost& host) : QObject(&host.shellWindow()), m_main(host.shellWindow()), m_host(host) {
   setObjectName(QStringLiteral("ShellView"));
   buildLeftPanel();
   buildSearchWindow();
   buildItems();
   buildToolCommands();
-  connect(&m_main, &MainWindow::closedForGood, this, &ShellView::closeFloat);
 }
 
 // A window that goes without its close (tests) takes its floating window along.
@@ -94,9 +95,9 @@ ShellView::~ShellView() { delete FormFloat; }
 void ShellView::buildLeftPanel() {
   // PLeft: the calendar pane above its splitter, then the tree in a window
   // of its own whose top and bottom docks take the search window.
-  auto* leftLayout = m_main.PLeft->layout();
-  leftLayout->removeWidget(m_main.FGroupTree);
-  SplitterCale = new Splitter(Qt::Vertical, m_main.PLeft);
+  auto* leftLayout = m_host.leftPanel()->layout();
+  leftLayout->removeWidget(m_host.groupTreePanel());
+  SplitterCale = new Splitter(Qt::Vertical, m_host.leftPanel());
   SplitterCale->setObjectName(QStringLiteral("SplitterCale"));
   PanelAD = new QFrame(SplitterCale);
   PanelAD->setObjectName(QStringLiteral("PanelAD"));
@@ -110,7 +111,7 @@ void ShellView::buildLeftPanel() {
   LeftDocks->setWindowFlags(Qt::Widget);
   LeftDocks->setObjectName(QStringLiteral("PLeftDocks"));
   LeftDocks->setDockOptions(QMainWindow::AnimatedDocks);
-  LeftDocks->setCentralWidget(m_main.FGroupTree);
+  LeftDocks->setCentralWidget(m_host.groupTreePanel());
   SplitterCale->addWidget(PanelAD);
   SplitterCale->addWidget(LeftDocks);
   SplitterCale->setCollapsible(0, true);
@@ -131,7 +132,7 @@ void ShellView::applyRestoredTheme() {
 void ShellView::applyUsualPageStyle() {
   // The editor pages' style only: the grid's header takes its look at the
   // showing as before (set before its first polish, it sizes itself taller).
-  ApplyPageControlStyle(m_main.PageControlM, TabStyleAtLoad(PageStyleUltraFlat).pageControl);
+  ApplyPageControlStyle(m_host.editorPages(), TabStyleAtLoad(PageStyleUltraFlat).pageControl);
 }
 
 void ShellView::makeCalendar() {
@@ -158,13 +159,13 @@ void ShellView::buildSearchWindow() {
   btn_AdvSeach->setIcon(btn_AdvSeach->style()->standardIcon(QStyle::SP_FileDialogContentsView));
   btn_AdvSeach->setToolTip(QStringLiteral("高级查询"));
   connect(btn_AdvSeach, &QToolButton::clicked, this, [this] {
-    if (m_main.BXItemDateSeach) m_main.BXItemDateSeach->trigger();
+    if (m_host.dateSearchAction()) m_host.dateSearchAction()->trigger();
   });
 
   // The key-word box moves here from the customer view; what stood beside
   // it there goes out of sight.
-  QLineEdit* edtkey = m_main.FClientView->Edtkey;
-  QLayout* row = layoutHolding(m_main.FClientView->layout(), edtkey);
+  QLineEdit* edtkey = m_host.customerView()->Edtkey;
+  QLayout* row = layoutHolding(m_host.customerView()->layout(), edtkey);
   edtkey->setParent(SeachPanel);
   if (row) {
     for (int i = 0; i < row->count(); ++i)
@@ -186,7 +187,7 @@ void ShellView::buildSearchWindow() {
 }
 
 void ShellView::buildItems() {
-  QMenu* view = m_main.mnuView;
+  QMenu* view = m_host.viewMenu();
   BXItemViewSeach = checkable(new QAction(QStringLiteral("显示/隐藏查找"), this), true);
   BXItemViewSeach->setObjectName(QStringLiteral("BXItemViewSeach"));
   BXItemSeachUp = checkable(new QAction(QStringLiteral("查找在上/下"), this), true);
@@ -221,9 +222,9 @@ void ShellView::buildItems() {
   BXItemViewCard = checkable(new QAction(QStringLiteral("显示/隐藏名片"), this), true);
   BXItemViewCard->setObjectName(QStringLiteral("BXItemViewCard"));
   connect(BXItemViewCard, &QAction::toggled, this,
-          [this](bool on) { m_main.setEditorPageShown(MainWindowServices::EditorPage::Card, on); });
+          [this](bool on) { m_host.services().setEditorPageShown(MainWindowServices::EditorPage::Card, on); });
 
-  QMenu* settings = m_main.mnuSet;
+  QMenu* settings = m_host.settingsMenu();
   auto* skins = new QMenu(QStringLiteral("皮肤"), settings);
   skins->setObjectName(QStringLiteral("mnuSkin"));
   themeGroup = new QActionGroup(this);
@@ -248,7 +249,7 @@ void ShellView::buildItems() {
 
   // After the lead's panel items: the search window, pictures and calendar,
   // then the looks and the layout, before the tray items.
-  QAction* before = m_main.bxtmHideForm;
+  QAction* before = m_host.hideWindowAction();
   for (QAction* a : {BXItemViewSeach, BXItemSeachUp, BXItemViewPic, BXItemViewCard, BXItemViewCalendar})
     view->insertAction(before, a);
   view->insertSeparator(before);
@@ -256,19 +257,19 @@ void ShellView::buildItems() {
   view->insertAction(before, TBXItem15);
   view->insertAction(before, BXItem2);
   view->insertSeparator(before);
-  insertAfter(view, m_main.BXItemShowLogin, {BXItemViewFloat});
+  insertAfter(view, m_host.showLoginAction(), {BXItemViewFloat});
 
   // Settings: the looks (themes, tab styles, the grid's row colour) before
   // the user and rights managers.
-  QAction* conColor = m_main.FClientView->BXItemConColor;
+  QAction* conColor = m_host.customerView()->BXItemConColor;
   settings->removeAction(conColor);
-  QAction* users = m_main.TBXItem6;
+  QAction* users = m_host.userManagementAction();
   settings->insertMenu(users, skins);
   settings->insertMenu(users, styles);
   settings->insertAction(users, conColor);
   settings->insertSeparator(users);
 
-  m_main.pmMin->insertAction(m_main.BXItemAboutTray, NVFloat);
+  m_host.trayMenu()->insertAction(m_host.aboutTrayAction(), NVFloat);
 }
 
 QAction* ShellView::toolCommand(ShellTool tool, const char* objectName, const QString& caption) {
@@ -288,14 +289,14 @@ void ShellView::buildToolCommands() {
   NhelpTool = toolCommand(ShellTool::Help, "TBtnHelp", QStringLiteral("帮助"));
   NhelpTool->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"),
                                       m_main.style()->standardIcon(QStyle::SP_DialogHelpButton)));
-  m_main.bxbarTool->insertAction(m_main.TBtnExit, NhelpTool);
+  m_host.mainToolBar()->insertAction(m_host.exitAction(), NhelpTool);
 
-  insertAfter(m_main.mnuTool, m_main.Ncodefind,
+  insertAfter(m_host.toolsMenu(), m_host.codeFindAction(),
               {commands.value(ShellTool::Notepad), commands.value(ShellTool::Calculator),
                commands.value(ShellTool::CityAdjust)});
-  m_main.mnuHelp->insertAction(m_main.NAccessWeb, Nhelp);
-  m_main.mnuHelp->insertSeparator(m_main.NAccessWeb);
-  insertAfter(m_main.mnuHelp, m_main.NAccessWeb,
+  m_host.helpMenu()->insertAction(m_host.accessWebAction(), Nhelp);
+  m_host.helpMenu()->insertSeparator(m_host.accessWebAction());
+  insertAfter(m_host.helpMenu(), m_host.accessWebAction(),
               {commands.value(ShellTool::Forum), commands.value(ShellTool::Custom),
                commands.value(ShellTool::Feedback), commands.value(ShellTool::Update)});
   commands.value(ShellTool::Forum)->setEnabled(!MakerPageAddress(QStringLiteral("bbs")).isEmpty());
@@ -303,15 +304,15 @@ void ShellView::buildToolCommands() {
 
   NcodefindTray = new QAction(QStringLiteral("远川查询工具..."), this);
   NcodefindTray->setObjectName(QStringLiteral("NcodefindTray"));
-  connect(NcodefindTray, &QAction::triggered, m_main.Ncodefind, &QAction::trigger);
-  m_main.pmMin->insertAction(m_main.BXItemAboutTray, NcodefindTray);
-  m_main.pmMin->insertSeparator(m_main.BXItemAboutTray);
+  connect(NcodefindTray, &QAction::triggered, m_host.codeFindAction(), &QAction::trigger);
+  m_host.trayMenu()->insertAction(m_host.aboutTrayAction(), NcodefindTray);
+  m_host.trayMenu()->insertSeparator(m_host.aboutTrayAction());
 }
 
 // ------------------------------------------------------------------ search window
 
 void ShellView::layoutSearchWindow() {
-  QLineEdit* edtkey = m_main.FClientView->Edtkey;
+  QLineEdit* edtkey = m_host.customerView()->Edtkey;
   const int width = SeachPanel->width();
   const QSize label = Label5->sizeHint();
   Label5->setGeometry(4, 4, label.width(), label.height());
@@ -329,7 +330,7 @@ void ShellView::layoutSearchWindow() {
 void ShellView::bxWinSeachDockChanged(bool floating) {
   m_stretching = !floating;
   if (floating) {
-    const int height = SearchWindowHeight(m_main.FClientView->Edtkey->y(), m_main.FClientView->Edtkey->height());
+    const int height = SearchWindowHeight(m_host.customerView()->Edtkey->y(), m_host.customerView()->Edtkey->height());
     bxWinSeach->resize(LeftDocks->width(), height + (bxWinSeach->height() - SeachPanel->height()));
   } else {
     layoutSearchWindow();
@@ -337,7 +338,7 @@ void ShellView::bxWinSeachDockChanged(bool floating) {
 }
 
 void ShellView::FitSearchWindows() {
-  QLineEdit* edtkey = m_main.FClientView->Edtkey;
+  QLineEdit* edtkey = m_host.customerView()->Edtkey;
   layoutSearchWindow();
   SeachPanel->setMinimumHeight(SearchWindowHeight(edtkey->y(), edtkey->height()));
   if (!bxWinSeach->isFloating()) bxWinSeach->resize(LeftDocks->width(), bxWinSeach->height());
@@ -395,16 +396,16 @@ void ShellView::BXItemViewCaptionClick(bool on) { SetToolCaptions(on); }
 
 void ShellView::SetToolCaptions(bool on) {
   // On: the glyph above the caption; off: the bar's default, glyph only.
-  m_main.bxbarTool->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+  m_host.mainToolBar()->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
 }
 
-void ShellView::BXItemViewPicClick(bool on) { m_main.setPhotoPanelShown(on); }
+void ShellView::BXItemViewPicClick(bool on) { m_host.services().setPhotoPanelShown(on); }
 
 void ShellView::BXItemViewFloatClick(bool on) {
   if (on) {
     if (!FormFloat) {
-      FormFloat = new FloatingWindow(m_main, &m_main);
-      FormFloat->setPopupMenu(m_main.pmMin);
+      FormFloat = new FloatingWindow(m_host.services(), &m_main);
+      FormFloat->setPopupMenu(m_host.trayMenu());
     }
     FormFloat->show();
     FormFloat->raise();
@@ -443,17 +444,17 @@ void ShellView::selectTheme(const QString& theme) {
 void ShellView::selectPageStyle(int pageStyle, bool atLoad) {
   const int code = NormalizePageStyle(pageStyle);
   const TabStyleLook look = atLoad ? TabStyleAtLoad(code) : TabStyleOfItem(code);
-  ApplyPageControlStyle(m_main.PageControlM, look.pageControl);
-  if (look.pinyinBar) ApplyTabBarStyle(m_main.FClientView->PCPYfilter, *look.pinyinBar);
+  ApplyPageControlStyle(m_host.editorPages(), look.pageControl);
+  if (look.pinyinBar) ApplyTabBarStyle(m_host.customerView()->PCPYfilter, *look.pinyinBar);
   if (look.gridLook) applyGridLook(*look.gridLook);
   for (QAction* a : pageStyleGroup->actions())
     if (a->data().toInt() == code) a->setChecked(true);
 }
 
 void ShellView::applyGridLook(const QString& look) {
-  ApplyGridLook(m_main.FClientView->cxGDB, look);
-  if (m_main.FEditor && m_main.FEditor->FContactPage && m_main.FEditor->FContactPage->cxGridContactDB)
-    ApplyGridLook(m_main.FEditor->FContactPage->cxGridContactDB, look);
+  ApplyGridLook(m_host.customerView()->cxGDB, look);
+  if (m_host.recordEditor() && m_host.recordEditor()->FContactPage && m_host.recordEditor()->FContactPage->cxGridContactDB)
+    ApplyGridLook(m_host.recordEditor()->FContactPage->cxGridContactDB, look);
 }
 
 // ------------------------------------------------------------------ layout store
@@ -507,14 +508,14 @@ void ShellView::applySettings(const MainWindowSettings& s) {
   setCalendarOpen(s.CalendarBar, true);
   BXItemViewPic->setChecked(s.ImageDisplay);
   BXItemViewCard->setChecked(s.TabCard);
-  m_main.setPhotoPanelShown(s.ImageDisplay);
+  m_host.services().setPhotoPanelShown(s.ImageDisplay);
   selectPageStyle(s.PageStyle.value_or(PageStyleUltraFlat), true);
   selectTheme(SkinName(s.Skin.value_or(SkinNone)));
   if (BXItemViewFloat->isChecked() == s.FloatForm)
     BXItemViewFloatClick(s.FloatForm);
   else
     BXItemViewFloat->setChecked(s.FloatForm);
-  for (QAction* a : m_main.mnuHelp->actions())
+  for (QAction* a : m_host.helpMenu()->actions())
     if (a->objectName() == QLatin1String("NSendBug")) a->setEnabled(!FeedbackAddress().isEmpty());
 }
 

@@ -24,14 +24,14 @@ class QWidget;
 namespace vm {
 
 class CalendarPane;
-class MainWindow;
+class ShellHost;
 struct MainWindowSettings;
 enum class ShellTool;
 
 class ShellView : public QObject {
   Q_OBJECT
  public:
-  explicit ShellView(MainWindow& main);
+  explicit ShellView(ShellHost& host);
   ~ShellView() override;
 
   // At creation: the layout, theme and dock positions kept in the Registry
@@ -116,7 +116,8 @@ class ShellView : public QObject {
   void applyGridLook(const QString& look);
   QString m_restoredTheme;  // stored, not yet applied
 
-  MainWindow& m_main;
+  QMainWindow& m_main;
+  ShellHost& m_host;
   QString m_theme = QStringLiteral("Default");
   bool m_stretching = true;
   bool m_open = false;  // the calendar pane

@@ -2,7 +2,7 @@
 
 #include "platform/database/ServerWait.h"
 #include "platform/database/WaitBeside.h"
-#include "platform/ui/ServerWaits.h"
+#include "platform/ui/ServerWaitPanel.h"
 
 #include <QApplication>
 #include <QEventLoop>

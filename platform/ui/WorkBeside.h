@@ -27,10 +27,6 @@ namespace vm {
 
 class ServerWatch;
 
-// A timer whose object has this property set true goes on while a call
-// the window waits for runs beside it (ServerWaits.h).
-inline constexpr char kRunsDuringWaits[] = "vmRunsDuringWaits";
-
 // Runs `work` on a connection opened with `settings` on a worker thread and
 // returns once it has ended. `control` is no longer used (a stop needs no
 // connection of the caller's: platform/database/CancelHandle.h). `stop` is attached
