@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pinyin/IMCode.h"
+#include "pinyin/HanziToPinyin.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pinyin/IMCode.h"
+#include "pinyin/HanziToPinyin.h"
 #include "pinyin/voyin.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pinyin/IMCode.h"
+#include "pinyin/HanziToPinyin.h"
 #include "tests/pinyin/GbkText.h"
 
 namespace {

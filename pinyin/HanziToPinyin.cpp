@@ -1,4 +1,4 @@
-#include "pinyin/IMCode.h"
+#include "pinyin/HanziToPinyin.h"
 
 #include <algorithm>
 #include <cstdint>
