@@ -15,14 +15,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace vm {
 
 namespace {
-
-const QString kUngrouped = QStringLiteral("未分组记录");
 
 // Records between two progress reports while reading and planning.
 constexpr int kReportEvery = 1000;
@@ -101,7 +99,7 @@ class AutoGroupPlan {
 
   void addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
     const bool empty = classView.isEmpty();
-    m_records.append({clientId, nameIndex(empty ? kUngrouped : LeadingGroupName(classView)), hasLinks, empty});
+    m_records.append({clientId, nameIndex(empty ? kUngroupedGroupName : LeadingGroupName(classView)), hasLinks, empty});
   }
 
   // Looks up and makes the groups, then writes the links. The writing is
@@ -341,10 +339,11 @@ class AutoGroupPlan {
     const auto flush = [&] {
       const qsizetype rows = params.size() / 2;
       if (rows == 0) return;
-      m_w.execute(QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT V.column1, C.ClientID FROM (VALUES %1) V "
-                                 "CROSS JOIN LATERAL (SELECT ClientID FROM CLIENTINFO WHERE ClientID = V.column2 LIMIT 1) C")
-                      .arg(ValueRows(rows, QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
-                  params);
+      m_w.execute(
+          QStringLiteral("INSERT INTO CLASSRECORD (CLASSID, CID) SELECT V.column1, C.ClientID FROM (VALUES %1) V "
+                         "CROSS JOIN LATERAL (SELECT ClientID FROM CLIENTINFO WHERE ClientID = V.column2 LIMIT 1) C")
+              .arg(ValueRows(rows, QStringLiteral("(CAST(? AS integer),CAST(? AS citext))"))),
+          params);
       done += int(rows);
       params.clear();
       if (progress) progress(done, total);

@@ -13,6 +13,10 @@
 
 namespace vm {
 
+// The group records without a group text are filed under, by automatic
+// groups and by an import into automatic groups alike.
+inline const QString kUngroupedGroupName = QStringLiteral("未分组记录");
+
 class Database;
 
 // The ID of the first group with that caption (the lowest id: groups are

@@ -18,8 +18,6 @@ namespace vm {
 
 namespace {
 
-const QString kUngrouped = QStringLiteral("未分组记录");
-
 bool Is(const QString& field, const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 bool IsDateField(const QString& f) { return Is(f, "Birthday") || Is(f, "ComDay") || Is(f, "InputDate"); }
 bool IsMemoField(const QString& f) { return Is(f, "Remark") || Is(f, "CORemark"); }
@@ -88,7 +86,7 @@ QVariant NewValue(FieldKind kind, const QString& cell, ImportFileKind fileKind, 
     case FieldKind::Plain:
       return cell;
     case FieldKind::ClassView:
-      return cell.isEmpty() ? kUngrouped : cell;
+      return cell.isEmpty() ? kUngroupedGroupName : cell;
     case FieldKind::Date:
     case FieldKind::InputDate: {
       // An empty cell: no date (a comma-separated file's input date is today).
@@ -554,7 +552,7 @@ void ImportRun::prepareInsert() {
   m_insert = std::make_unique<RowInserter>(m_conn, QStringLiteral("CLIENTINFO"), m_newColumns);
   // The preset values in the engine's form, once for the run; the key is
   // new for every record.
-  m_presets = ToEngineParams({QString(), m_today, 1, 0, 0, m_session.UserID, kUngrouped}, m_conn.engine());
+  m_presets = ToEngineParams({QString(), m_today, 1, 0, 0, m_session.UserID, kUngroupedGroupName}, m_conn.engine());
 }
 
 void ImportRun::addRecord(int row) {
@@ -566,7 +564,7 @@ void ImportRun::addRecord(int row) {
   const QList<QStringList>& rows = m_plan.table.rows;
   const QStringList& cells = row >= 0 && row < rows.size() ? rows[row] : kNoCells;
   const QString key = NewGuidText();
-  QString classView = kUngrouped;
+  QString classView = kUngroupedGroupName;
   m_insert->bind(0, key);
   for (int i = 1; i < m_newColumns.size(); ++i) {
     const QVariant& preset = i < m_presets.size() ? m_presets[i] : kNull;
