@@ -33,10 +33,6 @@ sqlite3* sqliteConnectionOf(const QVariant& h) {
 
 PGconn* PostgresConnectionOf(const QSqlDriver* driver) { return driver ? pgConnectionOf(driver->handle()) : nullptr; }
 
-sqlite3* SqliteConnectionOf(const QSqlDriver* driver) {
-  return driver ? sqliteConnectionOf(driver->handle()) : nullptr;
-}
-
 std::shared_ptr<pg_cancel> MakeCancelRequest(PGconn* conn) {
   pg_cancel* cancel = conn ? PQgetCancel(conn) : nullptr;
   if (!cancel) return {};

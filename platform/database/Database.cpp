@@ -138,7 +138,9 @@ int sqliteBusy(void*, int count) {
 }
 
 void countSqliteLockWaits(const QSqlDatabase& db) {
-  if (sqlite3* handle = SqliteConnectionOf(db.driver())) sqlite3_busy_handler(handle, &sqliteBusy, nullptr);
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+  if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData())) sqlite3_busy_handler(handle, &sqliteBusy, nullptr);
 }
 
 sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
