@@ -3,6 +3,7 @@
 #include "core/export/ExportFormats.h"
 #include "platform/database/Database.h"
 #include "platform/database/ReadConnection.h"
+#include "platform/database/WaitBeside.h"
 #include "platform/files/SaveFile.h"
 #include "platform/files/SpreadsheetWriter.h"
 #include "platform/text/Gbk.h"
@@ -27,16 +28,26 @@ void ExportRun::closeRecords() {
   m_reader.reset();
 }
 
+void ExportRun::runFileWork(const std::function<void()>& work) {
+  // Begun, a file's completion runs to its end: nothing to interrupt.
+  RunWaited(work, [] {});
+}
+
+void ExportRun::dropFile() {
+  if (!m_file && !m_book) return;
+  runFileWork([this] {
+    m_file.reset();
+    if (m_book) m_book->discard();
+    m_book.reset();
+  });
+}
+
 bool ExportRun::fail(const QString& message) {
   m_failed = true;
   m_more = false;
   m_error = message;
   closeRecords();
-  m_file.reset();
-  if (m_book) {
-    m_book->discard();
-    m_book.reset();
-  }
+  dropFile();
   return false;
 }
 
@@ -180,22 +191,25 @@ bool ExportRun::finish() {
   m_finished = true;
   m_more = false;
   closeRecords();
+  bool ok = true;
+  QString error;
   if (m_book) {
-    const bool ok = m_book->close();
-    const QString error = m_book->errorString();
-    m_book.reset();
+    runFileWork([this, &ok, &error] {
+      ok = m_book->close();
+      error = m_book->errorString();
+      m_book.reset();
+    });
     return ok || fail(error);
   }
   if (!m_file) return true;
   if (m_plan.kind == ExportKind::EmailList && !m_emptyTable && !write(QByteArrayLiteral("\r\n"))) return false;
   if (!flushPending()) return false;
-  if (!m_file->commit()) {
-    const QString error = m_file->errorString();
+  runFileWork([this, &ok, &error] {
+    ok = m_file->commit();
+    error = m_file->errorString();
     m_file.reset();
-    return fail(QStringLiteral("无法写入文件 %1").arg(error));
-  }
-  m_file.reset();
-  return true;
+  });
+  return ok || fail(QStringLiteral("无法写入文件 %1").arg(error));
 }
 
 bool ExportRun::stop() {
@@ -203,7 +217,7 @@ bool ExportRun::stop() {
   m_more = false;
   m_finished = true;
   closeRecords();
-  m_file.reset();
+  dropFile();
   return true;
 }
 

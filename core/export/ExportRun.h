@@ -15,6 +15,13 @@
 // The workbook is written by finish() with the rows so far, also after a
 // stop. When CLIENTINFO holds no record at all the text forms write an empty
 // file (no captions, no line).
+//
+// Completing or dropping the file (the whole workbook written at the end,
+// a text file synced and put in place) may take seconds at many records:
+// it runs through RunWaited (platform/database/WaitBeside.h), so beside the
+// window's loop where the window installed a runner, on a worker thread that
+// touches nothing but the file. The read connection is closed before, on the
+// thread that opened it.
 
 #include "core/export/ExportFields.h"
 #include "core/export/ExportRecords.h"
@@ -23,6 +30,7 @@
 #include <QString>
 #include <QStringEncoder>
 
+#include <functional>
 #include <memory>
 
 namespace vm {
@@ -78,6 +86,9 @@ class ExportRun {
  private:
   bool fail(const QString& message);
   void closeRecords();
+  // The file dropped (a failure, a stop of a text form), beside the window.
+  void dropFile();
+  static void runFileWork(const std::function<void()>& work);
   bool write(const QByteArray& bytes);
   // `marks`: how many '?' the encoded text holds (GBK uses no '?' inside
   // its two-byte characters, so more than the text has were put in for

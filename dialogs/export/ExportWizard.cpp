@@ -8,11 +8,14 @@
 #include "dialogs/common/GroupCheckTree.h"
 #include "dialogs/common/MainWindowServices.h"
 #include "platform/database/Database.h"
+#include "platform/database/WaitBeside.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
+#include "platform/ui/WorkBeside.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -51,6 +54,31 @@ class WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// While it lives, the run's file work (the workbook written whole at its
+// end, a file put in place or dropped: ExportRun.h) runs on a worker
+// thread while the wizard's loop paints, input held back as in any wait
+// beside the window. It cannot be stopped once begun: Esc is taken and
+// does nothing.
+class FileWorkBeside {
+ public:
+  FileWorkBeside()
+      : m_previous(SetBesideRunner([](const std::function<void()>& work, const std::function<void()>& interrupt) {
+          HeldRun run;
+          run.body = [&work] {
+            CallBesideWorkHook();
+            work();
+          };
+          run.onStop = interrupt;
+          return !RunHeld(run);
+        })) {}
+  ~FileWorkBeside() { SetBesideRunner(std::move(m_previous)); }
+  FileWorkBeside(const FileWorkBeside&) = delete;
+  FileWorkBeside& operator=(const FileWorkBeside&) = delete;
+
+ private:
+  BesideRunner m_previous;
 };
 
 }  // namespace
@@ -378,6 +406,7 @@ bool ExportWizard::Export(ExportKind kind) {
 // Runs an export to its end, or to a stop; true when its file was written.
 bool ExportWizard::runToEnd(ExportRun& run) {
   WaitCursor wait;
+  const FileWorkBeside fileWork;
   if (!run.start()) return false;
   GaugeF->setValue(0);
   GaugeF->setMaximum(std::max(1, run.total()));

@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace vm {
@@ -267,9 +268,15 @@ bool SpreadsheetWriter::close() {
 void SpreadsheetWriter::discard() {
   if (!m_impl) return;
   if (m_impl->workbook) {
-    // libxlsxwriter has no way to drop a workbook: it is written to the
-    // new file, which is then removed; the target is never touched.
-    workbook_close(m_impl->workbook);
+    // Freed unwritten: the library writes nothing before workbook_close().
+    // Its memory-saving mode streams the rows to a temporary file of its
+    // own, which lxw_workbook_free() leaves open: closed here (an unlinked
+    // file, gone with its descriptor).
+    if (m_impl->sheet && m_impl->sheet->optimize_tmpfile) {
+      fclose(m_impl->sheet->optimize_tmpfile);
+      m_impl->sheet->optimize_tmpfile = nullptr;
+    }
+    lxw_workbook_free(m_impl->workbook);
   }
   if (m_impl->file) m_impl->file->cancel();
   delete m_impl;

@@ -46,7 +46,8 @@ class SpreadsheetWriter {
   int rowCount() const { return m_row; }
   // Writes the file. False when the workbook could not be written.
   bool close();
-  // Drops the workbook without writing it.
+  // Drops the workbook without writing it: quick whatever the rows so far,
+  // and nothing but the new file beside the target (removed) was created.
   void discard();
 
   QString errorString() const { return m_error; }

@@ -33,7 +33,8 @@ struct ProgressRun {
 bool RunWithProgress(const ProgressRun& run, const std::function<void(const BesideProgress& progress)>& work);
 
 // Tests: called on the work's thread at each progress report of work run
-// beside the window with progress (RunWithProgress, the import's steps).
+// beside the window with progress (RunWithProgress, the import's steps), and
+// before each piece of an export's file work.
 void SetBesideWorkHookForTests(std::function<void()> hook);
 void CallBesideWorkHook();
 

@@ -12,6 +12,7 @@
 #include "core/view/CustomerQuery.h"
 #include "platform/database/Query.h"
 #include "platform/database/Transaction.h"
+#include "platform/database/WaitBeside.h"
 #include "platform/files/CommaTextReader.h"
 #include "platform/files/SpreadsheetReader.h"
 #include "platform/files/SpreadsheetWriter.h"
@@ -32,11 +33,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 using namespace vm;
 using vmtest::CustomerBuilder;
 using vmtest::GroupBuilder;
 
 namespace {
+
+// While it lives, work handed to RunWaited runs on a thread of its own, as
+// beside a window; counted.
+class FileWorkOnAThread {
+ public:
+  FileWorkOnAThread()
+      : m_previous(SetBesideRunner([this](const std::function<void()>& work, const std::function<void()>&) {
+          ++pieces;
+          std::thread worker(work);
+          worker.join();
+          return true;
+        })) {}
+  ~FileWorkOnAThread() { SetBesideRunner(std::move(m_previous)); }
+  std::atomic<int> pieces{0};
+
+ private:
+  BesideRunner m_previous;
+};
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -502,6 +525,55 @@ TEST_P(ExportTest, AStopLeavesNoTextFileAndAWorkbookWithTheRowsSoFar) {
   }
 }
 
+// Completing or dropping the file is handed whole to the runner of work
+// beside the window, on every path: a finished run, a stop, a failure.
+TEST_P(ExportTest, TheFilesCompletionRunsBesideTheCaller) {
+  for (int i = 0; i < 300; ++i)
+    CustomerBuilder(db())
+        .name(QStringLiteral("N%1").arg(i))
+        .owner(me)
+        .field(QStringLiteral("Email"), QStringLiteral("n%1@example.cn").arg(i))
+        .field(QStringLiteral("Remark"), QString(100, QLatin1Char('x')))
+        .insert();
+  enum class End { Finish, Stop, FullDisk };
+  const struct {
+    ExportKind kind;
+    End end;
+    bool fileLeft;
+  } cases[] = {
+      {ExportKind::Workbook, End::Finish, true},     {ExportKind::CommaText, End::Finish, true},
+      {ExportKind::EmailList, End::Finish, true},    {ExportKind::Workbook, End::Stop, true},
+      {ExportKind::CommaText, End::Stop, false},     {ExportKind::EmailList, End::Stop, false},
+      {ExportKind::CommaText, End::FullDisk, false}, {ExportKind::Workbook, End::FullDisk, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << ", end " << int(c.end));
+    ExportPlan p = plan(c.kind, ExportScope::All, QStringLiteral("beside%1").arg(++n));
+    p.fields = {field("姓名", "ClientName"), field("备注", "Remark")};
+    ExportRun r(db(), p);
+    FileWorkOnAThread beside;
+    ASSERT_TRUE(r.start()) << r.errorString().toStdString();
+    bool ok = true;
+    if (c.end == End::Stop) {
+      for (int i = 0; i < 10; ++i) ASSERT_TRUE(r.step());
+      ok = r.stop();
+    } else {
+      std::optional<vmtest::FailingWrites> full;
+      if (c.end == End::FullDisk) full.emplace(4096);
+      while (r.step()) {
+      }
+      ok = !r.failed() && r.finish();
+    }
+    EXPECT_EQ(ok, c.end != End::FullDisk) << r.errorString().toStdString();
+    EXPECT_EQ(beside.pieces.load(), 1);
+    EXPECT_EQ(QFileInfo::exists(p.path), c.fileLeft);
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("beside%1.").arg(n)).isEmpty())
+        << "a new file left beside the target";
+  }
+}
+
 // ---- a read no other statement can end -----------------------------------
 
 namespace {
@@ -568,6 +640,7 @@ TEST_P(ExportPostgresTest, AReadCutByAKilledBackendIsAFailure) {
     ExportPlan p = plan(kind, ExportScope::All, QStringLiteral("cut%1").arg(int(kind)));
     p.fields = {field("姓名", "ClientName"), field("备注", "Remark")};
     ExportRun r(db(), p);
+    FileWorkOnAThread beside;
     ASSERT_TRUE(r.start()) << r.errorString().toStdString();
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(r.step());
     // Every other session of the test database: the export's reader (and,
@@ -576,6 +649,7 @@ TEST_P(ExportPostgresTest, AReadCutByAKilledBackendIsAFailure) {
     while (r.step()) {
     }
     EXPECT_TRUE(r.failed());
+    EXPECT_EQ(beside.pieces.load(), 1) << "the file was dropped on the caller's thread";
     EXPECT_FALSE(r.finish());
     EXPECT_LT(r.written(), kRecords);
     EXPECT_TRUE(r.failureText().startsWith(QStringLiteral("已导出 %1 条，导出未完成：").arg(r.written())))

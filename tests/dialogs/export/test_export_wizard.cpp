@@ -10,6 +10,7 @@
 #include "platform/system/Shell.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBeside.h"
 #include "tests/support/Builders.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/FakeMainWindowServices.h"
@@ -26,11 +27,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 using namespace vm;
 
@@ -107,6 +112,24 @@ class ExportWizardTest : public vmtest::InstalledEngineTest {
     QFile f(dir.filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
+
+  // Counts the pieces of file work run beside the wizard, and those off the
+  // window's thread; the first waits for a call posted to the window's loop.
+  struct FileWorkWatch {
+    std::atomic<int> pieces{0}, offWindow{0};
+    std::atomic<bool> loopTurned{false};
+    FileWorkWatch() {
+      SetBesideWorkHookForTests([this] {
+        if (QThread::currentThread() != qApp->thread()) ++offWindow;
+        if (++pieces > 1) return;
+        auto answered = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            qApp, [answered] { answered->release(); }, Qt::QueuedConnection);
+        loopTurned = answered->tryAcquire(1, 5000);
+      });
+    }
+    ~FileWorkWatch() { SetBesideWorkHookForTests({}); }
+  };
 
   QTemporaryDir dir;
   QString me, alice, bob;
@@ -349,7 +372,14 @@ TEST_P(ExportWizardTest, StopAsksAndClosesTheWizardAfterTheRun) {
         ++asked;
       }
     });
-    w->btnNext->click();
+    {
+      FileWorkWatch fileWork;
+      w->btnNext->click();
+      // The file put in place, or dropped, beside the window.
+      EXPECT_EQ(fileWork.pieces.load(), 1);
+      EXPECT_EQ(fileWork.offWindow.load(), 1);
+      EXPECT_TRUE(fileWork.loopTurned);
+    }
     EXPECT_EQ(asked, 1);
     ASSERT_GE(boxes.records().size(), 1);
     EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("系统没有完成工作,确定在中断操作吗?")));
@@ -359,6 +389,50 @@ TEST_P(ExportWizardTest, StopAsksAndClosesTheWizardAfterTheRun) {
     EXPECT_EQ(w->isVisible(), !c.stopped);
     EXPECT_EQ(QFileInfo::exists(dir.filePath(file)), !c.stopped);
     EXPECT_EQ(w->lastRunWorked(), !c.stopped);
+  }
+}
+
+// The workbook is written whole at the end of the run, beside the wizard:
+// off the window's thread, its loop turning meanwhile. One that cannot be
+// written (a full disk) is the run's failure and leaves no file.
+TEST_P(ExportWizardTest, TheWorkbookIsWrittenOffTheWindowsThread) {
+  for (bool fullDisk : {false, true}) {
+    SCOPED_TRACE(fullDisk ? "full disk" : "written");
+    const QString file = fullDisk ? QStringLiteral("full.xlsx") : QStringLiteral("beside.xlsx");
+    shell.clear();
+    boxes.clear();
+    auto w = wizard(file);
+    toFields(*w, 0);
+    {
+      FileWorkWatch fileWork;
+      std::optional<vmtest::FailingWrites> full;
+      if (fullDisk) full.emplace(2048);
+      w->btnNext->click();
+      full.reset();
+      EXPECT_EQ(fileWork.pieces.load(), 1) << "the workbook's writing";
+      EXPECT_EQ(fileWork.offWindow.load(), 1) << "written on the window's thread";
+      EXPECT_TRUE(fileWork.loopTurned) << "the window's loop stood still while the workbook was written";
+    }
+    const QString path = dir.filePath(file);
+    if (!fullDisk) {
+      EXPECT_TRUE(w->lastRunWorked());
+      EXPECT_EQ(w->LabelFinish->text(), QStringLiteral("已经完成数据的导出!"));
+      ASSERT_EQ(shell.calls().size(), 1);
+      SpreadsheetReader sheet;
+      ASSERT_TRUE(sheet.open(path)) << sheet.errorString().toStdString();
+      EXPECT_EQ(sheet.rowCount(), 3) << "the captions, Alice and Bob";
+      EXPECT_TRUE(boxes.records().isEmpty());
+      continue;
+    }
+    EXPECT_FALSE(w->lastRunWorked());
+    ASSERT_EQ(boxes.records().size(), 1);
+    // The failure with the records written before it, as any export's.
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("已导出 2 条，导出未完成：无法保存工作簿")))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(w->LabelFinish->text(), QStringLiteral("导出失败: ") + boxes.records()[0].text);
+    EXPECT_TRUE(shell.calls().isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("full")).isEmpty())
+        << "neither the workbook nor its new file";
   }
 }
 

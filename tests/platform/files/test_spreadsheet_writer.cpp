@@ -1,10 +1,12 @@
 // The workbook writer: a valid .xlsx (zip) whose sheet holds the cells with
 // their types, errors said instead of a broken file.
+#include "platform/files/SaveFile.h"
 #include "platform/files/SpreadsheetWriter.h"
 #include "tests/platform/ZipEntries.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,13 +76,32 @@ TEST_F(SpreadsheetWriterTest, FailuresAreReported) {
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/folder/x.xlsx"))));
 }
 
+int OpenDescriptors() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size()); }
+
+// A dropped workbook (explicitly or by the writer's end) leaves the folder as
+// it was: no new file, an existing one untouched, and none of the
+// library's own files still open.
 TEST_F(SpreadsheetWriterTest, DiscardedWorkbookLeavesNoFile) {
+  const int before = OpenDescriptors();
   {
     SpreadsheetWriter w;
     ASSERT_TRUE(w.open(path("dropped.xlsx")));
-    ASSERT_TRUE(w.writeRow({QStringLiteral("a")}));
+    for (int r = 0; r < 2000; ++r) ASSERT_TRUE(w.writeRow({QStringLiteral("a"), r}));
   }
   EXPECT_FALSE(QFile::exists(path("dropped.xlsx")));
+
+  ASSERT_TRUE(SaveWholeFile(path("kept.xlsx"), QByteArrayLiteral("old"), nullptr));
+  SpreadsheetWriter w;
+  ASSERT_TRUE(w.open(path("kept.xlsx")));
+  ASSERT_TRUE(w.writeRow({QStringLiteral("b")}));
+  w.discard();
+  EXPECT_FALSE(w.isOpen());
+  QFile kept(path("kept.xlsx"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArrayLiteral("old"));
+  kept.close();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.xlsx")});
+  EXPECT_EQ(OpenDescriptors(), before) << "a file of the dropped workbook is still open";
 }
 
 TEST_F(SpreadsheetWriterTest, TextModeWritesEveryCellAsFormattedText) {
