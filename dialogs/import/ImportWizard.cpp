@@ -40,6 +40,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vm {
 
 namespace {
@@ -434,26 +436,25 @@ void ImportWizard::ReadFile() {
   ShowRefusals({});
   QString error;
   const ImportFileKind kind = FFileKind == 2 ? ImportFileKind::CommaText : ImportFileKind::Spreadsheet;
-  // A large file shows how far the read is and can be stopped; a small one
-  // is read before the window would appear.
-  QProgressDialog progress(QStringLiteral("正在读取文件 %1 ...").arg(QFileInfo(EditFileName->text()).fileName()),
-                           QStringLiteral("中止操作"), 0, 100, this);
-  progress.setWindowTitle(QStringLiteral("读取文件"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  bool stopped = false;
-  const bool read = ReadImportFile(EditFileName->text(), kind, &m_table, &error, [&](int percent) {
-    progress.setValue(percent);
-    QCoreApplication::processEvents();
-    stopped = progress.wasCanceled();
-    return !stopped;
+  // The file is read beside the window's loop: a large one shows how far
+  // the read is after half a second and stops on 中止操作 or Esc (the rows
+  // then stay out). The rows of an earlier read are let go there too.
+  ProgressRun reading;
+  reading.parent = this;
+  reading.title = QStringLiteral("读取文件");
+  reading.label = QStringLiteral("正在读取文件 %1 ...").arg(QFileInfo(EditFileName->text()).fileName());
+  const QString path = EditFileName->text();
+  ImportTable earlier = std::exchange(m_table, ImportTable());
+  ImportTable table;
+  bool read = false;
+  const bool stopped = RunWithProgress(reading, [&](const BesideProgress& progress) {
+    earlier = ImportTable();
+    read = ReadImportFile(path, kind, &table, &error, [&progress](int percent) { return progress(percent, 100); });
   });
-  progress.close();
-  if (!read) {
-    m_table = ImportTable();
-    if (!stopped) showFailure(error);
+  if (read && !stopped) {
+    m_table = std::move(table);
+  } else if (!stopped) {
+    showFailure(error);
   }
   QList<LocalField> local;
   try {

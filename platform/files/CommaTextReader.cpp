@@ -52,7 +52,8 @@ bool CommaTextReader::open(const QString& path) {
     }
     bytes.resize(at + got);
     if (got == 0) break;
-    if (m_progress && !m_progress(int(bytes.size() * 100 / std::max<qint64>(file.size(), bytes.size())))) {
+    // Reading the bytes is the first part of the progress, parsing them the rest.
+    if (m_progress && !m_progress(int(bytes.size() * kReadShare / std::max<qint64>(file.size(), bytes.size())))) {
       m_error = QStringLiteral("读取文件已中止");
       return false;
     }
@@ -87,11 +88,20 @@ bool CommaTextReader::open(const QString& path) {
       }
     }
   }
-  parse(bytes);
-  return true;
+  if (parseStoppable(bytes)) return true;
+  m_records.clear();
+  m_undecodable.clear();
+  m_error = QStringLiteral("读取文件已中止");
+  return false;
 }
 
 void CommaTextReader::parse(const QByteArray& bytes) {
+  std::function<bool(int)> progress = std::exchange(m_progress, {});
+  parseStoppable(bytes);
+  m_progress = std::move(progress);
+}
+
+bool CommaTextReader::parseStoppable(const QByteArray& bytes) {
   m_records.clear();
   m_undecodable.clear();
   m_error.clear();
@@ -117,6 +127,9 @@ void CommaTextReader::parse(const QByteArray& bytes) {
   qsizetype i = 0;
   qsizetype width = 0;  // fields of the record before, to size the next
   while (i < n) {
+    if (m_progress && m_records.size() % kRecordsPerReport == 0 && !m_records.isEmpty() &&
+        !m_progress(kReadShare + int(i * (100 - kReadShare) / n)))
+      return false;
     QStringList fields;
     fields.reserve(width);
     // One record: fields up to the end of the line outside quotes.
@@ -178,6 +191,7 @@ void CommaTextReader::parse(const QByteArray& bytes) {
     width = std::max(width, fields.size());
     m_records.append(std::move(fields));
   }
+  return true;
 }
 
 QList<QStringList> CommaTextReader::takeRecords() { return std::exchange(m_records, {}); }

@@ -32,7 +32,7 @@ class CommaTextReader {
   // Called now and then while the file is read with how much is done (0 to
   // 100); returning false stops the read, which then fails.
   void setProgress(std::function<bool(int percent)> progress) { m_progress = std::move(progress); }
-  // Reads text already loaded; always succeeds.
+  // Reads text already loaded; always succeeds (the progress is not asked).
   void parse(const QByteArray& bytes);
 
   // The records in file order, header first; each one's fields 0-based.
@@ -55,6 +55,11 @@ class CommaTextReader {
   TextEncoding m_encoding = TextEncoding::Gb18030;
   QString m_error;
   std::function<bool(int)> m_progress;
+
+  // False when the progress asked to stop.
+  bool parseStoppable(const QByteArray& bytes);
+  static constexpr int kReadShare = 30;  // percent of the progress for reading the bytes
+  static constexpr qsizetype kRecordsPerReport = 2048;
 };
 
 }  // namespace vm

@@ -687,6 +687,101 @@ TEST_P(ImportWizardTest, StoppingTheDuplicateCheckStaysOnTheRulesPage) {
   EXPECT_EQ(w.Label1->text(), QStringLiteral("选择分组名称"));
 }
 
+// The file is read beside the wizard: off the window's thread, its loop
+// turning meanwhile (a call posted to it runs while the read waits), and
+// Esc pressed then stops the read: no rows, no box, and the wizard goes
+// on as after any read (back, and the same file read whole).
+TEST_P(ImportWizardTest, TheFileIsReadOffTheWindowsThreadAndEscStopsIt) {
+  // Enough records for reports after the first (the parse reports in steps).
+  QString text = QStringLiteral("姓名,手机\r\n");
+  constexpr int kRecords = 10000;
+  for (int i = 0; i < kRecords; ++i) text += QStringLiteral("客户%1,139%2\r\n").arg(i).arg(i, 8, 10, QLatin1Char('0'));
+  const QString path = writeCsv(text);
+  ImportWizard w(db(), session);
+  w.show();
+  w.ListBoxFile->setCurrentRow(1);
+  w.btnNext->click();
+  w.EditFileName->setText(path);
+
+  for (bool pressEsc : {true, false}) {
+    SCOPED_TRACE(pressEsc ? "Esc" : "read whole");
+    std::atomic<int> reports{0}, offWindow{0};
+    std::atomic<bool> loopTurned{false};
+    // Esc comes at the second report, the first while the read text is
+    // taken apart into rows (the bytes of a small file come in one piece).
+    SetBesideWorkHookForTests([&] {
+      if (QThread::currentThread() != qApp->thread()) ++offWindow;
+      const int report = ++reports;
+      if (report > 2) return;
+      auto answered = std::make_shared<QSemaphore>();
+      QMetaObject::invokeMethod(
+          qApp,
+          [&w, esc = pressEsc && report == 2, answered] {
+            if (esc) QTest::keyClick(&w, Qt::Key_Escape);
+            answered->release();
+          },
+          Qt::QueuedConnection);
+      if (!answered->tryAcquire(1, 5000))
+        loopTurned = false;
+      else if (report == 1)
+        loopTurned = true;
+    });
+    boxes.clear();
+    w.btnNext->click();
+    SetBesideWorkHookForTests({});
+    EXPECT_GE(reports.load(), 2);
+    EXPECT_EQ(offWindow.load(), reports.load()) << "read on the window's thread";
+    EXPECT_TRUE(loopTurned) << "the window's loop stood still during the read";
+    ASSERT_EQ(w.FPageIndex, 2);
+    EXPECT_TRUE(boxes.records().isEmpty()) << "neither a stop nor a read says anything";
+    EXPECT_TRUE(w.isVisible());
+    if (pressEsc) {
+      EXPECT_EQ(reports.load(), 2) << "the read went on after Esc";
+      EXPECT_EQ(w.table().rowCount(), 0) << "a stopped read keeps no rows";
+      EXPECT_EQ(w.ListViewOld->topLevelItemCount(), 0);
+      w.btnBack->click();
+      ASSERT_EQ(w.FPageIndex, 1);
+    } else {
+      EXPECT_EQ(w.table().recordCount(), kRecords);
+      EXPECT_EQ(w.table().cell(1, kRecords), QStringLiteral("客户%1").arg(kRecords - 1));
+      EXPECT_EQ(w.mapping().columnOf(QStringLiteral("ClientName")), 1) << "mapped as after any read";
+    }
+  }
+}
+
+// A file that cannot be read says what its reader says, in one box, and the
+// lists stay empty.
+TEST_P(ImportWizardTest, AFileThatCannotBeReadSaysWhy) {
+  const QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 not a workbook");
+  }
+  const struct {
+    QString path;
+    int kind;
+    ImportFileKind fileKind;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("missing.csv")), 2, ImportFileKind::CommaText},
+      {broken, 1, ImportFileKind::Spreadsheet},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    ImportTable table;
+    QString expected;
+    ASSERT_FALSE(ReadImportFile(c.path, c.fileKind, &table, &expected));
+    ASSERT_FALSE(expected.isEmpty());
+    ImportWizard w(db(), session);
+    boxes.clear();
+    openFile(w, c.path, c.kind);
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records()[0].text, expected);
+    EXPECT_EQ(w.ListViewOld->topLevelItemCount(), 0);
+    EXPECT_EQ(w.table().rowCount(), 0);
+  }
+}
+
 VM_INSTANTIATE_ENGINE_TEST(ImportWizardTest);
 
 }  // namespace

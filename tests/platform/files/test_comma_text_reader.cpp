@@ -4,10 +4,13 @@
 
 #include "platform/text/Gbk.h"
 
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vm;
 
@@ -166,6 +169,41 @@ TEST(CommaTextReader, FileErrorsAreSaid) {
   ASSERT_TRUE(r.open(f.fileName()));
   EXPECT_TRUE(r.errorString().isEmpty());
   EXPECT_EQ(r.records(), (QList<QStringList>{L({"姓名"}), L({"张三"})}));
+}
+
+// The progress rises through the reading of the bytes and the parse of the
+// records to 100; a stop asked in the parse ends the read with no records.
+TEST(CommaTextReader, ProgressCoversTheParseAndStopsIt) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath(QStringLiteral("many.csv")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  QByteArray text = "name\r\n";
+  for (int i = 0; i < 20000; ++i) text += "r" + QByteArray::number(i) + "\r\n";
+  f.write(text);
+  f.close();
+  for (int stopAt : {0, 3}) {
+    SCOPED_TRACE(stopAt);
+    CommaTextReader r;
+    QList<int> reports;
+    r.setProgress([&](int percent) {
+      reports << percent;
+      return reports.size() != stopAt;
+    });
+    if (stopAt == 0) {
+      ASSERT_TRUE(r.open(f.fileName())) << r.errorString().toStdString();
+      EXPECT_EQ(r.records().size(), 20001);
+      ASSERT_GE(reports.size(), 3) << "the parse reports too";
+      EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+      EXPECT_LT(reports.first(), 50);
+      EXPECT_GT(reports.last(), 50);
+      EXPECT_LE(reports.last(), 100);
+    } else {
+      EXPECT_FALSE(r.open(f.fileName()));
+      EXPECT_EQ(reports.size(), stopAt) << "the read went on after the stop";
+      EXPECT_EQ(r.errorString(), QStringLiteral("读取文件已中止"));
+      EXPECT_TRUE(r.records().isEmpty());
+    }
+  }
 }
 
 }  // namespace
