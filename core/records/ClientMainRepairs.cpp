@@ -1,10 +1,10 @@
 #include "core/records/ClientMainRepairs.h"
 
 #include "core/records/RecordEditorStore.h"
+#include "platform/system/WorkerThreads.h"
 
 #include <QMetaObject>
 #include <QObject>
-#include <QThreadPool>
 
 #include <chrono>
 #include <condition_variable>
@@ -61,8 +61,7 @@ void ClientMainRepairs::request(const QString& clientId, const QDateTime& now) {
     start = !std::exchange(m_shared->working, true);
   }
   m_shared->queued.notify_all();
-  // On the shared pool, which the application waits for as it ends.
-  if (start) QThreadPool::globalInstance()->start([shared = m_shared] { shared->work(); });
+  if (start) WorkerThreads().start([shared = m_shared] { shared->work(); });
 }
 
 void ClientMainRepairs::Shared::work() {

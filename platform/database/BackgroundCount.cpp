@@ -2,13 +2,13 @@
 
 #include "platform/database/CancelHandle.h"
 #include "platform/database/Database.h"
+#include "platform/system/WorkerThreads.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThreadPool>
 
 namespace vm {
 
@@ -32,7 +32,7 @@ quint64 BackgroundCount::start(const Database& db, const QString& sql) {
   while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
   const QString text = QStringLiteral("SELECT count(*) FROM (%1) vm_count").arg(inner);
   QPointer<BackgroundCount> self(this);
-  QThreadPool::globalInstance()->start([self, job, settings, text, ticket] {
+  WorkerThreads().start([self, job, settings, text, ticket] {
     int count = -1;
     QString error;
     {

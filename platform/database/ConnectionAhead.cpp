@@ -1,6 +1,5 @@
 #include "platform/database/ConnectionAhead.h"
-
-#include <QThreadPool>
+#include "platform/system/WorkerThreads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -25,9 +24,9 @@ int ConnectionAhead::connectionsOpen() { return open.load(); }
 
 ConnectionAhead::ConnectionAhead(const ConnectionSettings& settings) : m_shared(std::make_shared<Shared>()) {
   ++alive;
-  // On the shared pool, which the application waits for as it ends: no
-  // connection is still closing while the program's statics go.
-  QThreadPool::globalInstance()->start([shared = m_shared, settings] {
+  // The application waits for these workers as it ends: no connection is
+  // still closing while the program's statics go.
+  WorkerThreads().start([shared = m_shared, settings] {
     QString error;
     std::unique_ptr<Database> conn = Database::open(settings, &error);
     if (conn) ++open;

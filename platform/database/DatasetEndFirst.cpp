@@ -1,5 +1,6 @@
 // The last rows of a result shown first, read from its end.
 #include "platform/database/DatasetShared.h"
+#include "platform/system/WorkerThreads.h"
 
 namespace vm {
 
@@ -505,7 +506,7 @@ void releaseLater(Rows& rows, Keys& keys) {
   auto bag = std::make_shared<std::pair<Rows, Keys>>();
   bag->first.swap(rows);
   bag->second.swap(keys);
-  QThreadPool::globalInstance()->start([bag]() mutable {
+  WorkerThreads().start([bag]() mutable {
     bag.reset();
 #if defined(__GLIBC__)
     malloc_trim(0);

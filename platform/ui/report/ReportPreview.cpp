@@ -3,6 +3,7 @@
 #include "platform/files/SaveFile.h"
 #include "platform/report/PdfTextMap.h"
 #include "platform/report/ReportPainter.h"
+#include "platform/system/WorkerThreads.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ProgressBeside.h"
@@ -15,7 +16,6 @@
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryFile>
-#include <QThreadPool>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -84,7 +84,7 @@ ReportPreview::~ReportPreview() {
   delete view;
   view = nullptr;
   if (m_pages.pages.size() > 1)
-    QThreadPool::globalInstance()->start([pages = std::exchange(m_pages.pages, {})]() mutable { pages.clear(); });
+    WorkerThreads().start([pages = std::exchange(m_pages.pages, {})]() mutable { pages.clear(); });
 }
 
 int ReportPreview::currentPage() const { return view->currentPage(); }

@@ -9,6 +9,7 @@
 #include "core/records/RecordEditorStore.h"
 #include "platform/database/Query.h"
 #include "platform/database/StatementStop.h"
+#include "platform/system/WorkerThreads.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/LockWaits.h"
@@ -381,7 +382,7 @@ TEST_P(RecordEditorStoreTest, RepairsOfAGoneOwnerReportNothing) {
   }
   holder->commit();
   // Once the repair under way ended, whatever it posted has arrived.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
+  ASSERT_TRUE(WorkerThreads().waitForDone(vmtest::kStateBoundMs));
   QCoreApplication::processEvents();
   EXPECT_EQ(reports, 0);
   // The repair under way still ended.

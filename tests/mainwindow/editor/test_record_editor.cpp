@@ -25,6 +25,7 @@
 #include "platform/database/Query.h"
 #include "platform/files/AppPaths.h"
 #include "platform/system/SystemHelpers.h"
+#include "platform/system/WorkerThreads.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldBinder.h"
 #include "platform/ui/GridStrings.h"
@@ -515,7 +516,7 @@ TEST_P(RecordEditorTest, ARecordLackingItsBookkeepingRowShowsWithoutWaitingForTh
   EXPECT_EQ(editor->cxLastDateView->text(), QStringLiteral("2025-01-02 03:04:05"));
   // The opening may have shown the other first: its repair ends, then its
   // row goes.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
+  ASSERT_TRUE(WorkerThreads().waitForDone(vmtest::kStateBoundMs));
   QCoreApplication::processEvents();
   db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = ?"), {missing});
 

@@ -2,6 +2,7 @@
 // instead of running on out of sight and holding a worker and a server
 // process; the newest count is still delivered.
 #include "platform/database/BackgroundCount.h"
+#include "platform/system/WorkerThreads.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/LongStatement.h"
 #include "tests/support/TestDatabase.h"
@@ -31,7 +32,7 @@ TEST_P(BackgroundCountTest, ADroppedCountStopsItsStatement) {
       count.cancel();
     // The dropped statement runs on far beyond the bound unless the stop
     // ends it.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs)) << "the dropped count ran on";
+    ASSERT_TRUE(WorkerThreads().waitForDone(vmtest::kStateBoundMs)) << "the dropped count ran on";
     if (byNewStart) {
       ASSERT_TRUE(counted.wait(vmtest::kStateBoundMs) || !counted.isEmpty());
       ASSERT_EQ(counted.size(), 1);

@@ -4,6 +4,7 @@
 // closed and its thread ends. On PostgreSQL the server shows the log-in before any work.
 #include "platform/database/ConnectionAhead.h"
 #include "platform/database/Query.h"
+#include "platform/system/WorkerThreads.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/TestDatabase.h"
 
@@ -63,7 +64,7 @@ TEST_P(ConnectionAheadTest, TheWorkRunsOnAThreadOfItsOwnOnce) {
   ASSERT_EQ(future.wait_for(std::chrono::milliseconds(vmtest::kStateBoundMs)), std::future_status::ready);
   EXPECT_NE(future.get(), QThread::currentThread());
   // The worker's task has ended: the second work had its chance to run.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
+  ASSERT_TRUE(WorkerThreads().waitForDone(vmtest::kStateBoundMs));
   EXPECT_EQ(runs.load(), 1);
 }
 
@@ -92,7 +93,7 @@ TEST_P(ConnectionAheadTest, OneNeverGivenWorkIsClosedAndItsThreadEnds) {
       ASSERT_TRUE(eventually([&] { return serverSessions() == before + 1; }));
     }
   }
-  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(vmtest::kStateBoundMs));
+  EXPECT_TRUE(WorkerThreads().waitForDone(vmtest::kStateBoundMs));
   EXPECT_EQ(ConnectionAhead::workersAlive(), 0);
   EXPECT_EQ(ConnectionAhead::connectionsOpen(), 0);
   if (server) {
