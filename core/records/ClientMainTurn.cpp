@@ -1,6 +1,7 @@
 #include "core/records/ClientMainTurn.h"
 
 #include "platform/database/Database.h"
+#include "platform/database/Query.h"
 
 #include <algorithm>
 
@@ -49,6 +50,23 @@ bool TakeClientMainTurns(Database& conn, QStringList clientIds) {
   clientIds.erase(std::unique(clientIds.begin(), clientIds.end()), clientIds.end());
   for (const QString& id : std::as_const(clientIds)) takeRecordTurn(conn, id);
   return true;
+}
+
+void TakeClientMainTurnsOfKeys(Database& conn, const QString& keysTable, qint64 count) {
+  if (conn.engine() != DbEngine::PostgreSQL || count <= 0) return;
+  if (count > kMaxRecordTurns) {
+    takeTableTurn(conn, true);
+    return;
+  }
+  QStringList clientIds;
+  Query q(conn);
+  q.open(QStringLiteral("SELECT ClientID FROM %1").arg(keysTable));
+  while (q.next()) clientIds << q.value(0).toString();
+  TakeClientMainTurns(conn, clientIds);
+}
+
+void TakeEveryClientMainTurn(Database& conn) {
+  if (conn.engine() == DbEngine::PostgreSQL) takeTableTurn(conn, true);
 }
 
 }  // namespace vm

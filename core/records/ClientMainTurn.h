@@ -25,4 +25,11 @@ void TakeClientMainTurn(Database& conn, const QString& clientId);
 // it may have changed. Throws DbError.
 bool TakeClientMainTurns(Database& conn, QStringList clientIds);
 
+// The same for the `count` records whose keys a temporary table of the
+// caller's holds in its ClientID column (a delete's keys). Throws DbError.
+void TakeClientMainTurnsOfKeys(Database& conn, const QString& keysTable, qint64 count);
+
+// The one turn over every record's row (emptying the table). Throws DbError.
+void TakeEveryClientMainTurn(Database& conn);
+
 }  // namespace vm

@@ -1,6 +1,7 @@
 #include "core/records/CustomerRecords.h"
-#include "core/rights/Visibility.h"
 
+#include "core/records/ClientMainTurn.h"
+#include "core/rights/Visibility.h"
 #include "platform/database/Database.h"
 #include "platform/database/Query.h"
 #include "platform/database/Transaction.h"
@@ -26,6 +27,9 @@ void deleteRows(Database& conn, const QString& clientId, bool withRecord) {
   for (const OwnedRows& rows : kOwnedRows) {
     const QString table = QString::fromLatin1(rows.table);
     if (!withRecord && table == QLatin1String("CLIENTINFO")) continue;
+    // In the turn of the record's CLIENTMAIN row: a repair beside a window
+    // may be giving it back meanwhile.
+    if (table == QLatin1String("CLIENTMAIN")) TakeClientMainTurn(conn, clientId);
     conn.execute(QStringLiteral("DELETE FROM %1 WHERE (%2 = '%3')")
                      .arg(table, QString::fromLatin1(rows.keyField), SqlQuote(clientId)));
   }

@@ -1,6 +1,7 @@
 #include "core/records/DataCleanup.h"
 
 #include "core/groups/GroupWrite.h"
+#include "core/records/ClientMainTurn.h"
 #include "platform/database/Database.h"
 #include "platform/database/Query.h"
 #include "platform/database/StatementStop.h"
@@ -25,6 +26,9 @@ bool DeleteAllRecords(Database& conn, const std::function<void(int, int)>& progr
     // A group command: it empties the groups' member lists and their stored
     // counts, so it waits for the others' and they wait for it.
     WriteGroups(conn, [&](GroupWrite& w) {
+      // Every CLIENTMAIN row's turn first: a repair beside a window may be
+      // giving a record its row back meanwhile.
+      TakeEveryClientMainTurn(w.conn());
       for (int i = 0; i < tables.size(); ++i) {
         if (stopped()) throw Stopped{};
         try {

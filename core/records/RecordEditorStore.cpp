@@ -236,6 +236,12 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
     for (int t = 0; t < kOwnedTables && !stopped(); ++t) {
       const QString table = QLatin1String(kOwnedRows[t][0]);
       const QString key = QLatin1String(kOwnedRows[t][1]);
+      // A writer of CLIENTMAIN takes its records' turns first: a repair
+      // beside a window may be giving one of these records its row back.
+      // It then either ends before this and its row goes with the record,
+      // or waits and finds the record gone. Taken after CLASSRECORD, as a
+      // change of a record's groups takes it.
+      if (table == QLatin1String("CLIENTMAIN")) TakeClientMainTurnsOfKeys(conn, QStringLiteral("vm_delete_keys"), keys);
       const QString del = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM ").arg(table, key);
       // A table that fits in two parts goes at once on the server: read
       // whole, it costs about one part.

@@ -5,10 +5,13 @@
 #include "core/fields/FastInputLayout.h"
 #include "core/numbering/CustomerNumber.h"
 #include "core/records/ClientMainRepairs.h"
+#include "core/records/CustomerRecords.h"
+#include "core/records/DataCleanup.h"
 #include "core/records/FieldChecks.h"
 #include "core/records/RecordEditorStore.h"
 #include "platform/database/Query.h"
 #include "platform/database/StatementStop.h"
+#include "platform/sql/SqlText.h"
 #include "platform/system/WorkerThreads.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
@@ -635,6 +638,72 @@ TEST_P(RecordEditorStoreOnServerTest, BatchDeleteGoesByPartsAfterASlowTable) {
   // The keys sent and the first table, then parts: more than one word a
   // table.
   EXPECT_GT(progress.size(), 1 + 5);
+}
+
+// A repair giving a shown record its CLIENTMAIN row back beside the window
+// meets a delete of that record between the delete's CLIENTMAIN rows and the
+// record itself: the delete is held there by another workstation's lock on
+// the record (one the repair's own read of the record does not wait for).
+// Every delete takes the rows' turn before CLIENTMAIN, so the repair waits
+// for it and then finds the record gone: no row is left without its record.
+// (SQLite's one writer at a time keeps them apart already.)
+TEST_P(RecordEditorStoreOnServerTest, ARepairMeetingADeleteOfItsRecordLeavesNoRow) {
+  const struct {
+    const char* what;
+    std::function<void(Database&, const QString& id)> remove;
+  } deletes[] = {
+      {"one record", [](Database& conn, const QString& id) { DeleteClientRecords(conn, id); }},
+      {"records by their keys",
+       [](Database& conn, const QString& id) {
+         const DeleteOutcome out = DeleteClientRecordsBatch(conn, {id});
+         if (!out.ok()) throw DbError(out.error, QString());
+       }},
+      {"the records of a result",
+       [](Database& conn, const QString& id) {
+         const DeleteOutcome out = DeleteClientRecordsOfResult(
+             conn, QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID = '%1'").arg(SqlQuote(id)));
+         if (!out.ok()) throw DbError(out.error, QString());
+       }},
+      {"every record",
+       [](Database& conn, const QString&) {
+         if (!DeleteAllRecords(conn)) throw DbError(QStringLiteral("stopped"), QString());
+       }},
+  };
+  for (const auto& d : deletes) {
+    SCOPED_TRACE(d.what);
+    const QString id = vmtest::CustomerBuilder(db()).name(QStringLiteral("周八")).insert();
+    db().execute(QStringLiteral("DELETE FROM CLIENTMAIN WHERE CMID = ?"), {id});
+
+    vmtest::Hold recordHeld;
+    vmtest::Workstation holder(temp().settings());
+    holder.holdsAt(recordHeld);
+    holder.start([&](Database& conn) {
+      conn.beginTransaction();
+      conn.execute(QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE ClientID = ? FOR NO KEY UPDATE"), {id});
+      recordHeld.arriveAndWait();
+      conn.commit();
+    });
+    ASSERT_TRUE(recordHeld.waitArrived()) << holder.error().toStdString();
+
+    vmtest::Workstation deleter(temp().settings());
+    deleter.start([&](Database& conn) { d.remove(conn, id); });
+    ASSERT_TRUE(deleter.waitsForALock(db())) << "the delete reached the held record";
+
+    QDateTime repaired = QDateTime::currentDateTime();
+    vmtest::Workstation repairer(temp().settings());
+    repairer.start([&](Database& conn) { repaired = RepairClientMain(conn, id, QDateTime::currentDateTime()); });
+    EXPECT_TRUE(repairer.waitsForALock(db())) << "the repair went ahead of the delete under way";
+
+    recordHeld.release();
+    holder.join();
+    deleter.join();
+    repairer.join();
+    EXPECT_FALSE(deleter.threw()) << deleter.error().toStdString();
+    EXPECT_FALSE(repairer.threw()) << repairer.error().toStdString();
+    EXPECT_FALSE(repaired.isValid()) << "a deleted record was repaired";
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), id), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("CLIENTMAIN"), QStringLiteral("CMID"), id), 0) << "a row left without its record";
+  }
 }
 
 VM_INSTANTIATE_ENGINE_TEST_ON(RecordEditorStoreOnServerTest, vm::DbEngine::PostgreSQL);
