@@ -10,9 +10,13 @@
 // (the duplicate check by name and its two lists) is timed too, beside the
 // same reader's time as a scale.
 //
+// The same step with the rows as comma text: the window's longest stall
+// while the file is read beside it, against the comma-text reader alone
+// (the stall the window had when it read the file on its thread).
+//
 // Goals: the wizard's step at most twice the reader's time, and at most
-// 300 MB above the memory in use before it; the records page holds the
-// window's event loop no longer than 50 ms at a time.
+// 300 MB above the memory in use before it; the file's read and the records
+// page hold the window's event loop no longer than 50 ms at a time.
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/ImportRows.h"
 #include "bench/data/WallRatios.h"
@@ -20,6 +24,7 @@
 #include "dialogs/import/ImportWizard.h"
 #include "platform/database/RowInserter.h"
 #include "platform/database/Transaction.h"
+#include "platform/files/CommaTextReader.h"
 #include "platform/files/SpreadsheetReader.h"
 #include "platform/files/SpreadsheetWriter.h"
 #include "tests/support/Builders.h"
@@ -28,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -57,6 +63,20 @@ QString WriteWorkbook(const QString& path, int rows) {
   }
   if (!w.close()) qFatal("cannot write the workbook");
   return path;
+}
+
+QString WriteCommaText(const QString& path, int rows) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write the comma text");
+  QByteArray bytes = ImportBenchHeader().join(QLatin1Char(',')).toUtf8() + "\r\n";
+  for (int i = 0; i < rows; ++i) bytes += ImportBenchRow(i).join(QLatin1Char(',')).toUtf8() + "\r\n";
+  f.write(bytes);
+  return path;
+}
+
+QString LoadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
 }
 
 // Memory the measured work took beyond what was in use before it, in MB.
@@ -106,7 +126,9 @@ class StallProbe {
   qint64 m_longest = 0;
 };
 
-QString EngineLabel(DbEngine e) { return e == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"); }
+QString EngineLabel(DbEngine e) {
+  return e == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+}
 
 }  // namespace
 
@@ -118,7 +140,9 @@ int main(int argc, char** argv) {
     rows = args[i + 1].toInt();
   QTemporaryDir dir;
   const QString path = WriteWorkbook(dir.filePath(QStringLiteral("in.xlsx")), rows);
-  std::printf("%d rows, %.1f MB file\n", rows, QFileInfo(path).size() / 1048576.0);
+  const QString csv = WriteCommaText(dir.filePath(QStringLiteral("in.csv")), rows);
+  std::printf("%d rows, %.1f MB workbook, %.1f MB comma text; load %s\n", rows, QFileInfo(path).size() / 1048576.0,
+              QFileInfo(csv).size() / 1048576.0, qPrintable(LoadAverage()));
 
   QMap<QString, std::vector<double>> peaks;
   auto medianPeak = [&peaks](const QString& name) {
@@ -134,6 +158,9 @@ int main(int argc, char** argv) {
       if (!reader.open(path) || reader.rowCount() != rows + 1) qFatal("read: %s", qPrintable(reader.errorString()));
     }
     peaks[QStringLiteral("reader alone")].push_back(peak.megabytes());
+    WallTimer t(QStringLiteral("comma text reader alone"));
+    CommaTextReader reader;
+    if (!reader.open(csv) || reader.records().size() != rows + 1) qFatal("read: %s", qPrintable(reader.errorString()));
   }
   // PostgreSQL where VOMARK_TEST_PG names a server.
   std::vector<DbEngine> engines{DbEngine::SQLite};
@@ -157,10 +184,16 @@ int main(int argc, char** argv) {
       w.btnNext->click();
       w.EditFileName->setText(path);
       PeakScope peak;
+      qint64 readStall = 0;
       {
         WallTimer t(name);
+        StallProbe probe;
         w.btnNext->click();
+        readStall = probe.longestMs();
       }
+      std::printf("file page to mapping page (workbook), %s: longest stall %lld ms (goal <= 50 ms: %s); load %s\n",
+                  qPrintable(EngineLabel(engine)), static_cast<long long>(readStall),
+                  readStall <= 50 ? "met" : "not met", qPrintable(LoadAverage()));
       peaks[name].push_back(peak.megabytes());
       if (w.FPageIndex != 2 || w.table().rowCount() != rows + 1) qFatal("the wizard did not read the file");
       w.btnNext->click();
@@ -172,10 +205,11 @@ int main(int argc, char** argv) {
         stall = probe.longestMs();
       }
       if (w.FPageIndex != 4) qFatal("the wizard did not reach the records page");
-      std::printf("records page, %s: longest stall of the window's loop %lld ms (goal <= 50 ms: %s), %d new, %d "
-                  "duplicates\n",
-                  qPrintable(EngineLabel(engine)), static_cast<long long>(stall), stall <= 50 ? "met" : "not met",
-                  w.CListBoxNewRecord->model()->rowCount(), w.CListBoxReportRecord->model()->rowCount());
+      std::printf(
+          "records page, %s: longest stall of the window's loop %lld ms (goal <= 50 ms: %s), %d new, %d "
+          "duplicates\n",
+          qPrintable(EngineLabel(engine)), static_cast<long long>(stall), stall <= 50 ? "met" : "not met",
+          w.CListBoxNewRecord->model()->rowCount(), w.CListBoxReportRecord->model()->rowCount());
       peaks[QStringLiteral("records page, ") + EngineLabel(engine)].push_back(peak.megabytes());
       // 全部取消 and 全部选择 on both lists, each with the repaint it causes.
       for (QPushButton* button : {w.BtnNewAS, w.BtnNewAU, w.BtnReportAU, w.BtnReportAS}) {
@@ -188,6 +222,33 @@ int main(int argc, char** argv) {
       }
       w.hide();
     }
+    // The comma text: the read beside the window against the reader on its thread.
+    std::vector<qint64> csvStalls;
+    const QString csvName = QStringLiteral("wizard read and map (comma text), ") + EngineLabel(engine);
+    for (int run = 0; run < kRuns; ++run) {
+      ImportWizard w(db, session);
+      w.show();
+      w.ListBoxFile->setCurrentRow(1);
+      w.btnNext->click();
+      w.EditFileName->setText(csv);
+      {
+        WallTimer t(csvName);
+        StallProbe probe;
+        w.btnNext->click();
+        csvStalls.push_back(probe.longestMs());
+      }
+      if (w.FPageIndex != 2 || w.table().rowCount() != rows + 1) qFatal("the wizard did not read the comma text");
+      w.hide();
+    }
+    std::sort(csvStalls.begin(), csvStalls.end());
+    const double alone = MedianWallMs(QStringLiteral("comma text reader alone"));
+    std::printf(
+        "file page to mapping page (comma text), %s: longest stall median %lld ms (max %lld; goal <= 50 ms: "
+        "%s) against the reader alone on the window's thread %.0f ms: %.1fx shorter; load %s\n",
+        qPrintable(EngineLabel(engine)), static_cast<long long>(csvStalls[csvStalls.size() / 2]),
+        static_cast<long long>(csvStalls.back()), csvStalls[csvStalls.size() / 2] <= 50 ? "met" : "not met", alone,
+        alone / std::max<double>(1, csvStalls[csvStalls.size() / 2]), qPrintable(LoadAverage()));
+    PrintWallRatio(csvName, QStringLiteral("comma text reader alone"), 2.0);
     PrintWallRatio(name, QStringLiteral("reader alone"), 2.0);
     PrintWallRatio(QStringLiteral("records page, ") + EngineLabel(engine), QStringLiteral("reader alone"), 2.0);
     std::printf("peak from the file page through the records page %.1f MB\n",
