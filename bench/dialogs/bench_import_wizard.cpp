@@ -5,6 +5,9 @@
 //
 //   bench_import_wizard [--rows 100000]
 //
+// With VOMARK_STALL_LOG=<file> the window's stalls go there too, each with
+// the event that took the longest in it, as the program logs them.
+//
 // The database holds as many customers as the file has rows, one in ten
 // of them named like a row of the file, so the records page that follows
 // (the duplicate check by name and its two lists) is timed too, beside the
@@ -27,6 +30,7 @@
 #include "platform/files/CommaTextReader.h"
 #include "platform/files/SpreadsheetReader.h"
 #include "platform/files/SpreadsheetWriter.h"
+#include "platform/system/StallLog.h"
 #include "tests/support/Builders.h"
 #include "tests/support/InstalledDatabase.h"
 #include "tests/support/PeakMemory.h"
@@ -134,6 +138,7 @@ QString EngineLabel(DbEngine e) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  StartStallLogFromEnvironment();
   int rows = 100000;
   const QStringList args = app.arguments();
   if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
@@ -178,6 +183,13 @@ int main(int argc, char** argv) {
     session.UserFilter = QStringLiteral(" (UserID = 'U-BENCH') ");
     const QString name = QStringLiteral("wizard read and map, ") + EngineLabel(engine);
     for (int run = 0; run < kRuns; ++run) {
+      // The wizard closed with its file and lists, on the window's thread.
+      struct CloseTimer {
+        QElapsedTimer clock;
+        ~CloseTimer() {
+          if (clock.isValid()) std::printf("  closing the wizard: %.0f ms\n", clock.nsecsElapsed() / 1e6);
+        }
+      } closing;
       ImportWizard w(db, session);
       w.show();
       w.ListBoxFile->setCurrentRow(0);
@@ -221,6 +233,7 @@ int main(int argc, char** argv) {
                     qPrintable(button->text()), static_cast<long long>(ms), ms <= 50 ? "met" : "not met");
       }
       w.hide();
+      closing.clock.start();
     }
     // The comma text: the read beside the window against the reader on its thread.
     std::vector<qint64> csvStalls;

@@ -13,6 +13,17 @@ void ImportRecordModel::setRecords(QList<ImportRecord> records, bool checkable, 
   endResetModel();
 }
 
+QList<ImportRecord> ImportRecordModel::takeRecords() {
+  QList<ImportRecord> records;
+  beginResetModel();
+  records.swap(m_records);
+  m_checkable = false;
+  m_allChecked = false;
+  m_differ.clear();
+  endResetModel();
+  return records;
+}
+
 void ImportRecordModel::setAllChecked(bool checked) {
   if (!m_checkable || m_records.isEmpty()) return;
   m_allChecked = checked;

@@ -24,6 +24,8 @@ class ImportRecordModel : public QAbstractListModel {
   // have no check box (and count as not checked).
   void setRecords(QList<ImportRecord> records, bool checkable, bool checked);
   void clear() { setRecords({}, false, false); }
+  // The records, taken out of the list (which is empty afterwards).
+  QList<ImportRecord> takeRecords();
   // Checks or unchecks every item.
   void setAllChecked(bool checked);
 

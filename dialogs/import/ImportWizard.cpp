@@ -11,6 +11,7 @@
 #include "platform/files/AppPaths.h"
 #include "platform/files/SaveFile.h"
 #include "platform/system/Shell.h"
+#include "platform/system/WorkerThreads.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
@@ -40,6 +41,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <tuple>
 #include <utility>
 
 namespace vm {
@@ -49,6 +52,23 @@ namespace {
 const QString kStopQuestion =
     QStringLiteral("系统没有完成工作,确定在中断操作吗?\r\n\r\n注意:如果是导入现在中断则不能加入到选中的分组中!");
 const QString kFinished = QStringLiteral("已经完成数据的导入!");
+
+// The rows of a large file and the lists made of them take a while to
+// free (some 90 ms at 100,000 rows): let go on one of the program's
+// threads, not the window's.
+std::function<void()>& LetGoHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+template <typename... Held>
+void LetGoBeside(Held&&... held) {
+  auto bag = std::make_shared<std::tuple<std::decay_t<Held>...>>(std::forward<Held>(held)...);
+  WorkerThreads().start([bag = std::move(bag), hook = LetGoHook()]() mutable {
+    if (hook) hook();
+    bag.reset();
+  });
+}
 
 }  // namespace
 
@@ -110,6 +130,13 @@ ImportWizard::ImportWizard(Database& conn, const Session& session, QWidget* pare
   setWindowTitle(QStringLiteral("导入向导"));
   buildPages();
   resize(620, 500);
+}
+
+void ImportWizard::SetLetGoHookForTests(std::function<void()> hook) { LetGoHook() = std::move(hook); }
+
+ImportWizard::~ImportWizard() {
+  LetGoBeside(std::exchange(m_table, ImportTable()), std::exchange(m_checked, DuplicateResult()),
+              m_newRecords->takeRecords(), m_reportRecords->takeRecords(), std::exchange(m_refusals, {}));
 }
 
 void ImportWizard::buildPages() {
@@ -540,7 +567,7 @@ void ImportWizard::btnViewDemoClick() {
 }
 
 bool ImportWizard::CheckDuplicatesBeside() {
-  m_checked = DuplicateResult();
+  LetGoBeside(std::exchange(m_checked, DuplicateResult()));
   m_checkedNamed = false;
   m_checkError.clear();
   DuplicateRules rules;
@@ -584,11 +611,11 @@ bool ImportWizard::CheckDuplicatesBeside() {
   const bool stopped = stop.requested();
   progress.close();
   if (stopped) {
-    m_checked = DuplicateResult();
+    LetGoBeside(std::exchange(m_checked, DuplicateResult()));
     return false;
   }
   if (failed) {
-    m_checked = DuplicateResult();
+    LetGoBeside(std::exchange(m_checked, DuplicateResult()));
     m_checkedNamed = true;
     m_checkError = error;
   }
@@ -596,8 +623,7 @@ bool ImportWizard::CheckDuplicatesBeside() {
 }
 
 void ImportWizard::CheckDuplicatesStep() {
-  m_newRecords->clear();
-  m_reportRecords->clear();
+  LetGoBeside(m_newRecords->takeRecords(), m_reportRecords->takeRecords());
   if (!m_checkError.isEmpty()) {
     showFailure(m_checkError);
     return;

@@ -57,6 +57,11 @@ class ImportWizard : public WizardFrame {
   Q_OBJECT
  public:
   ImportWizard(Database& conn, const Session& session, QWidget* parent = nullptr);
+  ~ImportWizard() override;
+
+  // Tests: called on the thread that lets go of rows the wizard no longer
+  // needs (the file's, the lists'), as it begins.
+  static void SetLetGoHookForTests(std::function<void()> hook);
 
   // Files the marked records under the groups named in their ClassView
   // (the main window's automatic groups). Unset: the wizard does it itself

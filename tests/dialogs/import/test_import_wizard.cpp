@@ -11,6 +11,7 @@
 #include "dialogs/import/ImportWizard.h"
 #include "platform/database/Query.h"
 #include "platform/files/SpreadsheetWriter.h"
+#include "platform/system/WorkerThreads.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -747,6 +748,29 @@ TEST_P(ImportWizardTest, TheFileIsReadOffTheWindowsThreadAndEscStopsIt) {
       EXPECT_EQ(w.mapping().columnOf(QStringLiteral("ClientName")), 1) << "mapped as after any read";
     }
   }
+}
+
+// Closing the wizard lets go of the file's rows and the lists made of them
+// on one of the program's threads, not the window's.
+TEST_P(ImportWizardTest, ClosingLetsGoOfTheRowsOffTheWindowsThread) {
+  const QString path = writeCsv(QStringLiteral("姓名\r\n甲\r\n乙\r\n"));
+  auto w = std::make_unique<ImportWizard>(db(), session);
+  openFile(*w, path, 2);
+  w->btnNext->click();
+  w->btnNext->click();
+  ASSERT_EQ(w->FPageIndex, 4);
+  ASSERT_EQ(Rows(w->CListBoxNewRecord), 2);
+  WorkerThreads().waitForDone();
+  std::atomic<int> pieces{0}, offWindow{0};
+  ImportWizard::SetLetGoHookForTests([&] {
+    ++pieces;
+    if (QThread::currentThread() != qApp->thread()) ++offWindow;
+  });
+  w.reset();
+  WorkerThreads().waitForDone();
+  ImportWizard::SetLetGoHookForTests({});
+  EXPECT_EQ(pieces.load(), 1);
+  EXPECT_EQ(offWindow.load(), 1) << "let go on the window's thread";
 }
 
 // A file that cannot be read says what its reader says, in one box, and the
