@@ -97,7 +97,8 @@ class AutoGroupPlan {
   // when the keys are scattered through it.
   explicit AutoGroupPlan(GroupWrite& w, bool fewRecords = false) : m_w(w), m_fewRecords(fewRecords) {}
 
-  void addRecord(const QString& clientId, const QString& classView, bool hasLinks) {
+  // Takes the record into the plan under the group its class text leads with.
+  void fileRecord(const QString& clientId, const QString& classView, bool hasLinks) {
     const bool empty = classView.isEmpty();
     m_records.append({clientId, nameIndex(empty ? kUngroupedGroupName : LeadingGroupName(classView)), hasLinks, empty});
   }
@@ -388,7 +389,7 @@ QString LeadingGroupName(const QString& classView) {
 
 int FileUngroupedRecords(GroupWrite& w, const QList<QPair<QString, QString>>& records, QHash<int, int>* filed) {
   AutoGroupPlan plan(w, true);
-  for (const auto& [clientId, classView] : records) plan.addRecord(clientId, classView, false);
+  for (const auto& [clientId, classView] : records) plan.fileRecord(clientId, classView, false);
   plan.write({}, filed);
   return plan.created();
 }
@@ -439,7 +440,7 @@ int AutoAddGroups(Database& conn, const QStringList* onlyRecords, const Progress
       AutoGroupPlan plan(w);
       int done = 0;
       for (const auto& [clientId, classView] : rows) {
-        plan.addRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
+        plan.fileRecord(clientId, classView, linked.contains(clientId.toCaseFolded()));
         if (progress && ++done % kReportEvery == 0) progress(done, total);
       }
       plan.write(progress);
