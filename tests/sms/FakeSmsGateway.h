@@ -3,7 +3,7 @@
 // from a table keyed by the operation's name, records each request, and
 // serves any number of connections until it is destroyed.
 
-#include "tests/sms/HttpRequestRead.h"
+#include "tests/support/HttpRequestRead.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

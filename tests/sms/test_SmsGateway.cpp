@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "FakeSmsGateway.h"
-#include "LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "core/app/ConfigFile.h"
 #include "platform/files/IniFile.h"
 #include "sms/SmsGatewayClient.h"

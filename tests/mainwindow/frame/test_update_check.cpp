@@ -11,7 +11,7 @@
 #include "platform/system/Shell.h"
 #include "platform/system/Updater.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/sms/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataModuleScope.h"
 #include "tests/support/InstalledDatabase.h"

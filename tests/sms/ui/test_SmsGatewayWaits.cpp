@@ -23,7 +23,7 @@
 #include "sms/SmsGatewayCall.h"
 #include "sms/SmsHistory.h"
 #include "sms/ui/SmsWindow.h"
-#include "tests/sms/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/sms/SmsWindowFixture.h"
 #include "tests/support/LockWaits.h"
 

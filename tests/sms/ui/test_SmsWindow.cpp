@@ -36,7 +36,7 @@
 #include "sms/ui/SmsAccountDialog.h"
 #include "sms/ui/SmsRecipientModel.h"
 #include "sms/ui/SmsWindow.h"
-#include "tests/sms/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/sms/SmsWindowFixture.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/StateWaits.h"

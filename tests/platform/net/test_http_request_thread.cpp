@@ -15,7 +15,7 @@
 #include <QThread>
 
 #include "platform/net/HttpRequestThread.h"
-#include "tests/sms/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -70,7 +70,7 @@ void Watch(HttpRequestThread* transmit, const QString* reply, Delivery* delivery
 // A job in place of a request (the SMS page's gateway calls): it runs on
 // the worker, Ended() follows once on the creating thread, and an owner
 // that goes first never hears of it while the thread still frees itself.
-TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
+TEST(HttpRequestThread, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
   auto ranOn = std::make_shared<std::atomic<QThread*>>(nullptr);
   QPointer<HttpRequestThread> transmit = new HttpRequestThread([ranOn] { ranOn->store(QThread::currentThread()); });
   int ended = 0;
@@ -106,7 +106,7 @@ TEST(DataTransmit, AJobRunsOnTheWorkerAndEndsOnTheCreatingThread) {
   EXPECT_EQ(lateEnds, 0);
 }
 
-TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
+TEST(HttpRequestThread, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply = QStringLiteral("stale");
   QPointer<HttpRequestThread> transmit =
@@ -129,7 +129,7 @@ TEST(DataTransmit, PostDeliversTheReplyOnceOnTheCreatingThreadAndFreesItself) {
   EXPECT_EQ(request.substr(request.size() - 8), "&sname=x");
 }
 
-TEST(DataTransmit, AnyOtherModeSendsAGetWithoutTheBody) {
+TEST(HttpRequestThread, AnyOtherModeSendsAGetWithoutTheBody) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply;
   QPointer<HttpRequestThread> transmit = new HttpRequestThread(QStringLiteral("127.0.0.1"), QStringLiteral("&sname=x"), 1,
@@ -141,7 +141,7 @@ TEST(DataTransmit, AnyOtherModeSendsAGetWithoutTheBody) {
   EXPECT_EQ(reply, QString::fromStdString(kReply));
 }
 
-TEST(DataTransmit, FailuresHandOverAnEmptyReplyAndStillEnd) {
+TEST(HttpRequestThread, FailuresHandOverAnEmptyReplyAndStillEnd) {
   RefusingPort refusing;
   LocalHttpServer notText(ServerScript{{"HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF"}});
   const struct {
@@ -167,7 +167,7 @@ TEST(DataTransmit, FailuresHandOverAnEmptyReplyAndStillEnd) {
   }
 }
 
-TEST(DataTransmit, AbandonedBeforeTheAnswerNeverReachesTheOwnerAndFreesItself) {
+TEST(HttpRequestThread, AbandonedBeforeTheAnswerNeverReachesTheOwnerAndFreesItself) {
   ServerScript script{{kReply}};
   script.waitForRelease = true;
   LocalHttpServer server(script);
@@ -187,7 +187,7 @@ TEST(DataTransmit, AbandonedBeforeTheAnswerNeverReachesTheOwnerAndFreesItself) {
   EXPECT_EQ(reply, QStringLiteral("untouched"));
 }
 
-TEST(DataTransmit, AbandonedAfterTheHandOverWasQueuedStillDeliversNothing) {
+TEST(HttpRequestThread, AbandonedAfterTheHandOverWasQueuedStillDeliversNothing) {
   LocalHttpServer server(ServerScript{{kReply}});
   QString reply = QStringLiteral("untouched");
   QPointer<HttpRequestThread> transmit = new HttpRequestThread(QStringLiteral("127.0.0.1"), QString(), HttpRequestThread::PostMode,
@@ -209,7 +209,7 @@ struct Owner : QObject {
   QString reply = QStringLiteral("untouched");
 };
 
-TEST(DataTransmit, OwnerDestroyedWhilePendingOrQueuedIsNeverTouched) {
+TEST(HttpRequestThread, OwnerDestroyedWhilePendingOrQueuedIsNeverTouched) {
   for (bool queued : {false, true}) {
     SCOPED_TRACE(queued ? "hand-over already queued" : "request pending");
     ServerScript script{{kReply}};
@@ -235,13 +235,13 @@ TEST(DataTransmit, OwnerDestroyedWhilePendingOrQueuedIsNeverTouched) {
   }
 }
 
-TEST(DataTransmit, ProgramClosesCleanlyWhileARequestIsPending) {
+TEST(HttpRequestThread, ProgramClosesCleanlyWhileARequestIsPending) {
   ServerScript script{{kReply}};
   script.waitForRelease = true;  // never answers while the child runs
   LocalHttpServer server(script);
 
   QProcess child;
-  child.start(QStringLiteral(VM_DATA_TRANSMIT_CHILD), {QString::number(server.Port())});
+  child.start(QStringLiteral(VM_HTTP_REQUEST_CHILD), {QString::number(server.Port())});
   ASSERT_TRUE(child.waitForStarted(10000));
   ASSERT_TRUE(server.WaitRequest());  // the child's request is in flight
 

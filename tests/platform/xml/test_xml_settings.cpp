@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@ using vm::XmlSettings;
 namespace {
 
 QByteArray Golden(const QString& name) {
-  QFile file(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/tests/sms/data/") + name);
+  QFile file(qEnvironmentVariable("VM_SOURCE_DIR") + QStringLiteral("/tests/platform/xml/data/") + name);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
   return file.readAll();
 }
@@ -314,7 +314,7 @@ TEST_F(XmlIniTest, ASectionHoldingAnotherElementWithTheKeyNameGetsNoSecondKey) {
 
 }  // namespace
 
-#include "../support/FailingWrites.h"
+#include "tests/support/FailingWrites.h"
 
 namespace {
 TEST_F(XmlIniTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {

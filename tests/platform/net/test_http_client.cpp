@@ -6,7 +6,7 @@
 #include <QStringEncoder>
 
 #include "platform/net/HttpClient.h"
-#include "tests/sms/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -4,7 +4,7 @@
 // given (pausing between them so they arrive separately), then closes or
 // holds the connection open.
 
-#include "tests/sms/HttpRequestRead.h"
+#include "tests/support/HttpRequestRead.h"
 #include "tests/support/StateWaits.h"
 
 #include <arpa/inet.h>
