@@ -8,12 +8,15 @@
 #include "core/numbering/CustomerNumber.h"
 #include "dialogs/common/FormOpening.h"
 #include "dialogs/common/PaintGradient.h"
-#include "dialogs/options/DictionaryDialog.h"
+#include "dialogs/options/OptionsDictionaryPage.h"
+#include "dialogs/options/OptionsFieldGridPage.h"
+#include "dialogs/options/OptionsFieldListPage.h"
 #include "platform/database/Database.h"
 #include "platform/database/Dataset.h"
 #include "platform/database/Transaction.h"
 #include "platform/ui/HelpTopic.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ReadFailureBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,9 +95,7 @@ void OptionsDialog::buildFrame() {
   pgc_set = new QStackedWidget(this);
   pgc_set->setObjectName(QStringLiteral("pgc_set"));
   tsForm = buildGeneralPage();
-  tsView = buildFieldListPage();
-  tsBoxList = buildDictPage();
-  tsCfield = buildFieldGridPage();
+  buildFieldPages();
   tsmsg = buildRemindPage();
   for (QWidget* sheet : {tsForm, tsView, tsBoxList, tsCfield, tsmsg}) pgc_set->addWidget(sheet);
   for (const auto& [box, option] : optionBoxes()) {
@@ -131,6 +132,29 @@ void OptionsDialog::buildFrame() {
   layout->addLayout(top, 1);
   layout->addLayout(buttons);
   resize(700, 520);
+}
+
+void OptionsDialog::buildFieldPages() {
+  fieldLists = new OptionsFieldListPage(m_conn, m_main);
+  tsView = fieldLists;
+  dictionary = new OptionsDictionaryPage(m_conn);
+  tsBoxList = dictionary;
+  fieldGrid = new OptionsFieldGridPage(m_conn, m_set);
+  tsCfield = fieldGrid;
+  ShowReadFailures(m_set, this);
+  connect(fieldLists, &OptionsFieldListPage::fastInputWidthsWanted, this, [this] { showFieldGrid(true); });
+  connect(fieldGrid, &OptionsFieldGridPage::closedToLists, this, [this] { pgc_set->setCurrentWidget(tsView); });
+}
+
+void OptionsDialog::showFieldListPage(int page) {
+  if (!FieldListColumnsOfPage(page)) return;
+  pgc_set->setCurrentWidget(tsView);
+  fieldLists->showLists(page);
+}
+
+void OptionsDialog::showFieldGrid(bool inputWidths) {
+  pgc_set->setCurrentWidget(tsCfield);
+  fieldGrid->showGrid(inputWidths);
 }
 
 void OptionsDialog::FillOptionTree(QTreeWidget* tree) {
@@ -175,7 +199,10 @@ void OptionsDialog::tvSelectChange(QTreeWidgetItem* node) {
     case 0: pgc_set->setCurrentWidget(tsForm); break;
     case 8: pgc_set->setCurrentWidget(tsmsg); break;
     case 4: showFieldGrid(false); break;
-    case 6: showDictPage(); break;
+    case 6:
+      pgc_set->setCurrentWidget(tsBoxList);
+      dictionary->showEditor();
+      break;
     default: showFieldListPage(FPage); break;
   }
 }
@@ -201,26 +228,26 @@ void OptionsDialog::applyPage() {
     case 2:
     case 5: {
       Transaction tx(m_conn);
-      SaveFieldSelection(m_conn, *FieldListColumnsOfPage(FPage), chosenFieldIds());
+      SaveFieldSelection(m_conn, *FieldListColumnsOfPage(FPage), fieldLists->chosenFieldIds());
       tx.commit();
       if (FPage == 1) m_main.OpenClientView();
-      if (FPage == 2) m_main.setFindView(qint16(BoxFindView->currentIndex()));
+      if (FPage == 2) m_main.setFindView(qint16(fieldLists->BoxFindView->currentIndex()));
       break;
     }
     case 3: {
       Transaction tx(m_conn);
-      SaveFieldSelection(m_conn, *FieldListColumnsOfPage(3), chosenFieldIds(), kFastInputLimit);
-      postQrySet();
+      SaveFieldSelection(m_conn, *FieldListColumnsOfPage(3), fieldLists->chosenFieldIds(), kFastInputLimit);
+      fieldGrid->postQuery();
       tx.commit();
-      closeQrySet();
+      fieldGrid->closeQuery();
       ShowMessageBox(QStringLiteral("当前设置下次启动才生效"), QString(), QMessageBox::NoIcon, QMessageBox::Ok, this);
       break;
     }
     case 4: {
       Transaction tx(m_conn);
-      postQrySet();
+      fieldGrid->postQuery();
       tx.commit();
-      closeQrySet();
+      fieldGrid->closeQuery();
       ShowMessageBox(QStringLiteral("当前设置下次启动才生效"), QString(), QMessageBox::NoIcon, QMessageBox::Ok, this);
       break;
     }
@@ -245,7 +272,7 @@ void OptionsDialog::Button1Click() { ShowHelpTopic(QStringLiteral("Setup"), this
 
 void OptionsDialog::FormClose(CloseAction& action) {
   BaseForm::FormClose(action);
-  closeQrySet();
+  fieldGrid->closeQuery();
 }
 
 void OptionsDialog::FormDestroy() {

@@ -5,9 +5,11 @@
 // are stored by "应用(&S)" for the page showing. An apply that fails says
 // why and keeps the dialog open with nothing of it stored.
 //
-// The pages are built in files of their own: UsetGeneral (general page),
-// UsetRemind (reminders and prompts), UsetFields (field lists, field grid
-// and dictionary page).
+// The general page and the reminder page are built in files of their own
+// (OptionsGeneralPage, OptionsReminderPage); the field lists, the field grid
+// and the dictionary page are widgets of their own (OptionsFieldListPage,
+// OptionsFieldGridPage, OptionsDictionaryPage) that the dialog shows and
+// applies.
 
 #include "core/app/ProgramOptions.h"
 #include "dialogs/common/BaseForm.h"
@@ -22,13 +24,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
-class QTableView;
-class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -37,8 +36,9 @@ namespace vm {
 
 class Database;
 class Dataset;
-class DatasetModel;
-class DictionaryDialog;
+class OptionsDictionaryPage;
+class OptionsFieldGridPage;
+class OptionsFieldListPage;
 
 class OptionsDialog : public BaseForm {
   Q_OBJECT
@@ -118,37 +118,11 @@ class OptionsDialog : public BaseForm {
   QCheckBox* chkSameNumber = nullptr;
   QCheckBox* chkMobileValid = nullptr;
 
-  // Field-list pages.
-  QWidget* Pfind = nullptr;
-  QLabel* SrcLabel = nullptr;
-  QListWidget* SrcList = nullptr;
-  QLabel* DstLabel = nullptr;
-  QListWidget* DstList = nullptr;
-  QToolButton* IncludeBtn = nullptr;
-  QToolButton* IncAllBtn = nullptr;
-  QToolButton* ExcludeBtn = nullptr;
-  QToolButton* ExAllBtn = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QToolButton* UpBtn = nullptr;
-  QToolButton* DownBtn = nullptr;
-  QToolButton* SpeedButton2 = nullptr;
-  QWidget* PanelFindView = nullptr;
-  QComboBox* BoxFindView = nullptr;
-  QCheckBox* CBoxfind = nullptr;
-  QCheckBox* chkSortSeach = nullptr;
-  QWidget* PnlFastInput = nullptr;
-  QPushButton* BBtnFastInput = nullptr;
-
-  // Field grid page.
-  QTableView* cxGridSet = nullptr;
-  QToolBar* cxDBNav = nullptr;
-  QPushButton* BBtnRstore = nullptr;
-  QPushButton* BBtnCClose = nullptr;
-  QPushButton* btnListBox = nullptr;
-
-  // Dictionary page.
-  QWidget* pnlDict = nullptr;
-  QPointer<DictionaryDialog> FDictEditor;
+  // Field lists (pages 1, 2, 3, 5), field grid (4, and 3's input widths),
+  // dictionary (6).
+  OptionsFieldListPage* fieldLists = nullptr;
+  OptionsFieldGridPage* fieldGrid = nullptr;
+  OptionsDictionaryPage* dictionary = nullptr;
 
   // Handlers.
   void tvSelectChange(QTreeWidgetItem* node);
@@ -160,17 +134,6 @@ class OptionsDialog : public BaseForm {
   void cbbDayContactChange(int index);
   void N5Click();
   void N2Click();
-  void IncludeBtnClick();
-  void ExcludeBtnClick();
-  void IncAllBtnClick();
-  void ExcAllBtnClick();
-  // Moves the selected items of the focused list: "Top", "Pre", "Next" or
-  // "Bott"; "请选择列表框" when the focus is not on a list.
-  void MoveListItem(const QString& direction);
-  void BBtnFastInputClick();
-  void BBtnCCloseClick();
-  void BBtnRstoreClick();
-  void btnListBoxClick();
 
  protected:
   void FormShow() override;
@@ -181,9 +144,7 @@ class OptionsDialog : public BaseForm {
   void buildFrame();
   QWidget* buildGeneralPage();
   QWidget* buildRemindPage();
-  QWidget* buildFieldListPage();
-  QWidget* buildFieldGridPage();
-  QWidget* buildDictPage();
+  void buildFieldPages();
   // The check boxes that edit a yes/no option at once, with their option.
   QList<std::pair<QCheckBox*, bool ProgramOptionsRecord::*>> optionBoxes() const;
   QList<std::pair<QCheckBox*, MainWindowServices::EditorPage>> pageBoxes() const;
@@ -194,14 +155,6 @@ class OptionsDialog : public BaseForm {
 
   void showFieldListPage(int page);
   void showFieldGrid(bool inputWidths);
-  void showDictPage();
-  void updateMoveButtons();
-  // Moves the selected items from `from` to the end of `to`, last first.
-  void moveSelected(QListWidget* from, QListWidget* to);
-  void moveAll(QListWidget* from, QListWidget* to);
-  QList<int> chosenFieldIds() const;
-  void closeQrySet();
-  void postQrySet();
 
   // The page's stores; throws DbError, false when refused with a message.
   bool applyGeneralPage();
@@ -210,7 +163,6 @@ class OptionsDialog : public BaseForm {
   Database& m_conn;
   Dataset* m_set;
   MainWindowServices& m_main;
-  DatasetModel* m_gridModel = nullptr;
   int FPage = 0;
   bool FLoaded = true;
 };

@@ -1,32 +1,21 @@
-// The options dialog's field pages: the four field lists (grid, search, fast
-// input, similar record) with their move buttons, the grid of display names
-// and fast-input widths, and the embedded dictionary editor.
-#include "core/fields/FieldChoices.h"
-#include "dialogs/options/DictionaryDialog.h"
-#include "dialogs/options/OptionsDialog.h"
-#include "platform/database/Database.h"
-#include "platform/database/Dataset.h"
-#include "platform/database/DatasetModel.h"
-#include "platform/database/Transaction.h"
-#include "platform/ui/GridDelegates.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/ReadFailureBox.h"
+#include "dialogs/options/OptionsFieldListPage.h"
 
-#include <QAction>
+#include "core/fields/FieldChoices.h"
+#include "dialogs/common/MainWindowServices.h"
+#include "platform/database/Database.h"
+#include "platform/database/Transaction.h"
+#include "platform/ui/MessageBox.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,8 +56,9 @@ void ShowDbError(QWidget* parent, const DbError& e) {
 
 }  // namespace
 
-QWidget* OptionsDialog::buildFieldListPage() {
-  auto* page = new QWidget;
+OptionsFieldListPage::OptionsFieldListPage(Database& conn, MainWindowServices& main, QWidget* parent)
+    : QWidget(parent), m_conn(conn), m_main(main) {
+  QWidget* page = this;
   page->setObjectName(QStringLiteral("tsView"));
   Pfind = new QWidget(page);
   Pfind->setObjectName(QStringLiteral("Pfind"));
@@ -150,35 +140,34 @@ QWidget* OptionsDialog::buildFieldListPage() {
   layout->addWidget(PanelFindView);
   layout->addWidget(PnlFastInput);
 
-  connect(IncludeBtn, &QToolButton::clicked, this, &OptionsDialog::IncludeBtnClick);
-  connect(ExcludeBtn, &QToolButton::clicked, this, &OptionsDialog::ExcludeBtnClick);
-  connect(IncAllBtn, &QToolButton::clicked, this, &OptionsDialog::IncAllBtnClick);
-  connect(ExAllBtn, &QToolButton::clicked, this, &OptionsDialog::ExcAllBtnClick);
-  connect(SrcList, &QListWidget::itemDoubleClicked, this, &OptionsDialog::IncludeBtnClick);
-  connect(DstList, &QListWidget::itemDoubleClicked, this, &OptionsDialog::ExcludeBtnClick);
+  connect(IncludeBtn, &QToolButton::clicked, this, &OptionsFieldListPage::IncludeBtnClick);
+  connect(ExcludeBtn, &QToolButton::clicked, this, &OptionsFieldListPage::ExcludeBtnClick);
+  connect(IncAllBtn, &QToolButton::clicked, this, &OptionsFieldListPage::IncAllBtnClick);
+  connect(ExAllBtn, &QToolButton::clicked, this, &OptionsFieldListPage::ExcAllBtnClick);
+  connect(SrcList, &QListWidget::itemDoubleClicked, this, &OptionsFieldListPage::IncludeBtnClick);
+  connect(DstList, &QListWidget::itemDoubleClicked, this, &OptionsFieldListPage::ExcludeBtnClick);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { MoveListItem(QStringLiteral("Top")); });
   connect(UpBtn, &QToolButton::clicked, this, [this] { MoveListItem(QStringLiteral("Pre")); });
   connect(DownBtn, &QToolButton::clicked, this, [this] { MoveListItem(QStringLiteral("Next")); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { MoveListItem(QStringLiteral("Bott")); });
-  connect(CBoxfind, &QCheckBox::toggled, this, [this](bool on) { guardedWrite([&] { m_main.setFindAtOnce(on); }); });
-  connect(BBtnFastInput, &QPushButton::clicked, this, &OptionsDialog::BBtnFastInputClick);
-  return page;
+  connect(CBoxfind, &QCheckBox::toggled, this, [this](bool on) {
+    if (!m_filling) m_main.setFindAtOnce(on);
+  });
+  connect(BBtnFastInput, &QPushButton::clicked, this, &OptionsFieldListPage::BBtnFastInputClick);
 }
 
-void OptionsDialog::showFieldListPage(int page) {
+bool OptionsFieldListPage::showLists(int page) {
   const FieldListColumns* columns = FieldListColumnsOfPage(page);
-  if (!columns) return;
-  pgc_set->setCurrentWidget(tsView);
+  if (!columns) return false;
   PanelFindView->setVisible(page == 2);
   PnlFastInput->setVisible(page == 3);
   SrcLabel->setText(kAll);
   DstLabel->setText(page == 3 ? kChosenFastInput : kChosen);
   if (page == 2) {
     BoxFindView->setCurrentIndex(m_main.findView());
-    const bool loaded = FLoaded;
-    FLoaded = false;
+    m_filling = true;
     CBoxfind->setChecked(m_main.findAtOnce());
-    FLoaded = loaded;
+    m_filling = false;
   }
   SrcList->clear();
   DstList->clear();
@@ -188,19 +177,20 @@ void OptionsDialog::showFieldListPage(int page) {
     for (const FieldListItem& f : offered) SrcList->addItem(FieldItem(f));
     for (const FieldListItem& f : chosen) DstList->addItem(FieldItem(f));
   } catch (const DbError& e) {
-    ShowDbError(this, e);
+    ShowDbError(window(), e);
   }
   updateMoveButtons();
+  return true;
 }
 
-void OptionsDialog::updateMoveButtons() {
+void OptionsFieldListPage::updateMoveButtons() {
   IncludeBtn->setEnabled(SrcList->count() > 0);
   IncAllBtn->setEnabled(SrcList->count() > 0);
   ExcludeBtn->setEnabled(DstList->count() > 0);
   ExAllBtn->setEnabled(DstList->count() > 0);
 }
 
-void OptionsDialog::moveSelected(QListWidget* from, QListWidget* to) {
+void OptionsFieldListPage::moveSelected(QListWidget* from, QListWidget* to) {
   int first = -1;
   for (int i = 0; i < from->count(); ++i) {
     if (from->item(i)->isSelected()) {
@@ -224,7 +214,7 @@ void OptionsDialog::moveSelected(QListWidget* from, QListWidget* to) {
   updateMoveButtons();
 }
 
-void OptionsDialog::moveAll(QListWidget* from, QListWidget* to) {
+void OptionsFieldListPage::moveAll(QListWidget* from, QListWidget* to) {
   while (from->count() > 0) {
     QListWidgetItem* item = from->takeItem(0);
     item->setSelected(false);
@@ -234,15 +224,17 @@ void OptionsDialog::moveAll(QListWidget* from, QListWidget* to) {
   updateMoveButtons();
 }
 
-void OptionsDialog::IncludeBtnClick() { moveSelected(SrcList, DstList); }
-void OptionsDialog::ExcludeBtnClick() { moveSelected(DstList, SrcList); }
-void OptionsDialog::IncAllBtnClick() { moveAll(SrcList, DstList); }
-void OptionsDialog::ExcAllBtnClick() { moveAll(DstList, SrcList); }
+void OptionsFieldListPage::IncludeBtnClick() { moveSelected(SrcList, DstList); }
+void OptionsFieldListPage::ExcludeBtnClick() { moveSelected(DstList, SrcList); }
+void OptionsFieldListPage::IncAllBtnClick() { moveAll(SrcList, DstList); }
+void OptionsFieldListPage::ExcAllBtnClick() { moveAll(DstList, SrcList); }
 
-void OptionsDialog::MoveListItem(const QString& direction) {
-  auto* list = qobject_cast<QListWidget*>(focusWidget());
+void OptionsFieldListPage::MoveListItem(const QString& direction) {
+  // The window's focus: the tree or a button may hold it instead of a list.
+  auto* list = qobject_cast<QListWidget*>(window()->focusWidget());
   if (!list) {
-    ShowMessageBox(QStringLiteral("请选择列表框"), QStringLiteral("提示"), QMessageBox::NoIcon, QMessageBox::Ok, this);
+    ShowMessageBox(QStringLiteral("请选择列表框"), QStringLiteral("提示"), QMessageBox::NoIcon, QMessageBox::Ok,
+                   window());
     return;
   }
   const int count = list->count();
@@ -281,197 +273,22 @@ void OptionsDialog::MoveListItem(const QString& direction) {
   }
 }
 
-QList<int> OptionsDialog::chosenFieldIds() const {
+QList<int> OptionsFieldListPage::chosenFieldIds() const {
   QList<int> ids;
   for (int i = 0; i < DstList->count(); ++i) ids << DstList->item(i)->data(Qt::UserRole).toInt();
   return ids;
 }
 
-QWidget* OptionsDialog::buildFieldGridPage() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("tsCfield"));
-  m_gridModel = new DatasetModel(m_set, this);
-  ShowReadFailures(m_set, this);
-  cxGridSet = new QTableView(page);
-  cxGridSet->setObjectName(QStringLiteral("cxGridSet"));
-  cxGridSet->verticalHeader()->setVisible(true);  // the row indicator
-  cxGridSet->setSelectionBehavior(QAbstractItemView::SelectRows);
-  cxGridSet->setSelectionMode(QAbstractItemView::SingleSelection);
-  cxGridSet->setModel(m_gridModel);
-  m_gridModel->bindSelection(cxGridSet->selectionModel());
-  connect(m_gridModel, &DatasetModel::errorOccurred, this, [this](const QString& message) {
-    ShowMessageBox(message, QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
-  });
-
-  auto* bottom = new QWidget(page);
-  bottom->setObjectName(QStringLiteral("Panel2"));
-  cxDBNav = new QToolBar(bottom);
-  cxDBNav->setObjectName(QStringLiteral("cxDBNav"));
-  const auto nav = [this](const char* name, const char* text, std::function<void()> step) {
-    QAction* a = cxDBNav->addAction(QString::fromUtf8(text));
-    a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, [this, step = std::move(step)] {
-      if (!m_set->isOpen()) return;
-      try {
-        step();
-      } catch (const DbError& e) {
-        ShowDbError(this, e);
-      }
-    });
-  };
-  constexpr int kPageRows = 10;
-  nav("navFirst", "|◀", [this] { m_set->first(); });
-  nav("navPriorPage", "◀◀", [this] { m_set->moveTo(std::max(0, m_set->currentRow() - kPageRows)); });
-  nav("navPrior", "◀", [this] { m_set->prior(); });
-  nav("navNext", "▶", [this] { m_set->next(); });
-  nav("navNextPage", "▶▶", [this] {
-    m_set->moveTo(std::min(m_set->recordCount() - 1, m_set->currentRow() + kPageRows));
-  });
-  nav("navLast", "▶|", [this] { m_set->last(); });
-  nav("navPost", "✔", [this] { m_set->post(); });
-  cxDBNav->setMinimumWidth(cxDBNav->sizeHint().width());  // every button stays in sight
-  const auto button = [bottom](QPushButton*& b, const char* name, const char* caption) {
-    b = new QPushButton(QString::fromUtf8(caption), bottom);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-  };
-  auto* row = new QHBoxLayout(bottom);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(cxDBNav);
-  row->addStretch(1);
-  row->addWidget(button(BBtnRstore, "BBtnRstore", "恢复默认值"));
-  row->addWidget(button(BBtnCClose, "BBtnCClose", "关闭"));
-  row->addWidget(button(btnListBox, "btnListBox", "更新可选项"));
-  connect(BBtnRstore, &QPushButton::clicked, this, &OptionsDialog::BBtnRstoreClick);
-  connect(BBtnCClose, &QPushButton::clicked, this, &OptionsDialog::BBtnCCloseClick);
-  connect(btnListBox, &QPushButton::clicked, this, &OptionsDialog::btnListBoxClick);
-
-  auto* layout = new QVBoxLayout(page);
-  layout->addWidget(cxGridSet, 1);
-  layout->addWidget(bottom);
-  return page;
-}
-
-void OptionsDialog::showFieldGrid(bool inputWidths) {
-  pgc_set->setCurrentWidget(tsCfield);
-  BBtnCClose->setVisible(inputWidths);
-  closeQrySet();
-  QStringList fields;
-  QString editable;
-  if (inputWidths) {
-    fields = {QStringLiteral("FieldID"), QStringLiteral("DisplayName"), QStringLiteral("DefaultInputWidth"),
-              QStringLiteral("InputWidth")};
-    m_gridModel->setHeaderCaption(QStringLiteral("DisplayName"), QStringLiteral("字段名"));
-    m_gridModel->setHeaderCaption(QStringLiteral("DefaultInputWidth"), QStringLiteral("默认显示宽度"));
-    m_gridModel->setHeaderCaption(QStringLiteral("InputWidth"), QStringLiteral("显示宽度"));
-    editable = QStringLiteral("InputWidth");
-    m_set->setSql(FastInputWidthsSql());
-  } else {
-    fields = {QStringLiteral("FieldID"), QStringLiteral("DefaultDisplayName"), QStringLiteral("DisplayName")};
-    m_gridModel->setHeaderCaption(QStringLiteral("DefaultDisplayName"), QStringLiteral("默认显示名"));
-    m_gridModel->setHeaderCaption(QStringLiteral("DisplayName"), QStringLiteral("显示名"));
-    editable = QStringLiteral("DisplayName");
-    m_set->setSql(FieldCaptionsSql());
-  }
-  m_gridModel->setHeaderCaption(QStringLiteral("FieldID"), QStringLiteral("序号"));
-  m_gridModel->setVisibleFields(fields);
-  try {
-    m_set->open();
-  } catch (const DbError& e) {
-    ShowDbError(this, e);
-  }
-  for (int c = 0; c < fields.size(); ++c) {
-    QAbstractItemDelegate* old = cxGridSet->itemDelegateForColumn(c);
-    cxGridSet->setItemDelegateForColumn(c, fields[c] == editable ? nullptr : new ReadOnlyColumnDelegate(cxGridSet));
-    delete old;
-  }
-}
-
-void OptionsDialog::closeQrySet() {
-  if (!m_set || !m_set->isOpen()) return;
-  if (m_set->state() != Dataset::State::Browse) m_set->cancel();
-  m_set->close();
-}
-
-void OptionsDialog::postQrySet() {
-  if (m_set && m_set->isOpen() && m_set->state() == Dataset::State::Edit) m_set->post();
-}
-
-void OptionsDialog::BBtnFastInputClick() {
+void OptionsFieldListPage::BBtnFastInputClick() {
   try {
     Transaction tx(m_conn);
     SaveFieldSelection(m_conn, *FieldListColumnsOfPage(3), chosenFieldIds(), kFastInputLimit);
     tx.commit();
   } catch (const DbError& e) {
-    ShowDbError(this, e);
+    ShowDbError(window(), e);
     return;
   }
-  showFieldGrid(true);  // the current page stays 3
-}
-
-void OptionsDialog::BBtnCCloseClick() {
-  closeQrySet();
-  pgc_set->setCurrentWidget(tsView);
-}
-
-void OptionsDialog::BBtnRstoreClick() {
-  if (ShowMessageBox(QStringLiteral("当前操作将恢复到默认值，原有设置将被覆盖。是否确认？"), QStringLiteral("提示"),
-                     QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, this) != QMessageBox::Ok)
-    return;
-  if (!m_set->isOpen() || (FPage != 3 && FPage != 4)) return;
-  const QString from = FPage == 3 ? QStringLiteral("DefaultInputWidth") : QStringLiteral("DefaultDisplayName");
-  const QString to = FPage == 3 ? QStringLiteral("InputWidth") : QStringLiteral("DisplayName");
-  try {
-    Transaction tx(m_conn);
-    postQrySet();
-    m_set->first();
-    while (!m_set->eof()) {
-      m_set->edit();
-      m_set->setValue(to, m_set->value(from));
-      m_set->post();
-      m_set->next();
-    }
-    tx.commit();
-  } catch (const DbError& e) {
-    ShowDbError(this, e);
-    m_set->refresh();  // the rows as stored
-  }
-  m_set->first();
-}
-
-void OptionsDialog::btnListBoxClick() {
-  try {
-    postQrySet();  // a name just typed counts
-    RenameDictCategories(m_conn);
-  } catch (const DbError& e) {
-    ShowDbError(this, e);
-    return;
-  }
-  ShowMessageBox(QStringLiteral("操作完成"), QString(), QMessageBox::Information, QMessageBox::Ok, this);
-}
-
-QWidget* OptionsDialog::buildDictPage() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("tsBoxList"));
-  pnlDict = new QWidget(page);
-  pnlDict->setObjectName(QStringLiteral("pnlDict"));
-  auto* host = new QVBoxLayout(pnlDict);
-  host->setContentsMargins(0, 0, 0, 0);
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(pnlDict);
-  return page;
-}
-
-void OptionsDialog::showDictPage() {
-  pgc_set->setCurrentWidget(tsBoxList);
-  if (FDictEditor) {
-    FDictEditor->FillTree();  // captions may have been renamed meanwhile
-    return;
-  }
-  FDictEditor = new DictionaryDialog(m_conn, this);
-  FDictEditor->embedIn(pnlDict);
-  FDictEditor->show();
+  emit fastInputWidthsWanted();  // the current page stays 3
 }
 
 }  // namespace vm

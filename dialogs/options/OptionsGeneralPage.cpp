@@ -3,6 +3,7 @@
 // yes/no options of both pages that are written at once.
 #include "core/app/AppState.h"
 #include "dialogs/options/OptionsDialog.h"
+#include "dialogs/options/OptionsFieldListPage.h"
 #include "platform/system/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 
@@ -41,7 +42,7 @@ QList<std::pair<QCheckBox*, bool ProgramOptionsRecord::*>> OptionsDialog::option
           {chkCloseToIcon, &R::IsShowMinIcon},
           {chkMinToIcon, &R::IsMinIcon},
           {chkViewSysNode, &R::IsViewSysNode},
-          {chkSortSeach, &R::IsSortSeach},
+          {fieldLists->chkSortSeach, &R::IsSortSeach},
           {chkWav, &R::IsWav},
           {CheckBoxRemind, &R::IsRemind},
           {chkCnBirthday, &R::cnBirthdayRemind},

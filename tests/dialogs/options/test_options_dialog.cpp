@@ -12,6 +12,9 @@
 #include "dialogs/common/FormOpening.h"
 #include "dialogs/options/DictionaryDialog.h"
 #include "dialogs/options/OptionsDialog.h"
+#include "dialogs/options/OptionsDictionaryPage.h"
+#include "dialogs/options/OptionsFieldGridPage.h"
+#include "dialogs/options/OptionsFieldListPage.h"
 #include "platform/database/Dataset.h"
 #include "platform/database/Query.h"
 #include "platform/files/Registry.h"
@@ -166,9 +169,9 @@ TEST_P(OptionsDialogTest, TheTreeHoldsTheEightPagesAndEachShowsItsSheet) {
     EXPECT_EQ(set->lblView->text(), S(nodes[i].text));
     saveGrab(set, (std::string("options-page-") + std::to_string(nodes[i].page)).c_str());
   }
-  set->BBtnFastInput->click();  // not on page 3: still shows its grid
+  set->fieldLists->BBtnFastInput->click();  // not on page 3: still shows its grid
   EXPECT_TRUE(set->selectPage(3));
-  set->BBtnFastInput->click();
+  set->fieldLists->BBtnFastInput->click();
   saveGrab(set, "options-page-3-widths");
   EXPECT_FALSE(set->selectPage(7));
 }
@@ -386,19 +389,19 @@ TEST_P(OptionsDialogTest, FieldListPagesListOfferedAndChosenFieldsAndStoreTheCho
     main.Calls.clear();
     open();
     set->selectPage(page);
-    EXPECT_EQ(ids(set->DstList), (QList<int>{sex, name}));
-    EXPECT_FALSE(ids(set->SrcList).contains(hidden));
-    EXPECT_TRUE(ids(set->SrcList).contains(mobile));
-    EXPECT_EQ(set->DstLabel->text(), page == 3 ? S("已选择项目(有效项为前33项)") : S("已选择项目"));
-    EXPECT_EQ(set->PanelFindView->isVisible(), page == 2);
-    EXPECT_EQ(set->PnlFastInput->isVisible(), page == 3);
+    EXPECT_EQ(ids(set->fieldLists->DstList), (QList<int>{sex, name}));
+    EXPECT_FALSE(ids(set->fieldLists->SrcList).contains(hidden));
+    EXPECT_TRUE(ids(set->fieldLists->SrcList).contains(mobile));
+    EXPECT_EQ(set->fieldLists->DstLabel->text(), page == 3 ? S("已选择项目(有效项为前33项)") : S("已选择项目"));
+    EXPECT_EQ(set->fieldLists->PanelFindView->isVisible(), page == 2);
+    EXPECT_EQ(set->fieldLists->PnlFastInput->isVisible(), page == 3);
 
     // Move the mobile number in and apply: the list's order is stored
     // 0, 1, 2 and the field that is not offered loses its choice.
-    set->SrcList->clearSelection();
-    set->SrcList->item(ids(set->SrcList).indexOf(mobile))->setSelected(true);
-    set->IncludeBtn->click();
-    if (page == 2) set->BoxFindView->setCurrentIndex(3);
+    set->fieldLists->SrcList->clearSelection();
+    set->fieldLists->SrcList->item(ids(set->fieldLists->SrcList).indexOf(mobile))->setSelected(true);
+    set->fieldLists->IncludeBtn->click();
+    if (page == 2) set->fieldLists->BoxFindView->setCurrentIndex(3);
     boxes.clear();
     set->BitBtnOK->click();
     EXPECT_TRUE(closed());
@@ -416,7 +419,7 @@ TEST_P(OptionsDialogTest, FieldListRowsAreAllOneHeight) {
   open();
   set->selectPage(3);
   QStringList names;
-  for (QListWidget* list : {set->SrcList, set->DstList}) {
+  for (QListWidget* list : {set->fieldLists->SrcList, set->fieldLists->DstList}) {
     QSet<int> heights;
     for (int i = 0; i < list->count(); ++i) {
       heights << list->visualItemRect(list->item(i)).height();
@@ -432,13 +435,13 @@ TEST_P(OptionsDialogTest, FastInputKeepsTheFirst33Fields) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET IsFastInputView = 0, IsFastInput = 0"));
   open();
   set->selectPage(3);
-  ASSERT_GE(set->SrcList->count(), 40);
-  while (set->DstList->count() < 40) {
-    set->SrcList->clearSelection();
-    set->SrcList->item(0)->setSelected(true);
-    set->IncludeBtn->click();
+  ASSERT_GE(set->fieldLists->SrcList->count(), 40);
+  while (set->fieldLists->DstList->count() < 40) {
+    set->fieldLists->SrcList->clearSelection();
+    set->fieldLists->SrcList->item(0)->setSelected(true);
+    set->fieldLists->IncludeBtn->click();
   }
-  const QList<int> chosen = ids(set->DstList);
+  const QList<int> chosen = ids(set->fieldLists->DstList);
   set->BitBtnOK->click();
   EXPECT_EQ(storedChoice(*FieldListColumnsOfPage(3)), chosen.mid(0, kFastInputLimit));
   EXPECT_EQ(scalar(QStringLiteral("SELECT max(InputSort) FROM VIEWCFG WHERE IsFastInput = 1")), 32);
@@ -448,7 +451,7 @@ TEST_P(OptionsDialogTest, ApplyWithoutMovesRewritesTheOrderAsListed) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplaySort = 50 + DisplaySort * 3 WHERE IsDisplay = 1"));
   open();
   set->selectPage(1);
-  const QList<int> listed = ids(set->DstList);
+  const QList<int> listed = ids(set->fieldLists->DstList);
   ASSERT_GE(listed.size(), 3);
   set->BitBtnOK->click();
   for (int i = 0; i < listed.size(); ++i)
@@ -463,7 +466,7 @@ TEST_P(OptionsDialogTest, AFailingApplySaysSoKeepsTheDialogAndStoresNothing) {
   const QList<int> before = storedChoice(*FieldListColumnsOfPage(1));
   open();
   set->selectPage(1);
-  set->IncAllBtn->click();
+  set->fieldLists->IncAllBtn->click();
   refuseUpdatesOf(QStringLiteral("IsDisplay"));
   // The clearing statement passes (it sets 0), the first choice fails.
   set->BitBtnOK->click();
@@ -506,41 +509,41 @@ TEST_P(OptionsDialogTest, MoveButtons) {
     SCOPED_TRACE(m.name);
     open();
     set->selectPage(5);
-    set->SrcList->clear();
-    set->DstList->clear();
-    set->SrcList->addItems({"A", "B", "C", "D", "E"});
-    set->DstList->addItems({"X", "Y"});
-    QListWidget* list = m.onSource ? set->SrcList : set->DstList;
+    set->fieldLists->SrcList->clear();
+    set->fieldLists->DstList->clear();
+    set->fieldLists->SrcList->addItems({"A", "B", "C", "D", "E"});
+    set->fieldLists->DstList->addItems({"X", "Y"});
+    QListWidget* list = m.onSource ? set->fieldLists->SrcList : set->fieldLists->DstList;
     list->clearSelection();
     for (int row : m.selected) list->item(row)->setSelected(true);
     list->setFocus();
     const QString action = QString::fromLatin1(m.action);
     if (action == QLatin1String(">"))
-      set->IncludeBtn->click();
+      set->fieldLists->IncludeBtn->click();
     else if (action == QLatin1String("<"))
-      set->ExcludeBtn->click();
+      set->fieldLists->ExcludeBtn->click();
     else if (action == QLatin1String(">>"))
-      set->IncAllBtn->click();
+      set->fieldLists->IncAllBtn->click();
     else if (action == QLatin1String("<<"))
-      set->ExAllBtn->click();
+      set->fieldLists->ExAllBtn->click();
     else if (action == QLatin1String("Top"))
-      set->SpeedButton1->click();
+      set->fieldLists->SpeedButton1->click();
     else if (action == QLatin1String("Pre"))
-      set->UpBtn->click();
+      set->fieldLists->UpBtn->click();
     else if (action == QLatin1String("Next"))
-      set->DownBtn->click();
+      set->fieldLists->DownBtn->click();
     else
-      set->SpeedButton2->click();
-    EXPECT_EQ(texts(set->SrcList), m.source);
-    EXPECT_EQ(texts(set->DstList), m.destination);
+      set->fieldLists->SpeedButton2->click();
+    EXPECT_EQ(texts(set->fieldLists->SrcList), m.source);
+    EXPECT_EQ(texts(set->fieldLists->DstList), m.destination);
     if (!m.stillSelected.isEmpty()) {
       QList<int> selectedRows;
       for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->isSelected()) selectedRows << i;
       EXPECT_EQ(selectedRows, m.stillSelected);
     }
-    EXPECT_EQ(set->IncludeBtn->isEnabled(), !m.source.isEmpty());
-    EXPECT_EQ(set->ExcludeBtn->isEnabled(), !m.destination.isEmpty());
+    EXPECT_EQ(set->fieldLists->IncludeBtn->isEnabled(), !m.source.isEmpty());
+    EXPECT_EQ(set->fieldLists->ExcludeBtn->isEnabled(), !m.destination.isEmpty());
   }
   EXPECT_TRUE(boxes.records().isEmpty());
 }
@@ -549,7 +552,7 @@ TEST_P(OptionsDialogTest, ReorderingWithoutAFocusedListAsksForOne) {
   open();
   set->selectPage(1);
   set->edtCaption->setFocus();
-  set->UpBtn->click();
+  set->fieldLists->UpBtn->click();
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, S("请选择列表框"));
   EXPECT_EQ(boxes.records()[0].title, S("提示"));
@@ -572,10 +575,10 @@ TEST_P(OptionsDialogTest, RestoringDefaultsCopiesTheDefaultColumnOnPages3And4) {
   open();
   set->selectPage(4);
   boxes.queueAnswer(QMessageBox::Cancel);
-  set->BBtnRstore->click();
+  set->fieldGrid->BBtnRstore->click();
   EXPECT_GT(scalar(changedNames), 0);
   boxes.queueAnswer(QMessageBox::Ok);
-  set->BBtnRstore->click();
+  set->fieldGrid->BBtnRstore->click();
   ASSERT_EQ(boxes.records().size(), 2);
   EXPECT_EQ(boxes.records()[1].text, S("当前操作将恢复到默认值，原有设置将被覆盖。是否确认？"));
   EXPECT_EQ(boxes.records()[1].icon, QMessageBox::Question);
@@ -585,12 +588,12 @@ TEST_P(OptionsDialogTest, RestoringDefaultsCopiesTheDefaultColumnOnPages3And4) {
             otherNames);
 
   set->selectPage(3);
-  set->BBtnFastInput->click();
-  EXPECT_TRUE(set->BBtnCClose->isVisible());
+  set->fieldLists->BBtnFastInput->click();
+  EXPECT_TRUE(set->fieldGrid->BBtnCClose->isVisible());
   boxes.queueAnswer(QMessageBox::Ok);
-  set->BBtnRstore->click();
+  set->fieldGrid->BBtnRstore->click();
   EXPECT_EQ(scalar(changedWidths), 0);
-  set->BBtnCClose->click();
+  set->fieldGrid->BBtnCClose->click();
   EXPECT_EQ(set->pgc_set->currentWidget(), set->tsView);
   EXPECT_FALSE(dm->get()->QrySet->isOpen());
 }
@@ -602,10 +605,10 @@ TEST_P(OptionsDialogTest, ADisplayNameEditedOnPage4IsStoredByApply) {
   set->selectPage(4);
   Dataset* q = dm->get()->QrySet;
   ASSERT_TRUE(q->locate(QStringLiteral("FieldID"), sex));
-  const QModelIndex cell = set->cxGridSet->model()->index(q->currentRow(), 2);
-  EXPECT_TRUE(set->cxGridSet->model()->flags(cell) & Qt::ItemIsEditable);
-  EXPECT_EQ(set->cxGridSet->model()->headerData(2, Qt::Horizontal).toString(), S("显示名"));
-  ASSERT_TRUE(set->cxGridSet->model()->setData(cell, S("男女")));
+  const QModelIndex cell = set->fieldGrid->cxGridSet->model()->index(q->currentRow(), 2);
+  EXPECT_TRUE(set->fieldGrid->cxGridSet->model()->flags(cell) & Qt::ItemIsEditable);
+  EXPECT_EQ(set->fieldGrid->cxGridSet->model()->headerData(2, Qt::Horizontal).toString(), S("显示名"));
+  ASSERT_TRUE(set->fieldGrid->cxGridSet->model()->setData(cell, S("男女")));
   set->BitBtnOK->click();
   EXPECT_TRUE(closed());
   EXPECT_EQ(displayName(sex), S("男女"));
@@ -627,7 +630,7 @@ TEST_P(OptionsDialogTest, UpdatingTheListsGivesTheDictionaryTheFieldsNames) {
                {S("客户's 性别")});
   open();
   set->selectPage(4);
-  set->btnListBox->click();
+  set->fieldGrid->btnListBox->click();
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, S("操作完成"));
   EXPECT_EQ(boxes.records()[0].title, QString());
@@ -647,7 +650,7 @@ TEST_P(OptionsDialogTest, UpdatingTheListsGivesTheDictionaryTheFieldsNames) {
   db().execute(QStringLiteral("UPDATE VIEWCFG SET DisplayName = 'Sex' WHERE OldFieldName = 'ClientSex'"));
   db().execute(QStringLiteral("DROP TABLE DICT"));
   boxes.clear();
-  set->btnListBox->click();
+  set->fieldGrid->btnListBox->click();
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].icon, QMessageBox::Critical);
 }
@@ -657,18 +660,18 @@ TEST_P(OptionsDialogTest, TheDictionaryPageEmbedsOneEditorAndApplyRefillsTheList
                {S("联系人信息"), S("性别"), QStringLiteral("ClientSex"), S("男")});
   open();
   set->selectPage(6);
-  QPointer<DictionaryDialog> editor = set->FDictEditor;
+  QPointer<DictionaryDialog> editor = set->dictionary->FDictEditor;
   ASSERT_TRUE(editor);
   EXPECT_TRUE(editor->isVisible());
   EXPECT_FALSE(editor->pnlHeader->isVisible());
   EXPECT_FALSE(editor->btnClose->isVisible());
-  EXPECT_EQ(editor->parentWidget(), set->pnlDict);
+  EXPECT_EQ(editor->parentWidget(), set->dictionary->pnlDict);
   EXPECT_EQ(editor->tvDict->topLevelItemCount(), 1);
   saveGrab(set, "options-page-6");
   set->selectPage(0);
   set->selectPage(6);
-  EXPECT_EQ(set->FDictEditor, editor);
-  EXPECT_EQ(set->pnlDict->findChildren<DictionaryDialog*>().size(), 1);
+  EXPECT_EQ(set->dictionary->FDictEditor, editor);
+  EXPECT_EQ(set->dictionary->pnlDict->findChildren<DictionaryDialog*>().size(), 1);
   set->BitBtnOK->click();
   EXPECT_EQ(main.Calls, QStringList{QStringLiteral("FillDictLists")});
   EXPECT_TRUE(closed());

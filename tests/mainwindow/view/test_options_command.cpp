@@ -6,6 +6,9 @@
 #include "dialogs/options/AddDictionaryItemDialog.h"
 #include "dialogs/options/DictionaryDialog.h"
 #include "dialogs/options/OptionsDialog.h"
+#include "dialogs/options/OptionsDictionaryPage.h"
+#include "dialogs/options/OptionsFieldGridPage.h"
+#include "dialogs/options/OptionsFieldListPage.h"
 #include "mainwindow/editor/RecordEditor.h"
 #include "mainwindow/view/CustomerView.h"
 #include "platform/database/Query.h"
@@ -72,9 +75,9 @@ TEST_P(OptionsCommandTest, F7OpensTheOptionsAndTheirChangesReachTheWindow) {
     set->CheckBoxContact->click();
     hiddenAtOnce = !window->PageControlM->isTabVisible(contactTab);
     set->selectPage(1);
-    set->SrcList->setCurrentRow(0);
-    added = set->SrcList->item(0)->text();
-    set->IncludeBtn->click();
+    set->fieldLists->SrcList->setCurrentRow(0);
+    added = set->fieldLists->SrcList->item(0)->text();
+    set->fieldLists->IncludeBtn->click();
     set->BitBtnOK->click();
   });
   window->BXItemOption->trigger();
@@ -87,7 +90,7 @@ TEST_P(OptionsCommandTest, F7OpensTheOptionsAndTheirChangesReachTheWindow) {
   // An item added on "可选项编辑" is offered by the editor after the apply.
   WithDialog([&](OptionsDialog* set) {
     set->selectPage(6);
-    DictionaryDialog* dict = set->FDictEditor;
+    DictionaryDialog* dict = set->dictionary->FDictEditor;
     if (!dict) return;
     QTreeWidgetItem* people = dict->tvDict->topLevelItem(0);
     dict->tvDict->setCurrentItem(people->child(0));
