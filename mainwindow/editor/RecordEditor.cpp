@@ -1,6 +1,8 @@
 // The record's life in the editor: showing, adding, copying, saving, undoing,
 // leaving an unsaved record and the edit/browse mode. A failed save never
-// discards what was typed; only answering "否" does.
+// discards what was typed; only answering "否" does. Also the eight pages:
+// the three panels of bound editors (EditorPanels) made in turns and wired
+// to the editor's checks and commands.
 #include "mainwindow/editor/RecordEditor.h"
 
 #include "core/app/AppState.h"
@@ -20,6 +22,11 @@
 #include "dialogs/common/DesktopNotice.h"
 #include "dialogs/common/PromptTimeout.h"
 #include "dialogs/common/SelfClosingQuestion.h"
+#include "mainwindow/editor/AttachmentPage.h"
+#include "mainwindow/editor/CardPage.h"
+#include "mainwindow/editor/ContactPage.h"
+#include "mainwindow/editor/DetailsPage.h"
+#include "mainwindow/editor/PhotoPanel.h"
 #include "mainwindow/editor/RecordEditorHost.h"
 #include "mainwindow/frame/PolishInSlices.h"
 #include "mainwindow/frame/Themes.h"
@@ -35,8 +42,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace vm {
 
@@ -65,6 +74,50 @@ class BusyScope {
   bool m_reset;
 };
 
+// Asks for room for its whole panel, but makes do with little. A page
+// whose panel is made later asks for the room its panel will take, so the
+// editor area is sized as it is once every page is made.
+class PageScrollArea : public QScrollArea {
+ public:
+  explicit PageScrollArea(QWidget* parent, const QSize& panelToCome) : QScrollArea(parent), m_toCome(panelToCome) {}
+  QSize sizeHint() const override {
+    const QWidget* panel = widget();
+    if (!panel) return m_toCome.isValid() ? m_toCome : QScrollArea::sizeHint();
+    const QPoint corner = panel->childrenRect().bottomRight();
+    const QSize natural = panel->minimumSize().expandedTo(QSize(corner.x() + 8, corner.y() + 8));
+    return natural + QSize(2 * frameWidth(), 2 * frameWidth());
+  }
+  QSize minimumSizeHint() const override { return QSize(100, 60); }
+
+ private:
+  QSize m_toCome;
+};
+
+// The room the panels of 个人信息 and 单位信息 take once made (their
+// memos' and last rows' extent; the record editor's tests hold them to it).
+const QSize kPersonPanelSize(1002, 322);
+const QSize kCompanyPanelSize(1038, 197);
+
+// A page that scrolls its panel when the editor area is smaller than the
+// panel's editors, so the panel never dictates the window's size. Without
+// a panel yet, it holds the room `panelToCome` for the one made later.
+QWidget* scrolled(QWidget* panel, const QString& pageName, bool resizable = true, const QSize& panelToCome = {}) {
+  auto* page = new QWidget;
+  page->setObjectName(pageName);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* area = new PageScrollArea(page, panelToCome);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(resizable);
+  if (panel) area->setWidget(panel);
+  layout->addWidget(area);
+  return page;
+}
+
+QScrollArea* scrollAreaOf(QWidget* page) {
+  return page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace
 
 std::function<int(bool*)> RecordEditor::AskSaveWithoutGroup = [](bool* isShowMsgSort) {
@@ -82,6 +135,16 @@ RecordEditor::RecordEditor(RecordEditorHost* host)
   m_binder->setStoreCrLf(true);
   m_binder->setLengthLimits(
       [](const QString& field) { return DeclaredTextLength(QStringLiteral("CLIENTINFO"), field); });
+  // The panels made so far are the editor's as soon as they exist: the
+  // mode's frames and the editor's watch go on before their editors.
+  m_panels = new EditorPanels(
+      m_binder,
+      [this](QWidget* panel) {
+        PnlHome = m_panels->person();
+        PnlCO = m_panels->company();
+        startPanel(panel);
+      },
+      this);
   const auto make = [this](const QString& text, const char* name) {
     auto* a = new QAction(text, m_window);
     a->setObjectName(QString::fromLatin1(name));
@@ -735,6 +798,173 @@ void RecordEditor::PageControlMChange(int) {
 void RecordEditor::PageControlMCanClose() {
   m_host->editorPanel()->hide();
   m_host->showEditorAction()->setChecked(false);
+}
+
+// ---------------------------------------------------------- making pages
+
+void RecordEditor::buildRecordPages() {
+  QTabWidget* pages = m_host->editorPages();
+  const auto host = [this, pages](QWidget** page) {
+    RecordPageHost h;
+    h.isActive = [pages, page] { return *page && pages->currentWidget() == *page; };
+    h.editMode = [this] { return BXItemTEdit->isChecked(); };
+    h.clientInserting = [this] { return inserting(); };
+    h.saveClient = [this] { BtnACKClick(); };
+    h.clientIdText = [this] { return cxClientID->text(); };
+    h.clientName = [this] { return cxClientName->text(); };
+    h.selectedIds = [this] { return view()->selectedIds(); };
+    h.openedFiles = &m_host->openedAttachments();
+    return h;
+  };
+  TabSheetContact = nullptr;
+  TabSheetAttachment = nullptr;
+  FContactPage = new ContactPage(host(&TabSheetContact));
+  TabSheetContact = FContactPage;
+  FAttachmentPage = new AttachmentPage(host(&TabSheetAttachment));
+  TabSheetAttachment = FAttachmentPage;
+}
+
+void RecordEditor::refreshRecordPages() {
+  FContactPage->RefreshContactList();
+  FAttachmentPage->RefreshAttachmentList(CurrentClientID);
+  static_cast<DetailsPage*>(TabSheetDetail)->refresh();
+}
+
+void RecordEditor::buildPages() {
+  QTabWidget* pages = m_host->editorPages();
+  pages->setTabsClosable(false);
+  pages->setCornerWidget(nullptr);
+  TabSheetNormal = scrolled(buildNormalPanel(), QStringLiteral("TabSheetNormal"));
+  // 个人信息 and 单位信息 get their editors later (makePage).
+  TabSheetPerson = scrolled(nullptr, QStringLiteral("TabSheetPerson"), true, kPersonPanelSize);
+  TabSheetCompany = scrolled(nullptr, QStringLiteral("TabSheetCompany"), true, kCompanyPanelSize);
+  PnlFastInput = new QWidget;
+  PnlFastInput->setObjectName(QStringLiteral("PnlFastInput"));
+  TabSheetFastInput = scrolled(PnlFastInput, QStringLiteral("TabSheetFastInput"), false);
+  TabSheetNormal = WithPhotoPanel(TabSheetNormal, new PhotoPanel(m_binder));
+  TabSheetCard = new CardPage(m_binder);
+  TabSheetDetail =
+      new DetailsPage(m_binder->dataset(), [this, pages] { return pages->currentWidget() == TabSheetDetail; });
+  buildRecordPages();
+  pages->addTab(TabSheetNormal, QStringLiteral("常用信息"));
+  pages->addTab(TabSheetPerson, QStringLiteral("个人信息"));
+  pages->addTab(TabSheetCompany, QStringLiteral("单位信息"));
+  pages->addTab(TabSheetFastInput, QStringLiteral("快速输入"));
+  pages->addTab(TabSheetCard, QStringLiteral("名片模式"));
+  pages->addTab(TabSheetDetail, QStringLiteral("细节显示"));
+  pages->addTab(TabSheetContact, QStringLiteral("联系记录"));
+  pages->addTab(TabSheetAttachment, QStringLiteral("附件"));
+  // The close button at the right end of the tabs only hides the panel.
+  auto* close = new QLabel(QStringLiteral("<a href=\"#\">×</a>"));
+  close->setObjectName(QStringLiteral("PageControlMClose"));
+  close->setToolTip(QStringLiteral("关闭"));
+  connect(close, &QLabel::linkActivated, this, [this] { PageControlMCanClose(); });
+  pages->setCornerWidget(close, Qt::TopRightCorner);
+  pages->setEnabled(false);
+}
+
+QWidget* RecordEditor::buildNormalPanel() {
+  PnlNL = m_panels->buildNormal();
+  cxClientID = widgetAs<QLineEdit>(QStringLiteral("cxClientID"));
+  cxClientName = widgetAs<QLineEdit>(QStringLiteral("cxClientName"));
+  cxClassView = widgetAs<QLineEdit>(QStringLiteral("cxClassView"));
+  btnEdtUserName = widgetAs<QLineEdit>(QStringLiteral("btnEdtUserName"));
+  btnEdtAutoID = widgetAs<QLineEdit>(QStringLiteral("btnEdtAutoID"));
+  cxLastDateView = widgetAs<QLabel>(QStringLiteral("cxLastDateView"));
+  connect(m_panels, &EditorPanels::autoIdButtonClicked, this, &RecordEditor::btnEdtAutoIDPropertiesButtonClick);
+  watchExit(cxClientName, &RecordEditor::cxClientNameExit);
+  watchExit(widget(QStringLiteral("cxCOName")), &RecordEditor::cxCONameExit);
+  for (const char* name : {"cxEF1", "cxEF2", "cxEF3", "cxEF4"})
+    watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
+  return PnlNL;
+}
+
+bool RecordEditor::allPagesMade() const {
+  return m_personSteps == kPageSteps && m_companySteps == kPageSteps && m_fastInputBuilt;
+}
+
+bool RecordEditor::makeNextPage() {
+  // A page made in an earlier turn is polished in the turns after it, a
+  // slice a turn: making and polishing a page together, or even polishing
+  // a whole page, would hold the loop longer than a turn may.
+  if (m_polishing && m_polishing->done()) m_polishing.reset();
+  while (!m_polishing && !m_toPolish.isEmpty()) {
+    const QPointer<QWidget> panel = m_toPolish.takeFirst();
+    if (panel) m_polishing = std::make_unique<PolishInSlices>(panel);
+  }
+  if (m_polishing) {
+    m_polishing->polishSome(kPolishSliceMs);
+    return true;
+  }
+  for (QWidget* page : {TabSheetPerson, TabSheetCompany, TabSheetFastInput})
+    if (makePageStep(page)) return true;
+  return false;
+}
+
+void RecordEditor::makeAllPages() {
+  while (makeNextPage()) {
+  }
+}
+
+void RecordEditor::makePage(QWidget* page) {
+  while (makePageStep(page)) {
+  }
+}
+
+bool RecordEditor::makePageStep(QWidget* page) {
+  // 个人信息 and 单位信息 in two halves of their editors, then wired and
+  // placed; the fast-input editors at once.
+  if (page == TabSheetPerson && m_personSteps < kPageSteps) {
+    if (!m_panels->buildPerson(scrollAreaOf(page)->viewport(), m_personSteps++)) return true;
+    cxHClientName = widgetAs<QLineEdit>(QStringLiteral("cxHClientName"));
+    EdtYearCn = widgetAs<QLineEdit>(QStringLiteral("EdtYearCn"));
+    cboxCnMonth = widgetAs<QComboBox>(QStringLiteral("cboxCnMonth"));
+    cboxCnDay = widgetAs<QComboBox>(QStringLiteral("cboxCnDay"));
+    watchExit(cxHClientName, &RecordEditor::cxClientNameExit);
+    for (const char* name : {"cxHMobileTel", "cxHMobileTel2", "cxHMoveTel", "cxHomeTel", "cxHomeFax"})
+      watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
+    buildPersonExtras();
+    buildAddressLookups(1);
+    finishPanel(PnlHome, page);
+    ShowLunarBirthday();
+    return true;
+  }
+  if (page == TabSheetCompany && m_companySteps < kPageSteps) {
+    if (!m_panels->buildCompany(scrollAreaOf(page)->viewport(), m_companySteps++)) return true;
+    for (const char* name : {"cxCCOTel", "cxCCOFax"})
+      watchExit(widget(QString::fromLatin1(name)), &RecordEditor::cxEF1Exit);
+    buildCompanyExtras();
+    buildAddressLookups(2);
+    finishPanel(PnlCO, page);
+    return true;
+  }
+  if (page == TabSheetFastInput && !m_fastInputBuilt) {
+    BuildFastInputEditors();
+    SetEditorsReadOnly(m_binder->isReadOnly());  // the lunar birthday picker's state
+    m_toPolish << PnlFastInput;
+    return true;
+  }
+  return false;
+}
+
+void RecordEditor::startPanel(QWidget* panel) {
+  // The mode's frames before the editors are made in it: they then take
+  // the look once, as they are first polished.
+  panel->installEventFilter(this);
+  applyFrameStyle(panel);
+}
+
+void RecordEditor::finishPanel(QWidget* panel, QWidget* page) {
+  // The bound editors showed the record and took the binder's read-only
+  // state as they were bound; the rest of what the set-up gave the pages
+  // made with the editor follows.
+  SetEditorsReadOnly(m_binder->isReadOnly());
+  if (m_dictionaryLoaded) m_panels->loadDictionaryCombos(panel);
+  applyLabelCaptions(panel);
+  if (m_provincesLoaded) fillProvinceBoxes();
+  // Made in the scroll area's viewport: placing it there moves nothing.
+  scrollAreaOf(page)->setWidget(panel);
+  m_toPolish << panel;
 }
 
 }  // namespace vm

@@ -8,24 +8,22 @@
 
 #include "core/fields/FastInputLayout.h"
 #include "mainwindow/editor/CustomerNumberPanel.h"
+#include "mainwindow/editor/EditorPanels.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QToolButton;
 class QTabWidget;
 class QWidget;
@@ -173,7 +171,7 @@ class RecordEditor : public QObject {
   // The captions of the "lbl…" labels from VIEWCFG.
   void LoadLabelCaptions();
   // The fields of the dictionary lists made so far.
-  QStringList dictionaryFields() const;
+  QStringList dictionaryFields() const { return m_panels->dictionaryFields(); }
   // What the two above and the number editors' menu read (EditorListReads),
   // read apart from filling the editors; the dictionary starts from the
   // shipped one when empty, as the loads do.
@@ -187,19 +185,19 @@ class RecordEditor : public QObject {
   // LoadEditorLists after the menu captions.
   void loadNumberFieldsAndProvinces();
   // The three resize rules of the editor panels.
-  void PnlNLResize();
-  void PnlHomeResize();
-  void PnlCOResize();
+  void PnlNLResize() { m_panels->resizeNormal(); }
+  void PnlHomeResize() { m_panels->resizePerson(); }
+  void PnlCOResize() { m_panels->resizeCompany(); }
 
   bool busy() const { return FBusy; }
   bool nameChanged() const { return FNameChanged; }
   bool autoIdTaken() const { return FAutoIDTaken; }
   FieldBinder* binder() const { return m_binder; }
   // A named editor or label of the pages ("cxClientName", "lblCOName", …).
-  QWidget* widget(const QString& name) const { return m_widgets.value(name); }
+  QWidget* widget(const QString& name) const { return m_panels->widget(name); }
   template <typename T>
   T* widgetAs(const QString& name) const {
-    return qobject_cast<T*>(m_widgets.value(name));
+    return m_panels->widgetAs<T>(name);
   }
   const QList<QWidget*>& fastInputWidgets() const { return m_fastInput; }
 
@@ -285,50 +283,22 @@ class RecordEditor : public QObject {
   // False when the shared counter could not be read or advanced (said).
   bool assignAutoId(bool advance);
 
-  // Page building (RecordEditorPages.cpp).
+  // The eight pages; the editor panels of three of them are m_panels'.
   void buildPages();
-  QWidget* buildNormalPage();
-  // 个人信息 and 单位信息 are made in their scroll area's viewport.
-  // Each in two halves (0, 1) of its editors.
-  void buildPersonPage(QWidget* viewport, int half);
-  // One labelled editor of a page; kind: 'l' line, 'b' button, 'c' combo, 'd' date.
-  struct EditorItem {
-    int col;
-    int row;
-    const char* label;
-    const char* caption;
-    const char* editor;
-    const char* field;
-    char kind;
-  };
-  void placeItems(QWidget* page, std::span<const EditorItem> items, int w, int dateWidth);
-  // A page made in two turns places the first half of its items in the
-  // first; true in the second turn, which goes on to the page's other editors.
-  bool placeHalf(QWidget* page, std::span<const EditorItem> items, int half, int w, int dateWidth);
-  // The company address at (x, y): label, province, city, area and post
-  // code, named in that order.
-  void companyAddress(QWidget* page, const std::array<const char*, 5>& names, int x, int y, int w);
-  void buildCompanyPage(QWidget* viewport, int half);
+  // 常用信息's panel, its editors wired to the editor's checks.
+  QWidget* buildNormalPanel();
   // One step of making a page; false when it was made already.
   bool makePageStep(QWidget* page);
   void startPanel(QWidget* panel);
   void finishPanel(QWidget* panel, QWidget* page);
-  void loadDictionaryCombos(const QWidget* panel);
+  // The captions of the labels on `panel` (all: null), once they are read.
   void applyLabelCaptions(const QWidget* panel);
   void fillProvinceBoxes();
-  QWidget* placeholderPage(const QString& name, const QString& text);
   // The contact and attachment pages; they ask the editor through this.
   void buildRecordPages();
   // The pages that list rows of the customer shown reload them.
   void refreshRecordPages();
-  QLabel* label(QWidget* parent, const QString& name, const QString& caption, int x, int y);
-  QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w);
-  QLineEdit* buttonEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w);
-  QComboBox* comboEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w);
-  QWidget* dateEdit(QWidget* parent, const QString& name, const QString& field, int x, int y, int w);
-  QPlainTextEdit* memo(QWidget* parent, const QString& name, const QString& field, const QRect& rect,
-                       const QString& hint);
-  void registerWidget(QWidget* w, const QString& name);
+  void registerWidget(QWidget* w, const QString& name) { m_panels->add(w, name); }
   void watchExit(QWidget* editor, void (RecordEditor::*handler)(QWidget*));
   // Extras and address lookups wired to the built pages (the address
   // lookups of one page: 0 常用信息, 1 个人信息, 2 单位信息).
@@ -358,12 +328,11 @@ class RecordEditor : public QObject {
   RecordEditorHost* m_host;
   QWidget* m_window;  // the host window: owner of actions, menus and boxes
   FieldBinder* m_binder;
+  EditorPanels* m_panels;
   QPointer<CustomerNumberPanel> m_numberPanel;
-  QHash<QString, QWidget*> m_widgets;
   QHash<QWidget*, void (RecordEditor::*)(QWidget*)> m_exitHandlers;
   QList<QWidget*> m_fastInput;
   QList<QWidget*> m_memos;
-  QList<QPair<QPointer<QComboBox>, QString>> m_dictCombos;
   QString m_shownId;
   std::unique_ptr<ClientMainRepairs> m_repairs;
   int m_frameStyle = 0;
