@@ -19,6 +19,7 @@
 #if defined(__linux__)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -29,23 +30,40 @@ namespace {
 std::atomic<int> answerLimitMs{15000};
 std::atomic<int> silentLimitMs{2000};
 constexpr int kSampleMs = 100;
+// When a suspect link's statement is looked at: far longer than a server
+// that runs takes to begin one.
+constexpr qint64 kSuspectLookMs = 300;
+// A look given less time than this would take a loaded server's log-in for
+// silence.
+constexpr qint64 kShortestLookMs = 1000;
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 // When the socket last brought data, in ms since the epoch; 0 when the
-// system does not say. A result the client library has not finished yet
-// (a long one arriving) is an answer coming.
+// system does not say (a local socket).
 qint64 lastDataAt(int socket, qint64 now) {
 #if defined(__linux__) && defined(TCP_INFO)
   if (socket < 0) return 0;
   tcp_info info{};
   socklen_t size = sizeof info;
-  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;  // not TCP (a local socket)
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;  // not TCP
   return now - static_cast<qint64>(info.tcpi_last_data_recv);
 #else
   Q_UNUSED(socket);
   Q_UNUSED(now);
   return 0;
+#endif
+}
+
+// Whether data the server sent waits in the socket, not yet read by the
+// program: it is the program that does not go on, not the server.
+bool unreadData(int socket) {
+#if defined(__linux__)
+  int bytes = 0;
+  return socket >= 0 && ::ioctl(socket, FIONREAD, &bytes) == 0 && bytes > 0;
+#else
+  Q_UNUSED(socket);
+  return false;
 #endif
 }
 
@@ -92,10 +110,16 @@ class Watchdog {
 // freed (which may be after the link is gone).
 struct ServerLink::AnswerClock {
   std::atomic<qint64> at{0};
+  // The last result made was one row of a result taken row by row: the
+  // statement's answer has begun to reach the program.
+  std::atomic<bool> midResult{false};
 
-  static int onEvent(PGEventId event, void*, void* passThrough) {
+  static int onEvent(PGEventId event, void* info, void* passThrough) {
     auto* clock = static_cast<std::shared_ptr<AnswerClock>*>(passThrough);
-    if (event == PGEVT_RESULTCREATE) (*clock)->at = nowMs();
+    if (event == PGEVT_RESULTCREATE) {
+      (*clock)->at = nowMs();
+      (*clock)->midResult = PQresultStatus(static_cast<PGEventResultCreate*>(info)->result) == PGRES_SINGLE_TUPLE;
+    }
     if (event == PGEVT_CONNDESTROY) delete clock;
     return 1;
   }
@@ -106,9 +130,11 @@ void SetServerAnswerLimitMs(int ms) { answerLimitMs = std::max(1, ms); }
 int SilentServerLimitMs() { return silentLimitMs.load(); }
 void SetSilentServerLimitMs(int ms) { silentLimitMs = std::max(1, ms); }
 
-// A server's state shared by its links: since when it has been silent.
+// The links of one server, for a give-up to make the older ones suspect.
+// Its mutex is taken last (never while another is wanted).
 struct ServerLink::Server {
-  std::atomic<qint64> silentSince{0};
+  std::mutex mutex;
+  std::vector<ServerLink*> links;
 };
 
 namespace {
@@ -122,6 +148,8 @@ std::shared_ptr<void> serverNamed(const QString& name, const std::function<std::
   servers->insert(name, made);
   return made;
 }
+
+const char* const kNoAnswerWords = "数据库服务器 %1 秒没有回答，程序放弃了这个连接。";
 
 }  // namespace
 
@@ -144,25 +172,41 @@ void ServerLink::attach(const QSqlDriver* driver) {
     QMutexLocker lock(&m_mutex);
     m_conn = conn;
     m_socket = PQsocket(conn);
+    m_pid = PQbackendPID(conn);
+    m_login = LoginOf(conn);
     m_cancel = std::move(cancel);
     m_clock = clock;
     m_words.clear();
     m_givenUp = false;
     m_activeSince = 0;
     m_silentMs = 0;
+    m_probe.reset();
+    m_busyAt = 0;
+    m_answerHeld = false;
+    m_wasMidResult = false;
+    // A log-in that went through is this session's server answering.
+    m_attachedAt = nowMs();
+    m_suspectSince = 0;
   }
-  // A log-in that went through is the server answering.
-  m_server->silentSince = 0;
+  {
+    std::lock_guard lock(m_server->mutex);
+    m_server->links.push_back(this);
+  }
   Watchdog::instance().add(this);
 }
 
 void ServerLink::detach() {
   Watchdog::instance().remove(this);
+  {
+    std::lock_guard lock(m_server->mutex);
+    std::erase(m_server->links, this);
+  }
   QMutexLocker lock(&m_mutex);
   m_conn = nullptr;
   m_socket = -1;
   m_cancel.reset();
   m_clock.reset();
+  m_probe.reset();
   m_activeSince = 0;
   m_silentMs = 0;
 }
@@ -182,8 +226,19 @@ void ServerLink::giveUp(const QString& words) {
   giveUpLocked(words);
 }
 
+qint64 ServerLink::heardLocked(qint64 now) const {
+  // The socket says when the server last sent something; the results made
+  // say when the program last took one, which is later for rows it had
+  // and took only now: the fallback for a local socket.
+  if (const qint64 received = lastDataAt(m_socket, now)) return received;
+  return m_clock ? m_clock->at.load() : 0;
+}
+
 void ServerLink::giveUpLocked(const QString& words) {
   if (!m_conn || m_givenUp) return;
+  const qint64 now = nowMs();
+  qint64 quietSince = std::max(m_activeSince.load(), heardLocked(now));
+  if (quietSince == 0) quietSince = now;
   m_words = words;
   m_givenUp = true;
   // The server may only be slow: the statement is cancelled there, so
@@ -192,6 +247,12 @@ void ServerLink::giveUpLocked(const QString& words) {
   // The call waiting on the socket returns at once, with the connection
   // broken; the socket itself stays the client library's to close.
   if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+  // Sessions older than this one's last answer may be as silent: they
+  // must answer within the short limit until they do answer.
+  std::lock_guard lock(m_server->mutex);
+  for (ServerLink* sibling : m_server->links)
+    if (sibling != this && sibling->m_attachedAt.load() < quietSince && sibling->m_suspectSince.load() == 0)
+      sibling->m_suspectSince = quietSince;
 }
 
 QString ServerLink::givenUpWords() const {
@@ -205,25 +266,79 @@ void ServerLink::sample(qint64 now) {
     m_silentMs = 0;
     return;
   }
+  const qint64 heard = heardLocked(now);
+  // A suspect link that answered since it was made suspect is sound.
+  if (const qint64 since = m_suspectSince.load(); since != 0 && heard > since) m_suspectSince = 0;
   // Read while the connection's own thread may be inside a call on it: the
   // state is one word the library keeps (a statement sent and not yet
-  // answered in full), and a stale look is corrected at the next.
+  // answered in full, or an answer not yet taken in full), and a stale
+  // look is corrected at the next.
   if (PQtransactionStatus(m_conn) != PQTRANS_ACTIVE) {
     m_activeSince = 0;
     m_silentMs = 0;
+    m_probe.reset();
+    m_busyAt = 0;
+    m_answerHeld = false;
+    m_wasMidResult = false;
     return;
   }
+  // An answer found whole at the program (rows it takes one by one and has
+  // not taken yet) is no wait, as long as the program takes its rows.
+  const bool midResult = m_clock && m_clock->midResult.load();
+  if (m_answerHeld && midResult) {
+    m_silentMs = 0;
+    return;
+  }
+  m_answerHeld = false;
+  // The rest of such an answer dropped and the next statement sent between
+  // two looks: the wait for that one begins now, not with the rows before.
+  if (m_wasMidResult && !midResult) {
+    m_activeSince = now;
+    m_probe.reset();
+  }
+  m_wasMidResult = midResult;
   if (m_activeSince == 0) m_activeSince = now;
-  const qint64 answered = std::max(m_clock ? m_clock->at.load() : 0, lastDataAt(m_socket, now));
-  const qint64 silentSince = m_server->silentSince.load();
-  if (silentSince != 0 && answered > silentSince) m_server->silentSince = 0;
-  const qint64 silent = now - std::max(m_activeSince.load(), answered);
-  m_silentMs = std::max<qint64>(0, silent);
+  if (unreadData(m_socket)) {
+    m_busyAt = now;
+    m_silentMs = 0;
+    return;
+  }
+  const qint64 quietSince = std::max(m_activeSince.load(), heard);
+  m_silentMs = std::max<qint64>(0, now - quietSince);
   if (m_unbounded) return;
-  const int limit = m_server->silentSince != 0 ? SilentServerLimitMs() : ServerAnswerLimitMs();
-  if (silent < limit) return;
-  if (m_server->silentSince == 0) m_server->silentSince = now;
-  giveUpLocked(QStringLiteral("数据库服务器 %1 秒没有回答，程序放弃了这个连接。").arg((limit + 999) / 1000));
+  const int limit = suspect() ? SilentServerLimitMs() : ServerAnswerLimitMs();
+  // Counted from the last sign of life: an answer, or the server found
+  // busy with the statement.
+  const qint64 base = std::max(quietSince, m_busyAt);
+  if (m_probe && m_probeBase != base) m_probe.reset();  // an answer came meanwhile
+  const qint64 counted = now - base;
+  // The look starts early enough to end by the limit, but not so early
+  // that a healthy server has not yet taken the statement; on a suspect
+  // link soon, so that the user hears of the first failure at once.
+  const qint64 lookAt = suspect() ? std::min<qint64>(limit / 2, kSuspectLookMs)
+                                  : std::max<qint64>(limit - kServerProbeMs, limit / 2);
+  if (!m_probe && counted >= lookAt) {
+    m_probe = ServerProbe::start(m_login, m_pid, static_cast<int>(std::max<qint64>(limit - lookAt, kShortestLookMs)));
+    m_probeBase = base;
+  }
+  if (!m_probe) return;
+  // Decided once the look has ended: by the limit at the latest, the look
+  // being bounded by what is left of it.
+  const ServerProbe::Verdict verdict = m_probe->verdict();
+  if (verdict == ServerProbe::Verdict::Pending) return;
+  m_probe.reset();
+  if (verdict == ServerProbe::Verdict::Busy) {
+    m_busyAt = now;
+    return;
+  }
+  if (verdict == ServerProbe::Verdict::Idle && midResult) {
+    // The session is done and part of its answer was taken: the program
+    // holds the rest. (It came before any silence: a suspect link stays so.)
+    m_answerHeld = true;
+    m_silentMs = 0;
+    return;
+  }
+  giveUpLocked(QString::fromUtf8(kNoAnswerWords).arg((counted + 999) / 1000));
 }
 
 }  // namespace vm

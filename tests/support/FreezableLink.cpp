@@ -81,6 +81,7 @@ vm::ConnectionSettings FreezableLink::through(vm::ConnectionSettings settings) c
 void FreezableLink::run() {
   struct Pair {
     int client, server;
+    int number;
   };
   std::vector<Pair> pairs;
   while (!m_stop) {
@@ -88,10 +89,13 @@ void FreezableLink::run() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
+    // A frozen pair is not looked at (negative descriptors are skipped).
+    const int frozenBefore = m_frozenBefore.load();
     std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
     for (const Pair& p : pairs) {
-      fds.push_back({p.client, POLLIN, 0});
-      fds.push_back({p.server, POLLIN, 0});
+      const bool held = p.number < frozenBefore;
+      fds.push_back({held ? -1 : p.client, POLLIN, 0});
+      fds.push_back({held ? -1 : p.server, POLLIN, 0});
     }
     if (poll(fds.data(), fds.size(), 10) <= 0) continue;
     if (m_frozen) continue;  // what came meanwhile waits for the thaw
@@ -100,6 +104,10 @@ void FreezableLink::run() {
       const pollfd& c = fds[1 + 2 * i];
       const pollfd& s = fds[2 + 2 * i];
       bool open = true;
+      if (c.fd < 0) {
+        kept.push_back(pairs[i]);
+        continue;
+      }
       if (c.revents & (POLLIN | POLLHUP | POLLERR)) open = pass(pairs[i].client, pairs[i].server);
       if (open && (s.revents & (POLLIN | POLLHUP | POLLERR))) open = pass(pairs[i].server, pairs[i].client);
       if (open) {
@@ -117,7 +125,7 @@ void FreezableLink::run() {
         if (server < 0)
           ::close(client);
         else
-          pairs.push_back({client, server});
+          pairs.push_back({client, server, m_opened++});
       }
     }
   }

@@ -26,7 +26,13 @@ class FreezableLink {
   // `settings` reaching its server through the relay.
   vm::ConnectionSettings through(vm::ConnectionSettings settings) const;
   void freeze() { m_frozen = true; }
-  void thaw() { m_frozen = false; }
+  // Only the connections open now: new ones pass, as to a server whose
+  // postmaster runs while the processes of the open sessions are stopped.
+  void freezeOpenOnes() { m_frozenBefore = m_opened.load(); }
+  void thaw() {
+    m_frozen = false;
+    m_frozenBefore = 0;
+  }
   bool frozen() const { return m_frozen.load(); }
 
  private:
@@ -37,6 +43,8 @@ class FreezableLink {
   int m_listen = -1;
   int m_port = 0;
   std::atomic<bool> m_frozen{false};
+  std::atomic<int> m_opened{0};        // connections relayed so far
+  std::atomic<int> m_frozenBefore{0};  // those numbered below pass nothing
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
