@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -76,7 +77,10 @@ TempDatabase::TempDatabase(vm::DbEngine engine, bool engineObjects) {
     return;
   }
   static QAtomicInteger<int> counter;
-  m_pgName = QStringLiteral("vmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+  // The process id alone is not enough: a test process that was killed
+  // leaves its databases behind, and a later one may get the same id.
+  static const QString run = QString::number(QRandomGenerator::global()->generate(), 36);
+  m_pgName = QStringLiteral("vmt_%1_%2_%3").arg(QCoreApplication::applicationPid()).arg(run).arg(++counter);
   vm::ConnectionSettings admin;
   if (!PostgresSettings(QStringLiteral("postgres"), &admin)) {
     m_error = QStringLiteral(
