@@ -1,5 +1,7 @@
 #include "platform/database/CancelHandle.h"
 
+#include "platform/database/SqliteLockWaits.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -32,6 +34,10 @@ sqlite3* sqliteConnectionOf(const QVariant& h) {
 }  // namespace
 
 PGconn* PostgresConnectionOf(const QSqlDriver* driver) { return driver ? pgConnectionOf(driver->handle()) : nullptr; }
+
+sqlite3* SqliteConnectionOf(const QSqlDriver* driver) {
+  return driver ? sqliteConnectionOf(driver->handle()) : nullptr;
+}
 
 std::shared_ptr<pg_cancel> MakeCancelRequest(PGconn* conn) {
   pg_cancel* cancel = conn ? PQgetCancel(conn) : nullptr;
@@ -91,7 +97,7 @@ void CancelHandle::fire() {
 }
 
 void CancelHandle::stopLocked() {
-  if (m_sqlite) sqlite3_interrupt(m_sqlite);
+  InterruptSqlite(m_sqlite);
   SendCancelRequest(m_cancel);
 }
 

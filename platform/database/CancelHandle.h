@@ -23,6 +23,8 @@ namespace vm {
 
 // The PostgreSQL connection behind a driver, or null for another engine.
 pg_conn* PostgresConnectionOf(const QSqlDriver* driver);
+// The SQLite connection behind a driver, or null for another engine.
+sqlite3* SqliteConnectionOf(const QSqlDriver* driver);
 // What a cancel request to `conn`'s statement needs, made on the
 // connection's thread while it is idle; null for no connection.
 std::shared_ptr<pg_cancel> MakeCancelRequest(pg_conn* conn);

@@ -81,8 +81,6 @@ constexpr char kPostgresSessionOptions[] = "options='-c standard_conforming_stri
 // waits for it, so a server that does not answer is given up on soon (the
 // data module's background probe waits longer).
 constexpr int kInlineReopenTimeout = 2;
-// How long a SQLite statement waits for another connection's lock.
-constexpr int kSqliteBusyTimeoutMs = 10000;
 // A lost connection tries to log in again before a statement at most this
 // often; in between statements fail at once.
 constexpr qint64 kInlineReopenIntervalMs = 5000;
@@ -118,31 +116,6 @@ bool isSessionCode(const QString& code) {
   return code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"));
 }
 
-std::atomic<quint64> sqliteLockWaits{0};
-
-// SQLite's own busy time-out, step for step (its sleeps grow from 1 ms to
-// 100 ms until kSqliteBusyTimeoutMs have been slept), each wait counted.
-int sqliteBusy(void*, int count) {
-  static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-  static constexpr int totals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
-  constexpr int steps = static_cast<int>(std::size(delays));
-  ++sqliteLockWaits;
-  int delay = count < steps ? delays[count] : delays[steps - 1];
-  const qint64 prior = count < steps ? totals[count] : totals[steps - 1] + qint64(delay) * (count - (steps - 1));
-  if (prior + delay > kSqliteBusyTimeoutMs) {
-    delay = static_cast<int>(kSqliteBusyTimeoutMs - prior);
-    if (delay <= 0) return 0;
-  }
-  sqlite3_sleep(delay);
-  return 1;
-}
-
-void countSqliteLockWaits(const QSqlDatabase& db) {
-  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
-  if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData())) sqlite3_busy_handler(handle, &sqliteBusy, nullptr);
-}
-
 sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
   const QVariant h = q.result() ? q.result()->handle() : QVariant();
   if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
@@ -165,7 +138,6 @@ const QString& connectingText() {
 
 }  // namespace
 
-quint64 SqliteLockWaitsSoFar() { return sqliteLockWaits.load(); }
 
 LinkCheck ServerLinkCheck() {
   std::lock_guard lock(linkCheckMutex);
@@ -509,7 +481,7 @@ bool Database::next(QSqlQuery& query) const {
 void Database::prepareSession() {
   switch (m_settings.engine) {
     case DbEngine::SQLite:
-      countSqliteLockWaits(handle());
+      WaitForSqliteLocks(SqliteConnectionOf(m_handle.driver()));
       execute(QStringLiteral("PRAGMA journal_mode=WAL"));
       execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
       RegisterSqliteFunctions(handle());

@@ -144,10 +144,7 @@ bool Dataset::readTail(const QString& sql, const QString& scanSql, int rows, std
   if (m_reader->engine() == DbEngine::SQLite) {
     // On the connection whose result is pending: the same read transaction.
     const QSqlDatabase handle = m_reader->handle();
-    sqlite3* engineHandle = nullptr;
-    if (const QVariant h = handle.driver() ? handle.driver()->handle() : QVariant();
-        h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-      engineHandle = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3* engineHandle = SqliteConnectionOf(handle.driver());
     if (!engineHandle) return false;
     TailRace race;
     const ConnectionSettings settings = m_db->settings();

@@ -135,10 +135,7 @@ void Dataset::openSource() {
     // finds (a key-word search): it runs beside the window's loop, and a
     // stop interrupts it.
     const QSqlDatabase handle = reader->handle();
-    sqlite3* engineHandle = nullptr;
-    if (const QVariant h = handle.driver() ? handle.driver()->handle() : QVariant();
-        h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-      engineHandle = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3* engineHandle = SqliteConnectionOf(handle.driver());
     std::optional<DbError> failure;
     // A statement with a scan hint (a key-word search) has a second plan:
     // without the hint it walks the sort column's index, which finds the
@@ -235,7 +232,7 @@ void Dataset::openSource() {
             }
           },
           [engineHandle] {
-            if (engineHandle) sqlite3_interrupt(engineHandle);
+            InterruptSqlite(engineHandle);
           });
     }
     if (!ran) {

@@ -369,9 +369,7 @@ std::unique_ptr<Dataset::KeyReading> Dataset::prepareKeyReading(size_t heldRows,
       m_db->translate(QStringLiteral("SELECT vm_k.%1 FROM (%2) vm_k").arg(m_fields[m_keyColumns.front()], m_sql));
   if (m_reader->engine() == DbEngine::SQLite) {
     reading->handle = m_reader->handle();
-    if (const QVariant h = reading->handle.driver() ? reading->handle.driver()->handle() : QVariant();
-        h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-      reading->engineHandle = *static_cast<sqlite3* const*>(h.constData());
+    reading->engineHandle = SqliteConnectionOf(reading->handle.driver());
     if (!reading->engineHandle) fail(QStringLiteral("Not an SQLite connection"), reading->sql);
   } else {
     // Exported from the reader's transaction, which stays open meanwhile.

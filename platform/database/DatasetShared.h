@@ -4,10 +4,12 @@
 #pragma once
 
 #include "platform/database/Dataset.h"
+#include "platform/database/CancelHandle.h"
 
 #include "platform/database/FirstRowsRace.h"
 #include "platform/database/Query.h"
 #include "platform/database/ServerWait.h"
+#include "platform/database/SqliteLockWaits.h"
 #include "platform/database/SqliteRows.h"
 #include "platform/database/StatementStop.h"
 #include "platform/database/Transaction.h"

@@ -1,5 +1,6 @@
 #include "platform/database/SqliteRows.h"
 
+#include "platform/database/CancelHandle.h"
 #include "platform/database/Database.h"
 
 #include <QSqlDatabase>
@@ -13,11 +14,7 @@ namespace vm {
 
 namespace {
 
-sqlite3* connectionHandle(const QSqlDatabase& connection) {
-  const QVariant h = connection.driver() ? connection.driver()->handle() : QVariant();
-  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
-  return *static_cast<sqlite3* const*>(h.constData());
-}
+sqlite3* connectionHandle(const QSqlDatabase& connection) { return SqliteConnectionOf(connection.driver()); }
 
 }  // namespace
 

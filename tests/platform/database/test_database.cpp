@@ -3,6 +3,7 @@
 #include "platform/database/Database.h"
 #include "platform/database/Query.h"
 #include "platform/database/SqliteLockWaits.h"
+#include "platform/database/StatementStop.h"
 #include "tests/support/StateWaits.h"
 #include "tests/support/TestDatabase.h"
 
@@ -163,6 +164,65 @@ TEST_P(DatabaseSqliteTest, AWriterWaitsForAnothersLockCountedAndGoesOnOnceItIsLe
   QStringList names;
   while (q.next()) names << q.text(QStringLiteral("Name"));
   EXPECT_EQ(names, (QStringList{QStringLiteral("first"), QStringLiteral("second")})) << "in the order of the lock";
+}
+
+// A stop while a writer waits for another's lock ends the wait at once
+// (SQLite's own busy handler would wait out its whole time-out first), and
+// a stop that reached the connection while it was idle does not end the
+// next statement's wait.
+TEST_P(DatabaseSqliteTest, AStopEndsAWaitForAnothersLockAndAnIdleOneIsDropped) {
+  createPeople();
+  for (const bool stopWhileIdle : {false, true}) {
+    SCOPED_TRACE(stopWhileIdle ? "stopped before the statement" : "stopped while it waits");
+    db().beginTransaction();  // the write lock
+    const quint64 before = vm::SqliteLockWaitsSoFar();
+    vm::StatementStop stop;
+    std::atomic<bool> attached{false}, ended{false}, letGo{!stopWhileIdle};
+    QString error;
+    std::thread writer([&] {
+      std::unique_ptr<vm::Database> conn = db().clone(&error);
+      if (conn) {
+        stop.attach(*conn);
+        attached = true;
+        // Idle: the stop reaches no statement.
+        vmtest::WaitForState([&] { return letGo.load(); });
+        try {
+          conn->execute(QStringLiteral("INSERT INTO PEOPLE(Name) VALUES('waiting')"));
+        } catch (const DbError& e) {
+          error = e.message();
+        }
+        stop.detach();
+      }
+      ended = true;
+    });
+    ASSERT_TRUE(vmtest::WaitForState([&] { return attached || ended; }));
+    if (stopWhileIdle) {
+      stop.request();
+      letGo = true;
+    }
+    ASSERT_TRUE(vmtest::WaitForState([&] { return vm::SqliteLockWaitsSoFar() > before || ended; }));
+    ASSERT_FALSE(ended) << "the writer did not wait: " << error.toStdString();
+    quint64 waitsAtStop = 0;
+    if (stopWhileIdle) {
+      // Still waiting a good while later: the earlier stop was dropped.
+      EXPECT_TRUE(vmtest::WaitForState([&] { return vm::SqliteLockWaitsSoFar() > before + 20 || ended; }));
+      EXPECT_FALSE(ended) << "an idle connection's stop ended the next wait: " << error.toStdString();
+      db().commit();
+    } else {
+      waitsAtStop = vm::SqliteLockWaitsSoFar();
+      stop.request();
+      EXPECT_TRUE(vmtest::WaitForState([&] { return ended.load(); }));
+      // The lock is still held: the wait ended on the stop, asking at most
+      // once more, not on its time-out.
+      EXPECT_LE(vm::SqliteLockWaitsSoFar(), waitsAtStop + 2);
+      EXPECT_FALSE(error.isEmpty()) << "the stopped statement reported success";
+      db().commit();
+    }
+    writer.join();
+    EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(*) FROM PEOPLE WHERE Name = 'waiting'")).toInt(),
+              stopWhileIdle ? 1 : 0);
+    db().execute(QStringLiteral("DELETE FROM PEOPLE"));
+  }
 }
 
 TEST(DatabaseOpenTest, UnreachableServerReportsAnError) {
