@@ -2,15 +2,15 @@
 
 #include "controls/SystemColors.h"
 #include "core/app/AppState.h"
-#include "core/app/OptionsChecks.h"
 #include "core/app/ProgramOptions.h"
 #include "core/fields/FieldChoices.h"
-#include "core/numbering/CustomerNumber.h"
 #include "dialogs/common/FormOpening.h"
 #include "dialogs/common/PaintGradient.h"
 #include "dialogs/options/OptionsDictionaryPage.h"
 #include "dialogs/options/OptionsFieldGridPage.h"
 #include "dialogs/options/OptionsFieldListPage.h"
+#include "dialogs/options/OptionsGeneralPage.h"
+#include "dialogs/options/OptionsReminderPage.h"
 #include "platform/database/Database.h"
 #include "platform/database/Dataset.h"
 #include "platform/database/Transaction.h"
@@ -94,9 +94,7 @@ void OptionsDialog::buildFrame() {
 
   pgc_set = new QStackedWidget(this);
   pgc_set->setObjectName(QStringLiteral("pgc_set"));
-  tsForm = buildGeneralPage();
-  buildFieldPages();
-  tsmsg = buildRemindPage();
+  buildPages();
   for (QWidget* sheet : {tsForm, tsView, tsBoxList, tsCfield, tsmsg}) pgc_set->addWidget(sheet);
   for (const auto& [box, option] : optionBoxes()) {
     connect(box, &QCheckBox::toggled, this,
@@ -134,7 +132,12 @@ void OptionsDialog::buildFrame() {
   resize(700, 520);
 }
 
-void OptionsDialog::buildFieldPages() {
+void OptionsDialog::buildPages() {
+  general = new OptionsGeneralPage(m_conn, m_main);
+  tsForm = general;
+  connect(general, &OptionsGeneralPage::cardDesignerWanted, this, [this] {
+    if (OpenCardDesigner) OpenCardDesigner(this);
+  });
   fieldLists = new OptionsFieldListPage(m_conn, m_main);
   tsView = fieldLists;
   dictionary = new OptionsDictionaryPage(m_conn);
@@ -144,6 +147,28 @@ void OptionsDialog::buildFieldPages() {
   ShowReadFailures(m_set, this);
   connect(fieldLists, &OptionsFieldListPage::fastInputWidthsWanted, this, [this] { showFieldGrid(true); });
   connect(fieldGrid, &OptionsFieldGridPage::closedToLists, this, [this] { pgc_set->setCurrentWidget(tsView); });
+  reminders = new OptionsReminderPage(m_conn);
+  tsmsg = reminders;
+}
+
+QList<std::pair<QCheckBox*, bool ProgramOptionsRecord::*>> OptionsDialog::optionBoxes() const {
+  using R = ProgramOptionsRecord;
+  return {{general->CheckBoxUDisk, &R::UDiskSave},
+          {general->chkSplash, &R::IsViewSplash},
+          {general->CheckBoxUpdate, &R::IsCheckUpdate},
+          {general->chkStartLoad, &R::IsStartLoad},
+          {general->chkCloseToIcon, &R::IsShowMinIcon},
+          {general->chkMinToIcon, &R::IsMinIcon},
+          {general->chkViewSysNode, &R::IsViewSysNode},
+          {fieldLists->chkSortSeach, &R::IsSortSeach},
+          {reminders->chkWav, &R::IsWav},
+          {reminders->CheckBoxRemind, &R::IsRemind},
+          {reminders->chkCnBirthday, &R::cnBirthdayRemind},
+          {reminders->CheckBoxViewMessage, &R::IsVMessage},
+          {reminders->chkNoSort, &R::IsShowMsgSort},
+          {reminders->chkmob, &R::IsShowMsgMob},
+          {reminders->chkSameNumber, &R::CheckSameNumber},
+          {reminders->chkMobileValid, &R::CheckMobileValid}};
 }
 
 void OptionsDialog::showFieldListPage(int page) {
@@ -181,8 +206,9 @@ bool OptionsDialog::selectPage(int page) {
 void OptionsDialog::FormShow() {
   BaseForm::FormShow();
   FLoaded = false;
-  fillGeneralPage();
-  fillRemindPage();
+  general->fill(static_cast<bool>(OpenCardDesigner));
+  for (const auto& [box, option] : optionBoxes()) box->setChecked(ProgramOptions.*option);
+  reminders->fill();
   FLoaded = true;
   if (!tvSelect->currentItem()) selectPage(0);
 }
@@ -205,21 +231,6 @@ void OptionsDialog::tvSelectChange(QTreeWidgetItem* node) {
       break;
     default: showFieldListPage(FPage); break;
   }
-}
-
-bool OptionsDialog::applyGeneralPage() {
-  const QString pattern = edtAutoID->text().trimmed();
-  QString error;
-  if (!FormatAutoID(pattern, 1, &error)) {
-    ShowMessageBox(InvalidAutoIDFormatText(pattern), QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok,
-                   this);
-    return false;
-  }
-  const int count = AutoIDCountFromText(m_conn, edtIDcount->text());  // may throw: then nothing is stored
-  ProgramOptions.MainCaption = edtCaption->text().trimmed();
-  ProgramOptions.AutoIDFormat = pattern;
-  ProgramOptions.AutoIDCount = count;
-  return true;
 }
 
 void OptionsDialog::applyPage() {
@@ -258,7 +269,7 @@ void OptionsDialog::applyPage() {
 
 void OptionsDialog::OKBtnClick() {
   try {
-    if (FPage == 0 && !applyGeneralPage()) return;
+    if (FPage == 0 && !general->apply()) return;
     applyPage();
   } catch (const DbError& e) {
     // A pending grid edit keeps its values, so the user can correct them.

@@ -5,11 +5,10 @@
 // are stored by "应用(&S)" for the page showing. An apply that fails says
 // why and keeps the dialog open with nothing of it stored.
 //
-// The general page and the reminder page are built in files of their own
-// (OptionsGeneralPage, OptionsReminderPage); the field lists, the field grid
-// and the dictionary page are widgets of their own (OptionsFieldListPage,
-// OptionsFieldGridPage, OptionsDictionaryPage) that the dialog shows and
-// applies.
+// Each page is a widget of its own (OptionsGeneralPage, OptionsFieldListPage,
+// OptionsFieldGridPage, OptionsDictionaryPage, OptionsReminderPage) that the
+// dialog shows, fills and applies; the yes/no program options of all pages
+// the dialog fills and writes itself.
 
 #include "core/app/ProgramOptions.h"
 #include "dialogs/common/BaseForm.h"
@@ -19,16 +18,10 @@
 
 #include <functional>
 
-class QAction;
 class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
 class QPushButton;
-class QSpinBox;
 class QStackedWidget;
-class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -39,6 +32,8 @@ class Dataset;
 class OptionsDictionaryPage;
 class OptionsFieldGridPage;
 class OptionsFieldListPage;
+class OptionsGeneralPage;
+class OptionsReminderPage;
 
 class OptionsDialog : public BaseForm {
   Q_OBJECT
@@ -73,51 +68,9 @@ class OptionsDialog : public BaseForm {
   QPushButton* BitBtnClose = nullptr;
   QPushButton* Button1 = nullptr;
 
-  // General page.
-  QCheckBox* CheckBoxNormal = nullptr;
-  QCheckBox* CheckBoxPerson = nullptr;
-  QCheckBox* CheckBoxCo = nullptr;
-  QCheckBox* CheckBoxInput = nullptr;
-  QCheckBox* CheckBoxCard = nullptr;
-  QCheckBox* CheckBoxDetail = nullptr;
-  QCheckBox* CheckBoxContact = nullptr;
-  QCheckBox* chkAttachment = nullptr;
-  QCheckBox* CheckBoxImage = nullptr;
-  QCheckBox* CheckBoxUDisk = nullptr;
-  QComboBox* BoxDefaultViewPage = nullptr;
-  QCheckBox* chkSplash = nullptr;
-  QCheckBox* CheckBoxUpdate = nullptr;
-  QCheckBox* chkAutoStart = nullptr;
-  QCheckBox* chkStartLoad = nullptr;
-  QCheckBox* chkCloseToIcon = nullptr;
-  QCheckBox* chkMinToIcon = nullptr;
-  QCheckBox* chkViewSysNode = nullptr;
-  QPushButton* BitBtnCardSet = nullptr;
-  QLineEdit* edtCaption = nullptr;
-  QLineEdit* edtAutoID = nullptr;
-  QLineEdit* edtIDcount = nullptr;
-  QToolButton* btnAutoIdRead = nullptr;
-  QToolButton* btnIdCount = nullptr;
-
-  // Reminder and prompt page.
-  QComboBox* cbbDayContact = nullptr;
-  QSpinBox* SEditDays = nullptr;
-  QComboBox* cboxRemindPage = nullptr;
-  QCheckBox* chkWav = nullptr;
-  QLineEdit* edtWav = nullptr;
-  QPushButton* btnWavOpen = nullptr;
-  QMenu* pmwav = nullptr;
-  QAction* N5 = nullptr;
-  QAction* N2 = nullptr;
-  QCheckBox* CheckBoxRemind = nullptr;
-  QCheckBox* chkCnBirthday = nullptr;
-  QSpinBox* seCloseTime = nullptr;
-  QCheckBox* CheckBoxViewMessage = nullptr;
-  QCheckBox* chkNoSort = nullptr;
-  QCheckBox* chkmob = nullptr;
-  QCheckBox* chkSameNumber = nullptr;
-  QCheckBox* chkMobileValid = nullptr;
-
+  // General (page 0) and reminders (8).
+  OptionsGeneralPage* general = nullptr;
+  OptionsReminderPage* reminders = nullptr;
   // Field lists (pages 1, 2, 3, 5), field grid (4, and 3's input widths),
   // dictionary (6).
   OptionsFieldListPage* fieldLists = nullptr;
@@ -128,12 +81,6 @@ class OptionsDialog : public BaseForm {
   void tvSelectChange(QTreeWidgetItem* node);
   void OKBtnClick();
   void Button1Click();
-  void BitBtnCardSetClick();
-  void btnAutoIdReadClick();
-  void chkAutoStartClick(bool checked);
-  void cbbDayContactChange(int index);
-  void N5Click();
-  void N2Click();
 
  protected:
   void FormShow() override;
@@ -142,22 +89,17 @@ class OptionsDialog : public BaseForm {
 
  private:
   void buildFrame();
-  QWidget* buildGeneralPage();
-  QWidget* buildRemindPage();
-  void buildFieldPages();
-  // The check boxes that edit a yes/no option at once, with their option.
+  void buildPages();
+  // The check boxes of the pages that edit a yes/no option at once, with
+  // their option.
   QList<std::pair<QCheckBox*, bool ProgramOptionsRecord::*>> optionBoxes() const;
-  QList<std::pair<QCheckBox*, MainWindowServices::EditorPage>> pageBoxes() const;
-  void fillGeneralPage();
-  void fillRemindPage();
   // Writes back when loaded.
   void guardedWrite(const std::function<void()>& write);
 
   void showFieldListPage(int page);
   void showFieldGrid(bool inputWidths);
 
-  // The page's stores; throws DbError, false when refused with a message.
-  bool applyGeneralPage();
+  // The page's stores; throws DbError.
   void applyPage();
 
   Database& m_conn;

@@ -1,9 +1,10 @@
-// The options dialog's general page: which editor pages show, start-up and
-// tray options, the window caption and the customer-number rule; and the
-// yes/no options of both pages that are written at once.
+#include "dialogs/options/OptionsGeneralPage.h"
+
 #include "core/app/AppState.h"
-#include "dialogs/options/OptionsDialog.h"
-#include "dialogs/options/OptionsFieldListPage.h"
+#include "core/app/OptionsChecks.h"
+#include "core/app/ProgramOptions.h"
+#include "core/numbering/CustomerNumber.h"
+#include "platform/database/Database.h"
 #include "platform/system/SystemHelpers.h"
 #include "platform/ui/MessageBox.h"
 
@@ -33,35 +34,16 @@ QStringList EditorPageNames() {
 
 }  // namespace
 
-QList<std::pair<QCheckBox*, bool ProgramOptionsRecord::*>> OptionsDialog::optionBoxes() const {
-  using R = ProgramOptionsRecord;
-  return {{CheckBoxUDisk, &R::UDiskSave},
-          {chkSplash, &R::IsViewSplash},
-          {CheckBoxUpdate, &R::IsCheckUpdate},
-          {chkStartLoad, &R::IsStartLoad},
-          {chkCloseToIcon, &R::IsShowMinIcon},
-          {chkMinToIcon, &R::IsMinIcon},
-          {chkViewSysNode, &R::IsViewSysNode},
-          {fieldLists->chkSortSeach, &R::IsSortSeach},
-          {chkWav, &R::IsWav},
-          {CheckBoxRemind, &R::IsRemind},
-          {chkCnBirthday, &R::cnBirthdayRemind},
-          {CheckBoxViewMessage, &R::IsVMessage},
-          {chkNoSort, &R::IsShowMsgSort},
-          {chkmob, &R::IsShowMsgMob},
-          {chkSameNumber, &R::CheckSameNumber},
-          {chkMobileValid, &R::CheckMobileValid}};
-}
-
-QList<std::pair<QCheckBox*, MainWindowServices::EditorPage>> OptionsDialog::pageBoxes() const {
+QList<std::pair<QCheckBox*, MainWindowServices::EditorPage>> OptionsGeneralPage::pageBoxes() const {
   using P = MainWindowServices::EditorPage;
   return {{CheckBoxNormal, P::Normal},   {CheckBoxPerson, P::Person}, {CheckBoxCo, P::Company},
           {CheckBoxInput, P::FastInput}, {CheckBoxCard, P::Card},     {CheckBoxDetail, P::Detail},
           {CheckBoxContact, P::Contact}, {chkAttachment, P::Attachment}};
 }
 
-QWidget* OptionsDialog::buildGeneralPage() {
-  auto* page = new QWidget;
+OptionsGeneralPage::OptionsGeneralPage(Database& conn, MainWindowServices& main, QWidget* parent)
+    : QWidget(parent), m_conn(conn), m_main(main) {
+  QWidget* page = this;
   page->setObjectName(QStringLiteral("tsForm"));
   const auto check = [page](QCheckBox*& box, const char* name, const char* caption) {
     box = new QCheckBox(QString::fromUtf8(caption), page);
@@ -142,47 +124,61 @@ QWidget* OptionsDialog::buildGeneralPage() {
   layout->addWidget(numbering);
   layout->addStretch(1);
 
-  for (const auto& [box, page] : pageBoxes()) {
-    connect(box, &QCheckBox::toggled, this,
-            [this, page = page](bool on) { guardedWrite([&] { m_main.setEditorPageShown(page, on); }); });
+  for (const auto& [box, shown] : pageBoxes()) {
+    connect(box, &QCheckBox::toggled, this, [this, shown = shown](bool on) {
+      if (!m_filling) m_main.setEditorPageShown(shown, on);
+    });
   }
-  connect(CheckBoxImage, &QCheckBox::toggled, this,
-          [this](bool on) { guardedWrite([&] { m_main.setPhotoPanelShown(on); }); });
-  connect(BoxDefaultViewPage, &QComboBox::currentIndexChanged, this,
-          [this](int index) { guardedWrite([&] { m_main.setDefaultViewPage(qint16(index)); }); });
-  connect(chkAutoStart, &QCheckBox::toggled, this, &OptionsDialog::chkAutoStartClick);
-  connect(BitBtnCardSet, &QPushButton::clicked, this, &OptionsDialog::BitBtnCardSetClick);
-  connect(btnAutoIdRead, &QToolButton::clicked, this, &OptionsDialog::btnAutoIdReadClick);
-  connect(btnIdCount, &QToolButton::clicked, this, &OptionsDialog::btnAutoIdReadClick);
-  return page;
+  connect(CheckBoxImage, &QCheckBox::toggled, this, [this](bool on) {
+    if (!m_filling) m_main.setPhotoPanelShown(on);
+  });
+  connect(BoxDefaultViewPage, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!m_filling) m_main.setDefaultViewPage(qint16(index));
+  });
+  connect(chkAutoStart, &QCheckBox::toggled, this, &OptionsGeneralPage::chkAutoStartClick);
+  connect(BitBtnCardSet, &QPushButton::clicked, this, &OptionsGeneralPage::cardDesignerWanted);
+  connect(btnAutoIdRead, &QToolButton::clicked, this, &OptionsGeneralPage::btnAutoIdReadClick);
+  connect(btnIdCount, &QToolButton::clicked, this, &OptionsGeneralPage::btnAutoIdReadClick);
 }
 
-void OptionsDialog::fillGeneralPage() {
+void OptionsGeneralPage::fill(bool canDesignCards) {
+  m_filling = true;
   BoxDefaultViewPage->setCurrentIndex(m_main.defaultViewPage());
-  for (const auto& [box, page] : pageBoxes()) box->setChecked(m_main.editorPageShown(page));
+  for (const auto& [box, shown] : pageBoxes()) box->setChecked(m_main.editorPageShown(shown));
   CheckBoxImage->setChecked(m_main.photoPanelShown());
-  for (const auto& [box, option] : optionBoxes()) box->setChecked(ProgramOptions.*option);
   chkAutoStart->setChecked(IsAutoStart(QStringLiteral("vomarkcrm")));
   edtCaption->setText(ProgramOptions.MainCaption);
   edtAutoID->setText(ProgramOptions.AutoIDFormat);
   edtIDcount->setText(QString::number(ProgramOptions.AutoIDCount));
-  BitBtnCardSet->setEnabled(static_cast<bool>(OpenCardDesigner));
+  BitBtnCardSet->setEnabled(canDesignCards);
+  m_filling = false;
 }
 
-void OptionsDialog::chkAutoStartClick(bool checked) {
+bool OptionsGeneralPage::apply() {
+  const QString pattern = edtAutoID->text().trimmed();
+  QString error;
+  if (!FormatAutoID(pattern, 1, &error)) {
+    ShowMessageBox(InvalidAutoIDFormatText(pattern), QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok,
+                   window());
+    return false;
+  }
+  const int count = AutoIDCountFromText(m_conn, edtIDcount->text());  // may throw: then nothing is stored
+  ProgramOptions.MainCaption = edtCaption->text().trimmed();
+  ProgramOptions.AutoIDFormat = pattern;
+  ProgramOptions.AutoIDCount = count;
+  return true;
+}
+
+void OptionsGeneralPage::chkAutoStartClick(bool checked) {
   const bool ok = SetAutoStart(checked, QStringLiteral("vomarkcrm"), AppFolder + QStringLiteral("vomarkcrm.exe"));
   // Filling only renews an entry; a user's change that did not take is said.
-  if (!ok && FLoaded)
+  if (!ok && !m_filling)
     ShowMessageBox(QStringLiteral("无法设置开机自动运行。"), QStringLiteral("提示"), QMessageBox::Warning,
-                   QMessageBox::Ok, this);
+                   QMessageBox::Ok, window());
 }
 
-void OptionsDialog::BitBtnCardSetClick() {
-  if (OpenCardDesigner) OpenCardDesigner(this);
-}
-
-void OptionsDialog::btnAutoIdReadClick() {
-  ShowMessageBox(kCounterNote, QString(), QMessageBox::Information, QMessageBox::Ok, this);
+void OptionsGeneralPage::btnAutoIdReadClick() {
+  ShowMessageBox(kCounterNote, QString(), QMessageBox::Information, QMessageBox::Ok, window());
 }
 
 }  // namespace vm

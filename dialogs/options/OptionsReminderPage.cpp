@@ -1,9 +1,9 @@
-// The options dialog's reminder and prompt page: every control writes its
-// option the moment it changes.
+#include "dialogs/options/OptionsReminderPage.h"
+
 #include "core/app/AppState.h"
 #include "core/app/OptionsChecks.h"
+#include "core/app/ProgramOptions.h"
 #include "core/database/DatabaseHelpers.h"
-#include "dialogs/options/OptionsDialog.h"
 #include "platform/database/Database.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -24,8 +24,8 @@
 
 namespace vm {
 
-QWidget* OptionsDialog::buildRemindPage() {
-  auto* page = new QWidget;
+OptionsReminderPage::OptionsReminderPage(Database& conn, QWidget* parent) : QWidget(parent), m_conn(conn) {
+  QWidget* page = this;
   page->setObjectName(QStringLiteral("tsmsg"));
   const auto check = [](QCheckBox*& box, QWidget* parent, const char* name, const char* caption) {
     box = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -95,27 +95,27 @@ QWidget* OptionsDialog::buildRemindPage() {
   layout->addWidget(prompts);
   layout->addStretch(1);
 
-  connect(cbbDayContact, &QComboBox::currentIndexChanged, this, &OptionsDialog::cbbDayContactChange);
-  connect(SEditDays, &QSpinBox::valueChanged, this,
-          [this](int days) { guardedWrite([&] { ProgramOptions.BirthdayRemindDays = days; }); });
-  connect(cboxRemindPage, &QComboBox::currentIndexChanged, this,
-          [this](int index) { guardedWrite([&] { ProgramOptions.RemindPageIndex = index; }); });
+  connect(cbbDayContact, &QComboBox::currentIndexChanged, this, &OptionsReminderPage::cbbDayContactChange);
+  connect(SEditDays, &QSpinBox::valueChanged, this, [this](int days) {
+    if (!m_filling) ProgramOptions.BirthdayRemindDays = days;
+  });
+  connect(cboxRemindPage, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!m_filling) ProgramOptions.RemindPageIndex = index;
+  });
   connect(seCloseTime, &QSpinBox::valueChanged, this, [this](int seconds) {
-    guardedWrite([&] {
-      if (seconds >= 0) ProgramOptions.PromptSeconds = seconds;
-    });
+    if (!m_filling && seconds >= 0) ProgramOptions.PromptSeconds = seconds;
   });
   connect(chkWav, &QCheckBox::toggled, this, [this](bool on) {
     edtWav->setEnabled(on);
     btnWavOpen->setEnabled(on);
   });
   connect(btnWavOpen, &QPushButton::clicked, this, [this] { pmwav->popup(QCursor::pos()); });
-  connect(N5, &QAction::triggered, this, &OptionsDialog::N5Click);
-  connect(N2, &QAction::triggered, this, &OptionsDialog::N2Click);
-  return page;
+  connect(N5, &QAction::triggered, this, &OptionsReminderPage::N5Click);
+  connect(N2, &QAction::triggered, this, &OptionsReminderPage::N2Click);
 }
 
-void OptionsDialog::fillRemindPage() {
+void OptionsReminderPage::fill() {
+  m_filling = true;
   cboxRemindPage->setCurrentIndex(ProgramOptions.RemindPageIndex);
   edtWav->setEnabled(ProgramOptions.IsWav);
   btnWavOpen->setEnabled(ProgramOptions.IsWav);
@@ -124,27 +124,28 @@ void OptionsDialog::fillRemindPage() {
   edtWav->setText(ProgramOptions.WavPath);
   seCloseTime->setValue(ProgramOptions.PromptSeconds);
   ProgramOptions.BakPath = CheckedBakPath(ProgramOptions.BakPath, AppFolder);
+  m_filling = false;
 }
 
-void OptionsDialog::cbbDayContactChange(int index) {
-  if (!FLoaded || index < 0) return;
+void OptionsReminderPage::cbbDayContactChange(int index) {
+  if (m_filling || index < 0) return;
   ProgramOptions.PMinute = IntervalIndexToMinutes(index);
   // Every contact's reminder is due again under the new lead time.
   try {
     UpdateAllRows(m_conn, QStringLiteral("CONTACT"), QStringLiteral("IsRemindOver"), QStringLiteral("0"));
   } catch (const DbError& e) {
-    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, this);
+    ShowMessageBox(e.message(), QStringLiteral("错误"), QMessageBox::Critical, QMessageBox::Ok, window());
   }
 }
 
-void OptionsDialog::N5Click() {
-  const QString file = ChooseOpenFileName(this, QStringLiteral("打开"), QStringLiteral("wav files (*.wav)"));
+void OptionsReminderPage::N5Click() {
+  const QString file = ChooseOpenFileName(window(), QStringLiteral("打开"), QStringLiteral("wav files (*.wav)"));
   if (file.isEmpty()) return;
   edtWav->setText(file);
   ProgramOptions.WavPath = file;
 }
 
-void OptionsDialog::N2Click() {
+void OptionsReminderPage::N2Click() {
   edtWav->setText(QStringLiteral("sound\\remind.wav"));
   ProgramOptions.WavPath = QStringLiteral("sound\\remind.wav");
 }

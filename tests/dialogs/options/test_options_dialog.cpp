@@ -15,6 +15,8 @@
 #include "dialogs/options/OptionsDictionaryPage.h"
 #include "dialogs/options/OptionsFieldGridPage.h"
 #include "dialogs/options/OptionsFieldListPage.h"
+#include "dialogs/options/OptionsGeneralPage.h"
+#include "dialogs/options/OptionsReminderPage.h"
 #include "platform/database/Dataset.h"
 #include "platform/database/Query.h"
 #include "platform/files/Registry.h"
@@ -215,11 +217,11 @@ TEST_P(OptionsDialogTest, EveryOptionBoxShowsItsOptionAndWritesItBack) {
   // The sound box also switches its file controls.
   ProgramOptions.IsWav = false;
   open();
-  EXPECT_FALSE(set->edtWav->isEnabled());
-  EXPECT_FALSE(set->btnWavOpen->isEnabled());
-  set->chkWav->click();
-  EXPECT_TRUE(set->edtWav->isEnabled());
-  EXPECT_TRUE(set->btnWavOpen->isEnabled());
+  EXPECT_FALSE(set->reminders->edtWav->isEnabled());
+  EXPECT_FALSE(set->reminders->btnWavOpen->isEnabled());
+  set->reminders->chkWav->click();
+  EXPECT_TRUE(set->reminders->edtWav->isEnabled());
+  EXPECT_TRUE(set->reminders->btnWavOpen->isEnabled());
 }
 
 TEST_P(OptionsDialogTest, ValueControlsShowTheirOptionAndWriteItAtOnce) {
@@ -230,35 +232,35 @@ TEST_P(OptionsDialogTest, ValueControlsShowTheirOptionAndWriteItAtOnce) {
   ProgramOptions.WavPath = QStringLiteral("sound/ding.wav");
   main.DefaultViewPage = 4;
   open();
-  EXPECT_EQ(set->SEditDays->value(), 12);
-  EXPECT_EQ(set->cboxRemindPage->currentIndex(), 3);
-  EXPECT_EQ(set->seCloseTime->value(), 30);
-  EXPECT_EQ(set->cbbDayContact->currentText(), S("15分钟"));
-  EXPECT_EQ(set->edtWav->text(), QStringLiteral("sound/ding.wav"));
-  EXPECT_EQ(set->BoxDefaultViewPage->currentIndex(), 4);
+  EXPECT_EQ(set->reminders->SEditDays->value(), 12);
+  EXPECT_EQ(set->reminders->cboxRemindPage->currentIndex(), 3);
+  EXPECT_EQ(set->reminders->seCloseTime->value(), 30);
+  EXPECT_EQ(set->reminders->cbbDayContact->currentText(), S("15分钟"));
+  EXPECT_EQ(set->reminders->edtWav->text(), QStringLiteral("sound/ding.wav"));
+  EXPECT_EQ(set->general->BoxDefaultViewPage->currentIndex(), 4);
 
-  set->SEditDays->setValue(40);
-  set->cboxRemindPage->setCurrentIndex(1);
-  set->seCloseTime->setValue(0);
-  set->BoxDefaultViewPage->setCurrentIndex(2);
+  set->reminders->SEditDays->setValue(40);
+  set->reminders->cboxRemindPage->setCurrentIndex(1);
+  set->reminders->seCloseTime->setValue(0);
+  set->general->BoxDefaultViewPage->setCurrentIndex(2);
   EXPECT_EQ(ProgramOptions.BirthdayRemindDays, 40);
   EXPECT_EQ(ProgramOptions.RemindPageIndex, 1);
   EXPECT_EQ(ProgramOptions.PromptSeconds, 0);
   EXPECT_EQ(main.DefaultViewPage, 2);
-  set->seCloseTime->setValue(-5);  // below the range: kept at 0
+  set->reminders->seCloseTime->setValue(-5);  // below the range: kept at 0
   EXPECT_EQ(ProgramOptions.PromptSeconds, 0);
 
-  set->N2->trigger();
-  EXPECT_EQ(set->edtWav->text(), QStringLiteral("sound\\remind.wav"));
+  set->reminders->N2->trigger();
+  EXPECT_EQ(set->reminders->edtWav->text(), QStringLiteral("sound\\remind.wav"));
   EXPECT_EQ(ProgramOptions.WavPath, QStringLiteral("sound\\remind.wav"));
   FileDialogHook files;
   files.queueAnswer(QString());  // cancelled: nothing changes
   files.queueAnswer(QStringLiteral("/music/bell.wav"));
-  set->N5->trigger();
+  set->reminders->N5->trigger();
   EXPECT_EQ(ProgramOptions.WavPath, QStringLiteral("sound\\remind.wav"));
-  set->N5->trigger();
+  set->reminders->N5->trigger();
   EXPECT_EQ(ProgramOptions.WavPath, QStringLiteral("/music/bell.wav"));
-  EXPECT_EQ(set->edtWav->text(), QStringLiteral("/music/bell.wav"));
+  EXPECT_EQ(set->reminders->edtWav->text(), QStringLiteral("/music/bell.wav"));
   ASSERT_EQ(files.records().size(), 2);
   EXPECT_TRUE(files.records()[0].filter.contains(QStringLiteral("*.wav")));
 }
@@ -268,13 +270,13 @@ TEST_P(OptionsDialogTest, TheLeadTimeStoresMinutesAndMakesEveryReminderDueAgain)
   const QString due = QStringLiteral("SELECT count(*) FROM CONTACT WHERE IsRemindOver = 0");
   ProgramOptions.PMinute = 7;  // not in the list
   open();
-  EXPECT_EQ(set->cbbDayContact->currentIndex(), -1);
+  EXPECT_EQ(set->reminders->cbbDayContact->currentIndex(), -1);
   EXPECT_EQ(ProgramOptions.PMinute, 7);
   ProgramOptions.PMinute = 5;
   open();  // filling chooses "5分钟" and writes nothing
-  EXPECT_EQ(set->cbbDayContact->currentIndex(), 1);
+  EXPECT_EQ(set->reminders->cbbDayContact->currentIndex(), 1);
   EXPECT_EQ(scalar(due), 0);
-  set->cbbDayContact->setCurrentIndex(set->cbbDayContact->findText(S("10分钟")));
+  set->reminders->cbbDayContact->setCurrentIndex(set->reminders->cbbDayContact->findText(S("10分钟")));
   EXPECT_EQ(ProgramOptions.PMinute, 10);
   EXPECT_EQ(scalar(due), 3);
 }
@@ -299,8 +301,8 @@ TEST_P(OptionsDialogTest, EditorPageBoxesShowAndHideTheMainWindowsTabsAtOnce) {
     box->click();
     EXPECT_EQ(main.editorPageShown(row.page), !shown);
   }
-  EXPECT_FALSE(set->CheckBoxImage->isChecked());
-  set->CheckBoxImage->click();
+  EXPECT_FALSE(set->general->CheckBoxImage->isChecked());
+  set->general->CheckBoxImage->click();
   EXPECT_TRUE(main.PhotoPanelShown);
   // Closing does not undo a change made at once.
   set->BitBtnClose->click();
@@ -323,9 +325,9 @@ TEST_P(OptionsDialogTest, ApplyOnTheGeneralPageStoresCaptionNumberingAndCounter)
   for (const auto& row : rows) {
     SCOPED_TRACE(row.counter);
     open();
-    set->edtCaption->setText(S(row.caption));
-    set->edtAutoID->setText(S(row.pattern));
-    set->edtIDcount->setText(S(row.counter));
+    set->general->edtCaption->setText(S(row.caption));
+    set->general->edtAutoID->setText(S(row.pattern));
+    set->general->edtIDcount->setText(S(row.counter));
     set->BitBtnOK->click();
     EXPECT_TRUE(closed());
     EXPECT_EQ(ProgramOptions.MainCaption, S(row.storedCaption));
@@ -342,9 +344,9 @@ TEST_P(OptionsDialogTest, ApplyRefusesAPatternThatCannotNumberAndStoresNothing) 
   for (const char* pattern : {"A%s", "A%d%d", "A"}) {
     SCOPED_TRACE(pattern);
     open();
-    set->edtCaption->setText(QStringLiteral("new"));
-    set->edtAutoID->setText(S(pattern));
-    set->edtIDcount->setText(QStringLiteral("9"));
+    set->general->edtCaption->setText(QStringLiteral("new"));
+    set->general->edtAutoID->setText(S(pattern));
+    set->general->edtIDcount->setText(QStringLiteral("9"));
     boxes.clear();
     set->BitBtnOK->click();
     ASSERT_TRUE(set);
@@ -359,7 +361,7 @@ TEST_P(OptionsDialogTest, ApplyRefusesAPatternThatCannotNumberAndStoresNothing) 
 TEST_P(OptionsDialogTest, ApplyStoresOnlyTheShowingPage) {
   ProgramOptions.MainCaption = QStringLiteral("old");
   open();
-  set->edtCaption->setText(QStringLiteral("new"));
+  set->general->edtCaption->setText(QStringLiteral("new"));
   set->selectPage(8);
   set->BitBtnOK->click();
   EXPECT_TRUE(closed());
@@ -551,7 +553,7 @@ TEST_P(OptionsDialogTest, MoveButtons) {
 TEST_P(OptionsDialogTest, ReorderingWithoutAFocusedListAsksForOne) {
   open();
   set->selectPage(1);
-  set->edtCaption->setFocus();
+  set->general->edtCaption->setFocus();
   set->fieldLists->UpBtn->click();
   ASSERT_EQ(boxes.records().size(), 1);
   EXPECT_EQ(boxes.records()[0].text, S("请选择列表框"));
@@ -703,12 +705,12 @@ TEST_P(OptionsDialogTest, TheBackupFolderIsCheckedWhenShown) {
 
 TEST_P(OptionsDialogTest, AutostartBoxWritesTheEntry) {
   open();
-  EXPECT_FALSE(set->chkAutoStart->isChecked());
-  set->chkAutoStart->click();
+  EXPECT_FALSE(set->general->chkAutoStart->isChecked());
+  set->general->chkAutoStart->click();
   EXPECT_TRUE(IsAutoStart(QStringLiteral("vomarkcrm")));
   open();
-  EXPECT_TRUE(set->chkAutoStart->isChecked());
-  set->chkAutoStart->click();
+  EXPECT_TRUE(set->general->chkAutoStart->isChecked());
+  set->general->chkAutoStart->click();
   EXPECT_FALSE(IsAutoStart(QStringLiteral("vomarkcrm")));
   EXPECT_TRUE(boxes.records().isEmpty());
   // An entry that cannot be written is reported.
@@ -716,14 +718,14 @@ TEST_P(OptionsDialogTest, AutostartBoxWritesTheEntry) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   SetAutostartFolderOverride(blocker.fileName() + QStringLiteral("/sub"));
-  set->chkAutoStart->click();
+  set->general->chkAutoStart->click();
   ASSERT_EQ(boxes.records().size(), 1);
 }
 
 TEST_P(OptionsDialogTest, InformationButtonsAndHelp) {
   open();
-  set->btnAutoIdRead->click();
-  set->btnIdCount->click();
+  set->general->btnAutoIdRead->click();
+  set->general->btnIdCount->click();
   ASSERT_EQ(boxes.records().size(), 2);
   for (const MessageBoxRecord& r : boxes.records()) {
     EXPECT_TRUE(r.text.startsWith(S("说明：")));

@@ -8,6 +8,7 @@
 #include "core/app/ConfigFile.h"
 #include "core/database/DataModule.h"
 #include "dialogs/options/OptionsDialog.h"
+#include "dialogs/options/OptionsGeneralPage.h"
 #include "dialogs/tools/FloatingWindow.h"
 #include "mainwindow/editor/RecordEditor.h"
 #include "mainwindow/frame/CalendarPane.h"
@@ -173,8 +174,8 @@ TEST_P(ShellViewTest, ThePhotoBoxOfTheOptionsAndTheViewItemAreOneSetting) {
   {
     OptionsDialog options(*DM->ADOCM, DM->QrySet, *w, w);
     options.show();
-    ASSERT_TRUE(options.CheckBoxImage->isChecked());
-    options.CheckBoxImage->click();
+    ASSERT_TRUE(options.general->CheckBoxImage->isChecked());
+    options.general->CheckBoxImage->click();
     EXPECT_FALSE(w->photoPanelShown());
     EXPECT_FALSE(w->shell()->BXItemViewPic->isChecked());
   }
@@ -186,7 +187,7 @@ TEST_P(ShellViewTest, ThePhotoBoxOfTheOptionsAndTheViewItemAreOneSetting) {
   w->shell()->BXItemViewPic->trigger();
   OptionsDialog options(*DM->ADOCM, DM->QrySet, *w, w);
   options.show();
-  EXPECT_TRUE(options.CheckBoxImage->isChecked());
+  EXPECT_TRUE(options.general->CheckBoxImage->isChecked());
 }
 
 TEST_P(ShellViewTest, SearchWindowDocksUpDownFloatsAndStretchesAgain) {

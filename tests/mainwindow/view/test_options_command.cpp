@@ -9,6 +9,8 @@
 #include "dialogs/options/OptionsDictionaryPage.h"
 #include "dialogs/options/OptionsFieldGridPage.h"
 #include "dialogs/options/OptionsFieldListPage.h"
+#include "dialogs/options/OptionsGeneralPage.h"
+#include "dialogs/options/OptionsReminderPage.h"
 #include "mainwindow/editor/RecordEditor.h"
 #include "mainwindow/view/CustomerView.h"
 #include "platform/database/Query.h"
@@ -72,7 +74,7 @@ TEST_P(OptionsCommandTest, F7OpensTheOptionsAndTheirChangesReachTheWindow) {
   bool hiddenAtOnce = false;
   QString added;
   WithDialog([&](OptionsDialog* set) {
-    set->CheckBoxContact->click();
+    set->general->CheckBoxContact->click();
     hiddenAtOnce = !window->PageControlM->isTabVisible(contactTab);
     set->selectPage(1);
     set->fieldLists->SrcList->setCurrentRow(0);
