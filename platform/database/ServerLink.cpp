@@ -338,7 +338,8 @@ void ServerLink::sample(qint64 now) {
     m_silentMs = 0;
     return;
   }
-  giveUpLocked(QString::fromUtf8(kNoAnswerWords).arg((counted + 999) / 1000));
+  // (The look's end may come a moment past the limit.)
+  giveUpLocked(QString::fromUtf8(kNoAnswerWords).arg((std::min<qint64>(counted, limit) + 999) / 1000));
 }
 
 }  // namespace vm
