@@ -941,7 +941,12 @@ void CustomerView::SelectAll() {
   // Rows hidden by the column filters are not selected: those filters
   // read every row already, and the rows shown are the selection.
   const bool filtered = !m_filters.isEmpty() || !m_builtFilter.isEmpty();
-  if (!m_query->isOpen() || filtered || m_shownCountSql.isEmpty() || !m_model->canFetchMore({})) {
+  // Every row in memory: selecting them is as cheap as the result. A row
+  // window holding the rest by key only would read them all again to name
+  // them, so there the result is selected as itself too.
+  const bool everyRowHeld =
+      !m_model->canFetchMore({}) && m_query->residentRowCount() >= m_query->loadedRowCount();
+  if (!m_query->isOpen() || filtered || m_shownCountSql.isEmpty() || everyRowHeld) {
     m_allSelected = false;
     if (m_query->isOpen() && filtered) {
       m_query->fetchAll();

@@ -27,6 +27,9 @@ namespace {
 constexpr int kMembers = 400;
 constexpr int kOthers = 30;
 
+// How far the grid has read when 选择全部 comes.
+enum class ReadBefore { AsShown, EveryKeyRowsByKey };
+
 class SelectAllTest : public vmtest::MainWindowFixture {
  protected:
   GroupNode* groupNode(int id) {
@@ -48,11 +51,13 @@ class SelectAllTest : public vmtest::MainWindowFixture {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   int count(const QString& sql) { return QueryScalar(db(), sql).toInt(); }
+  // 选择全部 over a group, then 删除记录: exactly the group's records go.
+  void selectAllThenDelete(ReadBefore read);
 
   MessageBoxHook boxes;
 };
 
-TEST_P(SelectAllTest, SelectingAllThenDeletingDeletesExactlyTheResultsRecords) {
+void SelectAllTest::selectAllThenDelete(ReadBefore read) {
   const int group = vmtest::GroupBuilder(db()).id(1).caption(QStringLiteral("客户")).insert();
   QStringList members, others;
   for (int i = 0; i < kMembers; ++i)
@@ -61,28 +66,43 @@ TEST_P(SelectAllTest, SelectingAllThenDeletingDeletesExactlyTheResultsRecords) {
     others << vmtest::CustomerBuilder(db()).name(QStringLiteral("乙%1").arg(i)).owner(adminId).insert();
   showWindow();
   ProgramOptions.PromptSeconds = 0;
+  // A window smaller than the group: the rows behind it are held by key.
+  if (read == ReadBefore::EveryKeyRowsByKey) DM->QryViewClient->setRowWindow(60);
   window->FGroupTree->focusNode(groupNode(group));
   waitForCount();
   ASSERT_EQ(window->RzSP1->text(), QStringLiteral("记录数为: %1").arg(kMembers));
   CustomerView* view = window->FClientView;
   Dataset* query = DM->QryViewClient;
-  ASSERT_LT(query->loadedRowCount(), kMembers) << "the grid reads as far as it shows";
+  if (read == ReadBefore::AsShown) {
+    ASSERT_LT(query->loadedRowCount(), kMembers) << "the grid reads as far as it shows";
+  } else {
+    // Every key read, the rows behind the window's held by key only.
+    while (view->model()->canFetchMore({})) view->model()->fetchMore({});
+    ASSERT_TRUE(query->isWindowed());
+    ASSERT_EQ(query->loadedRowCount(), kMembers);
+    ASSERT_LT(query->residentRowCount(), kMembers);
+  }
+  const int rowsHeld = query->residentRowCount();
 
   QTest::keyClick(view->cxGDB, Qt::Key_A, Qt::ControlModifier);
   QCoreApplication::processEvents();
-  EXPECT_LT(query->loadedRowCount(), kMembers) << "nothing read for the selection";
+  if (read == ReadBefore::AsShown)
+    EXPECT_LT(query->loadedRowCount(), kMembers) << "nothing read for the selection";
+  EXPECT_LE(query->residentRowCount(), rowsHeld) << "no row read again by key for the selection";
   EXPECT_TRUE(view->selectedIds().isEmpty()) << "no list of keys in the window";
   EXPECT_FALSE(view->selectedResultSql().isEmpty());
   EXPECT_EQ(view->selectedCount(), kMembers);
   EXPECT_EQ(window->RzSP2->text(), QStringLiteral("当前操作已选择了 %1 条记录").arg(kMembers));
   // Rows the grid reads on, as it scrolls, come selected.
-  const int before = view->model()->rowCount();
-  view->model()->fetchMore({});
-  QCoreApplication::processEvents();
-  const int lastRead = view->model()->rowCount() - 1;
-  ASSERT_GT(lastRead + 1, before);
-  EXPECT_TRUE(view->cxGDB->selectionModel()->isRowSelected(lastRead, {})) << "row " << lastRead;
-  EXPECT_FALSE(view->selectedResultSql().isEmpty());
+  if (read == ReadBefore::AsShown) {
+    const int before = view->model()->rowCount();
+    view->model()->fetchMore({});
+    QCoreApplication::processEvents();
+    const int lastRead = view->model()->rowCount() - 1;
+    ASSERT_GT(lastRead + 1, before);
+    EXPECT_TRUE(view->cxGDB->selectionModel()->isRowSelected(lastRead, {})) << "row " << lastRead;
+    EXPECT_FALSE(view->selectedResultSql().isEmpty());
+  }
 
   boxes.queueAnswer(QMessageBox::Ok);
   window->FEditor->BtnDelClick();
@@ -97,6 +117,17 @@ TEST_P(SelectAllTest, SelectingAllThenDeletingDeletesExactlyTheResultsRecords) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CLIENTINFO WHERE ClientID = '%1'").arg(id)), 1)
         << id.toStdString();
   EXPECT_TRUE(view->selectedResultSql().isEmpty()) << "the selection went with its records";
+}
+
+TEST_P(SelectAllTest, SelectingAllThenDeletingDeletesExactlyTheResultsRecords) {
+  selectAllThenDelete(ReadBefore::AsShown);
+}
+
+// A result read to its end through a row window holds most rows by key
+// alone: selecting them one by one would read each again on the window's
+// thread, so the result is selected as itself here as well.
+TEST_P(SelectAllTest, AResultReadToItsEndThroughARowWindowIsSelectedAsItself) {
+  selectAllThenDelete(ReadBefore::EveryKeyRowsByKey);
 }
 
 // A row taken out of the selection ends the whole result's selection: what
