@@ -42,7 +42,9 @@ function(vm_add_tests)
     # Two hundred test programs, each with the whole program's debug
     # information, took 12 GB and most of the link time; they are run, not
     # debugged (a sanitizer build keeps it for its reports' line numbers).
+    # Their own objects are made without it too.
     if(NOT VM_ASAN)
+      target_compile_options(${target} PRIVATE -g0)
       target_link_options(${target} PRIVATE -Wl,--strip-debug)
     endif()
     if(stem MATCHES "_x11$")
@@ -68,6 +70,11 @@ function(vm_add_bench name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  # Run and profiled, not debugged: the symbol table stays for the profiler.
+  if(NOT VM_ASAN)
+    target_compile_options(${name} PRIVATE -g0)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
 endfunction()
 
 # vm_forbid_headers(<target> MODULES <Qt modules...>)
