@@ -442,15 +442,38 @@ bool Database::serverCall(const std::function<void()>& call) const {
   return m_stopped;
 }
 
+namespace {
+
+// Qt's driver stops at an answer's last result and leaves the server's
+// closing message unread until the query object runs again or is freed: the
+// client library, and the watch over the link, then see a statement still
+// under way on a connection that waits for nothing, and a kept statement
+// (a row lookup, a list's read) would be given up at the answer limit. The
+// closing message is taken here once it has come, never waited for.
+void takeAnswerEnd(const QSqlDriver* driver) {
+  PGconn* conn = PostgresConnectionOf(driver);
+  if (!conn || PQtransactionStatus(conn) != PQTRANS_ACTIVE) return;
+  PQconsumeInput(conn);
+  while (!PQisBusy(conn)) {
+    PGresult* result = PQgetResult(conn);
+    if (!result) break;
+    PQclear(result);
+  }
+}
+
+}  // namespace
+
 bool Database::exec(QSqlQuery& query, const QString& text) const {
   bool ok = false;
   serverCall([&] { ok = query.exec(text); });
+  if (ok && !query.isSelect()) takeAnswerEnd(m_handle.driver());
   return ok;
 }
 
 bool Database::exec(QSqlQuery& query) const {
   bool ok = false;
   serverCall([&] { ok = query.exec(); });
+  if (ok && !query.isSelect()) takeAnswerEnd(m_handle.driver());
   return ok;
 }
 
@@ -462,6 +485,12 @@ bool Database::prepare(QSqlQuery& query, const QString& text) const {
 
 bool Database::next(QSqlQuery& query) const {
   refuseWhileLent();
+  const bool more = nextRow(query);
+  if (!more && m_link && !query.lastError().isValid()) takeAnswerEnd(m_handle.driver());
+  return more;
+}
+
+bool Database::nextRow(QSqlQuery& query) const {
   // A scrollable result is all here; a forward one on a server comes row
   // by row, and a row the client library holds already needs no wait.
   if (!m_link || !query.isForwardOnly() || !ServerWaiterApplies()) {

@@ -281,6 +281,7 @@ class Database {
   static constexpr int kKeptStatements = 16;
 
  private:
+  bool nextRow(QSqlQuery& query) const;
   Database(const ConnectionSettings& settings, const QString& name);
   void prepareSession();
   QVariant firstValue(const QString& sql, const QVariantList& params = {});

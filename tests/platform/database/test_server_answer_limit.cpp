@@ -5,6 +5,8 @@
 // same server suspect, so their next statement gets the short limit even
 // after the given-up one logged in again.
 #include "platform/database/Database.h"
+#include "platform/database/KeptQuery.h"
+#include "platform/database/Query.h"
 #include "platform/database/ServerLink.h"
 #include "platform/database/ServerWait.h"
 #include "tests/support/FreezableLink.h"
@@ -138,6 +140,64 @@ TEST_P(ServerAnswerLimitTest, AnAnswerTheProgramHasNotTakenYetIsNoWait) {
     while (conn->next(rows)) ++read;
     EXPECT_EQ(read, c.rows);
     EXPECT_FALSE(conn->isLost());
+  }
+}
+
+TEST_P(ServerAnswerLimitTest, AnAnswerTakenToItsEndIsNoWaitWhileItsQueryIsKept) {
+  // The rows or the command's answer are all at the program, and the query
+  // object lives on (a kept statement, a list's read): the connection has
+  // nothing outstanding however long the program takes before its next
+  // statement. Every way a read or a command reaches its end is here.
+  SetServerAnswerLimitMs(300);
+  db().execute(QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, NAME varchar(20))"));
+  db().execute(QStringLiteral("INSERT INTO T VALUES (1, 'a')"));
+  const QString rowsSql = QStringLiteral("SELECT n, repeat('x', 40) FROM generate_series(1, 40) n");
+  const struct {
+    const char* what;
+    std::function<std::shared_ptr<void>(Database&)> takeAnswer;  // returns what it keeps
+  } cases[] = {
+      {"rows read to their end", [&](Database& conn) {
+         auto rows = std::make_shared<QSqlQuery>(conn.handle());
+         rows->setForwardOnly(true);
+         EXPECT_TRUE(conn.exec(*rows, rowsSql));
+         int read = 0;
+         while (conn.next(*rows)) ++read;
+         EXPECT_EQ(read, 40);
+         return std::static_pointer_cast<void>(rows);
+       }},
+      {"a query read to its end", [&](Database& conn) {
+         auto query = std::make_shared<Query>(conn);
+         query->open(rowsSql);
+         while (query->next()) {
+         }
+         return std::static_pointer_cast<void>(query);
+       }},
+      {"a row looked up by a kept statement", [&](Database& conn) {
+         {
+           KeptQuery lookup(conn);
+           lookup.open(QStringLiteral("SELECT NAME FROM T WHERE ID = ?"), {1});
+           EXPECT_TRUE(lookup.next());
+           EXPECT_FALSE(lookup.next());
+         }
+         return std::shared_ptr<void>();  // the connection keeps the statement
+       }},
+      {"a command whose query lives on", [&](Database& conn) {
+         auto command = std::make_shared<QSqlQuery>(conn.handle());
+         command->setForwardOnly(true);
+         EXPECT_TRUE(conn.exec(*command, QStringLiteral("UPDATE T SET NAME = 'b' WHERE ID = 1")));
+         return std::static_pointer_cast<void>(command);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Database> conn = db().clone();
+    ASSERT_TRUE(conn);
+    const std::shared_ptr<void> kept = c.takeAnswer(*conn);
+    // Several limits: no state to wait for, only nothing to happen.
+    vmtest::LetLateEventsArrive();
+    EXPECT_FALSE(conn->link()->givenUp()) << "an answer the program had in full was taken for the server's silence";
+    EXPECT_FALSE(conn->isLost());
+    EXPECT_EQ(messageOf([&] { QueryScalar(*conn, QStringLiteral("SELECT 7")); }), QString());
   }
 }
 
