@@ -36,6 +36,9 @@ constexpr qint64 kSuspectLookMs = 300;
 // A look given less time than this would take a loaded server's log-in for
 // silence.
 constexpr qint64 kShortestLookMs = 1000;
+// A look that gets no answer ends this long before the limit, so that the
+// failure reaches the user by the limit, not a look's end and a box later.
+constexpr qint64 kToldBeforeLimitMs = 500;
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -316,9 +319,10 @@ void ServerLink::sample(qint64 now) {
   // that a healthy server has not yet taken the statement; on a suspect
   // link soon, so that the user hears of the first failure at once.
   const qint64 lookAt = suspect() ? std::min<qint64>(limit / 2, kSuspectLookMs)
-                                  : std::max<qint64>(limit - kServerProbeMs, limit / 2);
+                                  : std::max<qint64>(limit - kToldBeforeLimitMs - kServerProbeMs, limit / 2);
   if (!m_probe && counted >= lookAt) {
-    m_probe = ServerProbe::start(m_login, m_pid, static_cast<int>(std::max<qint64>(limit - lookAt, kShortestLookMs)));
+    const qint64 bound = std::max<qint64>(limit - kToldBeforeLimitMs - lookAt, kShortestLookMs);
+    m_probe = ServerProbe::start(m_login, m_pid, static_cast<int>(bound));
     m_probeBase = base;
   }
   if (!m_probe) return;
