@@ -365,7 +365,11 @@ void MainWindow::embedEditor() {
   connect(FClientView, &CustomerView::currentClientChanged, this, [](const QString& id) { CurrentClientID = id; });
 }
 
-void MainWindow::RecountNodeCaptions() { FNodeCounts->start(FGroupTree->focusedNode()); }
+void MainWindow::RecountNodeCaptions() {
+  // The focused node is left to the view only when the view's list is the
+  // node's whole list (not a pinyin tab or a search over it).
+  FNodeCounts->start(FClientView->countsFocusedNode() ? FGroupTree->focusedNode() : nullptr);
+}
 
 void MainWindow::ShowGroupsAfterImport() {
   connect(

@@ -416,6 +416,7 @@ int CustomerView::OpenViewSql(const QString& sql, const QString& countSql) {
     });
   m_shownCountSql = countSql;
   if (count >= 0) m_shownCount = count;
+  m_countIsNode = false;
   m_showCount = [this](int n) {
     SetIndicatorWidth(n);
     emit statusPane1Changed(RecordCountText(n));
@@ -524,6 +525,7 @@ void CustomerView::BuildViewSql(Dataset* query, const QString& keyword) {
     m_allSelected = false;
     m_shownCountSql = countSql;
     m_shownCount = rows >= 0 ? rows : -1;
+    m_countIsNode = false;
     m_showCount = [this](int n) {
       SetIndicatorWidth(n);
       emit statusPane1Changed(SearchCountText(n));
@@ -614,11 +616,13 @@ int CustomerView::OpenNode(const CatalogRow& node) {
     m_nodePending = true;
     m_nodeCountSql = CurrentViewSql;
   }
-  if (gridShown())
+  if (gridShown()) {
     m_showCount = [this](int n) {
       emit statusPane1Changed(RecordCountText(n));
       finishNode(n);
     };
+    m_countIsNode = true;
+  }
   // The tab's reopening of the same statement keeps a pending node count.
   if (pinyinBarShown() && PCPYfilter->currentIndex() != 0) PCPYfilter->setCurrentIndex(0);
   if (count == kCountPending) return kCountPending;  // finishNode follows with the count
@@ -707,6 +711,7 @@ void CustomerView::OpenClientView() {
   m_countDone = nullptr;
   m_nodePending = false;
   m_shownCountSql.clear();
+  m_countIsNode = false;
   m_showCount = nullptr;
   m_shownCount = -1;
   m_allSelected = false;

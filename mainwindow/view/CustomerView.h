@@ -61,6 +61,10 @@ class CustomerView : public QWidget {
   // Whether the grid shows the list of the node last opened, not a search's
   // hits: a click on the highlighted node then has nothing to bring back.
   bool showsFocusedNode() const { return m_showsFocusedNode; }
+  // Whether counting the shown list again (RecountAfterChange) gives the
+  // focused node's caption its count: not on a pinyin tab, a search or a
+  // filter, whose lists are narrower than the node.
+  bool countsFocusedNode() const { return m_showCount && m_countIsNode; }
   void setShowsFocusedNode(bool on) { m_showsFocusedNode = on; }
   // The same, storing the count as the node's RCount in the tree.
   int OpenNode(GroupTree& tree, GroupNode* node);
@@ -274,6 +278,7 @@ class CustomerView : public QWidget {
   std::function<int()> m_recordOpState;
   std::function<QString()> m_saveFileName;
   bool m_showsFocusedNode = false;
+  bool m_countIsNode = false;  // m_showCount is the focused node's count
 };
 
 // The record editor's labels and the field each one shows the caption of

@@ -212,6 +212,51 @@ TEST_P(TreeCountsTest, CaptionsFollowAnImportAndDeletingAllRecords) {
   }
 }
 
+// The list on a pinyin tab is narrower than its node: deleting from it
+// changes the node's count though the view never counts the node itself,
+// also once the tab is back on 全 (the view's count is then the tab's).
+TEST_P(TreeCountsTest, TheFocusedCaptionFollowsDeletesFromAPinyinTab) {
+  for (const char* name : {"AN", "AO", "BAI", "BEI", "BO", "CAO"})
+    vmtest::CustomerBuilder(db())
+        .name(QString::fromLatin1(name))
+        .field(QStringLiteral("ClientSName"), QString::fromLatin1(name))
+        .owner(adminId)
+        .insert();
+  showWindow();
+  ProgramOptions.PromptSeconds = 0;
+  CustomerView* view = window->FClientView;
+  view->setPinyinBarShown(true);
+  open(0);
+  settle();
+  ASSERT_EQ(caption(0), QStringLiteral("所有记录(6)"));
+  const auto deleteAndWait = [&] {
+    boxes.queueAnswer(QMessageBox::Ok);
+    window->FEditor->BtnDelClick();
+    QElapsedTimer t;
+    t.start();
+    while (!window->RzSP2->text().contains(QStringLiteral("成功删除")) && t.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(window->RzSP2->text().contains(QStringLiteral("成功删除"))) << window->RzSP2->text().toStdString();
+    settle();
+  };
+
+  view->PCPYfilter->setCurrentIndex(2);  // "B"
+  ASSERT_EQ(view->model()->rowCount(), 3);
+  view->SelectAll();
+  ASSERT_EQ(view->selectedCount(), 3);
+  deleteAndWait();
+  EXPECT_EQ(caption(0), QStringLiteral("所有记录(3)")) << "the tab's records deleted, all selected";
+
+  view->PCPYfilter->setCurrentIndex(0);  // back on "全"
+  ASSERT_EQ(view->model()->rowCount(), 3);
+  view->cxGDB->selectRow(0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view->selectedIds().size(), 1);
+  deleteAndWait();
+  EXPECT_EQ(caption(0), QStringLiteral("所有记录(2)")) << "one record deleted on 全 after a tab";
+  EXPECT_EQ(window->RzSP1->text(), QStringLiteral("记录数为: 2"));
+}
+
 VM_INSTANTIATE_ENGINE_TEST(TreeCountsTest);
 
 }  // namespace
