@@ -138,6 +138,9 @@ void SetSilentServerLimitMs(int ms) { silentLimitMs = std::max(1, ms); }
 struct ServerLink::Server {
   std::mutex mutex;
   std::vector<ServerLink*> links;
+  // When a look last found that the server takes no log-in (ms since the
+  // epoch; 0: never).
+  std::atomic<qint64> noLoginAt{0};
 };
 
 namespace {
@@ -153,6 +156,10 @@ std::shared_ptr<void> serverNamed(const QString& name, const std::function<std::
 }
 
 const char* const kNoAnswerWords = "数据库服务器 %1 秒没有回答，程序放弃了这个连接。";
+const char* const kNoLoginWords = "数据库服务器没有回答，也不接受新的登录，程序放弃了这个连接。";
+// How long a look's finding that the server takes no log-in stands for a
+// suspect link's statement, which then waits for no look of its own.
+constexpr qint64 kNoLoginStandsMs = 2000;
 
 }  // namespace
 
@@ -315,6 +322,15 @@ void ServerLink::sample(qint64 now) {
   const qint64 base = std::max(quietSince, m_busyAt);
   if (m_probe && m_probeBase != base) m_probe.reset();  // an answer came meanwhile
   const qint64 counted = now - base;
+  // A look of a sibling found a moment ago that the server takes no log-in:
+  // an older session's statement that has not answered since is given up
+  // at once (the box of a failed command comes after its clean-up, which
+  // would otherwise wait for a look of its own).
+  if (const qint64 noLogin = m_server->noLoginAt.load();
+      suspect() && noLogin != 0 && now - noLogin <= kNoLoginStandsMs && counted >= kSampleMs) {
+    giveUpLocked(QString::fromUtf8(kNoLoginWords));
+    return;
+  }
   // The look starts early enough to end by the limit, but not so early
   // that a healthy server has not yet taken the statement; on a suspect
   // link soon, so that the user hears of the first failure at once.
@@ -335,6 +351,7 @@ void ServerLink::sample(qint64 now) {
     m_busyAt = now;
     return;
   }
+  if (verdict == ServerProbe::Verdict::NoLogin) m_server->noLoginAt = now;
   if (verdict == ServerProbe::Verdict::Idle && midResult) {
     // The session is done and part of its answer was taken: the program
     // holds the rest. (It came before any silence: a suspect link stays so.)

@@ -61,13 +61,13 @@ ServerProbe::Verdict ServerProbe::look(const ServerLogin& login, int pid, int bo
   keys.push_back(nullptr);
   values.push_back(nullptr);
   std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectStartParams(keys.data(), values.data(), 0), PQfinish);
-  if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) return Verdict::Silent;
+  if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) return Verdict::NoLogin;
   // Logged in by steps, each under the look's own bound (the connection's
   // connect_timeout is for blocking log-ins).
   PostgresPollingStatusType step = PGRES_POLLING_WRITING;
   while (step != PGRES_POLLING_OK) {
-    if (step == PGRES_POLLING_FAILED) return Verdict::Silent;
-    if (!ready(PQsocket(conn.get()), step == PGRES_POLLING_READING, deadline)) return Verdict::Silent;
+    if (step == PGRES_POLLING_FAILED) return Verdict::NoLogin;
+    if (!ready(PQsocket(conn.get()), step == PGRES_POLLING_READING, deadline)) return Verdict::NoLogin;
     step = PQconnectPoll(conn.get());
   }
   const QByteArray session = QByteArray::number(pid);

@@ -31,7 +31,9 @@ ServerLogin LoginOf(pg_conn* conn);
 // from any thread (Pending until the look has ended).
 class ServerProbe {
  public:
-  enum class Verdict { Pending, Busy, Idle, Silent };
+  // NoLogin: the server took no log-in within the bound (or refused it),
+  // which speaks for the whole server, not for the one session.
+  enum class Verdict { Pending, Busy, Idle, Silent, NoLogin };
   // Starts the look at session `pid` now.
   static std::shared_ptr<ServerProbe> start(const ServerLogin& login, int pid, int boundMs = kServerProbeMs);
   Verdict verdict() const { return m_verdict.load(); }

@@ -231,6 +231,30 @@ TEST_P(ServerAnswerLimitTest, ASessionThatTakesNoStatementIsGivenUpThoughTheServ
   }
 }
 
+TEST_P(ServerAnswerLimitTest, AServerThatTakesNoLogInEndsTheOlderSessionsNextStatementWithoutALookOfItsOwn) {
+  // The whole server stopped: the look at the limit cannot log in, which
+  // holds for every session of that server. An older session's next
+  // statement (a failed command's clean-up) is given up on that finding,
+  // not after a look of its own; a session of another server is not.
+  SetServerAnswerLimitMs(1500);
+  vmtest::FreezableLink relay(temp().settings());
+  ASSERT_TRUE(relay.ok());
+  const ConnectionSettings through = relay.through(temp().settings());
+  std::unique_ptr<Database> older = Database::open(through);
+  std::unique_ptr<Database> given = Database::open(through);
+  std::unique_ptr<Database> elsewhere = db().clone();
+  ASSERT_TRUE(older && given && elsewhere);
+  relay.freeze();
+  const QString first = messageOf([&] { given->execute(QStringLiteral("SELECT 1")); });
+  EXPECT_GT(silentSeconds(first), 0) << first.toStdString();
+  ASSERT_TRUE(older->link()->suspect());
+  const QString second = messageOf([&] { older->execute(QStringLiteral("SELECT 1")); });
+  EXPECT_TRUE(second.startsWith(kLost)) << second.toStdString();
+  EXPECT_TRUE(second.contains(QStringLiteral("不接受新的登录"))) << "decided by its own look: " << second.toStdString();
+  EXPECT_EQ(messageOf([&] { QueryScalar(*elsewhere, QStringLiteral("SELECT 1")); }), QString());
+  relay.thaw();
+}
+
 TEST_P(ServerAnswerLimitTest, AConnectionGivenUpMakesTheOlderOnesSuspectUntilTheyAnswer) {
   SetServerAnswerLimitMs(8000);
   SetSilentServerLimitMs(1000);
