@@ -234,6 +234,10 @@ namespace {
 
 // How often a long phase reports how far it is, at the least.
 constexpr qint64 kProgressEveryMs = 500;
+// A server's part of the numbering: its first one, and how long the next
+// ones are meant to take.
+constexpr qint64 kFirstServerPart = 2000;
+constexpr qint64 kServerPartMs = 1000;
 
 // SQLite: the records' row numbers are read once in the chosen order (their
 // places), then the numbers are written in the table's own order. Written
@@ -349,7 +353,13 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
               .arg(
                   SqlAutoID(*parsed, QString::number(counter) + QStringLiteral(" + vm_numbering.Place")),
                   onlyEmpty ? QStringLiteral(" AND (CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID = '')") : QString());
-      const int batch = std::max(1, batchRows);
+      // Parts of about a second of the server's pace, never more than
+      // `batchRows` places: a server writes a few thousand wide rows a
+      // second, so fixed parts of 50,000 left the progress still for 7-12 s.
+      // The first part is small; a quick part lets the next grow at most
+      // fourfold.
+      const qint64 most = std::max(1, batchRows);
+      qint64 part = std::min<qint64>(most, kFirstServerPart);
       QSqlQuery write(conn.handle());
       if (!write.prepare(update)) throw DbError(write.lastError().text(), update);
       for (int done = 0; done < total;) {
@@ -357,7 +367,9 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
           out.stopped = true;
           break;
         }
-        const int end = std::min(total, done + batch);
+        const int end = static_cast<int>(std::min<qint64>(total, done + part));
+        QElapsedTimer took;
+        took.start();
         Transaction tx(conn);
         write.addBindValue(done + 1);
         write.addBindValue(end);
@@ -366,6 +378,8 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
         tx.commit();
         out.given += given;
         out.counter = counter + end;
+        const qint64 ms = std::max<qint64>(1, took.elapsed());
+        part = std::clamp<qint64>(qint64(end - done) * kServerPartMs / ms, 1, std::min(most, part * 4));
         done = end;
         if (progress) progress(done, total, *FormatAutoID(pattern, out.counter));
       }

@@ -91,7 +91,8 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
 // Numbers the target's records as NumberRecords does, by set statements:
 // the records' places in the order are put in a temporary table by one
 // statement, then the numbers are written place range by place range, a
-// transaction of `batchRows` places each, with progress after each. On
+// transaction each of about a second of the server's pace (at most
+// `batchRows` places), with progress after each. On
 // SQLite the places are read once and the numbers written in the table's
 // order instead, steps of at least a tenth of the records, with progress at
 // least every half second (after a stop the steps done keep their numbers,

@@ -9,6 +9,8 @@
 #include "platform/database/Query.h"
 #include "tests/support/TestDatabase.h"
 
+#include <algorithm>
+
 using namespace vm;
 
 namespace {
@@ -105,5 +107,35 @@ TEST_P(CustomerNumberingTest, AStoppedRunKeepsTheStepsDone) {
 }
 
 VM_INSTANTIATE_ENGINE_TEST(CustomerNumberingTest);
+
+// A server writes a few thousand wide rows a second: parts as large as the
+// caller's batch kept the progress still for many seconds. The first part is
+// small whatever the batch, and every place is numbered once, in order.
+class CustomerNumberingOnServerTest : public CustomerNumberingTest {};
+
+TEST_P(CustomerNumberingOnServerTest, TheFirstPartIsSmallWhateverTheBatch) {
+  db().execute(QStringLiteral(
+      "INSERT INTO CLIENTINFO (ClientID, ClientName, InputDate, AutoID) SELECT 'G' || lpad(n::text, 5, '0'), "
+      "'客户', DATE '2024-02-01' + n, '' FROM generate_series(1, 6000) n"));
+  std::vector<int> visits;
+  const NumberingOutcome out = NumberTarget(
+      db(), byEntryDate(), QStringLiteral("A%.5d"), 0, false,
+      [&](int visited, int total, const QString&) {
+        EXPECT_EQ(total, 6003);
+        visits.push_back(visited);
+      },
+      50000);
+  ASSERT_TRUE(out.ok()) << out.error.toStdString();
+  EXPECT_EQ(out.given, 6003);
+  ASSERT_GE(visits.size(), 2u) << "the whole batch in one part";
+  EXPECT_LE(visits.front(), 2000);
+  EXPECT_EQ(visits.back(), 6003);
+  EXPECT_TRUE(std::is_sorted(visits.begin(), visits.end()));
+  EXPECT_EQ(number("C3"), QStringLiteral("A00001"));
+  EXPECT_EQ(number("G06000"), QStringLiteral("A06003"));
+  EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(DISTINCT AutoID) FROM CLIENTINFO")).toInt(), 6003);
+}
+
+VM_INSTANTIATE_ENGINE_TEST_ON(CustomerNumberingOnServerTest, vm::DbEngine::PostgreSQL);
 
 }  // namespace
