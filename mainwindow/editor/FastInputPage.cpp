@@ -143,7 +143,6 @@ void RecordEditor::BuildFastInputEditors() {
         m->setObjectName(QStringLiteral("Fcx") + field);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_binder->bind(m, field);
-        m_memos << m;
         editor = m;
         break;
       }
@@ -167,7 +166,6 @@ void RecordEditor::BuildFastInputEditors() {
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setToolTip(memoSpec.hint);
     m_binder->bind(m, memoSpec.field);
-    m_memos << m;
     m_fastInput << m;
     right = qMax(right, memoSpec.left + memoSpec.width);
     bottom = qMax(bottom, kFastInputMemoTop + kFastInputMemoHeight);

@@ -332,7 +332,6 @@ class RecordEditor : public QObject {
   QPointer<CustomerNumberPanel> m_numberPanel;
   QHash<QWidget*, void (RecordEditor::*)(QWidget*)> m_exitHandlers;
   QList<QWidget*> m_fastInput;
-  QList<QWidget*> m_memos;
   QString m_shownId;
   std::unique_ptr<ClientMainRepairs> m_repairs;
   int m_frameStyle = 0;
