@@ -11,12 +11,17 @@
 // customers that stay. Figures by wall clock; the longest stall of the GUI
 // thread's event loop during the command (bench/data/StallMeter).
 //
-// Yardsticks of the selected delete: (a) the keys sent into a temporary
-// table by a prepared multi-row insert and the five set DELETEs over it,
-// one transaction; (b) the five set DELETEs picking the records by a
-// condition on the server, no keys sent at all. Both with the page cache
-// the command takes on SQLite (64 MB). Goal: the command within
-// 1.5 times (a), and no stall over 50 ms.
+// The command runs on the keys the window sends and on the records of a
+// result (选择全部, the engine picking the keys from the result's
+// statement). Yardsticks of the selected delete: (a) the keys sent into a
+// temporary table by a prepared multi-row insert and the five set DELETEs
+// over it, one transaction; (b) the five set DELETEs picking the records by
+// a condition on the server, no keys sent at all. Of the delete of a
+// result: (c) its keys picked into a temporary table by its statement and
+// the five set DELETEs. All with the memory the command gives the engine
+// (SQLite's page cache of 64 MB, PostgreSQL's hashes 64 MB). Goal: the
+// command within 1.5 times (a) and (c), no stall over 50 ms, and word of
+// the work at least every 2 s.
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/EngineOptions.h"
 #include "bench/data/RawSql.h"
@@ -97,10 +102,37 @@ const char* const kOwned[][2] = {{"CLASSRECORD", "CID"},
                                  {"CONTACT", "ClientID"},
                                  {"ATTACHMENT", "ClientID"}};
 
-// Yardstick (a): the keys into a temporary table, the five set DELETEs.
-void keysAndSetDeletes(Database& db, const QStringList& ids) {
+// The memory the command gives the engine's hashes, on either side.
+void beginWithMemory(Database& db) {
   if (db.engine() == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
   RawExec(db, QStringLiteral("BEGIN"));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("SET LOCAL work_mem = '64MB'"));
+}
+
+void fiveSetDeletes(Database& db, const QString& keysTable) {
+  for (const auto& owned : kOwned)
+    RawExec(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM %3)")
+                    .arg(QLatin1String(owned[0]), QLatin1String(owned[1]), keysTable));
+}
+
+// The statement of a result holding the selected customers.
+const QString kSelectedResult = QStringLiteral("SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1");
+
+// Yardstick (c) of the delete of a result: its keys picked into a temporary
+// table by its statement, the five set DELETEs.
+void resultKeysAndSetDeletes(Database& db) {
+  beginWithMemory(db);
+  RawExec(db, QStringLiteral("CREATE TEMP TABLE bench_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
+  RawExec(db, QStringLiteral("INSERT INTO bench_keys SELECT DISTINCT r.ClientID FROM (%1) r").arg(kSelectedResult));
+  if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("ANALYZE bench_keys"));
+  fiveSetDeletes(db, QStringLiteral("bench_keys"));
+  RawExec(db, QStringLiteral("DROP TABLE bench_keys"));
+  RawExec(db, QStringLiteral("COMMIT"));
+}
+
+// Yardstick (a): the keys into a temporary table, the five set DELETEs.
+void keysAndSetDeletes(Database& db, const QStringList& ids) {
+  beginWithMemory(db);
   RawExec(db, QStringLiteral("CREATE TEMP TABLE bench_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
   constexpr int kRows = 500;
   QSqlQuery insert(db.handle());
@@ -117,9 +149,7 @@ void keysAndSetDeletes(Database& db, const QStringList& ids) {
     if (!one.exec()) qFatal("keys: %s", qPrintable(one.lastError().text()));
   }
   if (db.engine() == DbEngine::PostgreSQL) RawExec(db, QStringLiteral("ANALYZE bench_keys"));
-  for (const auto& owned : kOwned)
-    RawExec(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM bench_keys)")
-                    .arg(QLatin1String(owned[0]), QLatin1String(owned[1])));
+  fiveSetDeletes(db, QStringLiteral("bench_keys"));
   RawExec(db, QStringLiteral("DROP TABLE bench_keys"));
   RawExec(db, QStringLiteral("COMMIT"));
 }
@@ -127,8 +157,7 @@ void keysAndSetDeletes(Database& db, const QStringList& ids) {
 // Yardstick (b): the records picked on the server; CLIENTINFO goes last,
 // as the others are found through it.
 void setDeletesByCondition(Database& db) {
-  if (db.engine() == DbEngine::SQLite) RawExec(db, QStringLiteral("PRAGMA cache_size = -65536"));
-  RawExec(db, QStringLiteral("BEGIN"));
+  beginWithMemory(db);
   for (const auto& owned : kOwned) {
     if (QLatin1String(owned[0]) == QLatin1String("CLIENTINFO")) continue;
     RawExec(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM CLIENTINFO WHERE IsPublic = 1)")
@@ -164,39 +193,50 @@ void runEngine(DbEngine engine, const Options& o) {
   std::printf("%s, %d selected customers of %d\n", qPrintable(name), o.customers, o.customers + kept);
   std::fflush(stdout);
   for (int run = 0; run < o.runs; ++run) {
-    // The command as the window runs it.
-    QStringList ids = fill(db, o.customers);
-    StallMeter stall;
-    StatementStop stop;
-    DeleteOutcome out;
-    // The longest wait for word of the work: from the start to the first
-    // progress report, between two, and from the last to the end.
-    QElapsedTimer since;
-    double longestGapMs = 0;
-    stall.start();
-    since.start();
-    {
-      WallTimer t(name + QStringLiteral(" delete selected"));
-      const AnswerLimitScope program(programLimit);
-      RunBeside(db.settings(), &db, stop, [&](Database& worker) {
-        out = DeleteClientRecordsBatch(
-            worker, ids,
-            [&](int, int) {
-              longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-              since.restart();
-            },
-            &stop);
-      });
+    // The command as the window runs it, on the keys it sends and on the
+    // records of a result (选择全部).
+    for (const bool ofResult : {false, true}) {
+      const QString what = name + (ofResult ? QStringLiteral(" delete result") : QStringLiteral(" delete selected"));
+      const QStringList ids = fill(db, o.customers);
+      StallMeter stall;
+      StatementStop stop;
+      DeleteOutcome out;
+      // The longest wait for word of the work: from the start to the first
+      // progress report, between two, and from the last to the end.
+      QElapsedTimer since;
+      double longestGapMs = 0;
+      const auto onProgress = [&](int, int) {
+        longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+        since.restart();
+      };
+      stall.start();
+      since.start();
+      {
+        WallTimer t(what);
+        const AnswerLimitScope program(programLimit);
+        RunBeside(db.settings(), &db, stop, [&](Database& worker) {
+          out = ofResult ? DeleteClientRecordsOfResult(worker, kSelectedResult, onProgress, &stop, 0, o.customers)
+                         : DeleteClientRecordsBatch(worker, ids, onProgress, &stop);
+        });
+      }
+      longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+      WallTimes()[what + QStringLiteral(": progress gap")].push_back(longestGapMs);
+      const double stallMs = stall.stopMs();
+      WallTimes()[what + QStringLiteral(": stall")].push_back(stallMs);
+      if (!out.ok() || out.deleted != o.customers) qFatal("delete failed: %s", qPrintable(out.error));
+      checkLeft(db, kept, "the command");
+      empty(db);
     }
-    longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-    WallTimes()[name + QStringLiteral(" delete selected: progress gap")].push_back(longestGapMs);
-    const double stallMs = stall.stopMs();
-    WallTimes()[name + QStringLiteral(" delete selected: stall")].push_back(stallMs);
-    if (!out.ok() || out.deleted != o.customers) qFatal("delete failed: %s", qPrintable(out.error));
-    checkLeft(db, kept, "the command");
+
+    fill(db, o.customers);
+    {
+      WallTimer t(name + QStringLiteral(" result keys + 5 set DELETEs"));
+      resultKeysAndSetDeletes(db);
+    }
+    checkLeft(db, kept, "result keys + set deletes");
     empty(db);
 
-    ids = fill(db, o.customers);
+    QStringList ids = fill(db, o.customers);
     {
       WallTimer t(name + QStringLiteral(" keys + 5 set DELETEs"));
       keysAndSetDeletes(db, ids);
@@ -214,6 +254,8 @@ void runEngine(DbEngine engine, const Options& o) {
 
     // "删除全部记录".
     fill(db, o.customers);
+    StallMeter stall;
+    StatementStop stop;
     stall.start();
     bool done = false;
     {
@@ -233,11 +275,17 @@ void runEngine(DbEngine engine, const Options& o) {
     if (engine == DbEngine::PostgreSQL)
       RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
     std::printf(
-        "run %d: delete selected %.0f ms (stall %.1f ms), keys + set deletes %.0f ms, by condition %.0f ms; "
+        "run %d: delete selected %.0f ms (stall %.1f ms, progress gap %.0f ms), keys + set deletes %.0f ms, by "
+        "condition %.0f ms; delete result %.0f ms (progress gap %.0f ms), result keys + set deletes %.0f ms; "
         "delete all %.0f ms (stall %.1f ms), engine %.0f ms\n",
-        run + 1, WallTimes()[name + QStringLiteral(" delete selected")].back(), stallMs,
+        run + 1, WallTimes()[name + QStringLiteral(" delete selected")].back(),
+        WallTimes()[name + QStringLiteral(" delete selected: stall")].back(),
+        WallTimes()[name + QStringLiteral(" delete selected: progress gap")].back(),
         WallTimes()[name + QStringLiteral(" keys + 5 set DELETEs")].back(),
         WallTimes()[name + QStringLiteral(" 5 set DELETEs by condition")].back(),
+        WallTimes()[name + QStringLiteral(" delete result")].back(),
+        WallTimes()[name + QStringLiteral(" delete result: progress gap")].back(),
+        WallTimes()[name + QStringLiteral(" result keys + 5 set DELETEs")].back(),
         WallTimes()[name + QStringLiteral(" delete all")].back(),
         WallTimes()[name + QStringLiteral(" delete all: stall")].back(),
         WallTimes()[name + QStringLiteral(" 5 DELETEs of all rows")].back());
@@ -246,12 +294,14 @@ void runEngine(DbEngine engine, const Options& o) {
   std::printf("medians of %d runs:\n", o.runs);
   PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" keys + 5 set DELETEs"), 1.5);
   PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" 5 set DELETEs by condition"), 1.5);
+  PrintWallRatio(name + QStringLiteral(" delete result"), name + QStringLiteral(" result keys + 5 set DELETEs"), 1.5);
   PrintWallRatio(name + QStringLiteral(" delete all"), name + QStringLiteral(" 5 DELETEs of all rows"), 1.5);
   std::printf("longest stall: delete selected %.1f ms, delete all %.1f ms (goal <= 50 ms)\n",
               MedianWallMs(name + QStringLiteral(" delete selected: stall")),
               MedianWallMs(name + QStringLiteral(" delete all: stall")));
-  std::printf("longest wait for progress: delete selected %.0f ms (goal <= 2000 ms)\n",
-              MedianWallMs(name + QStringLiteral(" delete selected: progress gap")));
+  std::printf("longest wait for progress: delete selected %.0f ms, delete result %.0f ms (goal <= 2000 ms)\n",
+              MedianWallMs(name + QStringLiteral(" delete selected: progress gap")),
+              MedianWallMs(name + QStringLiteral(" delete result: progress gap")));
   std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #include "core/records/RecordEditorStore.h"
 
 #include "core/database/RepeatedStatement.h"
+#include "core/database/StatementBeat.h"
 #include "core/records/ClientMainTurn.h"
 #include "core/records/RecordSteps.h"
 #include "platform/database/Database.h"
@@ -10,11 +11,14 @@
 #include "platform/database/StatementStop.h"
 #include "platform/database/Transaction.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
-#include <limits>
+#include <mutex>
 #include <optional>
 
 namespace vm {
@@ -181,58 +185,93 @@ const char* const kOwnedRows[][2] = {{"CLASSRECORD", "CID"},
                                      {"ATTACHMENT", "ClientID"}};
 constexpr int kOwnedTables = static_cast<int>(std::size(kOwnedRows));
 
-// A DELETE by parts on PostgreSQL aims at this long, so the window hears
-// of the work every second or so.
+// A DELETE by parts on PostgreSQL (`perDelete` given) aims at this long.
 constexpr qint64 kServerPartMs = 1000;
 // Its first part, before the server's pace is known.
 constexpr qint64 kServerFirstPart = 20000;
-// A whole table's DELETE on PostgreSQL that took longer makes the next
-// tables go by parts.
-constexpr qint64 kServerWholeTableMs = 2000;
+// While one statement runs on the server the window hears this often how
+// far it has likely come.
+constexpr int kServerBeatMs = 500;
+// A guess at the first table's time, before the server's pace is known.
+constexpr qint64 kServerFirstTableMs = 2000;
 
-// The keys' share of a table SQLite takes in one DELETE (`perDelete`,
-// fixed): there each key is looked up on its own, so a part costs no more
-// than its share. PostgreSQL deletes a whole table's rows at once, reading
-// the table once from end to end, while that takes no more than about two
-// seconds; after a table that took longer (a slow or busy server, many
-// millions of rows) the next ones go by parts, each part's keys joined with
-// the key range of the table they span. A part costs nearly a scan of the
-// table, so parts grow while a statement takes less than about a second;
-// `perDelete` bounds them and makes every table go by parts.
+// The share of a statement expected to take `expectedMs` done after
+// `elapsedMs`: it nears the end and never reaches it, so the word given
+// while the statement runs on never goes back nor runs ahead of the end.
+double estimatedShare(qint64 elapsedMs, qint64 expectedMs) {
+  return 0.95 * (1.0 - std::exp(-double(elapsedMs) / double(std::max<qint64>(1, expectedMs))));
+}
+
+// Word from a thread of its own may reach `report` only when the work runs
+// beside the window's thread: a caller on that thread (a tool run without a
+// worker) updates its widgets from the reports.
+bool besideGuiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() != app->thread();
+}
+
 // Deletes the records whose keys `fillKeys` puts into vm_delete_keys (it
 // returns how many) with everything attached to them, in one transaction.
 // `report(tablesDone)` follows each table and each part, with the share of
-// the table under way.
-DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fillKeys,
+// the table under way; `fillBeat(elapsedMs)`, when given, the filling of the
+// keys while it runs (one statement).
+//
+// SQLite takes the keys' share `perDelete` (fixed) of a table in one
+// DELETE: there each key is looked up on its own, so a part costs no more
+// than its share. PostgreSQL deletes each table's rows in one statement,
+// reading the table once and the keys once, as a part of the keys costs
+// nearly a read of the whole table and of every key again; while such a
+// statement runs, a thread of its own gives word every half second of the
+// share likely done, judged by the tables before. `perDelete` given makes
+// PostgreSQL go by parts of at most that many keys too.
+DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<qint64(bool ordered)>& fillKeys,
+                                 const std::function<void(qint64 elapsedMs)>& fillBeat,
                                  const std::function<void(double tablesDone)>& report, StatementStop* stop,
                                  int perDelete) {
   DeleteOutcome out;
   const auto stopped = [&] { return stop && stop->requested(); };
   const bool server = conn.engine() == DbEngine::PostgreSQL;
-  const qint64 maxPart = perDelete > 0 ? perDelete : server ? std::numeric_limits<int>::max() : kSqliteKeysPerDelete;
-  bool wholeTables = server && perDelete <= 0;
-  int total = 0;
+  const bool byParts = !server || perDelete > 0;
+  const qint64 maxPart = perDelete > 0 ? perDelete : kSqliteKeysPerDelete;
+  // The word of the worker and of the beat, one at a time.
+  std::mutex reporting;
+  const auto say = [&](double tablesDone) {
+    std::lock_guard lock(reporting);
+    report(tablesDone);
+  };
+  const bool beats = server && besideGuiThread();
+  qint64 keys = 0;
   try {
     BulkWriteCache cache(conn);
     Transaction tx(conn);
     conn.execute(QStringLiteral("DROP TABLE IF EXISTS vm_delete_keys"));
     // The keys' column has the type of CLIENTINFO's, so the engine compares
-    // them as it compares the tables' own keys. Their row numbers follow
-    // the order they were sent in: SQLite's own, on the server a column.
+    // them as it compares the tables' own keys. Their row numbers, for parts,
+    // follow the order they were sent in: SQLite's own, on the server a
+    // column.
     conn.execute(QStringLiteral("CREATE TEMP TABLE vm_delete_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
-    if (server) conn.execute(QStringLiteral("ALTER TABLE vm_delete_keys ADD COLUMN n bigserial"));
-    total = fillKeys();
-    const qint64 keys =
-        stopped() ? 0
-                  : QueryScalar(conn, server ? QStringLiteral("SELECT coalesce(max(n), 0) FROM vm_delete_keys")
-                                             : QStringLiteral("SELECT coalesce(max(rowid), 0) FROM vm_delete_keys"))
-                        .toLongLong();
-    // A temporary table has no statistics until asked for: without them
-    // PostgreSQL plans the deletes for a handful of keys.
-    if (server && !stopped()) conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
+    if (server && byParts) conn.execute(QStringLiteral("ALTER TABLE vm_delete_keys ADD COLUMN n bigserial"));
+    // The keys are told apart and hashed in memory, not in batches on disk.
+    if (server) conn.execute(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+    {
+      std::optional<StatementBeat> beat;
+      if (beats && fillBeat)
+        beat.emplace(kServerBeatMs, [&](qint64 elapsedMs) {
+          std::lock_guard lock(reporting);
+          fillBeat(elapsedMs);
+        });
+      keys = fillKeys(byParts);
+    }
+    if (stopped()) keys = 0;
+    if (server && !stopped()) {
+      // A temporary table has no statistics until asked for: without them
+      // PostgreSQL plans the deletes for a handful of keys.
+      conn.execute(QStringLiteral("ANALYZE vm_delete_keys"));
+    }
     bool numbered = false;
     qint64 part = server ? std::min(maxPart, kServerFirstPart) : maxPart;
     bool lastByParts = false;
+    qint64 lastTableMs = kServerFirstTableMs;
     for (int t = 0; t < kOwnedTables && !stopped(); ++t) {
       const QString table = QLatin1String(kOwnedRows[t][0]);
       const QString key = QLatin1String(kOwnedRows[t][1]);
@@ -245,7 +284,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
       const QString del = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ClientID FROM ").arg(table, key);
       // A table that fits in two parts goes at once on the server: read
       // whole, it costs about one part.
-      if (keys <= (server ? 2 * part : part) || wholeTables) {
+      if (!byParts || keys <= (server ? 2 * part : part)) {
         QElapsedTimer took;
         took.start();
         {
@@ -253,25 +292,24 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
           // on a busy server: Esc still stops it.
           std::optional<ServerWaitText> noLimit;
           if (server) noLimit.emplace(QString(), true);
+          std::optional<StatementBeat> beat;
+          if (beats)
+            beat.emplace(kServerBeatMs, [&, t, expected = lastTableMs](qint64 elapsedMs) {
+              say(t + estimatedShare(elapsedMs, expected));
+            });
           conn.execute(del + QStringLiteral("vm_delete_keys)"));
         }
-        if (wholeTables && took.elapsed() > kServerWholeTableMs) {
-          wholeTables = false;
-          // Parts read the table about three times as slowly a key.
-          part = std::clamp<qint64>(keys * kServerPartMs / (3 * took.elapsed()), 1, maxPart);
-        }
+        lastTableMs = std::max<qint64>(1, took.elapsed());
         lastByParts = false;
       } else if (!server) {
         for (qint64 from = 1; from <= keys && !stopped(); from += part) {
           conn.execute(del + QStringLiteral("vm_delete_keys WHERE rowid BETWEEN ? AND ?)"),
                        QVariantList{from, from + part - 1});
-          report(t + double(std::min(keys, from + part - 1)) / double(keys));
+          say(t + double(std::min(keys, from + part - 1)) / double(keys));
         }
       } else {
         if (!numbered) {
           conn.execute(QStringLiteral("CREATE INDEX vm_delete_keys_n ON vm_delete_keys (n)"));
-          // A part's keys are hashed in memory, not in batches on disk.
-          conn.execute(QStringLiteral("SET LOCAL work_mem = '64MB'"));
           numbered = true;
         }
         // The part's keys were sent in order, so the range from the least
@@ -279,10 +317,10 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
         // the engine reads its rows through the table's key index instead
         // of the whole table.
         const QString ofPart = QStringLiteral("FROM vm_delete_keys WHERE n BETWEEN ? AND ?");
-        const QString byParts = QStringLiteral(
-                                    "DELETE FROM %1 WHERE %2 >= (SELECT min(ClientID) %3) AND %2 <= "
-                                    "(SELECT max(ClientID) %3) AND %2 IN (SELECT ClientID %3)")
-                                    .arg(table, key, ofPart);
+        const QString partDelete = QStringLiteral(
+                                       "DELETE FROM %1 WHERE %2 >= (SELECT min(ClientID) %3) AND %2 <= "
+                                       "(SELECT max(ClientID) %3) AND %2 IN (SELECT ClientID %3)")
+                                       .arg(table, key, ofPart);
         // Tables differ in the width of their rows: the pace of the last
         // one is a guess for this one's first part, halved.
         if (lastByParts) part = std::max<qint64>(1, part / 2);
@@ -291,8 +329,8 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
           const qint64 to = keys - from + 1 <= part + part / 2 ? keys : from + part - 1;
           QElapsedTimer took;
           took.start();
-          conn.execute(byParts, QVariantList{from, to, from, to, from, to});
-          report(t + double(to) / double(keys));
+          conn.execute(partDelete, QVariantList{from, to, from, to, from, to});
+          say(t + double(to) / double(keys));
           // The next part as long as the server's pace allows, growing at
           // most fourfold so that one quick small part does not make the
           // next one the whole table.
@@ -302,7 +340,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
         }
         lastByParts = true;
       }
-      report(t + 1);
+      say(t + 1);
     }
     if (stopped()) {
       out.stopped = true;
@@ -318,7 +356,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<int()>& fil
       out.error = e.message();
     return out;
   }
-  out.deleted = total;
+  out.deleted = static_cast<int>(keys);
   return out;
 }
 
@@ -341,7 +379,7 @@ DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, c
   if (keys.isEmpty()) return {};
   DeleteOutcome out = deleteKeyedRecords(
       conn,
-      [&] {
+      [&](bool) {
         const auto insertOf = [](qsizetype rows) {
           return QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
                  QStringLiteral("(?),").repeated(rows).chopped(1);
@@ -364,32 +402,41 @@ DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, c
         }
         fullInsert.reset();
         report(static_cast<int>(keys.size()), 0);
-        return total;
+        return static_cast<qint64>(keys.size());
       },
-      [&](double tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop, keysPerDelete);
+      {}, [&](double tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop, keysPerDelete);
+  // A key given twice counts twice, as the window counted it.
+  if (out.ok()) out.deleted = total;
   return out;
 }
 
 DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress,
-                                          StatementStop* stop, int keysPerDelete) {
+                                          StatementStop* stop, int keysPerDelete, int expectedRecords) {
   int total = 0;
+  // Picking the keys counts as one table's share of the work.
   const auto report = [&](double tablesDone) {
-    if (progress && total > 0) progress(static_cast<int>(double(total) * tablesDone / kOwnedTables), total);
+    if (progress && total > 0) progress(static_cast<int>(double(total) * (tablesDone + 1) / (kOwnedTables + 1)), total);
   };
   return deleteKeyedRecords(
       conn,
-      [&] {
-        // The result's records, picked by the engine from its own statement,
-        // in key order: the deletes take them a part at a time by their row
-        // numbers, and each part then lies together in the tables' key
-        // indexes.
+      [&](bool ordered) {
+        // The result's records, picked by the engine from its own statement;
+        // for parts in key order: the deletes take them a part at a time by
+        // their row numbers, and each part then lies together in the tables'
+        // key indexes.
         conn.execute(
-            QStringLiteral(
-                "INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r ORDER BY 1")
-                .arg(resultSql));
-        total = QueryScalar(conn, QStringLiteral("SELECT count(*) FROM vm_delete_keys")).toInt();
+            QStringLiteral("INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r%2")
+                .arg(resultSql, ordered ? QStringLiteral(" ORDER BY 1") : QString()));
+        total = conn.rowsAffected();
         report(0);
-        return total;
+        return static_cast<qint64>(total);
+      },
+      [&](qint64 elapsedMs) {
+        // Before the engine has counted them, the records the window counted.
+        if (progress && expectedRecords > 0)
+          progress(
+              static_cast<int>(expectedRecords * estimatedShare(elapsedMs, kServerFirstTableMs) / (kOwnedTables + 1)),
+              expectedRecords);
       },
       report, stop, keysPerDelete);
 }

@@ -84,9 +84,12 @@ bool GetClientName(Database& conn, const QString& clientId, QString& name);
 // Deletes the records and everything attached to them in one transaction:
 // their keys go into a temporary table, then each table's DELETEs remove
 // the rows of all of them. progress(done, total) follows the keys sent and
-// the tables and parts done, total being the number of keys. A stop requested
-// through `stop` (looked at between statements, the running one
-// interrupted) or a failure undoes everything: nothing is deleted then.
+// the tables and parts done, total being the number of keys; while one
+// statement runs long on PostgreSQL beside the window's thread, it also
+// gets the share likely done every half second, from a thread of its own
+// (never two calls at once). A stop requested through `stop` (looked at
+// between statements, the running one interrupted) or a failure undoes
+// everything: nothing is deleted then.
 struct DeleteOutcome {
   int deleted = 0;
   QString error;
@@ -94,19 +97,20 @@ struct DeleteOutcome {
   bool ok() const { return error.isEmpty() && !stopped; }
 };
 // On SQLite each table's DELETE takes `keysPerDelete` keys at a time (0:
-// kSqliteKeysPerDelete), with progress after each part. PostgreSQL takes a
-// whole table at once while that is quick, else parts of about a second's
-// work; `keysPerDelete` other than 0 makes it go by parts of at most that
-// many keys.
+// kSqliteKeysPerDelete), with progress after each part. PostgreSQL takes
+// each table at once; `keysPerDelete` other than 0 makes it go by parts of
+// at most that many keys.
 inline constexpr int kSqliteKeysPerDelete = 20000;
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress = {},
                                        StatementStop* stop = nullptr, int keysPerDelete = 0);
 // The same for every record of a result (the grid's statement without its
 // ORDER BY, see MainWindowServices::selectedResultSql): the engine picks
 // the keys from the statement itself. progress(done, total) follows the
-// tables done, total being the records found.
+// picking and the tables done, total being the records found; while the
+// engine picks them, `expectedRecords` (the window's count, 0: unknown).
 DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultSql, const ProgressFn& progress = {},
-                                          StatementStop* stop = nullptr, int keysPerDelete = 0);
+                                          StatementStop* stop = nullptr, int keysPerDelete = 0,
+                                          int expectedRecords = 0);
 
 // The name of the employee who owns records as `userId`; empty when there
 // is none. Throws DbError.

@@ -132,7 +132,7 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QStrin
           conn().settings(), &conn(), stop,
           [&](Database& worker) {
             out = resultSql.isEmpty() ? DeleteClientRecordsBatch(worker, ids, progress, &stop)
-                                      : DeleteClientRecordsOfResult(worker, resultSql, progress, &stop);
+                                      : DeleteClientRecordsOfResult(worker, resultSql, progress, &stop, 0, count);
           },
           &openError))
     out.error = openError;

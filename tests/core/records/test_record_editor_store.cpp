@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace vm;
@@ -614,30 +616,75 @@ VM_INSTANTIATE_ENGINE_TEST(RecordEditorStoreTest);
 // SQLite always goes by parts.
 class RecordEditorStoreOnServerTest : public RecordEditorStoreTest {};
 
-// On the server whole tables go at once while each is quick; a table that
-// took long (here its rows held by another workstation for longer than
-// that) makes the next ones go by parts, each with word of its own.
-TEST_P(RecordEditorStoreOnServerTest, BatchDeleteGoesByPartsAfterASlowTable) {
-  const QStringList ids = fiveRecords();
-  std::promise<void> locked;
-  std::thread other([&, settings = db().settings()] {
-    std::unique_ptr<Database> conn = Database::open(settings);
-    conn->beginTransaction();
-    conn->execute(QStringLiteral("SELECT CID FROM CLASSRECORD WHERE CID = ? FOR UPDATE"), {ids[0]});
-    locked.set_value();
-    QThread::msleep(2500);
-    conn->rollback();
-  });
-  locked.get_future().wait();
-  QList<int> progress;
-  const DeleteOutcome out = DeleteClientRecordsBatch(db(), ids, [&](int done, int) { progress << done; });
-  other.join();
-  EXPECT_TRUE(out.ok()) << out.error.toStdString();
-  EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
-  EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
-  // The keys sent and the first table, then parts: more than one word a
-  // table.
-  EXPECT_GT(progress.size(), 1 + 5);
+// On the server each table goes in one statement (a part of the keys would
+// read the whole table and every key again). While one runs long, here
+// held by another workstation's lock for as long as the test likes, the
+// window still hears every half second how far the work has likely come,
+// from a thread of the delete's own: for keys sent while a table's rows
+// go, for a result while its keys are picked, the window's count standing
+// in for the records not yet counted. A stop then interrupts the waiting
+// statement, and nothing is deleted.
+TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
+  for (const bool ofResult : {false, true}) {
+    for (const bool stopThen : {false, true}) {
+      SCOPED_TRACE(std::string(ofResult ? "keys of a result" : "keys sent") + (stopThen ? ", stopped" : ""));
+      const QStringList ids = fiveRecords();
+      const QString resultSql =
+          QStringLiteral(
+              "SELECT ClientID FROM CLIENTINFO WHERE ClientID IN (SELECT CID FROM CLASSRECORD WHERE CID "
+              "IN ('%1'))")
+              .arg(ids.join(QStringLiteral("','")));
+      // The result's keys are picked through CLASSRECORD; sent keys wait at
+      // its deletes, the first table's.
+      db().beginTransaction();
+      db().execute(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE"));
+      std::mutex reports;
+      std::condition_variable heard;
+      QList<int> done, totals;
+      StatementStop stop;
+      DeleteOutcome out;
+      std::thread worker([&, settings = db().settings()] {
+        std::unique_ptr<Database> conn = Database::open(settings);
+        stop.attach(*conn);
+        const auto onProgress = [&](int d, int total) {
+          std::lock_guard lock(reports);
+          done << d;
+          totals << total;
+          heard.notify_all();
+        };
+        out = ofResult ? DeleteClientRecordsOfResult(*conn, resultSql, onProgress, &stop, 0, 7)
+                       : DeleteClientRecordsBatch(*conn, ids, onProgress, &stop);
+        stop.detach();
+      });
+      {
+        // Without word while a statement runs the keys sent bring one
+        // report before the held table, a result's none.
+        std::unique_lock lock(reports);
+        EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return done.size() >= 4; }))
+            << "no word while the held statement waited";
+      }
+      if (stopThen) stop.request();
+      db().rollback();
+      worker.join();
+      EXPECT_TRUE(std::is_sorted(done.cbegin(), done.cend()));
+      if (ofResult) {
+        // While the keys were being picked: the window's count.
+        ASSERT_FALSE(totals.isEmpty());
+        EXPECT_EQ(totals.front(), 7);
+      }
+      if (stopThen) {
+        EXPECT_TRUE(out.stopped);
+        EXPECT_EQ(out.deleted, 0);
+        EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
+      } else {
+        EXPECT_TRUE(out.ok()) << out.error.toStdString();
+        EXPECT_EQ(out.deleted, 5);
+        EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
+        EXPECT_EQ(done.back(), 5);
+        EXPECT_EQ(totals.back(), 5);
+      }
+    }
+  }
 }
 
 // A repair giving a shown record its CLIENTMAIN row back beside the window
