@@ -364,11 +364,13 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<qint64(bool
 
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress,
                                        StatementStop* stop, int keysPerDelete) {
-  // In key order the engine walks each index once instead of jumping
-  // about it.
-  QStringList keys = DistinctKeys(ids);
-  keys.sort();
   const int total = static_cast<int>(ids.size());
+  // Word before the keys are told apart, which takes a while at a million.
+  if (progress && total > 0) progress(0, total);
+  // In key order SQLite walks each index once instead of jumping about it,
+  // and a part's keys lie together; PostgreSQL hashes them all at once.
+  QStringList keys = DistinctKeys(ids);
+  if (conn.engine() != DbEngine::PostgreSQL || keysPerDelete > 0) keys.sort();
   // Sending the keys counts as one table's share of the work.
   const auto report = [&](int keysSent, double tablesDone) {
     if (!progress || keys.isEmpty()) return;

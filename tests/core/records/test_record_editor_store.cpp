@@ -567,7 +567,7 @@ TEST_P(RecordEditorStoreTest, BatchDeleteIsAllOrNothingOnAFailure) {
 // record whole.
 TEST_P(RecordEditorStoreTest, BatchDeleteStoppedAtAnyStepLeavesEveryRecordWhole) {
   const QStringList ids = fiveRecords();
-  for (int stopAfter = 0; stopAfter < 7; ++stopAfter) {
+  for (int stopAfter = 0; stopAfter < 8; ++stopAfter) {
     SCOPED_TRACE(stopAfter);
     StatementStop stop;
     int reports = 0;
