@@ -322,7 +322,9 @@ TEST_P(ClientViewTest, FailedCustomerQueryShowsItsErrorNotAnEmptyResult) {
     QSignalSpy opened(view.get(), &CustomerView::nodeOpened);
     QSignalSpy available(view.get(), &CustomerView::recordsAvailable);
     MessageBoxHook boxes;
-    if (const std::optional<int> count = c.open()) EXPECT_EQ(*count, -1);
+    if (const std::optional<int> count = c.open()) {
+      EXPECT_EQ(*count, -1);
+    }
     c.repair();
     ASSERT_EQ(boxes.records().size(), 1);
     const auto& box = boxes.records()[0];
