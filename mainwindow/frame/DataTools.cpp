@@ -305,35 +305,54 @@ void DataTools::NdelAllrecordClick() {
 void DataTools::actGDeleteNullRecordExecute() {
   Database* conn = connection();
   if (!conn || m_running) return;
-  QStringList ids;
+  QString caption = QStringLiteral("姓名");
   try {
-    ids = NamelessClientIds(*conn);
-  } catch (const DbError& e) {
-    showError(e.message());
-    return;
+    caption = NameFieldCaption(*conn);
+  } catch (const DbError&) {
+    // The default caption serves the status text.
   }
+  setStatus(QStringLiteral("正在删除") + caption + QStringLiteral("为为空的记录,请稍候......"));
+  // Finding the records scans every customer, and deleting them takes each
+  // table: both beside the window's loop on a connection of their own.
+  // Escape or Ctrl+T stops them, and then nothing is deleted.
+  m_running = true;
+  StatementStop stop;
+  int found = 0;
   DeleteOutcome out;
-  if (!ids.isEmpty()) {
-    m_running = true;
+  const auto progress = ProgressOnGui(this, [this](int done, int total) { showProgress(done, total); });
+  QString openError;
+  if (!RunBeside(conn->settings(), conn, stop,
+                 [&](Database& worker) {
+                   QStringList ids;
+                   try {
+                     ids = NamelessClientIds(worker);
+                   } catch (const DbError& e) {
+                     out.stopped = stop.requested();
+                     if (!out.stopped) out.error = e.message();
+                     return;
+                   }
+                   found = static_cast<int>(ids.size());
+                   if (found > 0) out = DeleteClientRecordsBatch(worker, ids, progress, &stop);
+                 },
+                 &openError))
+    out.error = openError;
+  if (found > 0) {
     m_main.FClientView->cxGDB->clearSelection();
-    QString caption = QStringLiteral("姓名");
     try {
-      caption = NameFieldCaption(*conn);
+      // The view is read again beside the loop and returns to the record it was on.
+      const BesideOpenings beside;
+      if (DM->QryViewClient && DM->QryViewClient->isOpen()) m_main.FClientView->Refresh();
     } catch (const DbError&) {
-      // The default caption serves the status text.
     }
-    setStatus(QStringLiteral("正在删除") + caption + QStringLiteral("为为空的记录,请稍候......"));
-    out = DeleteClientRecordsBatch(*conn, ids, [this](int done, int total) {
-      showProgress(done, total);
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    // The view is read again and returns to the record it was on.
-    if (DM->QryViewClient && DM->QryViewClient->isOpen()) m_main.FClientView->Refresh();
-    m_running = false;
   }
+  m_running = false;
   resetProgress();
   if (out.ok()) {
     setStatus(QStringLiteral("操作成功!"));
+    return;
+  }
+  if (out.stopped) {
+    setStatus(QStringLiteral(" 删除操作被取消!"));
     return;
   }
   setStatus(QStringLiteral("删除失败,只删除了 %1 条记录。").arg(out.deleted));

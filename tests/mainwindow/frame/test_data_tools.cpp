@@ -541,6 +541,45 @@ TEST_P(DataToolsTest, NamelessRecordsGoAndTheViewReturnsToItsRow) {
   }
 }
 
+// The nameless records are found and deleted beside the window: Escape
+// while the delete waits for another workstation stops it, and every record
+// stays whole; the next try deletes them.
+TEST_P(DataToolsTest, EscapeStopsTheNamelessDeleteAndKeepsEveryRecord) {
+  const QString named = customer(QStringLiteral("张三"));
+  for (int i = 0; i < 3; ++i) vmtest::CustomerBuilder(db()).insert();
+  showWindow();
+  openAllRows();
+  std::unique_ptr<Database> blocker = db().clone();
+  ASSERT_TRUE(blocker);
+  QSqlQuery hold(blocker->handle());
+  if (db().engine() == DbEngine::SQLite) {
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+  } else {
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(hold.exec(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE")));
+  }
+  const auto letGo = [&] { QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK")); };
+  vmtest::OnLockWait pressEscape(
+      db().settings(),
+      [&] {
+        QTest::keyClick(window->FClientView->cxGDB, Qt::Key_Escape);
+        letGo();
+      },
+      letGo);
+  window->actGDeleteNullRecord->trigger();
+  EXPECT_TRUE(pressEscape.acted()) << "the delete never waited for the other workstation";
+  EXPECT_EQ(status(), QStringLiteral(" 删除操作被取消!"));
+  EXPECT_TRUE(boxes.records().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 4);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTMAIN")), 4);
+  expectProgressReset();
+
+  window->actGDeleteNullRecord->trigger();
+  EXPECT_EQ(status(), QStringLiteral("操作成功!"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO")), 1);
+  EXPECT_EQ(stored(named, QStringLiteral("ClientName")).toString(), QStringLiteral("张三"));
+}
+
 // ----------------------------------------------------------- record values
 
 TEST_P(DataToolsTest, TextColoursAreClearedAndLogged) {
