@@ -340,12 +340,18 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
       // The places, in one statement: the counter advances for every record
       // of the target, numbered or not.
       Run(conn, QStringLiteral("DROP TABLE IF EXISTS vm_numbering"));
-      Run(conn, QStringLiteral("CREATE TEMP TABLE vm_numbering AS SELECT row_number() OVER (%1%2) AS Place, "
-                               "CLIENTINFO.ClientID AS ClientID FROM CLIENTINFO WHERE %3")
-                    .arg(order.trimmed(), tie, TargetCondition(target)));
+      // The statement's own count is the total: no second pass over the places.
+      QSqlQuery create(conn.handle());
+      RunTranslated(create,
+                    QStringLiteral("CREATE TEMP TABLE vm_numbering AS SELECT row_number() OVER (%1%2) AS Place, "
+                                   "CLIENTINFO.ClientID AS ClientID FROM CLIENTINFO WHERE %3")
+                        .arg(order.trimmed(), tie, TargetCondition(target)),
+                    {}, conn.engine());
+      const int total = create.numRowsAffected();
+      // The window learns the size of the work before the places' index.
+      if (progress) progress(0, total, QString());
       Run(conn, QStringLiteral("CREATE INDEX vm_numbering_place ON vm_numbering (Place)"));
       Run(conn, QStringLiteral("ANALYZE vm_numbering"));
-      const int total = QueryScalar(conn, QStringLiteral("SELECT COUNT(*) FROM vm_numbering")).toInt();
       const QString update =
           QStringLiteral(
               "UPDATE CLIENTINFO SET AutoID = %1 FROM vm_numbering WHERE vm_numbering.Place BETWEEN ? AND ? "

@@ -74,7 +74,10 @@ TEST_P(CustomerNumberingTest, OnlyEmptyNumbersAreGivenAndTheSharedCounterMovesOn
   EXPECT_EQ(number("C3"), QStringLiteral("A1001"));
   EXPECT_EQ(number("C1"), QStringLiteral("A1002"));
   EXPECT_EQ(number("C2"), QStringLiteral("OLD"));
-  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{2, 3}, {3, 3}}));
+  // A server says the size of the work once the places are known.
+  std::vector<std::pair<int, int>> expected{{2, 3}, {3, 3}};
+  if (db().engine() == DbEngine::PostgreSQL) expected.insert(expected.begin(), {0, 3});
+  EXPECT_EQ(steps, expected);
   // A number taken in the editor afterwards is past the numbered ones.
   EXPECT_EQ(TakeCustomerNumber(db(), QStringLiteral("A%.4d"), 0).number, QStringLiteral("A1004"));
 }
@@ -88,7 +91,11 @@ TEST_P(CustomerNumberingTest, AStoppedRunKeepsTheStepsDone) {
     target.viewSql = QStringLiteral("SELECT * FROM CLIENTINFO ORDER BY InputDate");
     std::atomic<bool> stop{false};
     const NumberingOutcome out = NumberTarget(
-        db(), target, QStringLiteral("A%.4d"), 0, true, [&](int, int, const QString&) { stop = true; }, 1, &stop);
+        db(), target, QStringLiteral("A%.4d"), 0, true,
+        [&](int visited, int, const QString&) {
+          if (visited > 0) stop = true;
+        },
+        1, &stop);
     EXPECT_TRUE(out.ok()) << out.error.toStdString();
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.given, 1);
@@ -111,6 +118,7 @@ VM_INSTANTIATE_ENGINE_TEST(CustomerNumberingTest);
 // A server writes a few thousand wide rows a second: parts as large as the
 // caller's batch kept the progress still for many seconds. The first part is
 // small whatever the batch, and every place is numbered once, in order.
+// The window hears the size of the work as soon as the places are known.
 class CustomerNumberingOnServerTest : public CustomerNumberingTest {};
 
 TEST_P(CustomerNumberingOnServerTest, TheFirstPartIsSmallWhateverTheBatch) {
@@ -127,8 +135,11 @@ TEST_P(CustomerNumberingOnServerTest, TheFirstPartIsSmallWhateverTheBatch) {
       50000);
   ASSERT_TRUE(out.ok()) << out.error.toStdString();
   EXPECT_EQ(out.given, 6003);
-  ASSERT_GE(visits.size(), 2u) << "the whole batch in one part";
-  EXPECT_LE(visits.front(), 2000);
+  // The size of the work first, before any record is written.
+  ASSERT_GE(visits.size(), 3u) << "the whole batch in one part";
+  EXPECT_EQ(visits.front(), 0);
+  EXPECT_GT(visits[1], 0);
+  EXPECT_LE(visits[1], 2000);
   EXPECT_EQ(visits.back(), 6003);
   EXPECT_TRUE(std::is_sorted(visits.begin(), visits.end()));
   EXPECT_EQ(number("C3"), QStringLiteral("A00001"));
