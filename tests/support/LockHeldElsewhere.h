@@ -66,4 +66,12 @@ class LockHeldElsewhere {
   std::thread m_thread;
 };
 
+// What another workstation takes to hold up every delete of customers: the
+// write lock on SQLite (the hold's transaction takes it at once), the
+// group rows' table, the first a delete writes, on a server.
+inline void TakeWhatDeletesWrite(vm::Database& conn) {
+  if (conn.engine() != vm::DbEngine::SQLite)
+    conn.execute(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE"));
+}
+
 }  // namespace vmtest

@@ -31,6 +31,7 @@
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Builders.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/ProgramWorld.h"
 #include "tests/support/TestDatabase.h"
@@ -826,25 +827,17 @@ TEST_P(RecordEditorTest, EscapeStopsADeleteOfSeveralAndKeepsThemAll) {
   for (int i = 0; i < 3; ++i) ids << customer(QStringLiteral("客户%1").arg(i));
   open(groupNode(group, QStringLiteral("客户")));
   selectRows(ids);
-  std::unique_ptr<Database> blocker = db().clone();
-  ASSERT_TRUE(blocker);
-  QSqlQuery hold(blocker->handle());
-  if (engine() == DbEngine::SQLite) {
-    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
-  } else {
-    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
-    ASSERT_TRUE(hold.exec(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE")));
-  }
+  vmtest::LockHeldElsewhere held(db().settings(), vmtest::TakeWhatDeletesWrite);
+  ASSERT_TRUE(held.taken());
   // Escape once the delete waits for the other workstation, which then
   // lets go: the stop is taken first.
-  const auto letGo = [&] { QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK")); };
   vmtest::OnLockWait pressEscape(
       db().settings(),
       [&] {
         QTest::keyClick(view->cxGDB, Qt::Key_Escape);
-        letGo();
+        held.release();
       },
-      letGo);
+      [&] { held.release(); });
   boxes.queueAnswer(QMessageBox::Ok);
   editor->BtnDelClick();
   EXPECT_TRUE(pressEscape.acted()) << "the delete never waited for the other workstation";
@@ -1249,7 +1242,9 @@ TEST_P(RecordEditorTest, TypedDatesAreSavedAsTypedOrRefused) {
   for (DateEdit* box : {birthday, comDay}) {
     EXPECT_GE(box->width(), box->minimumSizeHint().width()) << "the whole date shows";
     const QRect remind = editor->widget(QStringLiteral("chkBirthRemind"))->geometry();
-    if (box == birthday) EXPECT_FALSE(box->geometry().intersects(remind)) << "beside 提醒, not under it";
+    if (box == birthday) {
+      EXPECT_FALSE(box->geometry().intersects(remind)) << "beside 提醒, not under it";
+    }
   }
   // Typed digit by digit: 1981-02-2 on the way is no date taken.
   QTest::keyClick(birthday, Qt::Key_A, Qt::ControlModifier);
@@ -1363,9 +1358,10 @@ TEST_P(RecordEditorTest, ASaveAfterAnotherWorkstationsChangeAsksFirst) {
       EXPECT_TRUE(boxes.records()[0].text.contains(c.meanwhile == Deleted ? QStringLiteral("已被其他用户删除")
                                                                           : QStringLiteral("已被其他用户修改")))
           << boxes.records()[0].text.toStdString();
-      if (c.meanwhile == SameField)
+      if (c.meanwhile == SameField) {
         EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("（手机）")))
             << boxes.records()[0].text.toStdString();
+      }
     }
     EXPECT_EQ(status() == QStringLiteral(" 操作成功!"), !c.asked || c.answer == QMessageBox::No);
     if (c.storedMobile) {
@@ -1375,10 +1371,14 @@ TEST_P(RecordEditorTest, ASaveAfterAnotherWorkstationsChangeAsksFirst) {
       EXPECT_EQ(rowsOf(QStringLiteral("CLIENTINFO"), QStringLiteral("ClientID"), id), 0);
       EXPECT_FALSE(q()->locate(QStringLiteral("ClientID"), id));
     }
-    if (c.meanwhile == OtherField) EXPECT_EQ(value(id, QStringLiteral("COName")), QStringLiteral("B的单位"));
+    if (c.meanwhile == OtherField) {
+      EXPECT_EQ(value(id, QStringLiteral("COName")), QStringLiteral("B的单位"));
+    }
     EXPECT_EQ(q()->state(), c.stillEditing ? Dataset::State::Edit : Dataset::State::Browse);
     // Reloading shows B's value; going on keeps what A typed.
-    if (c.storedMobile) EXPECT_EQ(mobile->text(), QString::fromLatin1(c.stillEditing ? "13800000011" : c.storedMobile));
+    if (c.storedMobile) {
+      EXPECT_EQ(mobile->text(), QString::fromLatin1(c.stillEditing ? "13800000011" : c.storedMobile));
+    }
     if (c.stillEditing) editor->CancelClientEdit();
     window->RzSP2->clear();
   }

@@ -17,6 +17,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/LockWaits.h"
 
 #include <QAction>
@@ -549,23 +550,15 @@ TEST_P(DataToolsTest, EscapeStopsTheNamelessDeleteAndKeepsEveryRecord) {
   for (int i = 0; i < 3; ++i) vmtest::CustomerBuilder(db()).insert();
   showWindow();
   openAllRows();
-  std::unique_ptr<Database> blocker = db().clone();
-  ASSERT_TRUE(blocker);
-  QSqlQuery hold(blocker->handle());
-  if (db().engine() == DbEngine::SQLite) {
-    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
-  } else {
-    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
-    ASSERT_TRUE(hold.exec(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE")));
-  }
-  const auto letGo = [&] { QSqlQuery(blocker->handle()).exec(QStringLiteral("ROLLBACK")); };
+  vmtest::LockHeldElsewhere held(db().settings(), vmtest::TakeWhatDeletesWrite);
+  ASSERT_TRUE(held.taken());
   vmtest::OnLockWait pressEscape(
       db().settings(),
       [&] {
         QTest::keyClick(window->FClientView->cxGDB, Qt::Key_Escape);
-        letGo();
+        held.release();
       },
-      letGo);
+      [&] { held.release(); });
   window->actGDeleteNullRecord->trigger();
   EXPECT_TRUE(pressEscape.acted()) << "the delete never waited for the other workstation";
   EXPECT_EQ(status(), QStringLiteral(" 删除操作被取消!"));
