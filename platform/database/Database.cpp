@@ -6,6 +6,7 @@
 #include "platform/database/LiveDatabaseFiles.h"
 #include "platform/database/ServerLink.h"
 #include "platform/database/ServerWait.h"
+#include "platform/database/SqliteCheckpoints.h"
 #include "platform/database/SqliteFileLocks.h"
 #include "platform/database/SqliteLockWaits.h"
 #include "platform/sql/EngineFunctions.h"
@@ -511,6 +512,7 @@ void Database::prepareSession() {
   switch (m_settings.engine) {
     case DbEngine::SQLite:
       WaitForSqliteLocks(SqliteConnectionOf(m_handle.driver()));
+      CheckpointBeside(SqliteConnectionOf(m_handle.driver()));
       execute(QStringLiteral("PRAGMA journal_mode=WAL"));
       execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
       RegisterSqliteFunctions(handle());
