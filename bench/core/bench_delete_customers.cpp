@@ -21,7 +21,7 @@
 // the five set DELETEs. All with the memory the command gives the engine
 // (SQLite's page cache of 64 MB, PostgreSQL's hashes 64 MB). Goal: the
 // command within 1.5 times (a) and (c), no stall over 50 ms, and word of
-// the work at least every 2 s.
+// the work at least every 2 s (also of "删除全部记录").
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/EngineOptions.h"
 #include "bench/data/RawSql.h"
@@ -256,13 +256,23 @@ void runEngine(DbEngine engine, const Options& o) {
     fill(db, o.customers);
     StallMeter stall;
     StatementStop stop;
+    QElapsedTimer since;
+    double longestGapMs = 0;
+    const auto onProgress = [&](int, int) {
+      longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+      since.restart();
+    };
     stall.start();
+    since.start();
     bool done = false;
     {
       WallTimer t(name + QStringLiteral(" delete all"));
       const AnswerLimitScope program(programLimit);
-      RunBeside(db.settings(), &db, stop, [&](Database& worker) { done = DeleteAllRecords(worker, {}, &stop); });
+      RunBeside(db.settings(), &db, stop,
+                [&](Database& worker) { done = DeleteAllRecords(worker, onProgress, &stop); });
     }
+    longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+    WallTimes()[name + QStringLiteral(" delete all: progress gap")].push_back(longestGapMs);
     WallTimes()[name + QStringLiteral(" delete all: stall")].push_back(stall.stopMs());
     if (!done) qFatal("delete all failed");
     checkLeft(db, 0, "delete all");
@@ -277,7 +287,7 @@ void runEngine(DbEngine engine, const Options& o) {
     std::printf(
         "run %d: delete selected %.0f ms (stall %.1f ms, progress gap %.0f ms), keys + set deletes %.0f ms, by "
         "condition %.0f ms; delete result %.0f ms (progress gap %.0f ms), result keys + set deletes %.0f ms; "
-        "delete all %.0f ms (stall %.1f ms), engine %.0f ms\n",
+        "delete all %.0f ms (stall %.1f ms, progress gap %.0f ms), engine %.0f ms\n",
         run + 1, WallTimes()[name + QStringLiteral(" delete selected")].back(),
         WallTimes()[name + QStringLiteral(" delete selected: stall")].back(),
         WallTimes()[name + QStringLiteral(" delete selected: progress gap")].back(),
@@ -288,6 +298,7 @@ void runEngine(DbEngine engine, const Options& o) {
         WallTimes()[name + QStringLiteral(" result keys + 5 set DELETEs")].back(),
         WallTimes()[name + QStringLiteral(" delete all")].back(),
         WallTimes()[name + QStringLiteral(" delete all: stall")].back(),
+        WallTimes()[name + QStringLiteral(" delete all: progress gap")].back(),
         WallTimes()[name + QStringLiteral(" 5 DELETEs of all rows")].back());
     std::fflush(stdout);
   }
@@ -299,9 +310,12 @@ void runEngine(DbEngine engine, const Options& o) {
   std::printf("longest stall: delete selected %.1f ms, delete all %.1f ms (goal <= 50 ms)\n",
               MedianWallMs(name + QStringLiteral(" delete selected: stall")),
               MedianWallMs(name + QStringLiteral(" delete all: stall")));
-  std::printf("longest wait for progress: delete selected %.0f ms, delete result %.0f ms (goal <= 2000 ms)\n",
-              MedianWallMs(name + QStringLiteral(" delete selected: progress gap")),
-              MedianWallMs(name + QStringLiteral(" delete result: progress gap")));
+  std::printf(
+      "longest wait for progress: delete selected %.0f ms, delete result %.0f ms, delete all %.0f ms (goal <= 2000 "
+      "ms)\n",
+      MedianWallMs(name + QStringLiteral(" delete selected: progress gap")),
+      MedianWallMs(name + QStringLiteral(" delete result: progress gap")),
+      MedianWallMs(name + QStringLiteral(" delete all: progress gap")));
   std::fflush(stdout);
 }
 

@@ -1,10 +1,28 @@
 #include "core/database/StatementBeat.h"
 
-#include <QElapsedTimer>
+#include "platform/database/CancelHandle.h"
+#include "platform/database/Database.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <chrono>
 
 namespace vm {
+
+double EstimatedShare(qint64 elapsedMs, qint64 expectedMs) {
+  return 0.95 * (1.0 - std::exp(-double(elapsedMs) / double(std::max<qint64>(1, expectedMs))));
+}
+
+bool BesideGuiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() != app->thread();
+}
 
 StatementBeat::StatementBeat(int periodMs, std::function<void(qint64 elapsedMs)> beat) {
   m_thread = std::thread([this, periodMs, beat = std::move(beat)] {
@@ -26,6 +44,33 @@ StatementBeat::~StatementBeat() {
   }
   m_wake.notify_one();
   m_thread.join();
+}
+
+// The engine's steps between two calls: a few microseconds of its work, so
+// a look at the clock each time costs nothing that shows.
+constexpr int kSqliteStepsPerLook = 10000;
+
+SqliteStatementBeat::SqliteStatementBeat(Database& conn, int periodMs, std::function<void(qint64 elapsedMs)> beat)
+    : m_engine(SqliteConnectionOf(conn.handle().driver())),
+      m_periodMs(periodMs),
+      m_beat(std::move(beat)),
+      m_nextMs(periodMs) {
+  m_since.start();
+  if (m_engine) sqlite3_progress_handler(m_engine, kSqliteStepsPerLook, &SqliteStatementBeat::onProgress, this);
+}
+
+SqliteStatementBeat::~SqliteStatementBeat() {
+  if (m_engine) sqlite3_progress_handler(m_engine, 0, nullptr, nullptr);
+}
+
+int SqliteStatementBeat::onProgress(void* self) {
+  auto* beat = static_cast<SqliteStatementBeat*>(self);
+  const qint64 elapsed = beat->m_since.elapsed();
+  if (elapsed >= beat->m_nextMs) {
+    beat->m_beat(elapsed);
+    beat->m_nextMs = elapsed + beat->m_periodMs;
+  }
+  return 0;  // a stop interrupts the statement through the connection
 }
 
 }  // namespace vm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <condition_variable>
@@ -7,7 +8,24 @@
 #include <mutex>
 #include <thread>
 
+struct sqlite3;
+
 namespace vm {
+
+class Database;
+
+// How often the window hears how far one long statement has likely come.
+inline constexpr int kStatementBeatMs = 500;
+
+// The share of a statement expected to take `expectedMs` done after
+// `elapsedMs`: it nears the end and never reaches it, so the word given
+// while the statement runs on never goes back nor runs ahead of the end.
+double EstimatedShare(qint64 elapsedMs, qint64 expectedMs);
+
+// Whether word from a thread of its own may reach a report: only when the
+// work runs beside the window's thread, as a caller on that thread (a tool
+// run without a worker) updates its widgets from the reports.
+bool BesideGuiThread();
 
 // While it lives, calls `beat(elapsedMs)` every `periodMs` on a thread of its
 // own: word of the work while one long statement holds the calling thread.
@@ -24,6 +42,27 @@ class StatementBeat {
   std::condition_variable m_wake;
   bool m_ended = false;
   std::thread m_thread;
+};
+
+// The same on SQLite, whose statement runs on the calling thread: the
+// engine calls back between the steps of its work (its progress handler)
+// and `beat` runs there, at most every `periodMs`. The connection must have
+// no other progress handler meanwhile. A connection of another engine gets
+// no beats.
+class SqliteStatementBeat {
+ public:
+  SqliteStatementBeat(Database& conn, int periodMs, std::function<void(qint64 elapsedMs)> beat);
+  ~SqliteStatementBeat();
+  SqliteStatementBeat(const SqliteStatementBeat&) = delete;
+  SqliteStatementBeat& operator=(const SqliteStatementBeat&) = delete;
+
+ private:
+  static int onProgress(void* self);
+  sqlite3* m_engine = nullptr;
+  int m_periodMs;
+  std::function<void(qint64 elapsedMs)> m_beat;
+  QElapsedTimer m_since;
+  qint64 m_nextMs;
 };
 
 }  // namespace vm

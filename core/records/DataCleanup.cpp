@@ -1,5 +1,6 @@
 #include "core/records/DataCleanup.h"
 
+#include "core/database/StatementBeat.h"
 #include "core/groups/GroupWrite.h"
 #include "core/records/ClientMainTurn.h"
 #include "platform/database/Database.h"
@@ -7,7 +8,12 @@
 #include "platform/database/StatementStop.h"
 #include "platform/database/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QVariant>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
 
 namespace vm {
 
@@ -18,9 +24,27 @@ const QStringList& AllRecordTables() {
   return tables;
 }
 
+namespace {
+
+// A table's share of the progress, in steps: beside the window a long
+// DELETE tells every half second how far it has likely come.
+constexpr int kStepsPerTable = 100;
+// A guess at the first table's time, before the engine's pace is known.
+constexpr qint64 kFirstTableMs = 2000;
+
+}  // namespace
+
 bool DeleteAllRecords(Database& conn, const std::function<void(int, int)>& progress, StatementStop* stop) {
   const QStringList& tables = AllRecordTables();
   const auto stopped = [stop] { return stop && stop->requested(); };
+  const int total = static_cast<int>(tables.size()) * kStepsPerTable;
+  // The word of the work and of the beat, one at a time.
+  std::mutex reporting;
+  const auto say = [&](double tablesDone) {
+    std::lock_guard lock(reporting);
+    progress(static_cast<int>(tablesDone * kStepsPerTable), total);
+  };
+  const bool beats = progress && BesideGuiThread();
   struct Stopped {};
   try {
     // A group command: it empties the groups' member lists and their stored
@@ -29,15 +53,25 @@ bool DeleteAllRecords(Database& conn, const std::function<void(int, int)>& progr
       // Every CLIENTMAIN row's turn first: a repair beside a window may be
       // giving a record its row back meanwhile.
       TakeEveryClientMainTurn(w.conn());
+      qint64 lastTableMs = kFirstTableMs;
       for (int i = 0; i < tables.size(); ++i) {
         if (stopped()) throw Stopped{};
+        QElapsedTimer took;
+        took.start();
         try {
+          // Paced by the table before: the tables hold about a row per record.
+          std::optional<StatementBeat> beat;
+          if (beats)
+            beat.emplace(kStatementBeatMs, [&, i, expected = lastTableMs](qint64 elapsedMs) {
+              say(i + EstimatedShare(elapsedMs, expected));
+            });
           w.execute(QStringLiteral("DELETE FROM %1").arg(tables[i]));
         } catch (const DbError&) {
           if (stopped()) throw Stopped{};  // interrupted
           throw;
         }
-        if (progress) progress(i + 1, static_cast<int>(tables.size()));
+        lastTableMs = std::max<qint64>(1, took.elapsed());
+        if (progress) say(i + 1);
       }
       // No group holds a record now: the tree shows no count after the
       // next login either.

@@ -18,7 +18,9 @@ class StatementStop;
 const QStringList& AllRecordTables();
 
 // Deletes every row of AllRecordTables() in one transaction;
-// progress(tables done, tables). Returns false, having deleted nothing,
+// progress(done, total) in hundredths of a table: after each table, and
+// beside the window's thread every half second while one runs long, from a
+// thread of its own (never two calls at once). Returns false, having deleted nothing,
 // when `stop` was requested (looked at between the statements, the running
 // one interrupted). Throws DbError otherwise on a failure (nothing deleted).
 bool DeleteAllRecords(Database& conn, const std::function<void(int done, int total)>& progress = {},

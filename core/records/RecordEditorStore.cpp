@@ -11,12 +11,9 @@
 #include "platform/database/StatementStop.h"
 #include "platform/database/Transaction.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -189,26 +186,8 @@ constexpr int kOwnedTables = static_cast<int>(std::size(kOwnedRows));
 constexpr qint64 kServerPartMs = 1000;
 // Its first part, before the server's pace is known.
 constexpr qint64 kServerFirstPart = 20000;
-// While one statement runs on the server the window hears this often how
-// far it has likely come.
-constexpr int kServerBeatMs = 500;
 // A guess at the first table's time, before the server's pace is known.
 constexpr qint64 kServerFirstTableMs = 2000;
-
-// The share of a statement expected to take `expectedMs` done after
-// `elapsedMs`: it nears the end and never reaches it, so the word given
-// while the statement runs on never goes back nor runs ahead of the end.
-double estimatedShare(qint64 elapsedMs, qint64 expectedMs) {
-  return 0.95 * (1.0 - std::exp(-double(elapsedMs) / double(std::max<qint64>(1, expectedMs))));
-}
-
-// Word from a thread of its own may reach `report` only when the work runs
-// beside the window's thread: a caller on that thread (a tool run without a
-// worker) updates its widgets from the reports.
-bool besideGuiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() != app->thread();
-}
 
 // Deletes the records whose keys `fillKeys` puts into vm_delete_keys (it
 // returns how many) with everything attached to them, in one transaction.
@@ -239,7 +218,7 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<qint64(bool
     std::lock_guard lock(reporting);
     report(tablesDone);
   };
-  const bool beats = server && besideGuiThread();
+  const bool beats = server && BesideGuiThread();
   qint64 keys = 0;
   try {
     BulkWriteCache cache(conn);
@@ -254,12 +233,15 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<qint64(bool
     // The keys are told apart and hashed in memory, not in batches on disk.
     if (server) conn.execute(QStringLiteral("SET LOCAL work_mem = '64MB'"));
     {
+      const auto fillWord = [&](qint64 elapsedMs) {
+        std::lock_guard lock(reporting);
+        fillBeat(elapsedMs);
+      };
       std::optional<StatementBeat> beat;
-      if (beats && fillBeat)
-        beat.emplace(kServerBeatMs, [&](qint64 elapsedMs) {
-          std::lock_guard lock(reporting);
-          fillBeat(elapsedMs);
-        });
+      std::optional<SqliteStatementBeat> engineBeat;
+      if (fillBeat && beats) beat.emplace(kStatementBeatMs, fillWord);
+      // SQLite's pick runs on this thread: the engine gives the word.
+      if (fillBeat && !server && BesideGuiThread()) engineBeat.emplace(conn, kStatementBeatMs, fillWord);
       keys = fillKeys(byParts);
     }
     if (stopped()) keys = 0;
@@ -294,8 +276,8 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<qint64(bool
           if (server) noLimit.emplace(QString(), true);
           std::optional<StatementBeat> beat;
           if (beats)
-            beat.emplace(kServerBeatMs, [&, t, expected = lastTableMs](qint64 elapsedMs) {
-              say(t + estimatedShare(elapsedMs, expected));
+            beat.emplace(kStatementBeatMs, [&, t, expected = lastTableMs](qint64 elapsedMs) {
+              say(t + EstimatedShare(elapsedMs, expected));
             });
           conn.execute(del + QStringLiteral("vm_delete_keys)"));
         }
@@ -346,8 +328,14 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<qint64(bool
       out.stopped = true;
       return out;  // the transaction is undone, the keys' table with it
     }
-    conn.execute(QStringLiteral("DROP TABLE vm_delete_keys"));
-    tx.commit();
+    {
+      // SQLite's commit of a million records' deletes writes the changed
+      // pages back into the database file: seconds, with word meanwhile.
+      std::optional<StatementBeat> beat;
+      if (BesideGuiThread()) beat.emplace(kStatementBeatMs, [&](qint64) { say(kOwnedTables); });
+      conn.execute(QStringLiteral("DROP TABLE vm_delete_keys"));
+      tx.commit();
+    }
   } catch (const DbError& e) {
     // An interrupted statement fails with the engine's own message.
     if (stopped())
@@ -437,7 +425,7 @@ DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultS
         // Before the engine has counted them, the records the window counted.
         if (progress && expectedRecords > 0)
           progress(
-              static_cast<int>(expectedRecords * estimatedShare(elapsedMs, kServerFirstTableMs) / (kOwnedTables + 1)),
+              static_cast<int>(expectedRecords * EstimatedShare(elapsedMs, kServerFirstTableMs) / (kOwnedTables + 1)),
               expectedRecords);
       },
       report, stop, keysPerDelete);

@@ -84,10 +84,12 @@ bool GetClientName(Database& conn, const QString& clientId, QString& name);
 // Deletes the records and everything attached to them in one transaction:
 // their keys go into a temporary table, then each table's DELETEs remove
 // the rows of all of them. progress(done, total) follows the keys sent and
-// the tables and parts done, total being the number of keys; while one
-// statement runs long on PostgreSQL beside the window's thread, it also
-// gets the share likely done every half second, from a thread of its own
-// (never two calls at once). A stop requested through `stop` (looked at
+// the tables and parts done, total being the number of keys. Beside the
+// window's thread it also hears every half second while one statement runs
+// long: the share likely done while PostgreSQL runs a table's DELETE or
+// picks a result's keys, and while the commit runs (SQLite writes the
+// changed pages back then), from a thread of its own; while SQLite picks a
+// result's keys, from inside the engine's work (never two calls at once). A stop requested through `stop` (looked at
 // between statements, the running one interrupted) or a failure undoes
 // everything: nothing is deleted then.
 struct DeleteOutcome {
@@ -99,8 +101,10 @@ struct DeleteOutcome {
 // On SQLite each table's DELETE takes `keysPerDelete` keys at a time (0:
 // kSqliteKeysPerDelete), with progress after each part. PostgreSQL takes
 // each table at once; `keysPerDelete` other than 0 makes it go by parts of
-// at most that many keys.
-inline constexpr int kSqliteKeysPerDelete = 20000;
+// at most that many keys. SQLite looks each key up on its own, so a part
+// costs its share and no more: parts small enough that CLIENTINFO's, the
+// widest (its indexes), stays well within a second on a busy machine.
+inline constexpr int kSqliteKeysPerDelete = 10000;
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress = {},
                                        StatementStop* stop = nullptr, int keysPerDelete = 0);
 // The same for every record of a result (the grid's statement without its

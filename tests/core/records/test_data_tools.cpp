@@ -344,8 +344,8 @@ TEST_P(DataToolsStoreTest, DeleteAllRecordsEmptiesTheFiveTablesOrNone) {
         db(),
         [&](int done, int total) {
           steps << done;
-          EXPECT_EQ(total, AllRecordTables().size());
-          if (done == stopAfter) stop.request(nullptr);
+          EXPECT_EQ(total, AllRecordTables().size() * 100);
+          if (done == stopAfter * 100) stop.request(nullptr);
         },
         &stop));
     EXPECT_EQ(steps.size(), stopAfter);
@@ -354,7 +354,9 @@ TEST_P(DataToolsStoreTest, DeleteAllRecordsEmptiesTheFiveTablesOrNone) {
 
   QList<int> steps;
   EXPECT_TRUE(DeleteAllRecords(db(), [&](int done, int) { steps << done; }));
-  EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5}));
+  // In hundredths of a table; on the window's thread no word comes while
+  // a table's rows go.
+  EXPECT_EQ(steps, (QList<int>{100, 200, 300, 400, 500}));
   EXPECT_EQ(counts(), (QList<int>{0, 0, 0, 0, 0, 0})) << "the group's stored count goes with its records";
   EXPECT_EQ(rows(QStringLiteral("CLASS")), 1) << "the groups stay";
 }

@@ -9,6 +9,7 @@
 #include "core/records/DataCleanup.h"
 #include "core/records/FieldChecks.h"
 #include "core/records/RecordEditorStore.h"
+#include "platform/database/CancelHandle.h"
 #include "platform/database/Query.h"
 #include "platform/database/StatementStop.h"
 #include "platform/sql/SqlText.h"
@@ -20,6 +21,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -622,12 +625,15 @@ class RecordEditorStoreOnServerTest : public RecordEditorStoreTest {};
 // window still hears every half second how far the work has likely come,
 // from a thread of the delete's own: for keys sent while a table's rows
 // go, for a result while its keys are picked, the window's count standing
-// in for the records not yet counted. A stop then interrupts the waiting
-// statement, and nothing is deleted.
+// in for the records not yet counted; "删除全部记录" while a table is
+// emptied. A stop then interrupts the waiting statement, and nothing is
+// deleted.
 TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
-  for (const bool ofResult : {false, true}) {
+  enum Kind { KeysSent, OfResult, EveryRecord };
+  for (const Kind kind : {KeysSent, OfResult, EveryRecord}) {
     for (const bool stopThen : {false, true}) {
-      SCOPED_TRACE(std::string(ofResult ? "keys of a result" : "keys sent") + (stopThen ? ", stopped" : ""));
+      SCOPED_TRACE(std::string(kind == KeysSent ? "keys sent" : kind == OfResult ? "keys of a result" : "every record") +
+                   (stopThen ? ", stopped" : ""));
       const QStringList ids = fiveRecords();
       const QString resultSql =
           QStringLiteral(
@@ -635,7 +641,8 @@ TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
               "IN ('%1'))")
               .arg(ids.join(QStringLiteral("','")));
       // The result's keys are picked through CLASSRECORD; sent keys wait at
-      // its deletes, the first table's.
+      // its deletes, the first table's; every record's delete there after
+      // CLIENTMAIN's.
       db().beginTransaction();
       db().execute(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE"));
       std::mutex reports;
@@ -652,13 +659,24 @@ TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
           totals << total;
           heard.notify_all();
         };
-        out = ofResult ? DeleteClientRecordsOfResult(*conn, resultSql, onProgress, &stop, 0, 7)
-                       : DeleteClientRecordsBatch(*conn, ids, onProgress, &stop);
+        switch (kind) {
+          case KeysSent:
+            out = DeleteClientRecordsBatch(*conn, ids, onProgress, &stop);
+            break;
+          case OfResult:
+            out = DeleteClientRecordsOfResult(*conn, resultSql, onProgress, &stop, 0, 7);
+            break;
+          case EveryRecord:
+            out.stopped = !DeleteAllRecords(*conn, onProgress, &stop);
+            out.deleted = out.stopped ? 0 : 5;
+            break;
+        }
         stop.detach();
       });
       {
         // Without word while a statement runs the keys sent bring one
-        // report before the held table, a result's none.
+        // report before the held table, every record's delete one, a
+        // result's none.
         std::unique_lock lock(reports);
         EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return done.size() >= 4; }))
             << "no word while the held statement waited";
@@ -667,7 +685,7 @@ TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
       db().rollback();
       worker.join();
       EXPECT_TRUE(std::is_sorted(done.cbegin(), done.cend()));
-      if (ofResult) {
+      if (kind == OfResult) {
         // While the keys were being picked: the window's count.
         ASSERT_FALSE(totals.isEmpty());
         EXPECT_EQ(totals.front(), 7);
@@ -680,8 +698,10 @@ TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
         EXPECT_TRUE(out.ok()) << out.error.toStdString();
         EXPECT_EQ(out.deleted, 5);
         EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
-        EXPECT_EQ(done.back(), 5);
-        EXPECT_EQ(totals.back(), 5);
+        // Every record's delete counts in hundredths of its tables.
+        const int total = kind == EveryRecord ? 500 : 5;
+        EXPECT_EQ(done.back(), total);
+        EXPECT_EQ(totals.back(), total);
       }
     }
   }
@@ -754,5 +774,76 @@ TEST_P(RecordEditorStoreOnServerTest, ARepairMeetingADeleteOfItsRecordLeavesNoRo
 }
 
 VM_INSTANTIATE_ENGINE_TEST_ON(RecordEditorStoreOnServerTest, vm::DbEngine::PostgreSQL);
+
+// SQLite picks a result's keys in one statement on the delete's own thread
+// (seconds at a million records): the engine gives word while it works.
+// Here the pick goes on for as long as the test holds it (a function of the
+// test's counts on while held); the window hears how far it has likely
+// come, the window's count standing in for the records not yet counted,
+// and a stop interrupts the pick with nothing deleted.
+class RecordEditorStoreOnSqliteTest : public RecordEditorStoreTest {};
+
+TEST_P(RecordEditorStoreOnSqliteTest, PickingAResultsKeysGivesWordWhileItRuns) {
+  for (const bool stopThen : {false, true}) {
+    SCOPED_TRACE(stopThen ? "stopped" : "released");
+    const QStringList ids = fiveRecords();
+    const QString resultSql =
+        QStringLiteral(
+            "SELECT ClientID FROM CLIENTINFO WHERE ClientID IN ('%1') AND (WITH RECURSIVE held(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM held WHERE test_held()) SELECT count(*) FROM held) > 0")
+            .arg(ids.join(QStringLiteral("','")));
+    std::atomic<bool> held{true};
+    std::mutex reports;
+    std::condition_variable heard;
+    QList<int> done, totals;
+    StatementStop stop;
+    DeleteOutcome out;
+    std::thread worker([&, settings = db().settings()] {
+      std::unique_ptr<Database> conn = Database::open(settings);
+      sqlite3_create_function_v2(
+          SqliteConnectionOf(conn->handle().driver()), "test_held", 0, SQLITE_UTF8, &held,
+          [](sqlite3_context* context, int, sqlite3_value**) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            sqlite3_result_int(context, static_cast<std::atomic<bool>*>(sqlite3_user_data(context))->load() ? 1 : 0);
+          },
+          nullptr, nullptr, nullptr);
+      stop.attach(*conn);
+      const auto onProgress = [&](int d, int total) {
+        std::lock_guard lock(reports);
+        done << d;
+        totals << total;
+        heard.notify_all();
+      };
+      out = DeleteClientRecordsOfResult(*conn, resultSql, onProgress, &stop, 0, 7);
+      stop.detach();
+    });
+    {
+      // Without word from the engine a result's keys bring none before
+      // they are all picked.
+      std::unique_lock lock(reports);
+      EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return done.size() >= 4; }))
+          << "no word while the pick was held";
+    }
+    if (stopThen) stop.request();
+    held = false;
+    worker.join();
+    EXPECT_TRUE(std::is_sorted(done.cbegin(), done.cend()));
+    ASSERT_FALSE(totals.isEmpty());
+    EXPECT_EQ(totals.front(), 7);
+    if (stopThen) {
+      EXPECT_TRUE(out.stopped);
+      EXPECT_EQ(out.deleted, 0);
+      EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
+    } else {
+      EXPECT_TRUE(out.ok()) << out.error.toStdString();
+      EXPECT_EQ(out.deleted, 5);
+      EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
+      EXPECT_EQ(done.back(), 5);
+      EXPECT_EQ(totals.back(), 5);
+    }
+  }
+}
+
+VM_INSTANTIATE_ENGINE_TEST_ON(RecordEditorStoreOnSqliteTest, vm::DbEngine::SQLite);
 
 }  // namespace
