@@ -9,6 +9,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace vm {
 
 namespace {
@@ -19,15 +24,65 @@ constexpr qint64 kReportedNs = 50 * 1000 * 1000;
 class StallLog;
 QPointer<StallLog> activeLog;
 
+// The lines go to the file from a thread of their own: a write on the
+// window's thread waits while the program writes much (the system holds
+// back a process's writes once its dirty pages pile up, as in a delete of
+// a million records), and the meter would count its own write as a stall.
+class LineWriter {
+ public:
+  explicit LineWriter(const QString& path) : m_file(path) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+    m_thread = std::thread([this] { run(); });
+  }
+  ~LineWriter() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_ended = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  bool isOpen() const { return m_file.isOpen(); }
+  void post(QByteArray line) {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_lines.push_back(std::move(line));
+    }
+    m_wake.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_ended || !m_lines.empty(); });
+      std::deque<QByteArray> lines;
+      lines.swap(m_lines);
+      const bool ended = m_ended;
+      lock.unlock();
+      for (const QByteArray& line : lines) m_file.write(line);
+      m_file.flush();
+      lock.lock();
+      if (ended && m_lines.empty()) return;
+    }
+  }
+
+  QFile m_file;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<QByteArray> m_lines;
+  bool m_ended = false;
+  std::thread m_thread;
+};
+
 class StallLog : public QObject {
  public:
   void mark(const QString& what) {
-    m_file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + " mark " + what.toUtf8() + '\n');
-    m_file.flush();
+    m_writer.post(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + " mark " + what.toUtf8() + '\n');
   }
 
-  StallLog(const QString& path, QObject* parent) : QObject(parent), m_file(path) {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+  StallLog(const QString& path, QObject* parent) : QObject(parent), m_writer(path) {
+    if (!m_writer.isOpen()) return;
     m_timer.setTimerType(Qt::PreciseTimer);
     // It measures the loop during the window's waits for a server too.
     m_timer.setProperty("vmRunsDuringWaits", true);
@@ -78,11 +133,10 @@ class StallLog : public QObject {
                       (type ? QByteArray(type) : QByteArray::number(int(longest.event.type))) + ' ' +
                       longest.event.className;
     if (!longest.event.name.isEmpty()) line += '/' + longest.event.name.toUtf8();
-    m_file.write(line + '\n');
-    m_file.flush();
+    m_writer.post(line + '\n');
   }
 
-  QFile m_file;
+  LineWriter m_writer;
   QTimer m_timer;
   QElapsedTimer m_clock;
   qint64 m_last = 0;

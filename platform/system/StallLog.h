@@ -3,12 +3,12 @@
 // users run it: with VOMARK_STALL_LOG=<file> set, a 2 ms timer on the
 // calling thread appends one line per gap over 50 ms between its ticks,
 //   <end, ms since the epoch> <gap in ms> <longest ms> <event> <receiver>
-// flushed at once, so a driver outside the program can match the stalls to
-// what it did. <longest> is the longest time between two events the
-// application delivered inside the gap, given to the first of them: its
-// type and its receiver's class (and object name, after a slash). A paint
-// inside a paint, or work outside any event, is given to the event before
-// it. Without the variable nothing is made.
+// flushed at once from a thread of its own, so a driver outside the program
+// can match the stalls to what it did. <longest> is the longest time
+// between two events the application delivered inside the gap, given to
+// the first of them: its type and its receiver's class (and object name,
+// after a slash). A paint inside a paint, or work outside any event, is
+// given to the event before it. Without the variable nothing is made.
 
 #include <QString>
 
