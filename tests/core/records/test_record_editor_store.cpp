@@ -198,6 +198,27 @@ TEST(FieldChecks, MobileLength) {
 
 // ------------------------------------------------------------ database
 
+// The reports of a delete run on a thread of its own, as the window hears
+// them.
+struct HeardReports {
+  std::mutex mutex;
+  std::condition_variable heard;
+  QList<int> done, totals;
+
+  void operator()(int d, int total) {
+    std::lock_guard lock(mutex);
+    done << d;
+    totals << total;
+    heard.notify_all();
+  }
+  // Whether `reports` have come within 20 s (no timed assertion: a bound
+  // that keeps a broken delete from hanging the test).
+  bool waitFor(int reports) {
+    std::unique_lock lock(mutex);
+    return heard.wait_for(lock, std::chrono::seconds(20), [&] { return done.size() >= reports; });
+  }
+};
+
 class RecordEditorStoreTest : public vmtest::InstalledEngineTest {
  protected:
   int count(const QString& sql, const QVariantList& params = {}) { return QueryScalar(db(), sql, params).toInt(); }
@@ -210,6 +231,25 @@ class RecordEditorStoreTest : public vmtest::InstalledEngineTest {
   }
   QStringList fiveRecords();
   QList<int> ownedRows(const QStringList& ids);
+  // A delete of fiveRecords() heard through `reports`: stopped, nothing
+  // gone; else every record gone and the last report at `total`. The
+  // reports never go back.
+  void expectEnded(const DeleteOutcome& out, bool stopped, const QStringList& ids, const HeardReports& reports,
+                   int total) {
+    EXPECT_TRUE(std::is_sorted(reports.done.cbegin(), reports.done.cend()));
+    if (stopped) {
+      EXPECT_TRUE(out.stopped);
+      EXPECT_EQ(out.deleted, 0);
+      EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
+      return;
+    }
+    EXPECT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.deleted, 5);
+    EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
+    ASSERT_FALSE(reports.done.isEmpty());
+    EXPECT_EQ(reports.done.back(), total);
+    EXPECT_EQ(reports.totals.back(), total);
+  }
   void SetUp() override {
     InstalledEngineTest::SetUp();
     m_sqliteLockWaitsBefore = SqliteLockWaitsSoFar();
@@ -645,20 +685,13 @@ TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
       // CLIENTMAIN's.
       db().beginTransaction();
       db().execute(QStringLiteral("LOCK TABLE CLASSRECORD IN ACCESS EXCLUSIVE MODE"));
-      std::mutex reports;
-      std::condition_variable heard;
-      QList<int> done, totals;
+      HeardReports reports;
       StatementStop stop;
       DeleteOutcome out;
       std::thread worker([&, settings = db().settings()] {
         std::unique_ptr<Database> conn = Database::open(settings);
         stop.attach(*conn);
-        const auto onProgress = [&](int d, int total) {
-          std::lock_guard lock(reports);
-          done << d;
-          totals << total;
-          heard.notify_all();
-        };
+        const auto onProgress = [&](int d, int total) { reports(d, total); };
         switch (kind) {
           case KeysSent:
             out = DeleteClientRecordsBatch(*conn, ids, onProgress, &stop);
@@ -673,36 +706,20 @@ TEST_P(RecordEditorStoreOnServerTest, ALongStatementGivesWordWhileItRuns) {
         }
         stop.detach();
       });
-      {
-        // Without word while a statement runs the keys sent bring one
-        // report before the held table, every record's delete one, a
-        // result's none.
-        std::unique_lock lock(reports);
-        EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return done.size() >= 4; }))
-            << "no word while the held statement waited";
-      }
+      // Without word while a statement runs the keys sent bring one
+      // report before the held table, every record's delete one, a
+      // result's none.
+      EXPECT_TRUE(reports.waitFor(4)) << "no word while the held statement waited";
       if (stopThen) stop.request();
       db().rollback();
       worker.join();
-      EXPECT_TRUE(std::is_sorted(done.cbegin(), done.cend()));
       if (kind == OfResult) {
         // While the keys were being picked: the window's count.
-        ASSERT_FALSE(totals.isEmpty());
-        EXPECT_EQ(totals.front(), 7);
+        ASSERT_FALSE(reports.totals.isEmpty());
+        EXPECT_EQ(reports.totals.front(), 7);
       }
-      if (stopThen) {
-        EXPECT_TRUE(out.stopped);
-        EXPECT_EQ(out.deleted, 0);
-        EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
-      } else {
-        EXPECT_TRUE(out.ok()) << out.error.toStdString();
-        EXPECT_EQ(out.deleted, 5);
-        EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
-        // Every record's delete counts in hundredths of its tables.
-        const int total = kind == EveryRecord ? 500 : 5;
-        EXPECT_EQ(done.back(), total);
-        EXPECT_EQ(totals.back(), total);
-      }
+      // Every record's delete counts in hundredths of its tables.
+      expectEnded(out, stopThen, ids, reports, kind == EveryRecord ? 500 : 5);
     }
   }
 }
@@ -793,9 +810,7 @@ TEST_P(RecordEditorStoreOnSqliteTest, PickingAResultsKeysGivesWordWhileItRuns) {
             "(SELECT 1 UNION ALL SELECT i + 1 FROM held WHERE test_held()) SELECT count(*) FROM held) > 0")
             .arg(ids.join(QStringLiteral("','")));
     std::atomic<bool> held{true};
-    std::mutex reports;
-    std::condition_variable heard;
-    QList<int> done, totals;
+    HeardReports reports;
     StatementStop stop;
     DeleteOutcome out;
     std::thread worker([&, settings = db().settings()] {
@@ -808,39 +823,19 @@ TEST_P(RecordEditorStoreOnSqliteTest, PickingAResultsKeysGivesWordWhileItRuns) {
           },
           nullptr, nullptr, nullptr);
       stop.attach(*conn);
-      const auto onProgress = [&](int d, int total) {
-        std::lock_guard lock(reports);
-        done << d;
-        totals << total;
-        heard.notify_all();
-      };
+      const auto onProgress = [&](int d, int total) { reports(d, total); };
       out = DeleteClientRecordsOfResult(*conn, resultSql, onProgress, &stop, 0, 7);
       stop.detach();
     });
-    {
-      // Without word from the engine a result's keys bring none before
-      // they are all picked.
-      std::unique_lock lock(reports);
-      EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return done.size() >= 4; }))
-          << "no word while the pick was held";
-    }
+    // Without word from the engine a result's keys bring none before
+    // they are all picked.
+    EXPECT_TRUE(reports.waitFor(4)) << "no word while the pick was held";
     if (stopThen) stop.request();
     held = false;
     worker.join();
-    EXPECT_TRUE(std::is_sorted(done.cbegin(), done.cend()));
-    ASSERT_FALSE(totals.isEmpty());
-    EXPECT_EQ(totals.front(), 7);
-    if (stopThen) {
-      EXPECT_TRUE(out.stopped);
-      EXPECT_EQ(out.deleted, 0);
-      EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
-    } else {
-      EXPECT_TRUE(out.ok()) << out.error.toStdString();
-      EXPECT_EQ(out.deleted, 5);
-      EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
-      EXPECT_EQ(done.back(), 5);
-      EXPECT_EQ(totals.back(), 5);
-    }
+    ASSERT_FALSE(reports.totals.isEmpty());
+    EXPECT_EQ(reports.totals.front(), 7);
+    expectEnded(out, stopThen, ids, reports, 5);
   }
 }
 
