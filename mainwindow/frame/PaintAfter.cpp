@@ -9,13 +9,17 @@ namespace vm {
 
 namespace {
 
+int g_boundForTests = 0;
+
 // Lets the held part paint again in the turn after the first one's paint,
 // or when the time is up; then goes.
 class PaintRelease : public QObject {
  public:
   PaintRelease(QWidget* held, QWidget* first, int atMostMs) : QObject(held), m_held(held) {
     first->installEventFilter(this);
-    QTimer::singleShot(atMostMs, this, [this] { release(); });
+    // The time counts from the loop's next turn: the command's own work in
+    // this turn must not use it up.
+    QTimer::singleShot(0, this, [this, atMostMs] { QTimer::singleShot(atMostMs, this, [this] { release(); }); });
   }
 
  protected:
@@ -44,7 +48,9 @@ class PaintRelease : public QObject {
 void PaintAfter(QWidget* held, QWidget* first, int atMostMs) {
   if (!held || !first || !held->isVisible() || !first->isVisible() || !held->updatesEnabled()) return;
   held->setUpdatesEnabled(false);
-  new PaintRelease(held, first, atMostMs);
+  new PaintRelease(held, first, g_boundForTests > 0 ? g_boundForTests : atMostMs);
 }
+
+void SetPaintHoldBoundForTests(int ms) { g_boundForTests = ms; }
 
 }  // namespace vm

@@ -12,4 +12,9 @@ namespace vm {
 // left as it is.
 void PaintAfter(QWidget* held, QWidget* first, int atMostMs);
 
+// Every hold lasts at most `ms` in place of its caller's time (0: the
+// caller's), for tests whose order of paints must not depend on the
+// machine's load.
+void SetPaintHoldBoundForTests(int ms);
+
 }  // namespace vm

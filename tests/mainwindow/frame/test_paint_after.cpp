@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,13 @@ TEST(PaintAfter, AFirstPartThatNeverPaintsHoldsNoLongerThanItsTime) {
   // Held for its time, not let go in the next turn: a lower bound, which a
   // loaded machine only makes longer.
   EXPECT_GE(clock.elapsed(), 90);
+
+  // The command's own work in the turn of the hold does not use its time up.
+  PaintAfter(parts.held, parts.first, 100);
+  QThread::msleep(150);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(parts.held->updatesEnabled()) << "let go in the command's next turn";
+  ASSERT_TRUE(vmtest::WaitForState([&] { return parts.held->updatesEnabled(); }));
 
   // A part not shown is not held.
   parts.first->hide();

@@ -5,6 +5,7 @@
 // in between; first rows that take the server a few milliseconds are read
 // while the loop turns.
 #include "mainwindow/editor/RecordEditor.h"
+#include "mainwindow/frame/PaintAfter.h"
 #include "mainwindow/grouptree/GroupTreePanel.h"
 #include "mainwindow/view/CustomerView.h"
 #include "platform/database/Dataset.h"
@@ -81,7 +82,13 @@ class AllRecordsPaintTest : public vmtest::MainWindowFixture {
     ASSERT_TRUE(vmtest::WaitForState([&] { return shown.turnOf("grid") >= 0 && shown.turnOf("tree") >= 0; }));
     QCoreApplication::processEvents();
   }
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    // The editor's hold must not run out before a loaded machine paints the grid.
+    SetPaintHoldBoundForTests(vmtest::kStateBoundMs);
+  }
   void TearDown() override {
+    SetPaintHoldBoundForTests(0);
     SetRaceDelaysForTests(0, 0);
     MainWindowFixture::TearDown();
   }
