@@ -655,6 +655,10 @@ void CustomerView::Refresh() {
   const QStringList selected = m_selectedIds;
   const int rowsRead = m_query->loadedRowCount();
   QString failure;
+  // Read again beside the window's loop, as every opening is: at a million
+  // records the first rows and the place of the current one take the
+  // server longer than a turn of the loop may.
+  const BesideOpenings beside(kOpeningQuickMs);
   {
     OpeningGuard guard(cxGDB, m_busy);
     try {
