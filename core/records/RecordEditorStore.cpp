@@ -193,7 +193,9 @@ constexpr qint64 kServerFirstTableMs = 2000;
 // returns how many) with everything attached to them, in one transaction.
 // `report(tablesDone)` follows each table and each part, with the share of
 // the table under way; `fillBeat(elapsedMs)`, when given, the filling of the
-// keys while it runs (one statement).
+// keys while it runs: on PostgreSQL every half second from a thread of its
+// own (the filling is then one statement), on SQLite from inside the
+// engine's work, on the filling's thread.
 //
 // SQLite takes the keys' share `perDelete` (fixed) of a table in one
 // DELETE: there each key is looked up on its own, so a part costs no more
@@ -348,55 +350,127 @@ DeleteOutcome deleteKeyedRecords(Database& conn, const std::function<qint64(bool
   return out;
 }
 
+// Sends `keys` into the temporary `table`, `sent(count so far)` after each
+// 10,000 and at the end. Ends early once `stopped()`.
+void sendKeys(Database& conn, const QString& table, const QStringList& keys,
+              const std::function<void(qsizetype sent)>& sent, const std::function<bool()>& stopped) {
+  const auto insertOf = [&](qsizetype rows) {
+    return QStringLiteral("INSERT INTO %1 (ClientID) VALUES ").arg(table) +
+           QStringLiteral("(?),").repeated(rows).chopped(1);
+  };
+  // Prepared once for the full lists: at a million keys preparing each of
+  // the 2,000 statements afresh costs more than the server's work.
+  std::optional<RepeatedStatement> fullInsert;
+  for (qsizetype from = 0; from < keys.size(); from += kInListSize) {
+    if (stopped()) return;
+    const QStringList part = keys.mid(from, kInListSize);
+    const QVariantList params(part.cbegin(), part.cend());
+    if (part.size() == kInListSize) {
+      if (!fullInsert) fullInsert.emplace(conn, insertOf(kInListSize));
+      fullInsert->run(params);
+    } else {
+      conn.execute(insertOf(part.size()), params);
+    }
+    if (from / kInListSize % 20 == 19) sent(from + part.size());
+  }
+  sent(keys.size());
+}
+
+// Puts the distinct keys that `keysSql` (a statement giving ClientID) gives
+// into vm_delete_keys, in the engine's key order when `ordered`; returns
+// how many.
+qint64 pickKeys(Database& conn, const QString& keysSql, bool ordered) {
+  conn.execute(QStringLiteral("INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r%2")
+                   .arg(keysSql, ordered ? QStringLiteral(" ORDER BY 1") : QString()));
+  return conn.rowsAffected();
+}
+
+// Of the set-up of SQLite's sent keys, the share that sending them takes;
+// the engine telling them apart and sorting them takes about twice as long.
+constexpr double kSqliteSendingShare = 1.0 / 3.0;
+
+// SQLite's sorter holds as much as the page cache and sorts it within one
+// step of the engine's work, when no word can be given: with the bulk
+// write's cache a million keys sorted at once (0.4-0.9 s here, more on a
+// busy machine). With this much it sorts short runs and merges them while
+// it reads them back, which is also quicker.
+constexpr int kSqliteSortCacheKiB = 4096;
+
 }  // namespace
 
 DeleteOutcome DeleteClientRecordsBatch(Database& conn, const QStringList& ids, const ProgressFn& progress,
                                        StatementStop* stop, int keysPerDelete) {
   const int total = static_cast<int>(ids.size());
-  // Word before the keys are told apart, which takes a while at a million.
-  if (progress && total > 0) progress(0, total);
-  // In key order SQLite walks each index once instead of jumping about it,
-  // and a part's keys lie together; PostgreSQL hashes them all at once.
-  QStringList keys = DistinctKeys(ids);
-  if (conn.engine() != DbEngine::PostgreSQL || keysPerDelete > 0) keys.sort();
-  // Sending the keys counts as one table's share of the work.
-  const auto report = [&](int keysSent, double tablesDone) {
-    if (!progress || keys.isEmpty()) return;
-    const double share = double(total) * keysSent / keys.size() + double(total) * tablesDone;
-    progress(static_cast<int>(share / (kOwnedTables + 1)), total);
-  };
+  if (total == 0) return {};
+  // Word before the keys are sent, which takes a while at a million.
+  if (progress) progress(0, total);
   const auto stopped = [&] { return stop && stop->requested(); };
-  if (keys.isEmpty()) return {};
-  DeleteOutcome out = deleteKeyedRecords(
-      conn,
-      [&](bool) {
-        const auto insertOf = [](qsizetype rows) {
-          return QStringLiteral("INSERT INTO vm_delete_keys (ClientID) VALUES ") +
-                 QStringLiteral("(?),").repeated(rows).chopped(1);
-        };
-        // Prepared once for the full lists: at a million keys preparing
-        // each of the 2,000 statements afresh costs more than the server's
-        // work.
-        std::optional<RepeatedStatement> fullInsert;
-        for (int from = 0; from < keys.size(); from += kInListSize) {
-          if (stopped()) break;
-          const QStringList part = keys.mid(from, kInListSize);
-          const QVariantList params(part.cbegin(), part.cend());
-          if (part.size() == kInListSize) {
-            if (!fullInsert) fullInsert.emplace(conn, insertOf(kInListSize));
-            fullInsert->run(params);
-          } else {
-            conn.execute(insertOf(part.size()), params);
+  // The keys' set-up (sending them, telling them apart and sorting them)
+  // counts as one table's share of the work.
+  const auto reportShare = [&](double tablesDone) {
+    if (progress) progress(static_cast<int>(double(total) * tablesDone / (kOwnedTables + 1)), total);
+  };
+  DeleteOutcome out;
+  if (conn.engine() == DbEngine::SQLite) {
+    // SQLite tells the keys apart and sorts them itself, giving word while
+    // it does (a million keys in memory here kept the window without word
+    // for seconds on a busy machine). In key order it walks each index once
+    // instead of jumping about it, and a part's keys lie together.
+    qsizetype sent = 0;
+    qint64 sendingMs = 1;
+    std::optional<QElapsedTimer> picking;
+    const auto setUpWord = [&] {
+      reportShare(picking ? kSqliteSendingShare + (1 - kSqliteSendingShare) *
+                                                      EstimatedShare(picking->elapsed(), 2 * sendingMs)
+                          : kSqliteSendingShare * double(sent) / double(total));
+    };
+    out = deleteKeyedRecords(
+        conn,
+        [&](bool ordered) -> qint64 {
+          conn.execute(QStringLiteral("DROP TABLE IF EXISTS vm_sent_keys"));
+          conn.execute(
+              QStringLiteral("CREATE TEMP TABLE vm_sent_keys AS SELECT ClientID FROM CLIENTINFO WHERE 1 = 0"));
+          QElapsedTimer sending;
+          sending.start();
+          sendKeys(
+              conn, QStringLiteral("vm_sent_keys"), ids,
+              [&](qsizetype n) {
+                sent = n;
+                setUpWord();
+              },
+              stopped);
+          if (stopped()) return 0;
+          sendingMs = std::max<qint64>(1, sending.elapsed());
+          picking.emplace();
+          picking->start();
+          qint64 keys = 0;
+          {
+            const BulkWriteCache sortCache(conn, kSqliteSortCacheKiB);
+            keys = pickKeys(conn, QStringLiteral("SELECT ClientID FROM vm_sent_keys WHERE ClientID <> ''"), ordered);
           }
-          if (from / kInListSize % 20 == 19) report(from + static_cast<int>(part.size()), 0);
-        }
-        fullInsert.reset();
-        report(static_cast<int>(keys.size()), 0);
-        return static_cast<qint64>(keys.size());
-      },
-      {}, [&](double tablesDone) { report(static_cast<int>(keys.size()), tablesDone); }, stop, keysPerDelete);
+          conn.execute(QStringLiteral("DROP TABLE vm_sent_keys"));
+          reportShare(1);
+          return keys;
+        },
+        [&](qint64) { setUpWord(); }, [&](double tablesDone) { reportShare(1 + tablesDone); }, stop, keysPerDelete);
+  } else {
+    // PostgreSQL hashes them all at once; by parts they go in key order, so
+    // that a part's keys lie together.
+    QStringList keys = DistinctKeys(ids);
+    if (keysPerDelete > 0) keys.sort();
+    if (keys.isEmpty()) return {};
+    out = deleteKeyedRecords(
+        conn,
+        [&](bool) {
+          sendKeys(
+              conn, QStringLiteral("vm_delete_keys"), keys,
+              [&](qsizetype sent) { reportShare(double(sent) / double(keys.size())); }, stopped);
+          return static_cast<qint64>(keys.size());
+        },
+        {}, [&](double tablesDone) { reportShare(1 + tablesDone); }, stop, keysPerDelete);
+  }
   // A key given twice counts twice, as the window counted it.
-  if (out.ok()) out.deleted = total;
+  if (out.ok() && out.deleted > 0) out.deleted = total;
   return out;
 }
 
@@ -414,10 +488,7 @@ DeleteOutcome DeleteClientRecordsOfResult(Database& conn, const QString& resultS
         // for parts in key order: the deletes take them a part at a time by
         // their row numbers, and each part then lies together in the tables'
         // key indexes.
-        conn.execute(
-            QStringLiteral("INSERT INTO vm_delete_keys (ClientID) SELECT DISTINCT vm_r.ClientID FROM (%1) vm_r%2")
-                .arg(resultSql, ordered ? QStringLiteral(" ORDER BY 1") : QString()));
-        total = conn.rowsAffected();
+        total = static_cast<int>(pickKeys(conn, resultSql, ordered));
         report(0);
         return static_cast<qint64>(total);
       },

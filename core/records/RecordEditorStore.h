@@ -89,9 +89,10 @@ bool GetClientName(Database& conn, const QString& clientId, QString& name);
 // long: the share likely done while PostgreSQL runs a table's DELETE or
 // picks a result's keys, and while the commit runs (SQLite writes the
 // changed pages back then), from a thread of its own; while SQLite picks a
-// result's keys, from inside the engine's work (never two calls at once). A stop requested through `stop` (looked at
-// between statements, the running one interrupted) or a failure undoes
-// everything: nothing is deleted then.
+// result's keys or tells the keys sent apart and sorts them, from inside
+// the engine's work (never two calls at once). A stop requested through
+// `stop` (looked at between statements, the running one interrupted) or a
+// failure undoes everything: nothing is deleted then.
 struct DeleteOutcome {
   int deleted = 0;
   QString error;

@@ -122,10 +122,10 @@ StepsOutcome RunSteps(Database& conn, int total, int rowsPerStep, const std::fun
   return out;
 }
 
-BulkWriteCache::BulkWriteCache(Database& conn) : m_conn(conn) {
+BulkWriteCache::BulkWriteCache(Database& conn, int kib) : m_conn(conn) {
   if (conn.engine() != DbEngine::SQLite) return;
   m_previous = QueryScalar(conn, QStringLiteral("PRAGMA cache_size"));
-  conn.execute(QStringLiteral("PRAGMA cache_size = -65536"));
+  conn.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kib));
 }
 
 BulkWriteCache::~BulkWriteCache() {

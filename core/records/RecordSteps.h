@@ -77,10 +77,12 @@ StepsOutcome RunGuarded(const std::function<StepsOutcome()>& work, const Stateme
 
 // A larger page cache for the length of a bulk write on SQLite, where a
 // write that touches an index at many places would otherwise go back to
-// the file for each; PostgreSQL's cache is the server's.
+// the file for each; PostgreSQL's cache is the server's. One of another
+// size (`kib`) inside it serves a part of the work that wants less, and
+// gives the larger one back after.
 class BulkWriteCache {
  public:
-  explicit BulkWriteCache(Database& conn);
+  explicit BulkWriteCache(Database& conn, int kib = 65536);
   ~BulkWriteCache();
   BulkWriteCache(const BulkWriteCache&) = delete;
   BulkWriteCache& operator=(const BulkWriteCache&) = delete;

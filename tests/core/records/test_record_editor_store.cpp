@@ -839,6 +839,92 @@ TEST_P(RecordEditorStoreOnSqliteTest, PickingAResultsKeysGivesWordWhileItRuns) {
   }
 }
 
+// SQLite tells the keys the window sends apart and sorts them itself, in
+// one statement on the delete's own thread (seconds at a million keys),
+// and gives word from inside that work. Here the keys it picks out are
+// slowed one by one for as long as the test holds them, so the statement
+// runs for seconds over the test's sixty thousand keys; the word that
+// counts is given on the delete's thread while a statement of its own is
+// under way (the word between statements, after each batch of keys sent,
+// does not). Each record given twice and an empty key among them: exactly
+// the records sent go, counted as the window counted them; a stop then
+// interrupts the statement with nothing deleted.
+TEST_P(RecordEditorStoreOnSqliteTest, TellingSentKeysApartGivesWordWhileItRuns) {
+  for (const bool stopThen : {false, true}) {
+    SCOPED_TRACE(stopThen ? "stopped" : "released");
+    const QStringList ids = fiveRecords();
+    const QStringList kept = fiveRecords();
+    QStringList sent;
+    for (int i = 0; i < 60000; ++i) sent << QStringLiteral("unknown%1").arg(i * 7919 % 60000);
+    sent.insert(100, QString());
+    for (const QString& id : ids) {
+      sent.insert(sent.size() / 3, id);
+      sent.insert(sent.size() / 2, id);
+    }
+    struct Picking {
+      std::atomic<bool> held{true};
+      std::atomic<bool> keysPicked{false};
+    } picking;
+    std::atomic<int> heardWhilePicked{0};
+    std::thread::id deleting;
+    HeardReports reports;
+    StatementStop stop;
+    DeleteOutcome out;
+    std::thread worker([&, settings = db().settings()] {
+      deleting = std::this_thread::get_id();
+      std::unique_ptr<Database> conn = Database::open(settings);
+      sqlite3* engine = SqliteConnectionOf(conn->handle().driver());
+      sqlite3_update_hook(
+          engine,
+          [](void* p, int, const char*, const char* table, sqlite3_int64) {
+            auto* picking = static_cast<Picking*>(p);
+            if (qstrcmp(table, "vm_delete_keys") != 0 || !picking->held) return;
+            picking->keysPicked = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          },
+          &picking);
+      const auto inStatement = [engine] {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(engine, nullptr); s; s = sqlite3_next_stmt(engine, s))
+          if (sqlite3_stmt_busy(s)) return true;
+        return false;
+      };
+      stop.attach(*conn);
+      out = DeleteClientRecordsBatch(
+          *conn, sent,
+          [&](int d, int total) {
+            if (picking.held && picking.keysPicked && std::this_thread::get_id() == deleting && inStatement())
+              ++heardWhilePicked;
+            reports(d, total);
+          },
+          &stop);
+      stop.detach();
+    });
+    // Without word from the engine none comes while it picks the keys out.
+    {
+      std::unique_lock lock(reports.mutex);
+      EXPECT_TRUE(reports.heard.wait_for(lock, std::chrono::seconds(20), [&] { return heardWhilePicked >= 4; }))
+          << "no word while the keys were told apart";
+    }
+    if (stopThen) stop.request();
+    picking.held = false;
+    worker.join();
+    EXPECT_TRUE(std::is_sorted(reports.done.cbegin(), reports.done.cend()));
+    EXPECT_EQ(ownedRows(kept), (QList<int>{5, 5, 5, 5, 5}));
+    if (stopThen) {
+      EXPECT_TRUE(out.stopped);
+      EXPECT_EQ(out.deleted, 0);
+      EXPECT_EQ(ownedRows(ids), (QList<int>{5, 5, 5, 5, 5}));
+      continue;
+    }
+    EXPECT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.deleted, sent.size());
+    EXPECT_EQ(ownedRows(ids), (QList<int>{0, 0, 0, 0, 0}));
+    ASSERT_FALSE(reports.done.isEmpty());
+    EXPECT_EQ(reports.done.back(), sent.size());
+    EXPECT_EQ(reports.totals.back(), sent.size());
+  }
+}
+
 VM_INSTANTIATE_ENGINE_TEST_ON(RecordEditorStoreOnSqliteTest, vm::DbEngine::SQLite);
 
 }  // namespace
