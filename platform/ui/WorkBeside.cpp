@@ -5,6 +5,7 @@
 #include "platform/ui/ServerWaitPanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -174,6 +176,36 @@ class TimerHold : public QObject {
   QList<QPointer<QTimer>> m_held;
 };
 
+// The share of kTurnQuickMs the quick waits of this turn have not used.
+// Kept on the window's thread inside its event loop only: code that runs
+// before the loop (start-up, a tool without one) waits as it always did.
+class TurnAllowance {
+ public:
+  static bool applies() {
+    return qApp && QThread::currentThread() == qApp->thread() && QThread::currentThread()->loopLevel() > 0;
+  }
+  static int take(int quickMs) {
+    if (!applies()) return quickMs;
+    if (!s_renewalPosted) {
+      s_renewalPosted = true;
+      // A posted call: it runs once the loop (or a loop inside it) turns.
+      QTimer::singleShot(0, qApp, [] { renew(); });
+    }
+    return std::clamp(kTurnQuickMs - s_spentMs, 0, quickMs);
+  }
+  static void spend(qint64 ms) {
+    if (applies()) s_spentMs += static_cast<int>(std::min<qint64>(ms, kTurnQuickMs));
+  }
+  static void renew() {
+    s_spentMs = 0;
+    s_renewalPosted = false;
+  }
+
+ private:
+  static inline int s_spentMs = 0;
+  static inline bool s_renewalPosted = false;
+};
+
 // Runs the body on a worker thread while this thread's loop runs with input
 // held back; true when the stop keys were pressed meanwhile.
 bool runWithHold(const HeldRun& run) {
@@ -220,8 +252,12 @@ bool runWithHold(const HeldRun& run) {
     return done->ended.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done->done; });
   };
   // Most work ends at once: a wait well below what the eye notices spares
-  // it the loop and the cursor.
-  if (waitDone(run.quickMs)) {
+  // it the loop and the cursor. The waits of one turn share one allowance.
+  QElapsedTimer quick;
+  quick.start();
+  const bool doneQuickly = waitDone(TurnAllowance::take(run.quickMs));
+  TurnAllowance::spend(quick.elapsed());
+  if (doneQuickly) {
     if (worker) worker->wait();
     return false;
   }
@@ -239,7 +275,10 @@ bool runWithHold(const HeldRun& run) {
   else
     keys.emplace(onStop);
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  if (!waitDone(0)) loop.exec();
+  if (!waitDone(0)) {
+    loop.exec();
+    TurnAllowance::renew();  // the loop has turned
+  }
   waitDone(-1);
   if (worker) worker->wait();
   QApplication::restoreOverrideCursor();

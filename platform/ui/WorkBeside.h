@@ -46,6 +46,12 @@ void SetClickStopsWorkBeside(QWidget* widget, std::function<bool(const QPoint& p
 // How long the GUI thread waits for work run beside before it turns its
 // loop (and shows the busy cursor): most work ends within it.
 inline constexpr int kBesideQuickMs = 15;
+// What the quick waits of one turn of the loop may take together: a
+// command that calls the engine several times in a row (a line of the log,
+// a cursor closed, the first rows read again) would otherwise hold the
+// window for the sum of them. Once it is spent, the next wait turns the
+// loop at once; the next turn starts afresh.
+inline constexpr int kTurnQuickMs = 30;
 
 // Work the window's thread waits for, beside its loop.
 struct HeldRun {

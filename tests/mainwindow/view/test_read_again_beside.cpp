@@ -63,7 +63,7 @@ class ReadAgainBesideTest : public vmtest::MainWindowFixture {
 
 struct Reading {
   const char* what;
-  bool serverOnly;  // SQLite reads a group's first rows in place, without a race
+  bool serverOnly;                       // SQLite reads a group's first rows in place, without a race
   void (*before)(ReadAgainBesideTest*);  // what the user had open
   void (*read)(ReadAgainBesideTest*);
 };

@@ -10,15 +10,18 @@
 #include "tests/support/LongStatement.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 using namespace vm;
@@ -137,7 +140,8 @@ TEST_P(WorkBesideTest, AConnectionThatCannotBeOpenedIsReported) {
   StatementStop stop;
   bool ran = false;
   QString error;
-  EXPECT_FALSE(RunBeside(bad, &db(), stop, [&](Database&) { ran = true; }, &error));
+  EXPECT_FALSE(RunBeside(
+      bad, &db(), stop, [&](Database&) { ran = true; }, &error));
   EXPECT_FALSE(ran);
   EXPECT_FALSE(error.isEmpty());
 }
@@ -249,5 +253,51 @@ TEST(BesideOpeningsTest, RunBesideOnlyWhileWrappedAndOnTheGuiThread) {
 }
 
 VM_INSTANTIATE_ENGINE_TEST(WorkBesideTest);
+
+}  // namespace
+
+namespace {
+
+// The quick waits of one turn of the loop share one allowance: two pieces
+// of work that each end within a quick wait of their own, one after the
+// other in one turn, turn the loop during the second. Openings beside the
+// window and calls into a server (RunHeld) alike.
+TEST(TurnAllowanceTest, TheQuickWaitsOfOneTurnShareOneAllowance) {
+  using Body = std::function<void()>;
+  const struct {
+    const char* what;
+    std::function<void(const Body&)> run;
+  } kinds[] = {
+      {"an opening beside the window",
+       [](const Body& body) {
+         const BesideOpenings beside(kTurnQuickMs);
+         RunWaited(body, [] {});
+       }},
+      {"a call waited for",
+       [](const Body& body) {
+         HeldRun run;
+         run.body = body;
+         run.quickMs = kTurnQuickMs;
+         run.oneCall = true;
+         run.pool = QThreadPool::globalInstance();  // as calls into a server run
+         RunHeld(run);
+       }},
+  };
+  const Body twoThirds = [] { QThread::msleep(kTurnQuickMs * 2 / 3); };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    bool turned = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+      // A posted call: it runs when a loop turns.
+      QTimer::singleShot(0, [&] { turned = true; });
+      kind.run(twoThirds);
+      kind.run(twoThirds);
+      loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(turned) << "the second quick wait was a whole one of its own";
+  }
+}
 
 }  // namespace
