@@ -81,7 +81,6 @@ void CancelHandle::arm(const QSqlDriver* driver) {
   QMutexLocker lock(&m_mutex);
   m_cancel = std::move(cancel);
   m_sqlite = sqliteConnectionOf(h);
-  if (m_fired) stopLocked();
 }
 
 void CancelHandle::disarm() {

@@ -40,7 +40,9 @@ class CancelHandle {
   ~CancelHandle() { disarm(); }
   // Before the connection's statement starts (the driver of a query on it,
   // or of the connection itself), on the connection's thread. A handle
-  // fired before it was armed stops at once whatever then runs.
+  // fired before it was armed sends nothing: the connection is idle, and a
+  // request the server took late would end the statement that follows.
+  // The work sees fired() instead.
   void arm(const QSqlDriver* driver);
   // Before the connection closes; a fire() afterwards reaches nothing.
   void disarm();
