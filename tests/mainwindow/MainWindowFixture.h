@@ -9,6 +9,7 @@
 #include "core/database/DataModule.h"
 #include "core/database/DatabaseHelpers.h"
 #include "core/database/Schema.h"
+#include "core/groups/GroupTree.h"
 #include "core/users/LoginAuth.h"
 #include "initdb/InstallerSchema.h"
 #include "mainwindow/editor/RecordEditor.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace vmtest {
@@ -88,6 +90,27 @@ class MainWindowFixture : public EngineTest {
     }
     QCoreApplication::processEvents();
     return window.get();
+  }
+
+  // The first node of the window's group tree that `matches`, depth first.
+  vm::GroupNode* findNode(const std::function<bool(const vm::GroupNode&)>& matches) {
+    std::function<vm::GroupNode*(vm::GroupNode*)> below = [&](vm::GroupNode* parent) -> vm::GroupNode* {
+      for (int i = 0; i < parent->childCount(); ++i) {
+        vm::GroupNode* n = parent->child(i);
+        if (matches(*n)) return n;
+        if (vm::GroupNode* found = below(n)) return found;
+      }
+      return nullptr;
+    };
+    return below(window->FGroupTree->tree().root());
+  }
+  // Group `id` where it stands in the tree (not its entry among the public groups).
+  vm::GroupNode* groupNode(int id) {
+    return findNode(
+        [id](const vm::GroupNode& n) { return n.data.ID == id && n.data.IsGroup && n.data.Kind != vm::KindPublic; });
+  }
+  vm::GroupNode* allRecordsNode() {
+    return findNode([](const vm::GroupNode& n) { return n.data.IsSystem != 0 && n.data.Kind == vm::KindAllRecords; });
   }
 
   void waitForFill() {

@@ -106,17 +106,6 @@ class AllRecordsPaintTest : public vmtest::MainWindowFixture {
     ASSERT_TRUE(row.isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
   }
-  GroupNode* allRecordsNode() {
-    std::function<GroupNode*(GroupNode*)> find = [&](GroupNode* parent) -> GroupNode* {
-      for (int i = 0; i < parent->childCount(); ++i) {
-        GroupNode* n = parent->child(i);
-        if (n->data.IsSystem != 0 && n->data.Kind == KindAllRecords) return n;
-        if (GroupNode* below = find(n)) return below;
-      }
-      return nullptr;
-    };
-    return find(window->FGroupTree->tree().root());
-  }
 };
 
 TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTheOpeningsOwn) {

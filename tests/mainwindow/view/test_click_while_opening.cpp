@@ -32,17 +32,6 @@ namespace {
 
 class ClickWhileOpeningTest : public vmtest::MainWindowFixture {
  protected:
-  GroupNode* groupNode(int id) {
-    std::function<GroupNode*(GroupNode*)> find = [&](GroupNode* parent) -> GroupNode* {
-      for (int i = 0; i < parent->childCount(); ++i) {
-        GroupNode* n = parent->child(i);
-        if (n->data.ID == id && n->data.IsGroup && n->data.Kind != KindPublic) return n;
-        if (GroupNode* below = find(n)) return below;
-      }
-      return nullptr;
-    };
-    return find(window->FGroupTree->tree().root());
-  }
   QPoint centreOf(int group) {
     QTreeView* tree = window->FGroupTree->VSTreeSort;
     return tree->visualRect(window->FGroupTree->model()->indexOf(groupNode(group))).center();

@@ -38,20 +38,9 @@ class ReadAgainBesideTest : public vmtest::MainWindowFixture {
   }
   void clickGroup() {
     QTreeView* tree = window->FGroupTree->VSTreeSort;
-    const QModelIndex at = window->FGroupTree->model()->indexOf(groupNode());
+    const QModelIndex at = window->FGroupTree->model()->indexOf(groupNode(kGroup));
     ASSERT_TRUE(at.isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(at).center());
-  }
-  GroupNode* groupNode() {
-    std::function<GroupNode*(GroupNode*)> find = [&](GroupNode* parent) -> GroupNode* {
-      for (int i = 0; i < parent->childCount(); ++i) {
-        GroupNode* n = parent->child(i);
-        if (n->data.ID == kGroup && n->data.IsGroup && n->data.Kind != KindPublic) return n;
-        if (GroupNode* below = find(n)) return below;
-      }
-      return nullptr;
-    };
-    return find(window->FGroupTree->tree().root());
   }
 
  protected:

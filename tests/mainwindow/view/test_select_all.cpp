@@ -32,17 +32,6 @@ enum class ReadBefore { AsShown, EveryKeyRowsByKey };
 
 class SelectAllTest : public vmtest::MainWindowFixture {
  protected:
-  GroupNode* groupNode(int id) {
-    std::function<GroupNode*(GroupNode*)> find = [&](GroupNode* parent) -> GroupNode* {
-      for (int i = 0; i < parent->childCount(); ++i) {
-        GroupNode* n = parent->child(i);
-        if (n->data.ID == id && n->data.IsGroup && n->data.Kind != KindPublic) return n;
-        if (GroupNode* below = find(n)) return below;
-      }
-      return nullptr;
-    };
-    return find(window->FGroupTree->tree().root());
-  }
   // Until the count the view shows has come (counted beside the window).
   void waitForCount() {
     QElapsedTimer t;

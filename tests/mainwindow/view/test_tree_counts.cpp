@@ -42,16 +42,8 @@ class TreeCountsTest : public vmtest::MainWindowFixture {
  protected:
   // The first node standing for group id (0: the all-records node).
   GroupNode* node(int id) {
-    std::function<GroupNode*(GroupNode*)> find = [&](GroupNode* parent) -> GroupNode* {
-      for (int i = 0; i < parent->childCount(); ++i) {
-        GroupNode* n = parent->child(i);
-        if (id == 0 ? n->data.IsSystem != 0 && n->data.Kind == KindAllRecords : n->data.ID == id && n->data.IsGroup)
-          return n;
-        if (GroupNode* below = find(n)) return below;
-      }
-      return nullptr;
-    };
-    return find(window->FGroupTree->tree().root());
+    if (id == 0) return allRecordsNode();
+    return findNode([id](const GroupNode& n) { return n.data.ID == id && n.data.IsGroup; });
   }
   QString caption(int id) {
     GroupNode* n = node(id);
