@@ -5,6 +5,7 @@
 // DELETEs in one transaction, no GUI.
 //
 //   bench_delete_customers [--customers N] [--runs R] [--engine sqlite|postgresql|both]
+//                          [--only delete-all]
 //
 // Each run fills a throw-away database (dropped at exit) with N selected
 // customers, each in a group with a contact and an attachment, and N/4
@@ -22,6 +23,11 @@
 // (SQLite's page cache of 64 MB, PostgreSQL's hashes 64 MB). Goal: the
 // command within 1.5 times (a) and (c), no stall over 50 ms, and word of
 // the work at least every 2 s (also of "删除全部记录").
+//
+// The window asks before each of these commands and its worker's connection
+// logs in while the question is shown: here it is open before the clock
+// starts. "删除全部记录" and its yardstick take turns at going first, run by
+// run. --only delete-all: that pair alone.
 #include "bench/data/BenchTempDatabases.h"
 #include "bench/data/EngineOptions.h"
 #include "bench/data/RawSql.h"
@@ -29,6 +35,7 @@
 #include "bench/data/WallRatios.h"
 #include "core/records/DataCleanup.h"
 #include "core/records/RecordEditorStore.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/Database.h"
 #include "platform/database/Query.h"
 #include "platform/database/StatementStop.h"
@@ -39,9 +46,11 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace vm;
 
@@ -173,6 +182,26 @@ void deleteAllByEngine(Database& db) {
   RawExec(db, QStringLiteral("COMMIT"));
 }
 
+// The worker's connection, opened while the window's question is shown.
+std::unique_ptr<ConnectionAhead> askedWorker(const Database& db) {
+  const int before = ConnectionAhead::connectionsOpen();
+  auto worker = std::make_unique<ConnectionAhead>(db.settings());
+  while (ConnectionAhead::connectionsOpen() <= before) QThread::msleep(1);
+  return worker;
+}
+
+bool onlyDeleteAll() {
+  const QStringList args = QCoreApplication::arguments();
+  const qsizetype at = args.indexOf(QStringLiteral("--only"));
+  return at >= 0 && args.value(at + 1) == QLatin1String("delete-all");
+}
+
+// The next fill meets tables of the same shape whichever side went before.
+void vacuumAfterDeleteAll(Database& db) {
+  if (db.engine() == DbEngine::PostgreSQL)
+    RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
+}
+
 void checkLeft(Database& db, int expected, const char* what) {
   const int left = RawInt(db, QStringLiteral("SELECT count(*) FROM CLIENTINFO")) +
                    RawInt(db, QStringLiteral("SELECT count(*) FROM CONTACT"));
@@ -196,6 +225,7 @@ void runEngine(DbEngine engine, const Options& o) {
     // The command as the window runs it, on the keys it sends and on the
     // records of a result (选择全部).
     for (const bool ofResult : {false, true}) {
+      if (onlyDeleteAll()) break;
       const QString what = name + (ofResult ? QStringLiteral(" delete result") : QStringLiteral(" delete selected"));
       const QStringList ids = fill(db, o.customers);
       StallMeter stall;
@@ -209,14 +239,15 @@ void runEngine(DbEngine engine, const Options& o) {
         longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
         since.restart();
       };
+      const std::unique_ptr<ConnectionAhead> worker = askedWorker(db);
       stall.start();
       since.start();
       {
         WallTimer t(what);
         const AnswerLimitScope program(programLimit);
-        RunBeside(db.settings(), &db, stop, [&](Database& worker) {
-          out = ofResult ? DeleteClientRecordsOfResult(worker, kSelectedResult, onProgress, &stop, 0, o.customers)
-                         : DeleteClientRecordsBatch(worker, ids, onProgress, &stop);
+        RunBeside(*worker, &db, stop, [&](Database& conn) {
+          out = ofResult ? DeleteClientRecordsOfResult(conn, kSelectedResult, onProgress, &stop, 0, o.customers)
+                         : DeleteClientRecordsBatch(conn, ids, onProgress, &stop);
         });
       }
       longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
@@ -228,62 +259,86 @@ void runEngine(DbEngine engine, const Options& o) {
       empty(db);
     }
 
-    fill(db, o.customers);
-    {
-      WallTimer t(name + QStringLiteral(" result keys + 5 set DELETEs"));
-      resultKeysAndSetDeletes(db);
-    }
-    checkLeft(db, kept, "result keys + set deletes");
-    empty(db);
+    if (!onlyDeleteAll()) {
+      fill(db, o.customers);
+      {
+        WallTimer t(name + QStringLiteral(" result keys + 5 set DELETEs"));
+        resultKeysAndSetDeletes(db);
+      }
+      checkLeft(db, kept, "result keys + set deletes");
+      empty(db);
 
-    QStringList ids = fill(db, o.customers);
-    {
-      WallTimer t(name + QStringLiteral(" keys + 5 set DELETEs"));
-      keysAndSetDeletes(db, ids);
-    }
-    checkLeft(db, kept, "keys + set deletes");
-    empty(db);
+      QStringList ids = fill(db, o.customers);
+      {
+        WallTimer t(name + QStringLiteral(" keys + 5 set DELETEs"));
+        keysAndSetDeletes(db, ids);
+      }
+      checkLeft(db, kept, "keys + set deletes");
+      empty(db);
 
-    fill(db, o.customers);
-    {
-      WallTimer t(name + QStringLiteral(" 5 set DELETEs by condition"));
-      setDeletesByCondition(db);
+      fill(db, o.customers);
+      {
+        WallTimer t(name + QStringLiteral(" 5 set DELETEs by condition"));
+        setDeletesByCondition(db);
+      }
+      checkLeft(db, kept, "set deletes by condition");
+      empty(db);
     }
-    checkLeft(db, kept, "set deletes by condition");
-    empty(db);
 
-    // "删除全部记录".
-    fill(db, o.customers);
-    StallMeter stall;
-    StatementStop stop;
-    QElapsedTimer since;
-    double longestGapMs = 0;
-    const auto onProgress = [&](int, int) {
+    // "删除全部记录", and the engine's five DELETEs; each goes first every
+    // other run.
+    const auto deleteAll = [&] {
+      fill(db, o.customers);
+      StallMeter stall;
+      StatementStop stop;
+      QElapsedTimer since;
+      double longestGapMs = 0;
+      const auto onProgress = [&](int, int) {
+        longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+        since.restart();
+      };
+      const std::unique_ptr<ConnectionAhead> worker = askedWorker(db);
+      stall.start();
+      since.start();
+      bool done = false;
+      {
+        WallTimer t(name + QStringLiteral(" delete all"));
+        const AnswerLimitScope program(programLimit);
+        RunBeside(*worker, &db, stop, [&](Database& conn) { done = DeleteAllRecords(conn, onProgress, &stop); });
+      }
       longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-      since.restart();
+      WallTimes()[name + QStringLiteral(" delete all: progress gap")].push_back(longestGapMs);
+      WallTimes()[name + QStringLiteral(" delete all: stall")].push_back(stall.stopMs());
+      if (!done) qFatal("delete all failed");
+      checkLeft(db, 0, "delete all");
+      vacuumAfterDeleteAll(db);
     };
-    stall.start();
-    since.start();
-    bool done = false;
-    {
-      WallTimer t(name + QStringLiteral(" delete all"));
-      const AnswerLimitScope program(programLimit);
-      RunBeside(db.settings(), &db, stop,
-                [&](Database& worker) { done = DeleteAllRecords(worker, onProgress, &stop); });
+    const auto engineDeletesAll = [&] {
+      fill(db, o.customers);
+      {
+        WallTimer t(name + QStringLiteral(" 5 DELETEs of all rows"));
+        deleteAllByEngine(db);
+      }
+      checkLeft(db, 0, "the engine's delete all");
+      vacuumAfterDeleteAll(db);
+    };
+    if (run % 2 == 0) {
+      deleteAll();
+      engineDeletesAll();
+    } else {
+      engineDeletesAll();
+      deleteAll();
     }
-    longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-    WallTimes()[name + QStringLiteral(" delete all: progress gap")].push_back(longestGapMs);
-    WallTimes()[name + QStringLiteral(" delete all: stall")].push_back(stall.stopMs());
-    if (!done) qFatal("delete all failed");
-    checkLeft(db, 0, "delete all");
-    fill(db, o.customers);
-    {
-      WallTimer t(name + QStringLiteral(" 5 DELETEs of all rows"));
-      deleteAllByEngine(db);
+    if (onlyDeleteAll()) {
+      std::printf("run %d (%s first): delete all %.0f ms (stall %.1f ms, progress gap %.0f ms), engine %.0f ms\n",
+                  run + 1, run % 2 == 0 ? "the command" : "the engine",
+                  WallTimes()[name + QStringLiteral(" delete all")].back(),
+                  WallTimes()[name + QStringLiteral(" delete all: stall")].back(),
+                  WallTimes()[name + QStringLiteral(" delete all: progress gap")].back(),
+                  WallTimes()[name + QStringLiteral(" 5 DELETEs of all rows")].back());
+      std::fflush(stdout);
+      continue;
     }
-    checkLeft(db, 0, "the engine's delete all");
-    if (engine == DbEngine::PostgreSQL)
-      RawExec(db, QStringLiteral("VACUUM ANALYZE CLIENTINFO, CLIENTMAIN, CLASSRECORD, CONTACT, ATTACHMENT"));
     std::printf(
         "run %d: delete selected %.0f ms (stall %.1f ms, progress gap %.0f ms), keys + set deletes %.0f ms, by "
         "condition %.0f ms; delete result %.0f ms (progress gap %.0f ms), result keys + set deletes %.0f ms; "
@@ -303,6 +358,13 @@ void runEngine(DbEngine engine, const Options& o) {
     std::fflush(stdout);
   }
   std::printf("medians of %d runs:\n", o.runs);
+  if (onlyDeleteAll()) {
+    PrintWallRatio(name + QStringLiteral(" delete all"), name + QStringLiteral(" 5 DELETEs of all rows"), 1.5);
+    std::printf("longest wait for progress: delete all %.0f ms (goal <= 2000 ms)\n",
+                MedianWallMs(name + QStringLiteral(" delete all: progress gap")));
+    std::fflush(stdout);
+    return;
+  }
   PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" keys + 5 set DELETEs"), 1.5);
   PrintWallRatio(name + QStringLiteral(" delete selected"), name + QStringLiteral(" 5 set DELETEs by condition"), 1.5);
   PrintWallRatio(name + QStringLiteral(" delete result"), name + QStringLiteral(" result keys + 5 set DELETEs"), 1.5);

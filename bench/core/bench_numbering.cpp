@@ -19,6 +19,7 @@
 #include "bench/data/StallMeter.h"
 #include "core/database/DatabaseHelpers.h"
 #include "core/numbering/CustomerNumbering.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/Database.h"
 #include "platform/database/Query.h"
 #include "platform/database/Transaction.h"
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,16 +105,22 @@ Run numbering(vm::Database& db, int customers) {
   Run run;
   QElapsedTimer clock;
   qint64 last = 0;
+  // The dialog's worker logs in while its question is shown: open before
+  // the clock starts.
+  const int before = vm::ConnectionAhead::connectionsOpen();
+  vm::ConnectionAhead worker(db.settings());
+  while (vm::ConnectionAhead::connectionsOpen() <= before) QThread::msleep(1);
   vm::StallMeter stalls;
   stalls.start();
   clock.start();
   // As the dialog runs it: beside this thread's event loop.
-  const vm::NumberingOutcome out = vm::NumberTargetBeside(db, target, kPattern, 0, true, [&](int, int, const QString&) {
-    const qint64 now = clock.nsecsElapsed();
-    if (run.firstMs == 0) run.firstMs = now / 1e6;
-    run.longestGapMs = std::max(run.longestGapMs, (now - last) / 1e6);
-    last = now;
-  });
+  const vm::NumberingOutcome out =
+      vm::NumberTargetBeside(worker, target, kPattern, 0, true, [&](int, int, const QString&) {
+        const qint64 now = clock.nsecsElapsed();
+        if (run.firstMs == 0) run.firstMs = now / 1e6;
+        run.longestGapMs = std::max(run.longestGapMs, (now - last) / 1e6);
+        last = now;
+      });
   run.ms = clock.nsecsElapsed() / 1e6;
   run.stallMs = stalls.stopMs();
   if (!out.ok() || out.given != customers) qFatal("numbering failed: %s", qPrintable(out.error));

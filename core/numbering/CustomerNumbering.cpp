@@ -6,6 +6,7 @@
 #include "core/records/RecordSteps.h"
 #include "core/rights/Visibility.h"
 #include "core/view/CustomerQuery.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/Database.h"
 #include "platform/database/Query.h"
 #include "platform/database/Transaction.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -411,11 +411,16 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
 NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& target, const QString& pattern,
                                     qint64 counter, bool onlyEmpty, const NumberingProgress& progress, int batchRows,
                                     const std::atomic<bool>* stop) {
+  ConnectionAhead worker(conn.settings());
+  return NumberTargetBeside(worker, target, pattern, counter, onlyEmpty, progress, batchRows, stop);
+}
+
+NumberingOutcome NumberTargetBeside(ConnectionAhead& worker, const NumberingTarget& target, const QString& pattern,
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress, int batchRows,
+                                    const std::atomic<bool>* stop) {
   NumberingOutcome out;
   QEventLoop wait;
-  std::thread worker([&] {
-    QString error;
-    std::unique_ptr<Database> own = conn.clone(&error);
+  worker.run([&](Database* own, const QString& error) {
     if (!own) {
       out.error = error;
     } else {
@@ -426,12 +431,12 @@ NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& targe
       };
       out = NumberTarget(*own, target, pattern, counter, onlyEmpty, report, batchRows, stop);
     }
-    own.reset();
     // After the last progress report: the loop runs them all first.
     QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
   });
   wait.exec();
-  worker.join();
+  // The connection is closed before the caller goes on.
+  worker.waitEnded();
   return out;
 }
 

@@ -20,6 +20,7 @@
 
 namespace vm {
 
+class ConnectionAhead;
 class Database;
 class StatementStop;
 
@@ -108,6 +109,11 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
 // thread, while this thread runs its event loop; progress is reported on
 // this thread. Returns when the numbering has ended.
 NumberingOutcome NumberTargetBeside(Database& conn, const NumberingTarget& target, const QString& pattern,
+                                    qint64 counter, bool onlyEmpty, const NumberingProgress& progress = {},
+                                    int batchRows = 50000, const std::atomic<bool>* stop = nullptr);
+// The same on the connection `worker` opened ahead (a dialog opens it while
+// it asks); once per `worker`.
+NumberingOutcome NumberTargetBeside(ConnectionAhead& worker, const NumberingTarget& target, const QString& pattern,
                                     qint64 counter, bool onlyEmpty, const NumberingProgress& progress = {},
                                     int batchRows = 50000, const std::atomic<bool>* stop = nullptr);
 

@@ -11,6 +11,7 @@
 #include "dialogs/records/BatchEditors.h"
 #include "dialogs/records/TargetGroupDialog.h"
 #include "dialogs/users/OwnerChangeDialog.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/Database.h"
 #include "platform/database/LockWait.h"
 #include "platform/ui/GridDelegates.h"
@@ -330,7 +331,8 @@ int BatchModifyDialog::CountScope(const BatchMarkRequest& request) {
   return -1;
 }
 
-BatchModifyDialog::RunEnd BatchModifyDialog::runBeside(const BesideWork& work, QString* error) {
+BatchModifyDialog::RunEnd BatchModifyDialog::runBeside(const BesideWork& work, QString* error,
+                                                       ConnectionAhead* worker) {
   Gauge->setRange(0, 0);
   Gauge->setValue(0);
   Gauge->show();
@@ -349,16 +351,18 @@ BatchModifyDialog::RunEnd BatchModifyDialog::runBeside(const BesideWork& work, Q
   waitShown.start(100);
   bool failed = false;
   m_runStop = &stop;
+  std::optional<ConnectionAhead> own;
+  if (!worker) worker = &own.emplace(m_conn.settings());
   if (!RunBeside(
-          m_conn.settings(), &m_conn, stop,
-          [&](Database& worker) {
+          *worker, &m_conn, stop,
+          [&](Database& db) {
             try {
-              locks.attach(worker);
+              locks.attach(db);
             } catch (const DbError&) {
               // Without its session the wait is not named; the run goes on.
             }
             try {
-              work(worker, progress, &stop);
+              work(db, progress, &stop);
             } catch (const DbError& e) {
               failed = true;
               *error = e.message();
@@ -377,9 +381,10 @@ BatchModifyDialog::RunEnd BatchModifyDialog::runBeside(const BesideWork& work, Q
   return stop.requested() ? RunEnd::Stopped : RunEnd::Failed;
 }
 
-BatchModifyDialog::RunEnd BatchModifyDialog::runChange(const BesideWork& work, int failureCode) {
+BatchModifyDialog::RunEnd BatchModifyDialog::runChange(const BesideWork& work, int failureCode,
+                                                       ConnectionAhead* worker) {
   QString error;
-  const RunEnd end = runBeside(work, &error);
+  const RunEnd end = runBeside(work, &error, worker);
   if (end == RunEnd::Stopped) inform(kBatchStoppedMessage);
   if (end == RunEnd::Failed) fail(failureCode, error);
   return end;
@@ -390,6 +395,10 @@ BatchModifyDialog::RunEnd BatchModifyDialog::runChange(const BesideWork& work, i
 bool BatchModifyDialog::askYesNo(const QString& text, const QString& title) {
   return ShowMessageBox(text, title, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, this) ==
          QMessageBox::Yes;
+}
+
+std::unique_ptr<ConnectionAhead> BatchModifyDialog::askBeforeChange(const QString& text) {
+  return AskBeforeBeside(m_conn.settings(), [&] { return askYesNo(text); });
 }
 
 void BatchModifyDialog::inform(const QString& text) {
@@ -424,7 +433,9 @@ void BatchModifyDialog::btnYesClick() {
   }
   const int count = CountScope(scope);
   if (count < 0) return;
-  if (!askYesNo(QStringLiteral("即将修改 %1 条记录，此操作不能恢复，是否要执行？").arg(count))) return;
+  std::unique_ptr<ConnectionAhead> worker =
+      askBeforeChange(QStringLiteral("即将修改 %1 条记录，此操作不能恢复，是否要执行？").arg(count));
+  if (!worker) return;
   FChangeGroups = clause.changeGroups && !FClassIDs.isEmpty();
   if (clause.assignments.isEmpty() && !FChangeGroups) {
     if (askYesNo(kNothingChangedQuit)) reject();
@@ -435,7 +446,7 @@ void BatchModifyDialog::btnYesClick() {
         [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
           ApplySetClause(worker, scope, clause.assignments, progress, stop, count);
         },
-        2560);
+        2560, worker.get());
     if (end == RunEnd::Stopped) return;
     if (end == RunEnd::Done) {
       m_services.RefreshView();
@@ -443,22 +454,24 @@ void BatchModifyDialog::btnYesClick() {
     }
   }
   if (!FChangeGroups) return;
-  if (!askYesNo(QStringLiteral("即将修改 %1 条记录的隶属分组内容，此操作不能恢复，是否要执行？").arg(count))) return;
-  if (RewriteGroupLinks(scope, FClassIDs, count)) {
+  worker = askBeforeChange(QStringLiteral("即将修改 %1 条记录的隶属分组内容，此操作不能恢复，是否要执行？").arg(count));
+  if (!worker) return;
+  if (RewriteGroupLinks(scope, FClassIDs, count, worker.get())) {
     m_services.RefreshView();
     inform(kGroupsChanged);
     reject();
   }
 }
 
-bool BatchModifyDialog::RewriteGroupLinks(const BatchMarkRequest& scope, const QStringList& groupIds, int counted) {
+bool BatchModifyDialog::RewriteGroupLinks(const BatchMarkRequest& scope, const QStringList& groupIds, int counted,
+                                          ConnectionAhead* worker) {
   return runChange(
              [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
                QString refusal;
                if (!vm::RewriteGroupLinks(worker, scope, groupIds, FClassCaptions, &refusal, progress, stop, counted))
                  throw DbError(refusal, QString());
              },
-             2561) == RunEnd::Done;
+             2561, worker) == RunEnd::Done;
 }
 
 void BatchModifyDialog::btnChangeBelongClick() {
@@ -469,7 +482,9 @@ void BatchModifyDialog::btnChangeBelongClick() {
   }
   const int count = CountScope(scope);
   if (count < 0) return;
-  if (!askYesNo(QStringLiteral("即将修改 %1 条记录，此操作不能恢复，是否要执行？").arg(count))) return;
+  const std::unique_ptr<ConnectionAhead> worker =
+      askBeforeChange(QStringLiteral("即将修改 %1 条记录，此操作不能恢复，是否要执行？").arg(count));
+  if (!worker) return;
   // Opened without an owner or a current owner; it only chooses.
   QPointer<OwnerChangeDialog> chooser = new OwnerChangeDialog(m_conn, nullptr);
   const bool accepted = chooser->exec() == QDialog::Accepted && chooser;
@@ -482,7 +497,7 @@ void BatchModifyDialog::btnChangeBelongClick() {
       [&](Database& worker, const ProgressFn& progress, const StatementStop* stop) {
         ChangeSelectedOwner(worker, scope, owner, progress, stop, count);
       },
-      2555);
+      2555, worker.get());
   if (end == RunEnd::Done) {
     m_services.RefreshView();
     inform(kFieldsChanged);

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -27,6 +28,7 @@ class QTableView;
 
 namespace vm {
 
+class ConnectionAhead;
 class Database;
 class GradientBanner;
 class StatementStop;
@@ -73,8 +75,10 @@ class BatchModifyDialog : public BaseForm {
   int CountScope(const BatchMarkRequest& request);
   // The editor rows as typed.
   QList<BatchValue> EditValues() const;
-  // `counted` (the question's count, or -1) is the gauge's end.
-  bool RewriteGroupLinks(const BatchMarkRequest& request, const QStringList& groupIds, int counted = -1);
+  // `counted` (the question's count, or -1) is the gauge's end; `worker`:
+  // the connection opened while the user was asked, if any.
+  bool RewriteGroupLinks(const BatchMarkRequest& request, const QStringList& groupIds, int counted = -1,
+                         ConnectionAhead* worker = nullptr);
 
   void RBtnAllClick(int tag);
   void ChooseGroups();  // the ClassView row's button
@@ -89,17 +93,20 @@ class BatchModifyDialog : public BaseForm {
  private:
   void fillTree();
   bool askYesNo(const QString& text, const QString& title = QStringLiteral("提示"));
+  // Asks before a change: the change's connection opens meanwhile; null
+  // for "no".
+  std::unique_ptr<ConnectionAhead> askBeforeChange(const QString& text);
   void inform(const QString& text);
   void fail(int code, const QString& detail);
   // How a run beside the window ended.
   enum class RunEnd { Done, Stopped, Failed };
   using BesideWork = std::function<void(Database& worker, const ProgressFn& progress, const StatementStop* stop)>;
-  // Runs work (which throws DbError on failure) beside the window's loop;
-  // *error holds the failure's message.
-  RunEnd runBeside(const BesideWork& work, QString* error);
+  // Runs work (which throws DbError on failure) beside the window's loop,
+  // on `worker` when given; *error holds the failure's message.
+  RunEnd runBeside(const BesideWork& work, QString* error, ConnectionAhead* worker = nullptr);
   // A change run beside the window; a stop or a failure (with its code) is
   // reported here.
-  RunEnd runChange(const BesideWork& work, int failureCode);
+  RunEnd runChange(const BesideWork& work, int failureCode, ConnectionAhead* worker = nullptr);
 
   Database& m_conn;
   MainWindowServices& m_services;

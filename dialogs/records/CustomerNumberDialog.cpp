@@ -7,6 +7,7 @@
 #include "core/numbering/CustomerNumber.h"
 #include "dialogs/common/GroupCheckTree.h"
 #include "dialogs/common/MainWindowServices.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/Database.h"
 #include "platform/database/Dataset.h"
 #include "platform/database/StatementStop.h"
@@ -287,11 +288,13 @@ void CustomerNumberDialog::setRunning(bool on) {
 }
 
 void CustomerNumberDialog::Button3Click() {
-  if (ShowMessageBox(QStringLiteral("当前操作将对按新规则进行编号，如要重新请去掉只操作未编号记录，\r\n此操作不要恢复。"
-                                    "确认要进行操作吗？"),
-                     QString(), QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
-                     this) != QMessageBox::Ok)
-    return;
+  const auto worker = AskBeforeBeside(m_conn.settings(), [this] {
+    return ShowMessageBox(QStringLiteral("当前操作将对按新规则进行编号，如要重新请去掉只操作未编号记录，\r\n此操作不要恢复。"
+                                         "确认要进行操作吗？"),
+                          QString(), QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+                          this) == QMessageBox::Ok;
+  });
+  if (!worker) return;
   NumberingTarget target;
   if (!buildTarget(&target)) return;
 
@@ -302,7 +305,7 @@ void CustomerNumberDialog::Button3Click() {
   // many records there are.
   m_stop = false;
   const NumberingOutcome out = NumberTargetBeside(
-      m_conn, target, ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, chknotnull->isChecked(),
+      *worker, target, ProgramOptions.AutoIDFormat, ProgramOptions.AutoIDCount, chknotnull->isChecked(),
       [this](int visited, int total, const QString& number) {
         gview->setRange(0, total);
         gview->setValue(visited);
@@ -326,9 +329,11 @@ void CustomerNumberDialog::Button3Click() {
 }
 
 void CustomerNumberDialog::Button2Click() {
-  if (ShowMessageBox(QStringLiteral("删除编号将会删除原有编号，此操作不要恢复。确认要进行删除操作吗？"), QString(),
-                     QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, this) != QMessageBox::Ok)
-    return;
+  const auto worker = AskBeforeBeside(m_conn.settings(), [this] {
+    return ShowMessageBox(QStringLiteral("删除编号将会删除原有编号，此操作不要恢复。确认要进行删除操作吗？"), QString(),
+                          QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, this) == QMessageBox::Ok;
+  });
+  if (!worker) return;
   NumberingTarget target;
   if (!buildTarget(&target)) return;
   setRunning(true);
@@ -344,8 +349,8 @@ void CustomerNumberDialog::Button2Click() {
   });
   QString openError;
   if (!RunBeside(
-          m_conn.settings(), &m_conn, stop,
-          [&](Database& worker) { out = ClearNumbers(worker, target, progress, &stop, m_batchRows); }, &openError))
+          *worker, &m_conn, stop, [&](Database& db) { out = ClearNumbers(db, target, progress, &stop, m_batchRows); },
+          &openError))
     out.error = openError;
   setRunning(false);
   if (!out.ok()) {

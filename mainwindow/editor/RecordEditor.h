@@ -31,6 +31,7 @@ class QWidget;
 namespace vm {
 
 class AttachmentPage;
+class ConnectionAhead;
 class ClientMainRepairs;
 class CustomerView;
 class ContactPage;
@@ -148,8 +149,10 @@ class RecordEditor : public QObject {
   int editorFrameStyle() const { return m_frameStyle; }
   void FocusNameEditor();
   // The listed records, or (resultSql not empty) every record of the
-  // grid's result, selected whole (CustomerView::selectedResultSql).
-  void DeleteSelectedClientData(const QStringList& ids, const QString& resultSql = {}, int count = -1);
+  // grid's result, selected whole (CustomerView::selectedResultSql), on
+  // the connection opened while the user was asked.
+  void DeleteSelectedClientData(ConnectionAhead& worker, const QStringList& ids, const QString& resultSql = {},
+                                int count = -1);
   // Builds the fast-input editors from VIEWCFG (once: the first time the
   // page is needed, or in the window's set-up after its first showing).
   void BuildFastInputEditors();

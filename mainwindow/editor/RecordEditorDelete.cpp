@@ -9,6 +9,7 @@
 #include "core/records/RecordEditorStore.h"
 #include "mainwindow/editor/RecordEditorHost.h"
 #include "mainwindow/view/CustomerView.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/ui/GridStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WorkBeside.h"
@@ -52,14 +53,15 @@ void RecordEditor::BtnDelClick() {
   if (ids.isEmpty() && resultSql.isEmpty()) return;
 
   if (!resultSql.isEmpty()) {
-    if (!confirmDelete(true, m_window)) {
+    const auto worker = AskBeforeBeside(conn().settings(), [this] { return confirmDelete(true, m_window); });
+    if (!worker) {
       setStatus(QStringLiteral(" 删除操作被取消!"));
       return;
     }
     if (editing()) CancelClientEdit();
     const int count = view()->selectedCount();
     view()->ClearSelection();
-    DeleteSelectedClientData({}, resultSql, count);
+    DeleteSelectedClientData(*worker, {}, resultSql, count);
   } else if (ids.size() == 1) {
     const QString id = ids.front();
     if (id != CurrentClientID) return;
@@ -89,14 +91,15 @@ void RecordEditor::BtnDelClick() {
     m_host->RecountNodeCaptions();
     setStatus(QStringLiteral(" 操作成功! 成功删除了记录。"));
   } else {
-    if (!confirmDelete(true, m_window)) {
+    const auto worker = AskBeforeBeside(conn().settings(), [this] { return confirmDelete(true, m_window); });
+    if (!worker) {
       setStatus(QStringLiteral(" 删除操作被取消!"));
       return;
     }
     if (editing()) CancelClientEdit();
     // Cleared first: the grid's own word on the selection would cover the result.
     view()->cxGDB->clearSelection();
-    DeleteSelectedClientData(ids);
+    DeleteSelectedClientData(*worker, ids);
   }
 
   bool any = true;
@@ -112,7 +115,8 @@ void RecordEditor::BtnDelClick() {
   }
 }
 
-void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QString& resultSql, int count) {
+void RecordEditor::DeleteSelectedClientData(ConnectionAhead& worker, const QStringList& ids, const QString& resultSql,
+                                            int count) {
   setStatus(QStringLiteral(" 正在删除记录相关的内容,请稍候......"));
   QProgressBar* bar = m_host->statusProgress();
   bar->setMaximum(qMax(1, resultSql.isEmpty() ? static_cast<int>(ids.size()) : count));
@@ -129,10 +133,10 @@ void RecordEditor::DeleteSelectedClientData(const QStringList& ids, const QStrin
   });
   QString openError;
   if (!RunBeside(
-          conn().settings(), &conn(), stop,
-          [&](Database& worker) {
-            out = resultSql.isEmpty() ? DeleteClientRecordsBatch(worker, ids, progress, &stop)
-                                      : DeleteClientRecordsOfResult(worker, resultSql, progress, &stop, 0, count);
+          worker, &conn(), stop,
+          [&](Database& db) {
+            out = resultSql.isEmpty() ? DeleteClientRecordsBatch(db, ids, progress, &stop)
+                                      : DeleteClientRecordsOfResult(db, resultSql, progress, &stop, 0, count);
           },
           &openError))
     out.error = openError;

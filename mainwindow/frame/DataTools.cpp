@@ -19,6 +19,7 @@
 #include "mainwindow/frame/MainWindow.h"
 #include "mainwindow/grouptree/GroupTreePanel.h"
 #include "mainwindow/view/CustomerView.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/Database.h"
 #include "platform/database/Dataset.h"
 #include "platform/ui/MessageBox.h"
@@ -257,10 +258,12 @@ void DataTools::bxtmCheckAreaClick() {
 void DataTools::NdelAllrecordClick() {
   Database* conn = connection();
   if (!conn || m_running) return;
-  if (ShowMessageBox(QStringLiteral("你真的要删除全部记录吗，此操作不可还原，请先备份数据!"),
-                     QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                     &m_main) != QMessageBox::Yes)
-    return;
+  const std::unique_ptr<ConnectionAhead> worker = AskBeforeBeside(conn->settings(), [this] {
+    return ShowMessageBox(QStringLiteral("你真的要删除全部记录吗，此操作不可还原，请先备份数据!"),
+                          QStringLiteral("系统提示"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                          &m_main) == QMessageBox::Yes;
+  });
+  if (!worker) return;
   if (DM->QryViewClient && DM->QryViewClient->isOpen()) DM->QryViewClient->close();
   // Beside the window's loop on a connection of its own, one table a step;
   // Escape or Ctrl+T stops it, and then nothing is deleted.
@@ -270,10 +273,10 @@ void DataTools::NdelAllrecordClick() {
   QString error;
   const auto progress = ProgressOnGui(this, [this](int step, int total) { showProgress(step, total); });
   showProgress(0, AllRecordTables().size());
-  if (!RunBeside(conn->settings(), conn, stop,
-                 [&](Database& worker) {
+  if (!RunBeside(*worker, conn, stop,
+                 [&](Database& db) {
                    try {
-                     done = DeleteAllRecords(worker, progress, &stop);
+                     done = DeleteAllRecords(db, progress, &stop);
                    } catch (const DbError& e) {
                      error = e.message();
                    }

@@ -10,9 +10,11 @@ namespace vm {
 struct ConnectionAhead::Shared {
   std::mutex mutex;
   std::condition_variable handed;
+  std::condition_variable ended;
   std::function<void(Database*, const QString&)> work;
   bool given = false;
   bool dropped = false;
+  bool done = false;  // the work has ended and the connection is closed
 };
 
 namespace {
@@ -36,6 +38,11 @@ ConnectionAhead::ConnectionAhead(const ConnectionSettings& settings) : m_shared(
         conn.reset();
       }
       --alive;
+      {
+        const std::lock_guard lock(shared->mutex);
+        shared->done = true;
+      }
+      shared->ended.notify_all();
     };
     std::function<void(Database*, const QString&)> work;
     {
@@ -59,6 +66,11 @@ ConnectionAhead::~ConnectionAhead() {
     m_shared->dropped = true;
   }
   m_shared->handed.notify_all();
+}
+
+void ConnectionAhead::waitEnded() {
+  std::unique_lock lock(m_shared->mutex);
+  m_shared->ended.wait(lock, [this] { return m_shared->done || !m_shared->given; });
 }
 
 void ConnectionAhead::run(std::function<void(Database*, const QString&)> work) {

@@ -27,6 +27,9 @@ class ConnectionAhead {
   // the connection, or with nullptr and the reason it could not be opened.
   // Once per object; later calls are ignored.
   void run(std::function<void(Database* conn, const QString& openError)> work);
+  // Returns once the work handed over has ended and its connection is
+  // closed. Only after run().
+  void waitEnded();
 
   // Workers of this process whose thread has not ended yet, and those of
   // them whose connection is open: what a test waits for where the server

@@ -97,6 +97,7 @@ MessageBoxHook::MessageBoxHook() : m_previous(g_hook) { g_hook = this; }
 MessageBoxHook::~MessageBoxHook() { g_hook = m_previous; }
 
 void MessageBoxHook::queueAnswer(MsgButton answer) { m_answers.append(answer); }
+void MessageBoxHook::onAsked(std::function<void(const MessageBoxRecord&)> look) { m_look = std::move(look); }
 const QList<MessageBoxRecord>& MessageBoxHook::records() const { return m_records; }
 void MessageBoxHook::clear() {
   m_records.clear();
@@ -105,6 +106,7 @@ void MessageBoxHook::clear() {
 MessageBoxHook* MessageBoxHook::active() { return g_hook; }
 
 MsgButton MessageBoxHook::take(MessageBoxRecord record) {
+  if (m_look) m_look(record);
   record.answer = m_answers.isEmpty() ? NonDestructiveButton(record.buttons) : m_answers.takeFirst();
   m_records.append(record);
   return record.answer;

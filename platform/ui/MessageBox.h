@@ -57,6 +57,9 @@ class MessageBoxHook {
   // Answers for the next boxes, in order. Without one a box answers
   // NonDestructiveButton of its buttons.
   void queueAnswer(MsgButton answer);
+  // Called with each box as it is asked, before its answer is given: what a
+  // test looks at while the box would be on the screen.
+  void onAsked(std::function<void(const MessageBoxRecord&)> look);
   const QList<MessageBoxRecord>& records() const;
   void clear();
 
@@ -66,6 +69,7 @@ class MessageBoxHook {
  private:
   QList<MsgButton> m_answers;
   QList<MessageBoxRecord> m_records;
+  std::function<void(const MessageBoxRecord&)> m_look;
   MessageBoxHook* m_previous = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/ui/WorkBeside.h"
 
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/ServerWait.h"
 #include "platform/database/WaitBeside.h"
 #include "platform/ui/ServerWaitPanel.h"
@@ -302,22 +303,38 @@ bool RunHeld(const HeldRun& run) { return runWithHold(run); }
 
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error, QWidget* stopButton) {
+  ConnectionAhead worker(settings);
+  return RunBeside(worker, control, stop, work, error, stopButton);
+}
+
+bool RunBeside(ConnectionAhead& worker, Database* control, StatementStop& stop,
+               const std::function<void(Database&)>& work, QString* error, QWidget* stopButton) {
   bool opened = false;
   QString openError;
   ServerWatch watch;
   HeldRun run;
   run.body = [&] {
-    std::unique_ptr<Database> conn = Database::open(settings, &openError);
-    if (!conn) return;
-    opened = true;
-    watch.add(conn->link());
-    try {
-      stop.attach(*conn);
-    } catch (const DbError&) {
-      // Without the process id the stop waits for the next statement.
-    }
-    work(*conn);
-    stop.detach();
+    worker.run([&](Database* conn, const QString& failed) {
+      if (!conn) {
+        openError = failed;
+        return;
+      }
+      opened = true;
+      // The work's statements run on the worker's thread: the window
+      // watches them there.
+      const ServerWatchScope scope(&watch);
+      watch.add(conn->link());
+      try {
+        stop.attach(*conn);
+      } catch (const DbError&) {
+        // Without the process id the stop waits for the next statement.
+      }
+      work(*conn);
+      stop.detach();
+    });
+    // The connection is closed before the window goes on, as a connection
+    // opened here would be.
+    worker.waitEnded();
   };
   run.onStop = [&] { stop.request(control); };
   run.stopButton = stopButton;
@@ -327,6 +344,12 @@ bool RunBeside(const ConnectionSettings& settings, Database* control, StatementS
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   if (!opened && error) *error = openError;
   return opened;
+}
+
+std::unique_ptr<ConnectionAhead> AskBeforeBeside(const ConnectionSettings& settings, const std::function<bool()>& ask) {
+  auto worker = std::make_unique<ConnectionAhead>(settings);
+  if (!ask()) return nullptr;
+  return worker;
 }
 
 BesideOpenings::BesideOpenings(int quickMs)

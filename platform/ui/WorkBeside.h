@@ -22,13 +22,15 @@ class QThreadPool;
 class QWidget;
 
 #include <functional>
+#include <memory>
 
 namespace vm {
 
+class ConnectionAhead;
 class ServerWatch;
 
 // Runs `work` on a connection opened with `settings` on a worker thread and
-// returns once it has ended. `control` is no longer used (a stop needs no
+// returns once it has ended and the connection is closed. `control` is no longer used (a stop needs no
 // connection of the caller's: platform/database/CancelHandle.h). `stop` is attached
 // to the worker's connection for the run. Returns false with *error set
 // when the connection cannot be opened; what `work` does about its errors
@@ -36,6 +38,17 @@ class ServerWatch;
 // stop button) while other input is held back.
 bool RunBeside(const ConnectionSettings& settings, Database* control, StatementStop& stop,
                const std::function<void(Database&)>& work, QString* error = nullptr, QWidget* stopButton = nullptr);
+// The same on the connection `worker` opened ahead (the settings' way opens
+// one this way too). Once per `worker`.
+bool RunBeside(ConnectionAhead& worker, Database* control, StatementStop& stop,
+               const std::function<void(Database&)>& work, QString* error = nullptr, QWidget* stopButton = nullptr);
+
+// A command that asks the user before its work runs beside the window: the
+// worker's connection logs in while the question is shown (`ask`: true to
+// go on), and the command's time holds no log-in. The connection, for
+// RunBeside, when the answer is to go on; otherwise null, and it closes on
+// its own thread, unwaited. A failed log-in is said by RunBeside, as ever.
+std::unique_ptr<ConnectionAhead> AskBeforeBeside(const ConnectionSettings& settings, const std::function<bool()>& ask);
 
 // A click on `widget` (or inside it) while work runs beside the window
 // stops that work, where `stops` (given the click's position in `widget`)

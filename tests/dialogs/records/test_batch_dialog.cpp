@@ -11,6 +11,7 @@
 #include "dialogs/records/BatchModifyDialog.h"
 #include "dialogs/records/TargetGroupDialog.h"
 #include "dialogs/users/OwnerChangeDialog.h"
+#include "platform/database/ConnectionAhead.h"
 #include "platform/database/Query.h"
 #include "platform/ui/GridDelegates.h"
 #include "platform/ui/MessageBox.h"
@@ -341,6 +342,38 @@ TEST_P(BatchDialogTest, TheQuestionsComeInOrderAndEachAnswerIsHonoured) {
         EXPECT_EQ(r.buttons, QMessageBox::Yes | QMessageBox::No) << r.text.toStdString();
       }
     }
+  }
+}
+
+// Each change's connection logs in while its question is shown (the count's
+// for the fields, the group rewrite's for the groups): the change's time
+// holds no log-in. "No" leaves no connection open and changes nothing.
+TEST_P(BatchDialogTest, EachChangesConnectionOpensWhileItsQuestionIsShown) {
+  for (const bool go : {false, true}) {
+    SCOPED_TRACE(go ? "go" : "stay");
+    BatchModifyDialog* d = open();
+    type("ClientGrade", QStringLiteral("VIP"));
+    chooseGroups({QStringLiteral("客户"), QStringLiteral("供应商")});
+    const int openBefore = ConnectionAhead::connectionsOpen();
+    const int aliveBefore = ConnectionAhead::workersAlive();
+    QStringList openWhileAsked;
+    boxes.clear();
+    boxes.onAsked([&](const MessageBoxRecord& box) {
+      if (box.text.startsWith(QStringLiteral("即将")) &&
+          vmtest::WaitForState([&] { return ConnectionAhead::connectionsOpen() > openBefore; }))
+        openWhileAsked << box.text;
+    });
+    for (MsgButton answer : go ? QList<MsgButton>{QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Ok}
+                               : QList<MsgButton>{QMessageBox::No})
+      boxes.queueAnswer(answer);
+    QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    boxes.onAsked({});
+    EXPECT_EQ(openWhileAsked, go ? (QStringList{kCount2, kGroupCount2}) : (QStringList{kCount2}));
+    EXPECT_TRUE(vmtest::WaitForState([&] {
+      return ConnectionAhead::connectionsOpen() == openBefore && ConnectionAhead::workersAlive() == aliveBefore;
+    })) << "a connection opened for the change was left open";
+    EXPECT_EQ(stored("a", "ClientGrade"), go ? QStringLiteral("VIP") : QStringLiteral("普通"));
+    EXPECT_EQ(links().size(), go ? 5 : 3);
   }
 }
 
