@@ -1,5 +1,6 @@
 #include "core/numbering/CustomerNumbering.h"
 
+#include "core/database/StatementBeat.h"
 #include "core/groups/GroupWrite.h"
 #include "core/numbering/CustomerNumber.h"
 #include "core/numbering/CustomerNumberCounter.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -238,6 +240,10 @@ constexpr qint64 kProgressEveryMs = 500;
 // ones are meant to take.
 constexpr qint64 kFirstServerPart = 2000;
 constexpr qint64 kServerPartMs = 1000;
+// The places' statement as the first stage of the progress: its steps, and
+// a guess at its time (a few seconds at a million wide rows).
+constexpr int kPlacesStage = 1000;
+constexpr qint64 kPlacesExpectedMs = 3000;
 
 // SQLite: the records' row numbers are read once in the chosen order (their
 // places), then the numbers are written in the table's own order. Written
@@ -342,11 +348,22 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
       Run(conn, QStringLiteral("DROP TABLE IF EXISTS vm_numbering"));
       // The statement's own count is the total: no second pass over the places.
       QSqlQuery create(conn.handle());
+      // The order is taken for the whole target before anything is known
+      // of its size (seconds at a million wide rows): beside the window the
+      // bar's first stage says every half second how far the statement has
+      // likely come, in thousandths, without a number.
+      std::optional<StatementBeat> beat;
+      if (progress && BesideGuiThread())
+        beat.emplace(kStatementBeatMs, [&](qint64 elapsedMs) {
+          progress(static_cast<int>(EstimatedShare(elapsedMs, kPlacesExpectedMs) * kPlacesStage), kPlacesStage,
+                   QString());
+        });
       RunTranslated(create,
                     QStringLiteral("CREATE TEMP TABLE vm_numbering AS SELECT row_number() OVER (%1%2) AS Place, "
                                    "CLIENTINFO.ClientID AS ClientID FROM CLIENTINFO WHERE %3")
                         .arg(order.trimmed(), tie, TargetCondition(target)),
                     {}, conn.engine());
+      beat.reset();
       const int total = create.numRowsAffected();
       // The window learns the size of the work before the places' index.
       if (progress) progress(0, total, QString());

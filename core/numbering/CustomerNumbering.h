@@ -93,7 +93,9 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
 // the records' places in the order are put in a temporary table by one
 // statement, then the numbers are written place range by place range, a
 // transaction each of about a second of the server's pace (at most
-// `batchRows` places), with progress after each. On
+// `batchRows` places), with progress after each; while the places are
+// taken, off the window's thread, progress every half second is the likely
+// share of that statement in thousandths (visited of 1000, no number). On
 // SQLite the places are read once and the numbers written in the table's
 // order instead, steps of at least a tenth of the records, with progress at
 // least every half second (after a stop the steps done keep their numbers,

@@ -10,6 +10,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace vm;
 
@@ -145,6 +149,63 @@ TEST_P(CustomerNumberingOnServerTest, TheFirstPartIsSmallWhateverTheBatch) {
   EXPECT_EQ(number("C3"), QStringLiteral("A00001"));
   EXPECT_EQ(number("G06000"), QStringLiteral("A06003"));
   EXPECT_EQ(QueryScalar(db(), QStringLiteral("SELECT count(DISTINCT AutoID) FROM CLIENTINFO")).toInt(), 6003);
+}
+
+// Taking the order of a large target is one statement of seconds before
+// the size of the work is known: beside the window it gives word every half
+// second all the same, as the bar's first stage (thousandths of it, no
+// number), never going back; the numbering then goes on as ever. The
+// statement is held by another session's lock on the customers.
+TEST_P(CustomerNumberingOnServerTest, TakingTheOrderGivesWordWhileItRuns) {
+  struct Report {
+    int visited, total;
+    QString number;
+  };
+  std::mutex mutex;
+  std::condition_variable heard;
+  QList<Report> reports;
+  db().beginTransaction();
+  db().execute(QStringLiteral("LOCK TABLE CLIENTINFO IN ACCESS EXCLUSIVE MODE"));
+  NumberingOutcome out;
+  std::thread worker([&, settings = db().settings()] {
+    std::unique_ptr<Database> conn = Database::open(settings);
+    out = NumberTarget(*conn, byEntryDate(), QStringLiteral("A%.5d"), 0, false,
+                       [&](int visited, int total, const QString& number) {
+                         std::lock_guard lock(mutex);
+                         reports.append({visited, total, number});
+                         heard.notify_all();
+                       });
+  });
+  {
+    // A bound that keeps a broken numbering from hanging the test.
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return reports.size() >= 4; }))
+        << "no word while the order was being taken";
+  }
+  db().rollback();
+  worker.join();
+  ASSERT_TRUE(out.ok()) << out.error.toStdString();
+  EXPECT_EQ(out.given, 3);
+  EXPECT_EQ(number("C3"), QStringLiteral("A00001"));
+  EXPECT_EQ(number("C2"), QStringLiteral("A00003"));
+  // The first stage, then the records; each stage only forward.
+  ASSERT_GE(reports.size(), 6);
+  int stage = 0;
+  for (int i = 0; i < reports.size(); ++i) {
+    const Report& r = reports[i];
+    if (stage == 0 && r.total == 3) stage = 1;
+    if (stage == 0) {
+      EXPECT_EQ(r.total, 1000);
+      EXPECT_LT(r.visited, 1000);
+      EXPECT_TRUE(r.number.isEmpty());
+    } else {
+      EXPECT_EQ(r.total, 3);
+    }
+    if (i > 0 && reports[i - 1].total == r.total) EXPECT_GE(r.visited, reports[i - 1].visited);
+  }
+  EXPECT_EQ(reports.front().total, 1000) << "the first word came after the order";
+  EXPECT_EQ(reports.back().visited, 3);
+  EXPECT_EQ(reports.back().number, QStringLiteral("A00003"));
 }
 
 VM_INSTANTIATE_ENGINE_TEST_ON(CustomerNumberingOnServerTest, vm::DbEngine::PostgreSQL);
