@@ -240,10 +240,11 @@ constexpr qint64 kProgressEveryMs = 500;
 // ones are meant to take.
 constexpr qint64 kFirstServerPart = 2000;
 constexpr qint64 kServerPartMs = 1000;
-// The places' statement as the first stage of the progress: its steps, and
-// a guess at its time (a few seconds at a million wide rows).
+// The places (their statement, index and statistics) as the first stage of
+// the progress: its steps, and a guess at its time (a few seconds at a
+// million wide rows).
 constexpr int kPlacesStage = 1000;
-constexpr qint64 kPlacesExpectedMs = 3000;
+constexpr qint64 kPlacesExpectedMs = 5000;
 
 // SQLite: the records' row numbers are read once in the chosen order (their
 // places), then the numbers are written in the table's own order. Written
@@ -363,12 +364,13 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
                                    "CLIENTINFO.ClientID AS ClientID FROM CLIENTINFO WHERE %3")
                         .arg(order.trimmed(), tie, TargetCondition(target)),
                     {}, conn.engine());
-      beat.reset();
       const int total = create.numRowsAffected();
-      // The window learns the size of the work before the places' index.
-      if (progress) progress(0, total, QString());
+      // The places' index and statistics take seconds more at a million
+      // records: still the first stage.
       Run(conn, QStringLiteral("CREATE INDEX vm_numbering_place ON vm_numbering (Place)"));
       Run(conn, QStringLiteral("ANALYZE vm_numbering"));
+      beat.reset();
+      if (progress) progress(0, total, QString());
       const QString update =
           QStringLiteral(
               "UPDATE CLIENTINFO SET AutoID = %1 FROM vm_numbering WHERE vm_numbering.Place BETWEEN ? AND ? "

@@ -63,8 +63,9 @@ inline constexpr int kBesideQuickMs = 15;
 // command that calls the engine several times in a row (a line of the log,
 // a cursor closed, the first rows read again) would otherwise hold the
 // window for the sum of them. Once it is spent, the next wait turns the
-// loop at once; the next turn starts afresh.
-inline constexpr int kTurnQuickMs = 30;
+// loop at once; the next turn starts afresh. It leaves the turn's own work
+// (a delete's end: the status, the bar, the editor's record) 30 ms.
+inline constexpr int kTurnQuickMs = 20;
 
 // Work the window's thread waits for, beside its loop.
 struct HeldRun {
