@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace vm;
@@ -221,6 +222,33 @@ void runEngine(DbEngine engine, const Options& o) {
   const AnswerLimitScope raw(kNoAnswerLimitMs);
   std::printf("%s, %d selected customers of %d\n", qPrintable(name), o.customers, o.customers + kept);
   std::fflush(stdout);
+  // A command as the window runs it: its worker opened while the question
+  // was shown, its clock, the longest wait for word of the work (from the
+  // start to the first report, between two, from the last to the end) and
+  // the window's longest stall meanwhile.
+  using Work =
+      std::function<void(Database & conn, const std::function<void(int, int)>& onProgress, StatementStop& stop)>;
+  const auto timeCommand = [&](const QString& what, const Work& work) {
+    StallMeter stall;
+    StatementStop stop;
+    QElapsedTimer since;
+    double longestGapMs = 0;
+    const std::function<void(int, int)> onProgress = [&](int, int) {
+      longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+      since.restart();
+    };
+    const std::unique_ptr<ConnectionAhead> worker = askedWorker(db);
+    stall.start();
+    since.start();
+    {
+      WallTimer t(what);
+      const AnswerLimitScope program(programLimit);
+      RunBeside(*worker, &db, stop, [&](Database& conn) { work(conn, onProgress, stop); });
+    }
+    longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
+    WallTimes()[what + QStringLiteral(": progress gap")].push_back(longestGapMs);
+    WallTimes()[what + QStringLiteral(": stall")].push_back(stall.stopMs());
+  };
   for (int run = 0; run < o.runs; ++run) {
     // The command as the window runs it, on the keys it sends and on the
     // records of a result (选择全部).
@@ -228,32 +256,11 @@ void runEngine(DbEngine engine, const Options& o) {
       if (onlyDeleteAll()) break;
       const QString what = name + (ofResult ? QStringLiteral(" delete result") : QStringLiteral(" delete selected"));
       const QStringList ids = fill(db, o.customers);
-      StallMeter stall;
-      StatementStop stop;
       DeleteOutcome out;
-      // The longest wait for word of the work: from the start to the first
-      // progress report, between two, and from the last to the end.
-      QElapsedTimer since;
-      double longestGapMs = 0;
-      const auto onProgress = [&](int, int) {
-        longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-        since.restart();
-      };
-      const std::unique_ptr<ConnectionAhead> worker = askedWorker(db);
-      stall.start();
-      since.start();
-      {
-        WallTimer t(what);
-        const AnswerLimitScope program(programLimit);
-        RunBeside(*worker, &db, stop, [&](Database& conn) {
-          out = ofResult ? DeleteClientRecordsOfResult(conn, kSelectedResult, onProgress, &stop, 0, o.customers)
-                         : DeleteClientRecordsBatch(conn, ids, onProgress, &stop);
-        });
-      }
-      longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-      WallTimes()[what + QStringLiteral(": progress gap")].push_back(longestGapMs);
-      const double stallMs = stall.stopMs();
-      WallTimes()[what + QStringLiteral(": stall")].push_back(stallMs);
+      timeCommand(what, [&](Database& conn, const auto& onProgress, StatementStop& stop) {
+        out = ofResult ? DeleteClientRecordsOfResult(conn, kSelectedResult, onProgress, &stop, 0, o.customers)
+                       : DeleteClientRecordsBatch(conn, ids, onProgress, &stop);
+      });
       if (!out.ok() || out.deleted != o.customers) qFatal("delete failed: %s", qPrintable(out.error));
       checkLeft(db, kept, "the command");
       empty(db);
@@ -289,26 +296,11 @@ void runEngine(DbEngine engine, const Options& o) {
     // other run.
     const auto deleteAll = [&] {
       fill(db, o.customers);
-      StallMeter stall;
-      StatementStop stop;
-      QElapsedTimer since;
-      double longestGapMs = 0;
-      const auto onProgress = [&](int, int) {
-        longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-        since.restart();
-      };
-      const std::unique_ptr<ConnectionAhead> worker = askedWorker(db);
-      stall.start();
-      since.start();
       bool done = false;
-      {
-        WallTimer t(name + QStringLiteral(" delete all"));
-        const AnswerLimitScope program(programLimit);
-        RunBeside(*worker, &db, stop, [&](Database& conn) { done = DeleteAllRecords(conn, onProgress, &stop); });
-      }
-      longestGapMs = std::max(longestGapMs, since.nsecsElapsed() / 1e6);
-      WallTimes()[name + QStringLiteral(" delete all: progress gap")].push_back(longestGapMs);
-      WallTimes()[name + QStringLiteral(" delete all: stall")].push_back(stall.stopMs());
+      timeCommand(name + QStringLiteral(" delete all"),
+                  [&](Database& conn, const auto& onProgress, StatementStop& stop) {
+                    done = DeleteAllRecords(conn, onProgress, &stop);
+                  });
       if (!done) qFatal("delete all failed");
       checkLeft(db, 0, "delete all");
       vacuumAfterDeleteAll(db);
