@@ -11,10 +11,12 @@
 // 50 ms, on each engine.
 //
 //   bench_numbering [--customers=100000] [--runs=3] [--engine=sqlite|postgresql|both]
-//                   [--db=FILE | --pgdb=NAME]
+//                   [--db=FILE | --pgdb=NAME] [--sort=FIELD]
 // PostgreSQL runs too when VOMARK_TEST_PG is set. --db / --pgdb: on a copy
 // of bench_view_million's customers (wide rows, as users have them; it
 // writes their numbers) instead of a generated table of narrow rows.
+// --sort: a customer column in place of the entry date, one without an
+// index for the engine's whole sort before the first place.
 #include "bench/data/BenchDatabase.h"
 #include "bench/data/StallMeter.h"
 #include "core/database/DatabaseHelpers.h"
@@ -98,10 +100,10 @@ struct Run {
   double stallMs = 0;       // the longest the event loop went without running
 };
 
-Run numbering(vm::Database& db, int customers) {
+Run numbering(vm::Database& db, int customers, const QString& sortField) {
   vm::NumberingTarget target;
   target.scope = vm::NumberingScope::All;
-  target.sortField = QStringLiteral("InputDate");
+  target.sortField = sortField;
   Run run;
   QElapsedTimer clock;
   qint64 last = 0;
@@ -128,7 +130,7 @@ Run numbering(vm::Database& db, int customers) {
 }
 
 // The yardstick: one set statement in one transaction.
-Run yardstick(vm::Database& db, int customers) {
+Run yardstick(vm::Database& db, int customers, const QString& sortField) {
   const QString number = db.engine() == vm::DbEngine::SQLite
                              ? QStringLiteral("printf('A%.6d', N.rn)")
                              : QStringLiteral(
@@ -136,9 +138,9 @@ Run yardstick(vm::Database& db, int customers) {
                                    "N.rn::text END");
   const QString sql = QStringLiteral(
                           "UPDATE CLIENTINFO SET AutoID = %1 FROM (SELECT ClientID, row_number() OVER (ORDER BY "
-                          "InputDate, ClientID) AS rn FROM CLIENTINFO) AS N WHERE CLIENTINFO.ClientID = N.ClientID AND "
+                          "%2, ClientID) AS rn FROM CLIENTINFO) AS N WHERE CLIENTINFO.ClientID = N.ClientID AND "
                           "(CLIENTINFO.AutoID IS NULL OR CLIENTINFO.AutoID = '')")
-                          .arg(number);
+                          .arg(number, sortField);
   Run run;
   QElapsedTimer clock;
   clock.start();
@@ -153,17 +155,18 @@ Run yardstick(vm::Database& db, int customers) {
   return run;
 }
 
-// The two give the same numbers: the last by entry date gets the highest.
-void check(vm::Database& db, int customers) {
+// The two give the same numbers: the last in the order gets the highest.
+void check(vm::Database& db, int customers, const QString& sortField) {
   const QString last =
-      vm::QueryScalar(db,
-                      QStringLiteral("SELECT AutoID FROM CLIENTINFO ORDER BY InputDate DESC, ClientID DESC LIMIT 1"))
+      vm::QueryScalar(
+          db, QStringLiteral("SELECT AutoID FROM CLIENTINFO ORDER BY %1 DESC, ClientID DESC LIMIT 1").arg(sortField))
           .toString();
   const QString expected = QStringLiteral("A%1").arg(customers, 6, 10, QLatin1Char('0'));
   if (last != expected) qFatal("last number %s, expected %s", qPrintable(last), qPrintable(expected));
 }
 
-void measure(const char* name, vm::DbEngine kind, int customers, int runs, const QString& stored) {
+void measure(const char* name, vm::DbEngine kind, int customers, int runs, const QString& stored,
+             const QString& sortField) {
   std::unique_ptr<vmtest::TempDatabase> temp;
   std::unique_ptr<vm::Database> storedDb;
   if (stored.isEmpty()) {
@@ -193,10 +196,10 @@ void measure(const char* name, vm::DbEngine kind, int customers, int runs, const
     for (int turn = 0; turn < 2; ++turn) {
       clearNumbers(db);
       if ((turn + r) % 2 == 0)
-        y = yardstick(db, customers);
+        y = yardstick(db, customers, sortField);
       else
-        n = numbering(db, customers);
-      check(db, customers);
+        n = numbering(db, customers, sortField);
+      check(db, customers, sortField);
     }
     if (y.ms < bestYard.ms) bestYard = y;
     if (n.ms < best.ms) best = n;
@@ -204,11 +207,11 @@ void measure(const char* name, vm::DbEngine kind, int customers, int runs, const
     std::fflush(stdout);
   }
   std::printf(
-      "%s numbering %d customers: %.0f ms (%.0f records/s), set statement %.0f ms, ratio %.2f (goal <= 1.5); "
+      "%s numbering %d customers: %.0f ms (%.0f records/s, order %s), set statement %.0f ms, ratio %.2f (goal <= 1.5); "
       "first progress after %.0f ms, longest between progress reports %.0f ms, longest stall of the "
       "window's thread %.1f ms (goal <= 50)\n",
-      name, customers, best.ms, customers / (best.ms / 1000.0), bestYard.ms, best.ms / bestYard.ms, best.firstMs,
-      best.longestGapMs, best.stallMs);
+      name, customers, best.ms, customers / (best.ms / 1000.0), qPrintable(sortField), bestYard.ms,
+      best.ms / bestYard.ms, best.firstMs, best.longestGapMs, best.stallMs);
   std::fflush(stdout);
 }
 
@@ -224,8 +227,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (QByteArray(argv[i]).startsWith("--engine=")) engine = QByteArray(argv[i]).mid(9);
   const QString file = textArgument(argc, argv, "db"), pgdb = textArgument(argc, argv, "pgdb");
-  if (engine != "postgresql") measure("SQLite", vm::DbEngine::SQLite, customers, runs, file);
+  QString sortField = textArgument(argc, argv, "sort");
+  if (sortField.isEmpty()) sortField = QStringLiteral("InputDate");
+  if (engine != "postgresql") measure("SQLite", vm::DbEngine::SQLite, customers, runs, file, sortField);
   if (engine != "sqlite" && !qEnvironmentVariableIsEmpty("VOMARK_TEST_PG"))
-    measure("PostgreSQL", vm::DbEngine::PostgreSQL, customers, runs, pgdb);
+    measure("PostgreSQL", vm::DbEngine::PostgreSQL, customers, runs, pgdb, sortField);
   return 0;
 }

@@ -50,10 +50,12 @@ StatementBeat::~StatementBeat() {
 // a look at the clock each time costs nothing that shows.
 constexpr int kSqliteStepsPerLook = 10000;
 
-SqliteStatementBeat::SqliteStatementBeat(Database& conn, int periodMs, std::function<void(qint64 elapsedMs)> beat)
+SqliteStatementBeat::SqliteStatementBeat(Database& conn, int periodMs, std::function<void(qint64 elapsedMs)> beat,
+                                         std::function<bool()> stopped)
     : m_engine(SqliteConnectionOf(conn.handle().driver())),
       m_periodMs(periodMs),
       m_beat(std::move(beat)),
+      m_stopped(std::move(stopped)),
       m_nextMs(periodMs) {
   m_since.start();
   if (m_engine) sqlite3_progress_handler(m_engine, kSqliteStepsPerLook, &SqliteStatementBeat::onProgress, this);
@@ -67,10 +69,11 @@ int SqliteStatementBeat::onProgress(void* self) {
   auto* beat = static_cast<SqliteStatementBeat*>(self);
   const qint64 elapsed = beat->m_since.elapsed();
   if (elapsed >= beat->m_nextMs) {
-    beat->m_beat(elapsed);
+    if (beat->m_beat) beat->m_beat(elapsed);
     beat->m_nextMs = elapsed + beat->m_periodMs;
   }
-  return 0;  // a stop interrupts the statement through the connection
+  // A StatementStop interrupts the statement through the connection.
+  return beat->m_stopped && beat->m_stopped() ? 1 : 0;
 }
 
 }  // namespace vm

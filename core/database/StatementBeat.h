@@ -48,10 +48,13 @@ class StatementBeat {
 // engine calls back between the steps of its work (its progress handler)
 // and `beat` runs there, at most every `periodMs`. The connection must have
 // no other progress handler meanwhile. A connection of another engine gets
-// no beats.
+// no beats. Work whose stop is a flag of its own (not a StatementStop) gives
+// `stopped`: once it says so, the statement under way fails with the
+// engine's interrupt error.
 class SqliteStatementBeat {
  public:
-  SqliteStatementBeat(Database& conn, int periodMs, std::function<void(qint64 elapsedMs)> beat);
+  SqliteStatementBeat(Database& conn, int periodMs, std::function<void(qint64 elapsedMs)> beat,
+                      std::function<bool()> stopped = {});
   ~SqliteStatementBeat();
   SqliteStatementBeat(const SqliteStatementBeat&) = delete;
   SqliteStatementBeat& operator=(const SqliteStatementBeat&) = delete;
@@ -61,6 +64,7 @@ class SqliteStatementBeat {
   sqlite3* m_engine = nullptr;
   int m_periodMs;
   std::function<void(qint64 elapsedMs)> m_beat;
+  std::function<bool()> m_stopped;
   QElapsedTimer m_since;
   qint64 m_nextMs;
 };

@@ -265,14 +265,28 @@ NumberingOutcome NumberInTableOrder(Database& conn, const NumberingTarget& targe
     progress(visited, total, *FormatAutoID(pattern, counter + place));
     sinceReport.restart();
   };
+  // The first stage, reading the places: the engine sorts the whole target
+  // before the first of them (seconds at a million records by a column
+  // without an index). Their number is the size of the work: no count
+  // beforehand, which cost a second pass over the target (as long again
+  // for checked groups).
+  bool inStage = true;
   try {
-    const int total =
-        QueryScalar(conn, QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE %1").arg(TargetCondition(target)))
-            .toInt();
-    // (row number, place); the reading shows the numbers as they are handed out.
-    std::vector<std::pair<qint64, qint64>> places;
-    places.reserve(static_cast<size_t>(total));
+    std::vector<std::pair<qint64, qint64>> places;  // (row number, place)
     {
+      // Beside the window the engine gives word from inside that work every
+      // half second, as the bar's first stage (as on a server), and a stop
+      // ends it there.
+      std::optional<SqliteStatementBeat> stage;
+      if (BesideGuiThread())
+        stage.emplace(
+            conn, kStatementBeatMs,
+            [&](qint64 elapsedMs) {
+              if (progress)
+                progress(static_cast<int>(EstimatedShare(elapsedMs, kPlacesExpectedMs) * kPlacesStage), kPlacesStage,
+                         QString());
+            },
+            [stop] { return stop && stop->load(); });
       Query q(conn);
       q.open(QStringLiteral("SELECT CLIENTINFO.rowid FROM CLIENTINFO WHERE %1%2")
                  .arg(TargetCondition(target),
@@ -283,9 +297,12 @@ NumberingOutcome NumberInTableOrder(Database& conn, const NumberingTarget& targe
           out.stopped = true;
           return out;
         }
-        report(0, total, static_cast<qint64>(places.size()), false);
       }
     }
+    inStage = false;
+    // The size of the work, as a server says it once the places are known.
+    if (progress) progress(0, static_cast<int>(places.size()), QString());
+    sinceReport.restart();
     std::sort(places.begin(), places.end());
     const int count = static_cast<int>(places.size());
     const int per = std::max({1, batchRows, (count + 9) / 10});
@@ -320,7 +337,11 @@ NumberingOutcome NumberInTableOrder(Database& conn, const NumberingTarget& targe
       report(done, count, highest, true);
     }
   } catch (const DbError& e) {
-    out.error = e.message();
+    // The stop's interrupt ends the first stage with nothing numbered.
+    if (inStage && stop && stop->load())
+      out.stopped = true;
+    else
+      out.error = e.message();
   }
   return out;
 }

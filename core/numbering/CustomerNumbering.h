@@ -99,7 +99,10 @@ NumberingOutcome NumberRecords(Database& conn, const QString& selectSql, const Q
 // SQLite the places are read once and the numbers written in the table's
 // order instead, steps of at least a tenth of the records, with progress at
 // least every half second (after a stop the steps done keep their numbers,
-// which lie anywhere in the order; the counter passes the highest). The
+// which lie anywhere in the order; the counter passes the highest); while
+// the places are read (the engine sorts them all before the first), the
+// same first stage comes from inside its work, and a stop ends it there
+// with nothing numbered. The
 // grid's rows (View), a hexadecimal pattern or a counter below 0 go row by
 // row through NumberRecords. Either way the shared counter
 // (CustomerNumberCounter.h) is raised to the last number given.

@@ -6,10 +6,14 @@
 #include "core/numbering/CustomerNumberCounter.h"
 #include "core/numbering/CustomerNumbering.h"
 #include "initdb/InstallerSchema.h"
+#include "platform/database/CancelHandle.h"
 #include "platform/database/Query.h"
 #include "tests/support/TestDatabase.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -78,10 +82,8 @@ TEST_P(CustomerNumberingTest, OnlyEmptyNumbersAreGivenAndTheSharedCounterMovesOn
   EXPECT_EQ(number("C3"), QStringLiteral("A1001"));
   EXPECT_EQ(number("C1"), QStringLiteral("A1002"));
   EXPECT_EQ(number("C2"), QStringLiteral("OLD"));
-  // A server says the size of the work once the places are known.
-  std::vector<std::pair<int, int>> expected{{2, 3}, {3, 3}};
-  if (db().engine() == DbEngine::PostgreSQL) expected.insert(expected.begin(), {0, 3});
-  EXPECT_EQ(steps, expected);
+  // The size of the work is said once the places are known.
+  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {2, 3}, {3, 3}}));
   // A number taken in the editor afterwards is past the numbered ones.
   EXPECT_EQ(TakeCustomerNumber(db(), QStringLiteral("A%.4d"), 0).number, QStringLiteral("A1004"));
 }
@@ -209,5 +211,121 @@ TEST_P(CustomerNumberingOnServerTest, TakingTheOrderGivesWordWhileItRuns) {
 }
 
 VM_INSTANTIATE_ENGINE_TEST_ON(CustomerNumberingOnServerTest, vm::DbEngine::PostgreSQL);
+
+// SQLite reads the places of the target's records on the numbering's own
+// thread, and sorts them all before the first (seconds at a million
+// records by a column without an index), with no record to report yet.
+// The engine gives word from inside that work, the bar's first stage as on
+// a server; a stop ends it there with nothing numbered. Here the target is
+// a result whose statement goes on while the test holds it (a function of
+// the test's counts on while held).
+class CustomerNumberingOnSqliteTest : public CustomerNumberingTest {};
+
+TEST_P(CustomerNumberingOnSqliteTest, ReadingThePlacesGivesWordWhileItRuns) {
+  for (const bool stopThen : {false, true}) {
+    SCOPED_TRACE(stopThen ? "stopped" : "released");
+    db().execute(QStringLiteral("UPDATE CLIENTINFO SET AutoID = ''"));
+    struct Hold {
+      std::atomic<int> entered{0};  // statements of the target begun
+      std::atomic<bool> held{true};
+    } hold;
+    struct Report {
+      int visited, total;
+      QString number;
+      bool whileHeld;
+    };
+    std::mutex mutex;
+    std::condition_variable heard;
+    QList<Report> reports;
+    int heardWhileHeld = 0;
+    bool ended = false;
+    std::atomic<bool> stop{false};
+    NumberingOutcome out;
+    NumberingTarget target = byEntryDate();
+    target.scope = NumberingScope::Selected;
+    target.resultSql = QStringLiteral(
+        "SELECT ClientID FROM CLIENTINFO WHERE (WITH RECURSIVE held(i) AS (SELECT test_enter() UNION ALL "
+        "SELECT i + 1 FROM held WHERE test_held()) SELECT count(*) FROM held) > 0");
+    std::thread worker([&, settings = db().settings()] {
+      std::unique_ptr<Database> conn = Database::open(settings);
+      sqlite3* engine = SqliteConnectionOf(conn->handle().driver());
+      sqlite3_create_function_v2(
+          engine, "test_enter", 0, SQLITE_UTF8, &hold,
+          [](sqlite3_context* context, int, sqlite3_value**) {
+            sqlite3_result_int(context, ++static_cast<Hold*>(sqlite3_user_data(context))->entered);
+          },
+          nullptr, nullptr, nullptr);
+      sqlite3_create_function_v2(
+          engine, "test_held", 0, SQLITE_UTF8, &hold,
+          [](sqlite3_context* context, int, sqlite3_value**) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            sqlite3_result_int(context, static_cast<Hold*>(sqlite3_user_data(context))->held ? 1 : 0);
+          },
+          nullptr, nullptr, nullptr);
+      const NumberingOutcome result = NumberTarget(
+          *conn, target, QStringLiteral("A%.5d"), 0, false,
+          [&](int visited, int total, const QString& number) {
+            std::lock_guard lock(mutex);
+            const bool whileHeld = hold.held && hold.entered > 0;
+            reports.append({visited, total, number, whileHeld});
+            if (whileHeld) ++heardWhileHeld;
+            heard.notify_all();
+          },
+          50000, &stop);
+      std::lock_guard lock(mutex);
+      out = result;
+      ended = true;
+      heard.notify_all();
+    });
+    {
+      // Bounds that keep a broken numbering from hanging the test.
+      std::unique_lock lock(mutex);
+      EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return heardWhileHeld >= 4; }))
+          << "no word while the places were being read";
+      // The stop must end the statement the test still holds.
+      if (stopThen) {
+        stop = true;
+        EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return ended; }))
+            << "the stop did not end the held statement";
+      }
+    }
+    hold.held = false;
+    worker.join();
+    EXPECT_EQ(hold.entered, 1) << "the target was read more than once";
+    for (const Report& r : reports) {
+      if (!r.whileHeld) continue;
+      EXPECT_EQ(r.total, 1000);
+      EXPECT_LT(r.visited, 1000);
+      EXPECT_TRUE(r.number.isEmpty());
+    }
+    const int numbered =
+        QueryScalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLIENTINFO WHERE AutoID <> ''")).toInt();
+    if (stopThen) {
+      EXPECT_TRUE(out.ok()) << out.error.toStdString();
+      EXPECT_TRUE(out.stopped);
+      EXPECT_EQ(out.given, 0);
+      EXPECT_EQ(out.counter, 0);
+      EXPECT_EQ(numbered, 0);
+      continue;
+    }
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_FALSE(out.stopped);
+    EXPECT_EQ(out.given, 3);
+    EXPECT_EQ(numbered, 3);
+    EXPECT_EQ(number("C3"), QStringLiteral("A00001"));
+    EXPECT_EQ(number("C1"), QStringLiteral("A00002"));
+    EXPECT_EQ(number("C2"), QStringLiteral("A00003"));
+    // The first stage, then the records; each stage only forward.
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.front().total, 1000) << "the first word came after the places";
+    for (int i = 1; i < reports.size(); ++i)
+      if (reports[i - 1].total == reports[i].total) EXPECT_GE(reports[i].visited, reports[i - 1].visited);
+    EXPECT_EQ(reports.back().visited, 3);
+    EXPECT_EQ(reports.back().total, 3);
+    EXPECT_EQ(reports.back().number, QStringLiteral("A00003"));
+  }
+}
+
+VM_INSTANTIATE_ENGINE_TEST_ON(CustomerNumberingOnSqliteTest, vm::DbEngine::SQLite);
 
 }  // namespace
