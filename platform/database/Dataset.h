@@ -361,7 +361,10 @@ class Dataset : public QObject {
   int slotOf(int column) const { return m_slotOf.empty() ? column : m_slotOf[column]; }
   Row keptValues(const std::function<QVariant(int)>& valueOf) const;
   bool isResident(int row) const { return !m_windowed || !m_rows[row].isEmpty(); }
+  // Reads the rows around `row` that hold only their keys: at most
+  // `most` of them (one lookup statement's worth when not given).
   void makeResident(int row) const;
+  void makeResident(int row, int most) const;
   // The statement makeResident reads rows by key with (throws DbError).
   QSqlQuery* residentLookup() const;
   // Lets a statement prepared on the shared connection go: on a server

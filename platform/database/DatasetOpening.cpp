@@ -423,7 +423,10 @@ void Dataset::serveByKeys(PackedKeys keys) {
   m_rows.resize(m_keys.size());
   m_sourceRead = rows;
   m_rowsTaken += rows;
-  if (rows > 0) makeResident(0);
+  // Only the first screen now, in the opening's turn: on SQLite a lookup
+  // of wide rows runs in place, 15 ms for a full statement's worth at a
+  // million customers; the rest is read as the list is scrolled.
+  if (rows > 0) makeResident(0, m_firstRows);
 }
 
 // A result read on its own connection is windowed when its rows can be

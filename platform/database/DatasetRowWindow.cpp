@@ -75,16 +75,18 @@ void Dataset::dropPrepared(std::unique_ptr<QSqlQuery>& query) const {
   }
 }
 
-// Reads the rows around `row` that hold only their keys, by key, from the
-// shared connection (so they show what was last saved).
-void Dataset::makeResident(int row) const {
+void Dataset::makeResident(int row) const { makeResident(row, kLookupRows); }
+
+// By key, from the shared connection (so they show what was last saved).
+void Dataset::makeResident(int row, int most) const {
   m_focus = row;
   if (isResident(row)) return;
+  most = std::clamp(most, 1, kLookupRows);
   const int n = static_cast<int>(m_rows.size());
   std::vector<int> wanted;
   QVariantList keys;
-  const int to = std::min(n, row + 2 * kLookupRows);
-  for (int r = std::max(0, row - kLookupRows / 4); r < to && static_cast<int>(wanted.size()) < kLookupRows; ++r) {
+  const int to = std::min(n, row + 2 * most);
+  for (int r = std::max(0, row - most / 4); r < to && static_cast<int>(wanted.size()) < most; ++r) {
     if (!m_rows[r].isEmpty()) continue;
     wanted.push_back(r);
     keys << m_keys[r];

@@ -119,11 +119,15 @@ TEST_P(DatasetKeysRaceTest, KeysReadBesideASlowCursorAreTheCursorsRows) {
   vm::SetRaceDelaysForTests(kSlowMs, 0);
   Dataset byKeys;
   setUpView(byKeys);
+  constexpr int kScreenRows = 24;
+  byKeys.setFirstRows(kScreenRows);
   QElapsedTimer clock;
   clock.start();
   byKeys.open();
   EXPECT_LT(clock.elapsed(), kSlowMs / 2) << "the cursor was waited for";
   ASSERT_TRUE(byKeys.isWindowed());
+  // The opening's turn reads by key the first screen only.
+  EXPECT_EQ(byKeys.residentRowCount(), kScreenRows);
   EXPECT_FALSE(byKeys.canFetchMore()) << "every key is read";
   EXPECT_EQ(byKeys.knownRecordCount(), cursorRows.size());
   EXPECT_EQ(byKeys.currentRow(), 0);
