@@ -90,6 +90,9 @@ void SelectAllTest::selectAllThenDelete(ReadBefore read) {
     const int lastRead = view->model()->rowCount() - 1;
     ASSERT_GT(lastRead + 1, before);
     EXPECT_TRUE(view->cxGDB->selectionModel()->isRowSelected(lastRead, {})) << "row " << lastRead;
+    // Every cell's paint asks each range of the selection whether it holds
+    // the cell: a range for each read made that hundreds of ranges.
+    EXPECT_EQ(view->cxGDB->selectionModel()->selection().size(), 1);
     EXPECT_FALSE(view->selectedResultSql().isEmpty());
   }
 
