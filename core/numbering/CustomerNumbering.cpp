@@ -246,6 +246,13 @@ constexpr qint64 kServerPartMs = 1000;
 constexpr int kPlacesStage = 1000;
 constexpr qint64 kPlacesExpectedMs = 5000;
 
+// The first stage's word: how far the places have likely come, in
+// thousandths, without a number.
+void ReportPlacesStage(const NumberingProgress& progress, qint64 elapsedMs) {
+  if (progress)
+    progress(static_cast<int>(EstimatedShare(elapsedMs, kPlacesExpectedMs) * kPlacesStage), kPlacesStage, QString());
+}
+
 // SQLite: the records' row numbers are read once in the chosen order (their
 // places), then the numbers are written in the table's own order. Written
 // place by place, each record lies on another page of a table of wide rows,
@@ -281,11 +288,7 @@ NumberingOutcome NumberInTableOrder(Database& conn, const NumberingTarget& targe
       if (BesideGuiThread())
         stage.emplace(
             conn, kStatementBeatMs,
-            [&](qint64 elapsedMs) {
-              if (progress)
-                progress(static_cast<int>(EstimatedShare(elapsedMs, kPlacesExpectedMs) * kPlacesStage), kPlacesStage,
-                         QString());
-            },
+            [&](qint64 elapsedMs) { ReportPlacesStage(progress, elapsedMs); },
             [stop] { return stop && stop->load(); });
       Query q(conn);
       q.open(QStringLiteral("SELECT CLIENTINFO.rowid FROM CLIENTINFO WHERE %1%2")
@@ -376,10 +379,7 @@ NumberingOutcome NumberTarget(Database& conn, const NumberingTarget& target, con
       // likely come, in thousandths, without a number.
       std::optional<StatementBeat> beat;
       if (progress && BesideGuiThread())
-        beat.emplace(kStatementBeatMs, [&](qint64 elapsedMs) {
-          progress(static_cast<int>(EstimatedShare(elapsedMs, kPlacesExpectedMs) * kPlacesStage), kPlacesStage,
-                   QString());
-        });
+        beat.emplace(kStatementBeatMs, [&](qint64 elapsedMs) { ReportPlacesStage(progress, elapsedMs); });
       RunTranslated(create,
                     QStringLiteral("CREATE TEMP TABLE vm_numbering AS SELECT row_number() OVER (%1%2) AS Place, "
                                    "CLIENTINFO.ClientID AS ClientID FROM CLIENTINFO WHERE %3")

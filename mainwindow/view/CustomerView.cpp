@@ -161,7 +161,7 @@ CustomerView::CustomerView(DataModule* dm, QWidget* parent)
 
   connect(cxGDB->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
   connect(m_model, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex&, int, int last) { selectRowsAsTheyCome(last); });
+          [this] { selectRowsAsTheyCome(); });
   // The selection moves with a record being added or edited while it is
   // not read; once the record is saved or dropped it is read again, or a
   // delete would go by the row selected before.
@@ -990,16 +990,15 @@ void CustomerView::ClearSelection() {
   cxGDB->clearSelection();
 }
 
-void CustomerView::selectRowsAsTheyCome(int last) {
+void CustomerView::selectRowsAsTheyCome() {
   if (!m_allSelected || m_model->columnCount() == 0) return;
   const QScopedValueRollback guard(m_selectingAll, true);
   // While the whole result is selected every row is (a row taken out ends
   // it): one range over them all. A range added for each read left
   // hundreds at a hundred thousand records, and every cell's paint asks
-  // each of them whether it holds the cell (a screen of the grid 36-70 ms).
-  const int bottom = std::max(last, m_model->rowCount() - 1);
+  // each of them whether it holds the cell.
   cxGDB->selectionModel()->select(
-      QItemSelection(m_model->index(0, 0), m_model->index(bottom, m_model->columnCount() - 1)),
+      QItemSelection(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1)),
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

@@ -252,7 +252,7 @@ class CustomerView : public QWidget {
   bool m_selectingAll = false;
   // Whether every row the grid holds is selected.
   bool everyRowSelected() const;
-  void selectRowsAsTheyCome(int last);
+  void selectRowsAsTheyCome();
   CustomerGridModel* m_model;
   QToolButton* m_closePinyin = nullptr;
   QWidget* m_pinyinRow = nullptr;
