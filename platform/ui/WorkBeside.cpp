@@ -4,9 +4,9 @@
 #include "platform/database/ServerWait.h"
 #include "platform/database/WaitBeside.h"
 #include "platform/ui/ServerWaitPanel.h"
+#include "platform/ui/TurnClock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QKeyEvent>
@@ -177,35 +177,15 @@ class TimerHold : public QObject {
   QList<QPointer<QTimer>> m_held;
 };
 
-// The share of kTurnQuickMs the quick waits of this turn have not used.
-// Kept on the window's thread inside its event loop only: code that runs
-// before the loop (start-up, a tool without one) waits as it always did.
-class TurnAllowance {
- public:
-  static bool applies() {
-    return qApp && QThread::currentThread() == qApp->thread() && QThread::currentThread()->loopLevel() > 0;
-  }
-  static int take(int quickMs) {
-    if (!applies()) return quickMs;
-    if (!s_renewalPosted) {
-      s_renewalPosted = true;
-      // A posted call: it runs once the loop (or a loop inside it) turns.
-      QTimer::singleShot(0, qApp, [] { renew(); });
-    }
-    return std::clamp(kTurnQuickMs - s_spentMs, 0, quickMs);
-  }
-  static void spend(qint64 ms) {
-    if (applies()) s_spentMs += static_cast<int>(std::min<qint64>(ms, kTurnQuickMs));
-  }
-  static void renew() {
-    s_spentMs = 0;
-    s_renewalPosted = false;
-  }
-
- private:
-  static inline int s_spentMs = 0;
-  static inline bool s_renewalPosted = false;
-};
+// How long a wait may be quick: what is left of kTurnQuickMs in this turn
+// of the loop, its own work and its earlier waits alike. On the window's
+// thread inside its event loop only: code that runs before the loop
+// (start-up, a tool without one) waits as it always did.
+int quickWaitMs(int quickMs) {
+  const bool inLoop = qApp && QThread::currentThread() == qApp->thread() && QThread::currentThread()->loopLevel() > 0;
+  if (!inLoop) return quickMs;
+  return static_cast<int>(std::clamp<qint64>(kTurnQuickMs - TurnElapsedMs(), 0, quickMs));
+}
 
 // Runs the body on a worker thread while this thread's loop runs with input
 // held back; true when the stop keys were pressed meanwhile.
@@ -253,11 +233,8 @@ bool runWithHold(const HeldRun& run) {
     return done->ended.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done->done; });
   };
   // Most work ends at once: a wait well below what the eye notices spares
-  // it the loop and the cursor. The waits of one turn share one allowance.
-  QElapsedTimer quick;
-  quick.start();
-  const bool doneQuickly = waitDone(TurnAllowance::take(run.quickMs));
-  TurnAllowance::spend(quick.elapsed());
+  // it the loop and the cursor, within what is left of the turn.
+  const bool doneQuickly = waitDone(quickWaitMs(run.quickMs));
   if (doneQuickly) {
     if (worker) worker->wait();
     return false;
@@ -276,10 +253,7 @@ bool runWithHold(const HeldRun& run) {
   else
     keys.emplace(onStop);
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  if (!waitDone(0)) {
-    loop.exec();
-    TurnAllowance::renew();  // the loop has turned
-  }
+  if (!waitDone(0)) loop.exec();
   waitDone(-1);
   if (worker) worker->wait();
   QApplication::restoreOverrideCursor();

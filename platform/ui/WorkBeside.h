@@ -59,12 +59,12 @@ void SetClickStopsWorkBeside(QWidget* widget, std::function<bool(const QPoint& p
 // How long the GUI thread waits for work run beside before it turns its
 // loop (and shows the busy cursor): most work ends within it.
 inline constexpr int kBesideQuickMs = 15;
-// What the quick waits of one turn of the loop may take together: a
-// command that calls the engine several times in a row (a line of the log,
-// a cursor closed, the first rows read again) would otherwise hold the
-// window for the sum of them. Once it is spent, the next wait turns the
-// loop at once; the next turn starts afresh. It leaves the turn's own work
-// (a delete's end: the status, the bar, the editor's record) 30 ms.
+// How old a turn of the loop may be and still wait quickly: a command that
+// calls the engine several times in a row (a line of the log, a cursor
+// closed, the first rows read again), or works a while before it calls,
+// would otherwise hold the window for the sum of it all. Once the turn is
+// this old (TurnClock.h: its own work and its waits alike), the next wait
+// turns the loop at once; the next turn starts afresh.
 inline constexpr int kTurnQuickMs = 20;
 
 // Work the window's thread waits for, beside its loop.

@@ -5,11 +5,13 @@
 #include "platform/database/Dataset.h"
 #include "platform/database/StatementStop.h"
 #include "platform/database/WaitBeside.h"
+#include "platform/ui/TurnClock.h"
 #include "platform/ui/WorkBeside.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/LongStatement.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace vm;
 
@@ -258,11 +261,39 @@ VM_INSTANTIATE_ENGINE_TEST(WorkBesideTest);
 
 namespace {
 
-// The quick waits of one turn of the loop share one allowance: two pieces
-// of work that each end within a quick wait of their own, one after the
-// other in one turn, turn the loop during the second. Openings beside the
+// Busy on this thread for `ms`, as a command's own work is.
+void workFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+  }
+}
+
+// A turn of the loop is timed from its first event: the time the loop sat
+// waiting for it is not part of it, the work done in it is.
+TEST(TurnClockTest, ATurnCountsItsOwnWorkNotTheIdleTimeBeforeIt) {
+  constexpr int kIdleMs = 120;
+  constexpr int kWorkMs = 30;
+  qint64 atStart = -1;
+  qint64 afterWork = -1;
+  QEventLoop loop;
+  QTimer::singleShot(kIdleMs, [&] {
+    atStart = TurnElapsedMs();
+    workFor(kWorkMs);
+    afterWork = TurnElapsedMs();
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_LT(atStart, kIdleMs / 2) << "the idle wait before the turn was counted";
+  EXPECT_GE(afterWork, kWorkMs);
+}
+
+// The quick waits of one turn of the loop share what is left of it: two
+// pieces of work that each end within a quick wait of their own, one after
+// the other in one turn, turn the loop during the second; and a turn that
+// has worked past it turns the loop at its first wait. Openings beside the
 // window and calls into a server (RunHeld) alike.
-TEST(TurnAllowanceTest, TheQuickWaitsOfOneTurnShareOneAllowance) {
+TEST(TurnAllowanceTest, TheWaitsOfOneTurnShareWhatIsLeftOfIt) {
   using Body = std::function<void()>;
   const struct {
     const char* what;
@@ -284,20 +315,36 @@ TEST(TurnAllowanceTest, TheQuickWaitsOfOneTurnShareOneAllowance) {
        }},
   };
   const Body twoThirds = [] { QThread::msleep(kTurnQuickMs * 2 / 3); };
-  for (const auto& kind : kinds) {
-    SCOPED_TRACE(kind.what);
-    bool turned = false;
-    QEventLoop loop;
-    QTimer::singleShot(0, [&] {
-      // A posted call: it runs when a loop turns.
-      QTimer::singleShot(0, [&] { turned = true; });
-      kind.run(twoThirds);
-      kind.run(twoThirds);
-      loop.quit();
-    });
-    loop.exec();
-    EXPECT_TRUE(turned) << "the second quick wait was a whole one of its own";
-  }
+  const Body third = [] { QThread::msleep(kTurnQuickMs / 3); };
+  const struct {
+    const char* what;
+    std::function<void(const std::function<void(const Body&)>&)> turn;
+  } turns[] = {
+      {"two waits in a row",
+       [&](const auto& run) {
+         run(twoThirds);
+         run(twoThirds);
+       }},
+      {"work, then a wait",
+       [&](const auto& run) {
+         workFor(kTurnQuickMs + 5);
+         run(third);
+       }},
+  };
+  for (const auto& kind : kinds)
+    for (const auto& turn : turns) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + turn.what);
+      bool turned = false;
+      QEventLoop loop;
+      QTimer::singleShot(0, [&] {
+        // A posted call: it runs when a loop turns.
+        QTimer::singleShot(0, [&] { turned = true; });
+        turn.turn(kind.run);
+        loop.quit();
+      });
+      loop.exec();
+      EXPECT_TRUE(turned) << "the last wait was a whole quick one of its own";
+    }
 }
 
 }  // namespace
