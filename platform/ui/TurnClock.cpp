@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace vm {
@@ -28,7 +29,7 @@ class TurnClock : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (m_turnOver) {
+    if (m_turnOver && QThread::currentThread() == thread()) {
       m_turnOver = false;
       m_startedMs = m_clock.elapsed();
     }

@@ -234,8 +234,13 @@ bool runWithHold(const HeldRun& run) {
   };
   // Most work ends at once: a wait well below what the eye notices spares
   // it the loop and the cursor, within what is left of the turn.
-  const bool doneQuickly = waitDone(quickWaitMs(run.quickMs));
-  if (doneQuickly) {
+  const int quickMs = quickWaitMs(run.quickMs);
+  const bool doneQuickly = quickMs > 0 && waitDone(quickMs);
+  // Once the turn is spent, before this wait or by it (a thread woken late
+  // finds the work done), the loop gets its turn here even if the work has
+  // ended: its end is posted to the loop, which then quits at once.
+  const bool turnSpent = run.quickMs > 0 && quickWaitMs(run.quickMs) == 0;
+  if (doneQuickly && !turnSpent) {
     if (worker) worker->wait();
     return false;
   }
@@ -253,7 +258,7 @@ bool runWithHold(const HeldRun& run) {
   else
     keys.emplace(onStop);
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  if (!waitDone(0)) loop.exec();
+  if (!waitDone(0) || turnSpent) loop.exec();
   waitDone(-1);
   if (worker) worker->wait();
   QApplication::restoreOverrideCursor();

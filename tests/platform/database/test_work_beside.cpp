@@ -338,7 +338,7 @@ TEST(TurnAllowanceTest, TheWaitsOfOneTurnShareWhatIsLeftOfIt) {
       QEventLoop loop;
       QTimer::singleShot(0, [&] {
         // A posted call: it runs when a loop turns.
-        QTimer::singleShot(0, [&] { turned = true; });
+        QMetaObject::invokeMethod(qApp, [&] { turned = true; }, Qt::QueuedConnection);
         turn.turn(kind.run);
         loop.quit();
       });
