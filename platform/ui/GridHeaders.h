@@ -34,15 +34,36 @@ int FirstScreenRows(const QTableView* grid);
 // Column captions whose height is measured again only when a caption, a
 // hidden column, the style or the font changes, not at every reopening of
 // the grid (measuring every caption's text was a sixth of an opening).
+//
+// A caption shows whether its column is selected (and its neighbours are)
+// from the selection's ranges. The plain header asks the selection model,
+// which asks the model for the flags of every row of the column: with the
+// whole of a million-row result selected each paint of the captions made
+// twelve million calls.
 class CaptionHeader : public QHeaderView {
   Q_OBJECT
  public:
   explicit CaptionHeader(QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
+ protected:
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+  bool viewportEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
  private:
+  // Whether the selection holds a cell of the column, and every row of it.
+  bool columnIntersectsSelection(int logicalIndex) const;
+  bool columnSelected(int logicalIndex) const;
+  // The visible sections' first and last visual index.
+  bool firstVisible(int visual) const;
+  bool lastVisible(int visual) const;
+
   mutable QString m_measured;  // the font and captions last measured
   mutable int m_height = 0;
+  int m_hover = -1;    // the section under the mouse
+  int m_pressed = -1;  // the section pressed
 };
 
 }  // namespace vm
