@@ -358,6 +358,13 @@ void MainWindow::embedEditor() {
     FGroupTree->SetNodeCount(node, count);
     fitTreePane();
   });
+  connect(FClientView, &CustomerView::listOpening, this, [this] {
+    // The list's first record shows in the editor in the turn after the grid
+    // shows its rows: painted with the opening's work as well, the editor
+    // made that turn twice as long.
+    constexpr int kEditorHeldAtMostMs = 250;
+    PaintAfter(PageControlM, FClientView->cxGDB->viewport(), kEditorHeldAtMostMs);
+  });
   connect(FClientView, &CustomerView::statusPane1Changed, RzSP1, &QLabel::setText);
   connect(FClientView, &CustomerView::statusPane2Changed, RzSP2, &QLabel::setText);
   connect(FClientView, &CustomerView::recordsAvailable, PageControlM, &QWidget::setEnabled);
@@ -380,11 +387,6 @@ void MainWindow::ShowGroupsAfterImport() {
 void MainWindow::onNodeFocused(GroupNode* node, const CatalogRow& data) {
   Q_UNUSED(data);
   if (!node) return;
-  // The node's first record shows in the editor in the turn after the grid
-  // shows its rows: painted with the click's work as well, the editor made
-  // that turn twice as long.
-  constexpr int kEditorHeldAtMostMs = 250;
-  PaintAfter(PageControlM, FClientView->cxGDB->viewport(), kEditorHeldAtMostMs);
   const int count = FClientView->OpenNode(FGroupTree->tree(), node);
   if (count >= 0) {
     FGroupTree->SetNodeCount(node, count);

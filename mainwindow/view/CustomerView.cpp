@@ -62,12 +62,15 @@ const int kMaxFilterValues = 500;
 
 // Restores the cursor however an opening ends, and the grid's painting a
 // turn of the loop's timers later: the opening's turn paints what else it
-// changed (the tree's focus, the editor's record), the grid's new rows come
-// in a turn of their own, so the window is never held for both at once.
-// A later opening under way keeps the grid as it is until it ends itself.
+// changed (the tree's focus), the grid's new rows come in a turn of their
+// own, so the window is never held for both at once; the window is told
+// (listOpening) to hold what else the opening changes (the editor's record)
+// until after the grid. A later opening under way keeps the grid as it is
+// until it ends itself.
 class OpeningGuard {
  public:
-  OpeningGuard(QWidget* grid, bool& busy) : m_grid(grid), m_busy(busy) {
+  OpeningGuard(CustomerView* view, bool& busy) : m_grid(view->cxGDB), m_busy(busy) {
+    emit view->listOpening();
     m_busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_grid->setUpdatesEnabled(false);
@@ -381,7 +384,7 @@ int CustomerView::OpenViewSql(const QString& sql, const QString& countSql) {
   m_allSelected = false;
   m_shownCount = -1;
   {
-    OpeningGuard guard(cxGDB, m_busy);
+    OpeningGuard guard(this, m_busy);
     m_filters.clear();
     try {
       // One screen of rows first (a small result is then read whole and
@@ -472,7 +475,7 @@ void CustomerView::BuildViewSql(Dataset* query, const QString& keyword) {
   QString failure;
   QString countSql;
   {
-    OpeningGuard guard(cxGDB, m_busy);
+    OpeningGuard guard(this, m_busy);
     const QString previous = query->sql();
     const bool wasOpen = query->isOpen();
     const BesideOpenings beside(kOpeningQuickMs);
@@ -660,7 +663,7 @@ void CustomerView::Refresh() {
   // server longer than a turn of the loop may.
   const BesideOpenings beside(kOpeningQuickMs);
   {
-    OpeningGuard guard(cxGDB, m_busy);
+    OpeningGuard guard(this, m_busy);
     try {
       m_query->refresh();
     } catch (const DbError& e) {

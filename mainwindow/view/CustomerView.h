@@ -183,6 +183,9 @@ class CustomerView : public QWidget {
   void nodeOpened(const vm::CatalogRow& node, int count);
   // A count started by an opening arrived (or none is pending any more).
   void countDone();
+  // The list is about to be read again (a node, a tab, a search, a
+  // refresh): its rows paint in a turn of their own after the opening's.
+  void listOpening();
   // After a key-word search: bring the editor page FFindView forward.
   void searchDone(int count);
   void currentClientChanged(const QString& clientId);

@@ -16,12 +16,14 @@
 #include "tests/support/StateWaits.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace vm;
@@ -135,6 +137,42 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTh
   EXPECT_GT(turns.turnOf("grid"), opened) << "the grid was painted in the opening's turn with the rest";
   EXPECT_GT(turns.turnOf("editor"), turns.turnOf("grid")) << "the editor was painted in the grid's turn";
   for (int rows : turns.gridRowsAtPaints()) EXPECT_GT(rows, 0) << "the grid was painted without its rows";
+}
+
+// Every other way of reading the list again paints as a node's opening
+// does: the grid's rows in a turn after the opening's, the editor's record
+// after the grid.
+TEST_P(AllRecordsPaintTest, EveryOpeningPaintsTheGridAndThenTheEditorInTurnsOfTheirOwn) {
+  addCustomers();
+  showWindow();
+  window->resize(1280, 880);
+  clickAllRecords();
+  QTableView* grid = window->FClientView->cxGDB;
+  ASSERT_TRUE(vmtest::WaitForState([&] { return grid->model()->rowCount() > 0; }));
+  const struct {
+    const char* what;
+    std::function<void()> open;
+  } openings[] = {
+      {"a key-word search",
+       [&] {
+         window->FClientView->Edtkey->setText(QStringLiteral("客户05"));
+         QTest::keyClick(window->FClientView->Edtkey, Qt::Key_Return);
+       }},
+      {"a refresh", [&] { window->FClientView->Refresh(); }},
+  };
+  for (const auto& opening : openings) {
+    SCOPED_TRACE(opening.what);
+    waitForFirstPaints();
+    PaintTurns turns(grid, {{grid->viewport(), "grid"}, {window->FEditor->cxClientName, "editor"}});
+    int opened = -1;
+    QObject::connect(DM->QryViewClient, &Dataset::resetDone, &turns, [&] { opened = turns.ticks(); });
+    opening.open();
+    ASSERT_TRUE(vmtest::WaitForState([&] { return turns.turnOf("grid") >= 0 && turns.turnOf("editor") >= 0; }));
+    ASSERT_GE(opened, 0);
+    EXPECT_GT(grid->model()->rowCount(), 0);
+    EXPECT_GT(turns.turnOf("grid"), opened) << "the grid was painted in the opening's turn";
+    EXPECT_GT(turns.turnOf("editor"), turns.turnOf("grid")) << "the editor was painted in the grid's turn";
+  }
 }
 
 // Cases for PostgreSQL alone: SQLite reads the first rows of 所有记录 in place.
