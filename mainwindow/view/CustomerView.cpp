@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vm {
 
 namespace {
@@ -59,6 +61,15 @@ constexpr int kOpeningQuickMs = 3;
 
 const char kEditPending[] = "当前处于插入或编辑状态下，尚未保存，您要保存吗？\n\n选择\"是\"则保存当前操作!";
 const int kMaxFilterValues = 500;
+
+// The grid paints again once the loop's timers have run: posted events (the
+// paint among them) run before them, so a timer and not a posted call.
+// Unless a later opening under way holds it still.
+void paintGridNextTurn(QWidget* grid, const bool* busy) {
+  QTimer::singleShot(1, Qt::PreciseTimer, grid, [grid, busy] {
+    if (!*busy) grid->setUpdatesEnabled(true);
+  });
+}
 
 // Restores the cursor however an opening ends, and the grid's painting a
 // turn of the loop's timers later: the opening's turn paints what else it
@@ -82,11 +93,7 @@ class OpeningGuard {
       m_grid->setUpdatesEnabled(true);
       return;
     }
-    // A timer, not a posted call: posted events (the paint among them) run
-    // before the loop's timers.
-    QTimer::singleShot(1, Qt::PreciseTimer, m_grid, [grid = m_grid, busy = &m_busy] {
-      if (!*busy) grid->setUpdatesEnabled(true);
-    });
+    paintGridNextTurn(m_grid, &m_busy);
   }
 
  private:
@@ -162,6 +169,19 @@ CustomerView::CustomerView(DataModule* dm, QWidget* parent)
   auto* toEnd = new GridEndReader(cxGDB, m_model, this);
   connect(toEnd, &GridEndReader::statusChanged, this, &CustomerView::statusPane2Changed);
 
+  // The list read again by another command (a delete's refresh) paints as
+  // an opening does: the grid's rows in a turn after the command's own work,
+  // the editor's record after the grid.
+  connect(m_query, &Dataset::aboutToReset, this, [this] {
+    if (m_busy || m_gridHeldByReset || !cxGDB->isVisible() || !cxGDB->updatesEnabled()) return;
+    m_gridHeldByReset = true;
+    emit listOpening();
+    cxGDB->setUpdatesEnabled(false);
+  });
+  connect(m_query, &Dataset::resetDone, this, [this] {
+    if (!std::exchange(m_gridHeldByReset, false)) return;
+    paintGridNextTurn(cxGDB, &m_busy);
+  });
   connect(cxGDB->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
   connect(m_model, &QAbstractItemModel::rowsInserted, this,
           [this] { selectRowsAsTheyCome(); });

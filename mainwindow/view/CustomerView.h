@@ -268,6 +268,7 @@ class CustomerView : public QWidget {
   bool m_multiSelected = false;
   bool m_nameOnArrival = false;  // name the record once the dataset reaches the grid's row
   bool m_busy = false;
+  bool m_gridHeldByReset = false;  // the list read again outside an opening
   bool m_findAtOnce = false;
   bool m_headerPressed = false;
   bool m_headerMoved = false;

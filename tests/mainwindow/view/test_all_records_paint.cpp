@@ -11,6 +11,7 @@
 #include "platform/database/Dataset.h"
 #include "platform/database/FirstRowsRace.h"
 #include "platform/database/Query.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/Builders.h"
 #include "tests/support/StateWaits.h"
@@ -45,6 +46,13 @@ class PaintTurns : public QObject {
   ~PaintTurns() override { qApp->removeEventFilter(this); }
 
   int turnOf(const char* name) const { return m_first.count(name) ? m_first.at(name) : -1; }
+  // Paints from now on only: a command may paint what it changed before
+  // it reads the list again (a selection it cleared).
+  void forgetPaints() {
+    m_first.clear();
+    m_firstDuring.clear();
+    m_gridRows.clear();
+  }
   int ticks() const { return m_ticks; }
   // Whether the widget's first paint came while `*m_during` held.
   bool firstDuring(const char* name) const { return m_firstDuring.count(name) && m_firstDuring.at(name); }
@@ -141,7 +149,7 @@ TEST_P(AllRecordsPaintTest, TheGridsRowsAndThenTheEditorArePaintedInTurnsAfterTh
 
 // Every other way of reading the list again paints as a node's opening
 // does: the grid's rows in a turn after the opening's, the editor's record
-// after the grid.
+// after the grid; a command that reads it again as part of its work as well.
 TEST_P(AllRecordsPaintTest, EveryOpeningPaintsTheGridAndThenTheEditorInTurnsOfTheirOwn) {
   addCustomers();
   showWindow();
@@ -149,9 +157,11 @@ TEST_P(AllRecordsPaintTest, EveryOpeningPaintsTheGridAndThenTheEditorInTurnsOfTh
   clickAllRecords();
   QTableView* grid = window->FClientView->cxGDB;
   ASSERT_TRUE(vmtest::WaitForState([&] { return grid->model()->rowCount() > 0; }));
+  MessageBoxHook boxes;
   const struct {
     const char* what;
     std::function<void()> open;
+    std::function<void()> before = [] {};  // painted before the turns are counted
   } openings[] = {
       {"a key-word search",
        [&] {
@@ -159,13 +169,28 @@ TEST_P(AllRecordsPaintTest, EveryOpeningPaintsTheGridAndThenTheEditorInTurnsOfTh
          QTest::keyClick(window->FClientView->Edtkey, Qt::Key_Return);
        }},
       {"a refresh", [&] { window->FClientView->Refresh(); }},
+      // Another command's reading of the list: the delete's own refresh.
+      {"a delete of selected records",
+       [&] {
+         boxes.queueAnswer(QMessageBox::Ok);
+         window->FEditor->BtnDelClick();
+       },
+       [&] {
+         grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(2, 0)),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+         ASSERT_EQ(window->FClientView->selectedIds().size(), 3);
+       }},
   };
   for (const auto& opening : openings) {
     SCOPED_TRACE(opening.what);
+    opening.before();
     waitForFirstPaints();
     PaintTurns turns(grid, {{grid->viewport(), "grid"}, {window->FEditor->cxClientName, "editor"}});
     int opened = -1;
-    QObject::connect(DM->QryViewClient, &Dataset::resetDone, &turns, [&] { opened = turns.ticks(); });
+    QObject::connect(DM->QryViewClient, &Dataset::resetDone, &turns, [&] {
+      opened = turns.ticks();
+      turns.forgetPaints();
+    });
     opening.open();
     ASSERT_TRUE(vmtest::WaitForState([&] { return turns.turnOf("grid") >= 0 && turns.turnOf("editor") >= 0; }));
     ASSERT_GE(opened, 0);
